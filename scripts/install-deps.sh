@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Tenvaro needs to build, run and test.
+# The one place dependencies are listed; README commands and CI both call it.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6.4
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev qt6-tools-dev
+  qt6-qpa-plugins qt6-l10n-tools qt6-translations-l10n libgl-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtmultimedia
+  qml6-module-qtqml-models qml6-module-qtqml
+  # Qt Multimedia's GStreamer backend plays without a sound device
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # libraries
+  qcoro-qt6-dev nlohmann-json3-dev libzip-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libfftw3-dev libqrencode-dev libzxing-dev
+  # tests and benchmarks
+  libbenchmark-dev sox fonts-dejavu-core xvfb xauth iproute2
+)
+
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

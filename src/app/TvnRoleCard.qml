@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// One start mode to choose; the whole card is one tap target.
+AbstractButton {
+    id: card
+    property string iconName: ""
+    property string title: ""
+    property string description: ""
+    property string actionLabel: ""
+    property color accent: TvnColors.accentGreen
+    property color actionColor: TvnColors.primaryPink
+    property real scaleFactor: 1
+    property bool showDescription: true
+
+    hoverEnabled: true
+    padding: 18 * scaleFactor
+    implicitWidth: 300 * scaleFactor
+    implicitHeight: content.implicitHeight + topPadding + bottomPadding
+
+    background: Rectangle {
+        radius: 20 * card.scaleFactor
+        color: Qt.rgba(1, 1, 1, card.hovered ? 0.075 : 0.045)
+        border.color: card.hovered ? TvnColors.withAlpha(card.accent, 0.55) : TvnColors.hairline
+        border.width: 1
+    }
+
+    contentItem: Column {
+        id: content
+        spacing: 12 * card.scaleFactor
+        Rectangle {
+            width: 56 * card.scaleFactor
+            height: width
+            radius: 16 * card.scaleFactor
+            color: TvnColors.withAlpha(card.accent, 0.18)
+            border.color: TvnColors.withAlpha(card.accent, 0.45)
+            border.width: 1
+            TvnIcon {
+                anchors.centerIn: parent
+                name: card.iconName
+                size: 28 * card.scaleFactor
+                color: card.accent
+            }
+        }
+        Text {
+            width: parent.width
+            text: card.title
+            textFormat: Text.PlainText
+            color: TvnColors.text
+            font.pixelSize: 24 * card.scaleFactor
+            font.weight: 800
+            maximumLineCount: 1
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+        }
+        Text {
+            visible: card.showDescription
+            width: parent.width
+            text: card.description
+            textFormat: Text.PlainText
+            color: TvnColors.textSecondary
+            font.pixelSize: 15 * card.scaleFactor
+            wrapMode: Text.WordWrap
+        }
+        Rectangle {
+            width: parent.width
+            height: 46 * card.scaleFactor
+            radius: 14 * card.scaleFactor
+            color: card.actionColor
+            Text {
+                anchors.centerIn: parent
+                text: card.actionLabel
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 16 * card.scaleFactor
+                font.weight: 800
+            }
+        }
+    }
+}

@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// Asks whether this device plays the music or controls a player.
+TvnBackdrop {
+    id: page
+    objectName: "role-selection-page"
+    signal select(string mode, bool remember)
+    property bool remember: false
+
+    readonly property bool en: TvnLocaleController.english
+    readonly property var layout: TvnLayout.roleSelection(width, height)
+    readonly property real s: layout.scale
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, card.height + 2 * page.layout.margin)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        TvnCard {
+            id: card
+            strong: true
+            width: page.layout.cardWidth
+            height: body.implicitHeight + 2 * body.pad
+            x: (flick.width - width) / 2
+            y: Math.max(page.layout.margin, (flick.height - height) / 2)
+
+            ColumnLayout {
+                id: body
+                readonly property real pad: (page.layout.landscape ? 30 : 22) * page.s
+                anchors.fill: parent
+                anchors.margins: pad
+                spacing: 16 * page.s
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12 * page.s
+                    Rectangle {
+                        Layout.preferredWidth: 34 * page.s
+                        Layout.preferredHeight: 34 * page.s
+                        radius: width / 2
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#E07AA0" }
+                            GradientStop { position: 1; color: "#7B4FD0" }
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            text: "T"
+                            color: "white"
+                            font.pixelSize: 17 * page.s
+                            font.weight: 900
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Tenvaro"
+                        textFormat: Text.PlainText
+                        color: TvnColors.text
+                        font.pixelSize: 18 * page.s
+                        font.weight: 800
+                    }
+                    TvnLanguageMenuButton {}
+                }
+
+                Text {
+                    objectName: "role-selection-title"
+                    Layout.fillWidth: true
+                    text: page.en ? "How would you like to use this device?" : "Wie möchtest du dieses Gerät nutzen?"
+                    textFormat: Text.PlainText
+                    color: TvnColors.text
+                    font.pixelSize: 30 * page.s
+                    font.weight: 800
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                Text {
+                    visible: page.layout.showSubtitle
+                    Layout.fillWidth: true
+                    text: page.en ? "Choose the startup mode. You can change it later." : "Wähle den Startmodus. Du kannst das später ändern."
+                    textFormat: Text.PlainText
+                    color: TvnColors.textSecondary
+                    font.pixelSize: 16 * page.s
+                    wrapMode: Text.WordWrap
+                }
+
+                GridLayout {
+                    Layout.fillWidth: true
+                    columns: page.layout.landscape ? 2 : 1
+                    columnSpacing: 16 * page.s
+                    rowSpacing: 14 * page.s
+                    TvnRoleCard {
+                        objectName: "role-card-player"
+                        Layout.fillWidth: true
+                        iconName: "play"
+                        accent: TvnColors.accentGreen
+                        actionColor: TvnColors.primaryPink
+                        scaleFactor: page.s
+                        showDescription: page.layout.showDescriptions
+                        title: page.en ? "Play music" : "Musik abspielen"
+                        description: page.en ? "This device is the player." : "Dieses Gerät ist der Player."
+                        actionLabel: page.en ? "Select" : "Auswählen"
+                        onClicked: page.select("player", page.remember)
+                    }
+                    TvnRoleCard {
+                        objectName: "role-card-remote"
+                        Layout.fillWidth: true
+                        iconName: "link"
+                        accent: TvnColors.accentBlue
+                        actionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.45)
+                        scaleFactor: page.s
+                        showDescription: page.layout.showDescriptions
+                        title: page.en ? "Remote control" : "Fernbedienung"
+                        description: page.en ? "This device controls a player." : "Dieses Gerät steuert einen Player."
+                        actionLabel: page.en ? "Select" : "Auswählen"
+                        onClicked: page.select("remote", page.remember)
+                    }
+                }
+
+                Rectangle {
+                    visible: page.layout.showHint
+                    Layout.fillWidth: true
+                    implicitHeight: hint.implicitHeight + 24 * page.s
+                    radius: 14 * page.s
+                    color: Qt.rgba(1, 1, 1, 0.04)
+                    border.color: TvnColors.hairline
+                    Text {
+                        id: hint
+                        anchors.fill: parent
+                        anchors.margins: 12 * page.s
+                        text: page.en ? "Teams and cuts can be prepared and synchronized later in either mode."
+                                      : "Teams und Cuts können später in beiden Modi vorbereitet und synchronisiert werden."
+                        textFormat: Text.PlainText
+                        color: TvnColors.textSecondary
+                        font.pixelSize: 14 * page.s
+                        wrapMode: Text.WordWrap
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12 * page.s
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.en ? "Remember selection on this device" : "Auswahl auf diesem Gerät merken"
+                            textFormat: Text.PlainText
+                            color: TvnColors.text
+                            font.pixelSize: 15 * page.s
+                            font.weight: 700
+                            wrapMode: Text.WordWrap
+                        }
+                        Text {
+                            visible: !page.layout.landscape
+                            Layout.fillWidth: true
+                            text: page.en ? "Leave off to ask again on the next startup." : "Aus lassen: Beim nächsten Neustart wieder fragen."
+                            textFormat: Text.PlainText
+                            color: TvnColors.mutedGrey
+                            font.pixelSize: 13 * page.s
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                    Switch {
+                        id: rememberSwitch
+                        objectName: "remember-switch"
+                        checked: page.remember
+                        onToggled: page.remember = checked
+                        palette.highlight: TvnColors.primaryPink
+                    }
+                }
+            }
+        }
+    }
+}

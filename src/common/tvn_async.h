@@ -1,0 +1,38 @@
+#pragma once
+// Coroutine helpers. Every asynchronous step of a page checks that its owner still
+// exists after each co_await (keep a QPointer and test it), and work that is
+// "started without waiting" goes through startDetached so it is kept alive to
+// its end and an exception it throws is logged instead of lost.
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcTvnAsync)
+
+namespace tvn {
+
+// Runs the task to its end without an awaiter. Exceptions are caught and logged
+// with `what`; an optional handler sees the message too.
+void startDetached(QCoro::Task<> &&task, const QString &what = {},
+                   std::function<void(const QString &)> onError = {});
+
+// Suspends for the given time on the current thread's event loop.
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration);
+
+// A one-shot delayed call that is cancelled when `context` goes away.
+void callLater(QObject *context, std::chrono::milliseconds delay, std::function<void()> fn);
+
+// True while the guarded object still exists. Reads better at the call site than
+// a bare pointer test after a co_await.
+template <typename T>
+inline bool stillAlive(const QPointer<T> &guard) {
+  return !guard.isNull();
+}
+
+}  // namespace tvn

@@ -1,0 +1,32 @@
+#pragma once
+// The wall clock behind one seam, so a test can move time without waiting.
+
+#include <QDateTime>
+#include <cstdint>
+#include <memory>
+
+class TvnClock {
+ public:
+  virtual ~TvnClock() = default;
+  virtual QDateTime now() const;                // local time
+  virtual std::int64_t epochMicroseconds() const;
+
+  double epochSeconds() const;  // with millisecond resolution
+  std::int64_t epochMilliseconds() const;
+
+  static TvnClock &instance();
+  static void setInstance(std::shared_ptr<TvnClock> clock);
+};
+
+// A clock that stands still until a test moves it.
+class TvnManualClock final : public TvnClock {
+ public:
+  explicit TvnManualClock(std::int64_t epochMicros) : m_micros(epochMicros) {}
+  QDateTime now() const override;
+  std::int64_t epochMicroseconds() const override { return m_micros; }
+  void advanceMs(std::int64_t ms) { m_micros += ms * 1000; }
+  void setEpochMicroseconds(std::int64_t micros) { m_micros = micros; }
+
+ private:
+  std::int64_t m_micros;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// Where Tenvaro keeps its files. All three follow the XDG base directories, so a
+// run is isolated by pointing XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME
+// at fresh folders. Read anew on every call: nothing is cached.
+namespace tvn::paths {
+
+QString preferencesFile();  // $XDG_CONFIG_HOME/Tenvaro/Tenvaro.ini
+QString userDataRoot();     // $XDG_DATA_HOME/Tenvaro
+QString cacheRoot();        // $XDG_CACHE_HOME/Tenvaro
+QString downloadsDir();     // the user's downloads folder
+
+}  // namespace tvn::paths

@@ -1,0 +1,143 @@
+#include "tvn_preferences.h"
+
+#include "tvn_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <cmath>
+
+namespace {
+std::shared_ptr<TvnPreferenceStore> &installedStore() {
+  static std::shared_ptr<TvnPreferenceStore> store;
+  return store;
+}
+}  // namespace
+
+TvnPreferenceStore &TvnPreferenceStore::instance() {
+  auto &store = installedStore();
+  if (!store) store = std::make_shared<TvnSettingsPreferenceStore>(tvn::paths::preferencesFile());
+  return *store;
+}
+
+void TvnPreferenceStore::setInstance(std::shared_ptr<TvnPreferenceStore> store) { installedStore() = std::move(store); }
+
+std::optional<bool> TvnPreferenceStore::getBool(const QString &key) const {
+  const auto text = getString(key);
+  if (!text) return std::nullopt;
+  if (*text == QLatin1String("true")) return true;
+  if (*text == QLatin1String("false")) return false;
+  return std::nullopt;
+}
+
+bool TvnPreferenceStore::setBool(const QString &key, bool value) {
+  return setString(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+std::optional<qint64> TvnPreferenceStore::getInt(const QString &key) const {
+  const auto text = getString(key);
+  if (!text) return std::nullopt;
+  bool ok = false;
+  const qint64 v = text->trimmed().toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+bool TvnPreferenceStore::setInt(const QString &key, qint64 value) { return setString(key, QString::number(value)); }
+
+std::optional<double> TvnPreferenceStore::getDouble(const QString &key) const {
+  const auto text = getString(key);
+  if (!text) return std::nullopt;
+  bool ok = false;
+  const double v = text->trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+bool TvnPreferenceStore::setDouble(const QString &key, double value) {
+  if (!std::isfinite(value)) return false;
+  return setString(key, QString::number(value, 'g', 17));
+}
+
+// --- QSettings ---------------------------------------------------------------
+
+TvnSettingsPreferenceStore::TvnSettingsPreferenceStore(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+
+TvnSettingsPreferenceStore::~TvnSettingsPreferenceStore() = default;
+
+QString TvnSettingsPreferenceStore::filePath() const { return m_settings->fileName(); }
+
+std::optional<QString> TvnSettingsPreferenceStore::getString(const QString &key) const {
+  const QVariant v = m_settings->value(key);
+  if (!v.isValid()) return std::nullopt;
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
+}
+
+bool TvnSettingsPreferenceStore::write(const QString &key, const QVariant &value) {
+  QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
+  m_settings->setValue(key, value);
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
+}
+
+bool TvnSettingsPreferenceStore::setString(const QString &key, const QString &value) { return write(key, value); }
+
+std::optional<QStringList> TvnSettingsPreferenceStore::getStringList(const QString &key) const {
+  const QVariant v = m_settings->value(key);
+  if (!v.isValid()) return std::nullopt;
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList();
+  // QSettings reads a one-element list back as a plain string.
+  const QString text = v.toString();
+  if (text.isEmpty()) return QStringList();
+  return QStringList{text};
+}
+
+bool TvnSettingsPreferenceStore::setStringList(const QString &key, const QStringList &value) {
+  return write(key, QVariant(value));
+}
+
+bool TvnSettingsPreferenceStore::remove(const QString &key) {
+  m_settings->remove(key);
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
+}
+
+bool TvnSettingsPreferenceStore::contains(const QString &key) const { return m_settings->contains(key); }
+
+// --- memory ------------------------------------------------------------------
+
+std::optional<QString> TvnMemoryPreferenceStore::getString(const QString &key) const {
+  const auto it = m_values.constFind(key);
+  if (it == m_values.cend()) return std::nullopt;
+  if (it->typeId() == QMetaType::QStringList) return it->toStringList().join(QLatin1Char(','));
+  return it->toString();
+}
+
+bool TvnMemoryPreferenceStore::setString(const QString &key, const QString &value) {
+  if (failWrites) return false;
+  m_values.insert(key, value);
+  return true;
+}
+
+std::optional<QStringList> TvnMemoryPreferenceStore::getStringList(const QString &key) const {
+  const auto it = m_values.constFind(key);
+  if (it == m_values.cend()) return std::nullopt;
+  if (it->typeId() == QMetaType::QStringList) return it->toStringList();
+  return QStringList{it->toString()};
+}
+
+bool TvnMemoryPreferenceStore::setStringList(const QString &key, const QStringList &value) {
+  if (failWrites) return false;
+  m_values.insert(key, value);
+  return true;
+}
+
+bool TvnMemoryPreferenceStore::remove(const QString &key) {
+  if (failWrites) return false;
+  m_values.remove(key);
+  return true;
+}
+
+bool TvnMemoryPreferenceStore::contains(const QString &key) const { return m_values.contains(key); }

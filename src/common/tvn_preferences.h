@@ -1,0 +1,72 @@
+#pragma once
+// The key-value preference store. Every `tvn_` setting goes through this seam so
+// tests can give each case its own file or an in-memory store.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+class TvnPreferenceStore {
+ public:
+  virtual ~TvnPreferenceStore() = default;
+
+  virtual std::optional<QString> getString(const QString &key) const = 0;
+  virtual bool setString(const QString &key, const QString &value) = 0;
+  virtual std::optional<bool> getBool(const QString &key) const;
+  virtual bool setBool(const QString &key, bool value);
+  virtual std::optional<qint64> getInt(const QString &key) const;
+  virtual bool setInt(const QString &key, qint64 value);
+  virtual std::optional<double> getDouble(const QString &key) const;
+  virtual bool setDouble(const QString &key, double value);
+  virtual std::optional<QStringList> getStringList(const QString &key) const = 0;
+  virtual bool setStringList(const QString &key, const QStringList &value) = 0;
+  virtual bool remove(const QString &key) = 0;
+  virtual bool contains(const QString &key) const = 0;
+
+  // The process-wide store. Until one is installed, the INI file under the XDG
+  // config folder is used.
+  static TvnPreferenceStore &instance();
+  static void setInstance(std::shared_ptr<TvnPreferenceStore> store);
+};
+
+// The real store: an INI file (General section) read and written with QSettings.
+// Writes are synced at once so a crash loses nothing already set.
+class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
+ public:
+  explicit TvnSettingsPreferenceStore(const QString &iniPath);
+  ~TvnSettingsPreferenceStore() override;
+
+  std::optional<QString> getString(const QString &key) const override;
+  bool setString(const QString &key, const QString &value) override;
+  std::optional<QStringList> getStringList(const QString &key) const override;
+  bool setStringList(const QString &key, const QStringList &value) override;
+  bool remove(const QString &key) override;
+  bool contains(const QString &key) const override;
+
+  QString filePath() const;
+
+ private:
+  bool write(const QString &key, const QVariant &value);
+  std::unique_ptr<QSettings> m_settings;
+};
+
+// A store in memory, for tests and for runs that must not touch the disk.
+class TvnMemoryPreferenceStore final : public TvnPreferenceStore {
+ public:
+  std::optional<QString> getString(const QString &key) const override;
+  bool setString(const QString &key, const QString &value) override;
+  std::optional<QStringList> getStringList(const QString &key) const override;
+  bool setStringList(const QString &key, const QStringList &value) override;
+  bool remove(const QString &key) override;
+  bool contains(const QString &key) const override;
+
+  bool failWrites = false;  // lets a test see how callers treat a failed write
+
+ private:
+  QMap<QString, QVariant> m_values;
+};

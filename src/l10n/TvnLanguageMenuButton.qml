@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// Language choice in a header: System, Deutsch, English.
+AbstractButton {
+    id: control
+    objectName: "language-menu-button"
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    onClicked: menu.opened ? menu.close() : menu.open()
+
+    ToolTip.visible: hovered && !menu.opened
+    ToolTip.delay: 500
+    ToolTip.text: TvnLocaleController.english ? "Language" : "Sprache"
+
+    background: Rectangle {
+        radius: 12
+        color: Qt.rgba(1, 1, 1, control.hovered || menu.opened ? 0.12 : 0.06)
+        border.color: TvnColors.hairline
+        border.width: 1
+    }
+    contentItem: Item {
+        TvnIcon { anchors.centerIn: parent; name: "language"; size: 20; color: TvnColors.text }
+    }
+
+    Menu {
+        id: menu
+        objectName: "language-menu"
+        y: control.height + 6
+        x: control.width - width
+        Repeater {
+            model: [
+                { value: TvnLocaleController.System, label: "System" },
+                { value: TvnLocaleController.German, label: "Deutsch" },
+                { value: TvnLocaleController.English, label: "English" }
+            ]
+            MenuItem {
+                required property var modelData
+                objectName: "language-menu-" + modelData.label
+                text: modelData.label
+                checkable: true
+                checked: TvnLocaleController.language === modelData.value
+                onTriggered: TvnLocaleController.setLanguage(modelData.value)
+            }
+        }
+    }
+}

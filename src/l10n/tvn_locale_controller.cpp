@@ -1,0 +1,92 @@
+#include "tvn_locale_controller.h"
+
+#include "tvn_preferences.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+const QString kLanguageKey = QStringLiteral("tvn_language");
+}
+
+TvnLocaleController::TvnLocaleController() : m_systemUiLanguages(QLocale::system().uiLanguages()) {}
+
+TvnLocaleController &TvnLocaleController::instance() {
+  static TvnLocaleController *controller = new TvnLocaleController();
+  return *controller;
+}
+
+TvnLocaleController *TvnLocaleController::create(QQmlEngine *, QJSEngine *) {
+  auto *controller = &instance();
+  QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+  return controller;
+}
+
+void TvnLocaleController::initialize() {
+  const TvnLanguage stored = tvn::language::fromStorage(TvnPreferenceStore::instance().getString(kLanguageKey));
+  if (stored != m_language) {
+    m_language = stored;
+    emit languageChanged();
+  }
+  applyLocale();
+}
+
+void TvnLocaleController::setLanguage(int language) {
+  if (language < int(TvnLanguage::System) || language > int(TvnLanguage::English)) return;
+  setLanguage(TvnLanguage(language));
+}
+
+void TvnLocaleController::setLanguage(TvnLanguage language) {
+  if (language != m_language) {
+    m_language = language;
+    applyLocale();
+    emit languageChanged();
+  }
+  TvnPreferenceStore::instance().setString(kLanguageKey, tvn::language::storageText(language));
+}
+
+QString TvnLocaleController::localeName() const { return tvn::l10n::resolveLocale(m_language, m_systemUiLanguages); }
+
+bool TvnLocaleController::isEnglish() const { return localeName() == QLatin1String("en"); }
+
+std::unique_ptr<TvnLocalizations> TvnLocaleController::localizations() const { return tvn::l10n::lookup(localeName()); }
+
+void TvnLocaleController::setSystemUiLanguages(const QStringList &languages) {
+  const QString before = localeName();
+  m_systemUiLanguages = languages;
+  if (localeName() != before) {
+    applyLocale();
+    emit languageChanged();
+  }
+}
+
+void TvnLocaleController::resetForTests() {
+  m_language = TvnLanguage::German;
+  m_systemUiLanguages = QLocale::system().uiLanguages();
+  applyLocale();
+  emit languageChanged();
+}
+
+// Qt's own controls (dialogs, text editing menus) follow the same locale.
+void TvnLocaleController::applyLocale() {
+  const QString name = localeName();
+  if (name == m_appliedLocale) return;
+  m_appliedLocale = name;
+  QLocale::setDefault(QLocale(name));
+  auto *app = QCoreApplication::instance();
+  if (!app) return;
+  if (m_qtTranslator) {
+    app->removeTranslator(m_qtTranslator);
+    delete m_qtTranslator;
+    m_qtTranslator = nullptr;
+  }
+  auto *translator = new QTranslator();
+  if (translator->load(QStringLiteral("qt_") + name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    app->installTranslator(translator);
+    m_qtTranslator = translator;
+  } else {
+    delete translator;
+  }
+}

@@ -1,0 +1,40 @@
+#include "main_window.h"
+
+#include "native_audio_channel.h"
+#include "tvn_app_main.h"
+#include "tvn_async.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+MainPlimsaWindow::MainPlimsaWindow() {
+  setTitle(QStringLiteral("Tenvaro"));
+  setColor(QColor(QStringLiteral("#06070D")));
+  // A sensible size before the deferred placement fills the screen.
+  resize(1280, 800);
+  setMinimumSize(QSize(320, 320));
+}
+
+void MainPlimsaWindow::start() {
+  tvn::host::installNativeAudioChannel();
+  tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
+  show();
+  QPointer<QWindow> self(this);
+  QTimer::singleShot(0, [self] { fillAvailableGeometry(self); });
+}
+
+void MainPlimsaWindow::fillAvailableGeometry(const QPointer<QWindow> &window) {
+  if (!window) return;
+  QScreen *screen = window->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  window->setGeometry(screen->availableGeometry());
+  window->show();
+  window->raise();
+  window->requestActivate();
+}
+
+void AppDelegate::install() {
+  QGuiApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}

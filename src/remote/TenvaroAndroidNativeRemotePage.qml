@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// The page of remote mode. The remote control itself is not part of this
+// version yet; the page already offers the way back to player mode.
+TvnBackdrop {
+    id: page
+    objectName: "remote-page"
+    signal selectMode(string mode, bool remember)
+    signal forgetMode()
+    property Component discoveryFactory: null
+    readonly property bool en: TvnLocaleController.english
+    readonly property var discovery: discoveryFactory ? discoveryFactory.createObject(page) : null
+
+    TvnCard {
+        strong: true
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 24, 520)
+        height: body.implicitHeight
+
+        ColumnLayout {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+            BevelBar {
+                Layout.fillWidth: true
+                title: page.en ? "Remote control" : "Fernbedienung"
+                actions: [
+                    HeaderIconButton {
+                        objectName: "remote-menu-button"
+                        iconName: "close"
+                        onPressedAction: function() { menu.open() }
+                        Menu {
+                            id: menu
+                            y: parent.height + 6
+                            MenuItem {
+                                objectName: "remote-forget-mode"
+                                text: page.en ? "Forget startup mode" : "Startmodus vergessen"
+                                onTriggered: page.forgetMode()
+                            }
+                        }
+                    }
+                ]
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.margins: 20
+                text: page.en ? "The remote control is not available in this version yet."
+                              : "Die Fernbedienung ist in dieser Version noch nicht verfügbar."
+                textFormat: Text.PlainText
+                color: TvnColors.textSecondary
+                font.pixelSize: 15
+                wrapMode: Text.WordWrap
+            }
+            HeaderPrimaryButton {
+                objectName: "remote-switch-to-player"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 20
+                label: page.en ? "Switch to player" : "Zum Player wechseln"
+                onPressedAction: function() { page.selectMode("player", true) }
+            }
+        }
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Layouts
+import Tenvaro
+
+// The header bar at the top of a panel card.
+Item {
+    id: root
+    property string title: ""
+    property Item titleWidget: null
+    property list<Item> actions
+    property Item center: null
+    property var leftPadding: undefined
+    property var rightPadding: undefined
+    property bool compact: false
+    property bool transparent: false
+    property var onTitleDoubleTap: null
+
+    readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
+    readonly property bool compactSizes: compact || metrics.usesCompactHeader
+    readonly property real horizontalPadding: compactSizes ? metrics.headerHorizontalPadding : 20
+    readonly property real verticalPadding: compactSizes ? metrics.headerVerticalPadding : 16
+    readonly property real effectiveLeftPadding: leftPadding !== undefined && leftPadding !== null ? leftPadding : horizontalPadding
+    readonly property real effectiveRightPadding: rightPadding !== undefined && rightPadding !== null ? rightPadding : horizontalPadding
+    readonly property bool phoneLandscape: metrics.layoutClass === TvnLayout.PhoneLandscape
+
+    implicitWidth: row.implicitWidth + effectiveLeftPadding + effectiveRightPadding
+    implicitHeight: metrics.hasHeaderHeight ? metrics.headerHeight : row.implicitHeight + 2 * verticalPadding
+    height: implicitHeight
+
+    // Top corners rounded to fit the card; the bottom edge is square.
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: root.transparent ? "transparent" : Qt.rgba(1, 1, 1, 0.035)
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(parent.height, 24)
+            color: parent.color
+        }
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: TvnColors.hairline
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: root.effectiveLeftPadding
+        anchors.rightMargin: root.effectiveRightPadding
+        anchors.topMargin: root.metrics.hasHeaderHeight ? 0 : root.verticalPadding
+        anchors.bottomMargin: root.metrics.hasHeaderHeight ? 0 : root.verticalPadding
+        spacing: 8
+
+        Item {
+            id: titleArea
+            objectName: "bevel-bar-title"
+            Layout.fillHeight: true
+            Layout.preferredWidth: root.titleWidget ? root.titleWidget.implicitWidth : titleText.implicitWidth
+            Layout.minimumWidth: 0
+            implicitHeight: root.titleWidget ? root.titleWidget.implicitHeight : titleText.implicitHeight + 2 * titleText.vpad
+            children: root.titleWidget ? [root.titleWidget] : []
+
+            Text {
+                id: titleText
+                readonly property real vpad: root.phoneLandscape ? 0 : 2
+                visible: root.titleWidget === null
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: TvnColors.text
+                font.pixelSize: root.metrics.headerTitleFontSize
+                font.weight: 700
+                topPadding: vpad
+                bottomPadding: vpad
+            }
+            TapHandler {
+                enabled: root.titleWidget === null && typeof root.onTitleDoubleTap === "function"
+                onDoubleTapped: root.onTitleDoubleTap()
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            implicitHeight: root.center ? root.center.implicitHeight : 0
+            children: root.center ? [root.center] : []
+            Binding { target: root.center; property: "anchors.centerIn"; value: root.center ? root.center.parent : null; when: root.center !== null }
+        }
+        Row {
+            spacing: 8
+            Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+            children: root.actions
+        }
+    }
+}

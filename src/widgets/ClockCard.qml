@@ -1,0 +1,50 @@
+import QtQuick
+import Tenvaro
+
+// The studio clock.
+Rectangle {
+    id: root
+    property string timeText: "--:--"
+    readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
+
+    radius: 16
+    color: Qt.rgba(0.02, 0.03, 0.06, 0.55)
+    border.color: TvnColors.hairline
+    border.width: 1
+    implicitWidth: Math.max(caption.implicitWidth, time.implicitWidth) + 32
+    implicitHeight: column.implicitHeight + 2 * metrics.clockVerticalPadding
+
+    Column {
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: root.metrics.clockVerticalPadding
+        anchors.bottomMargin: root.metrics.clockVerticalPadding
+        spacing: 4
+        Text {
+            id: caption
+            text: "Studio Time"
+            textFormat: Text.PlainText
+            color: TvnColors.mutedGrey
+            font.weight: 700
+            font.pixelSize: root.metrics.clockLabelFontSize
+            font.letterSpacing: 2
+        }
+        Text {
+            id: time
+            objectName: "studio-clock-time"
+            width: parent.width
+            text: root.timeText
+            textFormat: Text.PlainText
+            color: TvnColors.text
+            font.weight: 900
+            font.pixelSize: root.metrics.clockTimeFontSize
+            font.letterSpacing: root.metrics.clockTimeLetterSpacing
+            lineHeight: 1
+            maximumLineCount: 1
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+
+// A hairline between groups of menu entries.
+Item {
+    implicitHeight: 9
+    implicitWidth: 40
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        height: 1
+        color: Qt.rgba(1, 1, 1, 0.10)
+    }
+}

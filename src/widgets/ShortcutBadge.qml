@@ -1,0 +1,23 @@
+import QtQuick
+import Tenvaro
+
+// A small state badge at the end of a menu entry.
+Rectangle {
+    property string label: ""
+    radius: 7
+    color: Qt.rgba(1, 1, 1, 0.06)
+    border.color: Qt.rgba(1, 1, 1, 0.12)
+    border.width: 1
+    implicitWidth: text.implicitWidth + 12
+    implicitHeight: text.implicitHeight + 4
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: parent.label
+        textFormat: Text.PlainText
+        color: TvnColors.mutedGrey
+        font.pixelSize: 10
+        font.weight: 900
+        font.letterSpacing: 0.4
+    }
+}

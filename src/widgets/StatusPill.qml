@@ -1,0 +1,25 @@
+import QtQuick
+import Tenvaro
+
+// A status fact: green when active, grey otherwise.
+Rectangle {
+    id: root
+    property string label: ""
+    property bool active: false
+    readonly property color tone: active ? TvnColors.accentGreen : TvnColors.mutedGrey
+    radius: height / 2
+    color: TvnColors.withAlpha(tone, 0.12)
+    border.color: TvnColors.withAlpha(tone, 0.32)
+    border.width: 1
+    implicitWidth: text.implicitWidth + 20
+    implicitHeight: text.implicitHeight + 8
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: root.label
+        textFormat: Text.PlainText
+        color: root.tone
+        font.pixelSize: 12
+        font.weight: 900
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Tenvaro
+
+// The frame of every panel and dialog.
+Item {
+    id: root
+    property bool strong: false
+    default property alias content: body.data
+    implicitWidth: body.children.length > 0 ? body.children[0].implicitWidth : 0
+    implicitHeight: body.children.length > 0 ? body.children[0].implicitHeight : 0
+
+    // Soft drop shadow from stacked translucent shapes: works on every renderer.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -6
+        anchors.topMargin: 4
+        anchors.bottomMargin: -16
+        radius: 30
+        color: "#000000"
+        opacity: 0.16
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -1
+        anchors.topMargin: 2
+        anchors.bottomMargin: -6
+        radius: 25
+        color: "#000000"
+        opacity: 0.24
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: TvnColors.withAlpha(TvnColors.cardFill, root.strong ? 0.95 : 0.70)
+        border.color: TvnColors.hairline
+        border.width: 1
+    }
+    Item {
+        id: body
+        anchors.fill: parent
+    }
+}

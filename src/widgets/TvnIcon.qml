@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Shapes
+
+// Line icons drawn on a 24×24 grid, tinted with `color`.
+Item {
+    id: root
+    property string name: ""
+    property color color: "white"
+    property real size: 24
+    implicitWidth: size
+    implicitHeight: size
+
+    readonly property var icons: ({
+        "play": { fill: true, path: "M8 5 L19 12 L8 19 Z" },
+        "pause": { fill: true, path: "M6 5 L10 5 L10 19 L6 19 Z M14 5 L18 5 L18 19 L14 19 Z" },
+        "link": { fill: false, path: "M9.5 14.5 L14.5 9.5 M11 7 L13 5 A4.2 4.2 0 0 1 19 11 L17 13 M13 17 L11 19 A4.2 4.2 0 0 1 5 13 L7 11" },
+        "language": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M3.5 12 L20.5 12 M12 3 C8 7 8 17 12 21 M12 3 C16 7 16 17 12 21 M5 7.5 L19 7.5 M5 16.5 L19 16.5" },
+        "check": { fill: false, path: "M5 12.5 L10 17.5 L19 7" },
+        "back": { fill: false, path: "M19 12 L5 12 M11 6 L5 12 L11 18" },
+        "person": { fill: false, path: "M12 4 A4 4 0 1 0 12 12 A4 4 0 1 0 12 4 Z M4.5 20 C4.5 16 8 14.5 12 14.5 C16 14.5 19.5 16 19.5 20" },
+        "swap": { fill: false, path: "M5 8 L17 8 M13 4 L17 8 L13 12 M19 16 L7 16 M11 12 L7 16 L11 20" },
+        "close": { fill: false, path: "M6 6 L18 18 M18 6 L6 18" }
+    })
+    readonly property var icon: icons[name] !== undefined ? icons[name] : null
+
+    Shape {
+        visible: root.icon !== null
+        width: 24
+        height: 24
+        scale: root.size / 24
+        transformOrigin: Item.TopLeft
+        antialiasing: true
+        ShapePath {
+            fillColor: root.icon && root.icon.fill ? root.color : "transparent"
+            strokeColor: root.icon && root.icon.fill ? "transparent" : root.color
+            strokeWidth: root.icon && root.icon.fill ? 0 : 2
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: root.icon ? root.icon.path : "" }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+// Renders one page of Tenvaro offscreen at a given size to a PNG file:
+//   tvn-render <QmlType> <width> <height> <out.png> [--lang de|en] [--wait ms]
+// e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
+// Preferences, data and cache go to a fresh temporary folder, so a render never
+// reads or changes the user's own settings.
+
+#include "account_service.h"
+#include "tvn_app_main.h"
+#include "tvn_locale_controller.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <qcoro/qcorotask.h>
+
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  QTemporaryDir home;
+  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    qputenv(var, (home.path() + QLatin1Char('/') + QLatin1String(var)).toUtf8());
+
+  QGuiApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Render a Tenvaro page to PNG"));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("page"), QStringLiteral("QML type of the page, e.g. TvnRoleSelectionPage"));
+  parser.addPositionalArgument(QStringLiteral("width"), QStringLiteral("width in logical pixels"));
+  parser.addPositionalArgument(QStringLiteral("height"), QStringLiteral("height in logical pixels"));
+  parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("PNG file to write"));
+  QCommandLineOption langOption(QStringLiteral("lang"), QStringLiteral("de or en (default de)"), QStringLiteral("lang"),
+                                QStringLiteral("de"));
+  QCommandLineOption waitOption(QStringLiteral("wait"), QStringLiteral("ms to let animations settle (default 300)"),
+                                QStringLiteral("ms"), QStringLiteral("300"));
+  parser.addOption(langOption);
+  parser.addOption(waitOption);
+  parser.process(app);
+  const QStringList args = parser.positionalArguments();
+  if (args.size() != 4) parser.showHelp(2);
+
+  const QString page = args.at(0);
+  const int width = args.at(1).toInt();
+  const int height = args.at(2).toInt();
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "width and height must be positive\n");
+    return 2;
+  }
+
+  QCoro::waitFor(initializeTvnAccountService());
+  TvnLocaleController::instance().setLanguage(parser.value(langOption) == QLatin1String("en") ? TvnLanguage::English
+                                                                                             : TvnLanguage::German);
+  QQuickView view;
+  tvn::prepareEngine(*view.engine());
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.resize(width, height);
+  QQmlComponent component(view.engine());
+  component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
+  QObject *object = component.create();
+  auto *item = qobject_cast<QQuickItem *>(object);
+  if (!item) {
+    std::fprintf(stderr, "cannot create page %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
+    return 1;
+  }
+  view.setContent(QUrl(), &component, item);
+  view.show();
+
+  QEventLoop settle;
+  QTimer::singleShot(parser.value(waitOption).toInt(), &settle, &QEventLoop::quit);
+  settle.exec();
+
+  const QImage image = view.grabWindow();
+  if (image.isNull() || !image.save(args.at(3), "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(3)));
+    return 1;
+  }
+  std::printf("%s: %s at %dx%d\n", qPrintable(args.at(3)), qPrintable(page), width, height);
+  return 0;
+}
