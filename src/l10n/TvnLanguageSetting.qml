@@ -30,7 +30,7 @@ Rectangle {
                 { value: TvnLocaleController.German, label: "Deutsch" },
                 { value: TvnLocaleController.English, label: "English" }
             ]
-            currentIndex: indexOfValue(TvnLocaleController.language)
+            Component.onCompleted: currentIndex = indexOfValue(TvnLocaleController.language)
             onActivated: function(index) {
                 if (index >= 0) TvnLocaleController.setLanguage(valueAt(index))
             }

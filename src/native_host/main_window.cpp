@@ -29,8 +29,9 @@ void MainPlimsaWindow::fillAvailableGeometry(const QPointer<QWindow> &window) {
   QScreen *screen = window->screen();
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  window->setGeometry(screen->availableGeometry());
+  // The frame, not just the content, fills the available area.
   window->show();
+  window->setGeometry(screen->availableGeometry().marginsRemoved(window->frameMargins()));
   window->raise();
   window->requestActivate();
 }

@@ -64,7 +64,11 @@ Item {
             Layout.preferredWidth: root.titleWidget ? root.titleWidget.implicitWidth : titleText.implicitWidth
             Layout.minimumWidth: 0
             implicitHeight: root.titleWidget ? root.titleWidget.implicitHeight : titleText.implicitHeight + 2 * titleText.vpad
-            children: root.titleWidget ? [root.titleWidget] : []
+
+            Item {
+                anchors.fill: parent
+                children: root.titleWidget ? [root.titleWidget] : []
+            }
 
             Text {
                 id: titleText

@@ -1,0 +1,185 @@
+// Shared helpers: ordered JSON, strict UTF-8, number readers, preferences,
+// detached tasks, method channels are in native_host.
+
+#include "tvn_async.h"
+#include "tvn_json.h"
+#include "tvn_numbers.h"
+#include "tvn_paths.h"
+#include "tvn_pickers.h"
+#include "tvn_preferences.h"
+#include "tvn_test_support.h"
+
+#include <QFile>
+#include <QSettings>
+#include <limits>
+#include <qcoro/qcorotask.h>
+
+using tvn::Json;
+
+class CommonTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void jsonKeepsKeyOrderAndNumberText() {
+    Json team = Json::object();
+    team["id"] = "t1";
+    team["name"] = "Ämazing";
+    team["volMain"] = 12.0;
+    team["seasonEpoch"] = 0;
+    team["start"] = 0.1;
+    team["end"] = nullptr;
+    QCOMPARE(tvn::jsonToString(team),
+             QStringLiteral(R"({"id":"t1","name":"Ämazing","volMain":12.0,"seasonEpoch":0,"start":0.1,"end":null})"));
+    const QByteArray bytes = tvn::jsonToBytes(team);
+    const auto reparsed = tvn::parseJson(QByteArrayView(bytes));
+    QVERIFY(reparsed);
+    QCOMPARE(tvn::jsonToString(*reparsed), tvn::jsonToString(team));
+  }
+
+  void jsonRejectsMalformedInput_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid utf-8 in a string") << QByteArray("{\"a\":\"\xC3\x28\"}");
+    QTest::newRow("truncated") << QByteArray("{\"a\":");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("trailing garbage") << QByteArray("{} x");
+  }
+  void jsonRejectsMalformedInput() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!tvn::parseJson(QByteArrayView(bytes)));
+  }
+
+  void jsonVariantRoundTrip() {
+    const Json doc = Json::parse(R"({"b":[1,2.5,"x",true,null],"a":{"k":-3}})");
+    const QVariant v = tvn::jsonToVariant(doc);
+    QCOMPARE(v.toMap().value("b").toList().at(1).toDouble(), 2.5);
+    QCOMPARE(v.toMap().value("a").toMap().value("k").toLongLong(), -3);
+    // QVariantMap is sorted, so the round trip comes back in key order.
+    QCOMPARE(tvn::jsonToString(tvn::jsonFromVariant(v)), QStringLiteral(R"({"a":{"k":-3},"b":[1,2.5,"x",true,null]})"));
+    QCOMPARE(tvn::jsonToString(tvn::jsonFromVariant(QVariant(std::numeric_limits<double>::quiet_NaN()))),
+             QStringLiteral("null"));
+  }
+
+  void roundingIsHalfAwayFromZero_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("2.5") << 2.5 << qint64(3);
+    QTest::newRow("-2.5") << -2.5 << qint64(-3);
+    QTest::newRow("0.49999") << 0.49999 << qint64(0);
+    QTest::newRow("-0.5") << -0.5 << qint64(-1);
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    QTest::newRow("+inf clamps") << std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::max();
+    QTest::newRow("-1e300 clamps") << -1e300 << std::numeric_limits<qint64>::min();
+  }
+  void roundingIsHalfAwayFromZero() {
+    QFETCH(double, value);
+    QFETCH(qint64, expected);
+    QCOMPARE(qint64(tvn::roundHalfAwayFromZero(value)), expected);
+  }
+
+  void roundToMilliseconds() {
+    QCOMPARE(tvn::roundToDecimals(1.2345, 3), 1.235);  // 1.2345 is stored just above the half
+    QCOMPARE(tvn::roundToDecimals(-0.0005, 3), -0.001);
+    QCOMPARE(tvn::roundToDecimals(12.0, 3), 12.0);
+  }
+
+  void lenientNumberReaders_data() {
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<bool>("hasInt");
+    QTest::addColumn<qint64>("intValue");
+    QTest::newRow("int") << QVariant(7) << true << qint64(7);
+    QTest::newRow("double rounds") << QVariant(2.5) << true << qint64(3);
+    QTest::newRow("text") << QVariant(QStringLiteral(" 42 ")) << true << qint64(42);
+    QTest::newRow("fraction text is not an int") << QVariant(QStringLiteral("4.5")) << false << qint64(0);
+    QTest::newRow("NaN text") << QVariant(QStringLiteral("NaN")) << false << qint64(0);
+    QTest::newRow("Infinity double") << QVariant(std::numeric_limits<double>::infinity()) << false << qint64(0);
+    QTest::newRow("huge double clamps") << QVariant(1e30) << true << std::numeric_limits<qint64>::max();
+    QTest::newRow("null") << QVariant() << false << qint64(0);
+    QTest::newRow("bool is no number") << QVariant(true) << false << qint64(0);
+  }
+  void lenientNumberReaders() {
+    QFETCH(QVariant, input);
+    QFETCH(bool, hasInt);
+    QFETCH(qint64, intValue);
+    const auto got = tvn::readInt(input);
+    QCOMPARE(got.has_value(), hasInt);
+    if (hasInt) QCOMPARE(qint64(*got), intValue);
+  }
+
+  void doubleTextRefusesNonFinite() {
+    QVERIFY(!tvn::parseDoubleText(QStringLiteral("Infinity")));
+    QVERIFY(!tvn::parseDoubleText(QStringLiteral("nan")));
+    QVERIFY(!tvn::parseDoubleText(QStringLiteral("1e999")));
+    QCOMPARE(*tvn::parseDoubleText(QStringLiteral(" 3.25 ")), 3.25);
+  }
+
+  void base36() {
+    QCOMPARE(tvn::toBase36(0), QStringLiteral("0"));
+    QCOMPARE(tvn::toBase36(35), QStringLiteral("z"));
+    QCOMPARE(tvn::toBase36(46655), QStringLiteral("zzz"));
+    QCOMPARE(tvn::toBase36(1679616), QStringLiteral("10000"));
+  }
+
+  void preferencesLiveInTheXdgConfigIni() {
+    QCOMPARE(tvn::paths::preferencesFile(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/Tenvaro/Tenvaro.ini");
+    QCOMPARE(tvn::paths::userDataRoot(), qEnvironmentVariable("XDG_DATA_HOME") + "/Tenvaro");
+    QCOMPARE(tvn::paths::cacheRoot(), qEnvironmentVariable("XDG_CACHE_HOME") + "/Tenvaro");
+
+    TvnSettingsPreferenceStore store(tvn::paths::preferencesFile());
+    QVERIFY(store.setString("tvn_app_mode", "player"));
+    QVERIFY(store.setBool("tvn_flag", true));
+    QVERIFY(store.setDouble("tvn_volume", 0.75));
+    QVERIFY(store.setInt("tvn_count", -12));
+    QVERIFY(store.setStringList("tvn_list", {"a", "b,c"}));
+    QVERIFY(store.setStringList("tvn_single", {"only"}));
+    QVERIFY(store.setString("tvn_odd", "@Variant(x) ; = [General]"));
+
+    // Another reader of the same file sees every value, with its type.
+    TvnSettingsPreferenceStore again(tvn::paths::preferencesFile());
+    QCOMPARE(*again.getString("tvn_app_mode"), QStringLiteral("player"));
+    QCOMPARE(*again.getBool("tvn_flag"), true);
+    QCOMPARE(*again.getDouble("tvn_volume"), 0.75);
+    QCOMPARE(*again.getInt("tvn_count"), qint64(-12));
+    QCOMPARE(*again.getStringList("tvn_list"), QStringList({"a", "b,c"}));
+    QCOMPARE(*again.getStringList("tvn_single"), QStringList({"only"}));
+    QCOMPARE(*again.getString("tvn_odd"), QStringLiteral("@Variant(x) ; = [General]"));
+    QVERIFY(!again.getBool("tvn_app_mode"));
+    QVERIFY(!again.getString("tvn_missing"));
+
+    QFile raw(tvn::paths::preferencesFile());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    QVERIFY(text.startsWith("[General]\n"));
+    QVERIFY(text.contains("\ntvn_app_mode=player\n"));
+    QVERIFY(again.remove("tvn_app_mode"));
+    QVERIFY(!TvnSettingsPreferenceStore(tvn::paths::preferencesFile()).contains("tvn_app_mode"));
+  }
+
+  void detachedTaskReportsItsException() {
+    QString reported;
+    bool ran = false;
+    auto failing = [&]() -> QCoro::Task<> {
+      co_await tvn::sleepFor(std::chrono::milliseconds(5));
+      ran = true;
+      throw std::runtime_error("kaputt");
+    };
+    tvn::startDetached(failing(), "test", [&](const QString &message) { reported = message; });
+    QTRY_VERIFY(ran);
+    QTRY_COMPARE(reported, QStringLiteral("kaputt"));
+  }
+
+  void pickerRunnerPassesResultsThrough() {
+    std::function<QCoro::Task<std::optional<QString>>()> cancelled = []() -> QCoro::Task<std::optional<QString>> {
+      co_return std::nullopt;
+    };
+    std::function<QCoro::Task<std::optional<QString>>()> picked = []() -> QCoro::Task<std::optional<QString>> {
+      co_return QStringLiteral("/music/a.mp3");
+    };
+    QVERIFY(!tvn::test::waitFor(runVisibleNativePicker(cancelled)));
+    QCOMPARE(*tvn::test::waitFor(runVisibleNativePicker(picked)), QStringLiteral("/music/a.mp3"));
+    // Without an installed service every picker reports "cancelled".
+    QVERIFY(!tvn::test::waitFor(TvnPickerService::instance().pickFile({})));
+    QVERIFY(!tvn::test::waitFor(TvnDialogService::instance().confirm({})));
+  }
+};
+
+TVN_TEST_MAIN(new CommonTest)
+#include "tst_common.moc"

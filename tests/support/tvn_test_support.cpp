@@ -1,0 +1,98 @@
+#include "tvn_test_support.h"
+
+#include "tvn_app_main.h"
+#include "tvn_preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+
+namespace tvn::test {
+
+namespace {
+QTemporaryDir &scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+}  // namespace
+
+void prepareEnvironment() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  const QString base = scratch().path();
+  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString dir = base + QLatin1Char('/') + QLatin1String(var);
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(var, dir.toUtf8());
+  }
+}
+
+void failOnQmlWarnings() {
+  QTest::failOnWarning(QRegularExpression(
+      QStringLiteral(R"(^(qrc:|file:|QQml|<Unknown File>)|[Bb]inding loop|TypeError|ReferenceError)")));
+}
+
+std::shared_ptr<TvnSettingsPreferenceStore> freshPreferences() {
+  static int counter = 0;
+  const QString path = scratch().path() + QStringLiteral("/prefs-%1/Tenvaro.ini").arg(++counter);
+  auto store = std::make_shared<TvnSettingsPreferenceStore>(path);
+  TvnPreferenceStore::setInstance(store);
+  return store;
+}
+
+QmlWindow::QmlWindow(int width, int height) : m_view(std::make_unique<QQuickView>()) {
+  tvn::prepareEngine(*m_view->engine());
+  m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+  m_view->resize(width, height);
+}
+
+QmlWindow::~QmlWindow() = default;
+
+QQuickItem *QmlWindow::load(const QString &source) {
+  QQmlComponent component(m_view->engine());
+  component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport Tenvaro\n") .toUtf8() +
+                        source.toUtf8(),
+                    QUrl(QStringLiteral("qrc:/tvn-test/Inline.qml")));
+  QObject *object = component.create();
+  auto *item = qobject_cast<QQuickItem *>(object);
+  if (!item) {
+    qWarning("cannot load test QML: %s", qPrintable(component.errorString()));
+    delete object;
+    return nullptr;
+  }
+  m_view->setContent(QUrl(), nullptr, item);
+  m_view->show();
+  if (!QTest::qWaitForWindowExposed(m_view.get())) return nullptr;
+  return item;
+}
+
+QQuickItem *QmlWindow::loadUrl(const QUrl &url) {
+  m_view->setSource(url);
+  if (m_view->status() != QQuickView::Ready) return nullptr;
+  m_view->show();
+  if (!QTest::qWaitForWindowExposed(m_view.get())) return nullptr;
+  return m_view->rootObject();
+}
+
+QQuickItem *QmlWindow::root() const { return m_view->rootObject(); }
+
+void QmlWindow::click(QQuickItem *item) {
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
+  int failures = 0;
+  for (QObject *suite : suites) {
+    failures += QTest::qExec(suite, argc, argv);
+    delete suite;
+  }
+  return failures;
+}
+
+}  // namespace tvn::test

@@ -1,0 +1,102 @@
+#pragma once
+// Shared by every test executable: an offscreen, isolated environment (own XDG
+// folders, own preference store), failing on QML warnings, and a small way to
+// put a piece of QML into a real window.
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QEventLoop>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class TvnSettingsPreferenceStore;
+
+namespace tvn::test {
+
+// Sets the offscreen platform and fresh XDG folders; call before the application object exists.
+void prepareEnvironment();
+
+// Makes any QML warning or error during the current test function fail it.
+void failOnQmlWarnings();
+
+// Installs a fresh INI preference store in its own folder and returns it.
+std::shared_ptr<TvnSettingsPreferenceStore> freshPreferences();
+
+// A window of the given size that shows the QML `source` (a component body
+// that can use Tenvaro types, e.g. "BevelBar { title: \"x\" }").
+class QmlWindow {
+ public:
+  QmlWindow(int width, int height);
+  ~QmlWindow();
+  QQuickItem *load(const QString &source);  // nullptr (and a test failure) on error
+  QQuickItem *loadUrl(const QUrl &url);
+  QQuickView &view() { return *m_view; }
+  QQuickItem *root() const;
+  template <typename T = QObject>
+  T *find(const QString &objectName) const {
+    return root() ? root()->findChild<T *>(objectName) : nullptr;
+  }
+  void click(QQuickItem *item);
+
+ private:
+  std::unique_ptr<QQuickView> m_view;
+};
+
+// Runs a coroutine to its end on a nested event loop and rethrows what it threw
+// (QCoro 0.8's waitFor would wait forever on an exception).
+template <typename T>
+T waitFor(QCoro::Task<T> &&task) {
+  std::exception_ptr error;
+  std::optional<T> result;
+  bool done = false;
+  QEventLoop loop;
+  auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
+    try {
+      result.emplace(co_await inner);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
+}
+
+inline void waitFor(QCoro::Task<> &&task) {
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop loop;
+  auto runner = [&](QCoro::Task<> inner) -> QCoro::Task<> {
+    try {
+      co_await inner;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+}
+
+int runTests(int argc, char **argv, std::initializer_list<QObject *> suites);
+
+}  // namespace tvn::test
+
+// TVN_TEST_MAIN(new SuiteA, new SuiteB): runs each suite in a fresh offscreen environment.
+#define TVN_TEST_MAIN(...)                                        \
+  int main(int argc, char **argv) {                               \
+    tvn::test::prepareEnvironment();                              \
+    QGuiApplication app(argc, argv);                              \
+    return tvn::test::runTests(argc, argv, {__VA_ARGS__});        \
+  }
