@@ -168,12 +168,10 @@ TvnBackdrop {
                             wrapMode: Text.WordWrap
                         }
                     }
-                    Switch {
-                        id: rememberSwitch
+                    TvnSwitch {
                         objectName: "remember-switch"
                         checked: page.remember
                         onToggled: page.remember = checked
-                        palette.highlight: TvnColors.primaryPink
                     }
                 }
             }

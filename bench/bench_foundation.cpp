@@ -1,0 +1,88 @@
+// Start-up and the shared JSON writer.
+//   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/tvn-bench-foundation
+
+#include "tvn_app_main.h"
+#include "tvn_json.h"
+#include "tvn_preferences.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+tvn::Json sampleLibrary(int teams) {
+  tvn::Json doc = tvn::Json::object();
+  doc["teams"] = tvn::Json::array();
+  for (int t = 0; t < teams; ++t) {
+    tvn::Json team = tvn::Json::object();
+    team["id"] = "team-" + std::to_string(t);
+    team["name"] = "Team " + std::to_string(t);
+    team["volMain"] = 80.0;
+    team["segments"] = tvn::Json::array();
+    for (int c = 0; c < 40; ++c)
+      team["segments"].push_back({{"name", "Cut " + std::to_string(c)}, {"start", c * 12.5}, {"end", c * 12.5 + 8.0}});
+    doc["teams"].push_back(team);
+  }
+  return doc;
+}
+
+void BM_JsonWriteLibrary(benchmark::State &state) {
+  const tvn::Json doc = sampleLibrary(int(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const QByteArray text = tvn::jsonToBytes(doc);
+    bytes = size_t(text.size());
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+}
+BENCHMARK(BM_JsonWriteLibrary)->Arg(20)->Arg(200);
+
+void BM_JsonParseLibrary(benchmark::State &state) {
+  const QByteArray text = tvn::jsonToBytes(sampleLibrary(int(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(tvn::parseJson(QByteArrayView(text)));
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_JsonParseLibrary)->Arg(20)->Arg(200);
+
+// From an empty window to the role selection page on screen.
+void BM_RootViewToRoleSelection(benchmark::State &state) {
+  for (auto _ : state) {
+    TvnPreferenceStore::setInstance(std::make_shared<TvnMemoryPreferenceStore>());
+    QQuickView view;
+    tvn::prepareEngine(*view.engine());
+    view.resize(1280, 800);
+    view.setSource(tvn::qmlUrl(QStringLiteral("app/TvnApp.qml")));
+    view.show();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto *page = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("role-selection-page"));
+      if (page && page->isVisible()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    benchmark::DoNotOptimize(view.grabWindow());
+  }
+}
+BENCHMARK(BM_RootViewToRoleSelection)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  QTemporaryDir home;
+  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    qputenv(var, (home.path() + QLatin1Char('/') + QLatin1String(var)).toUtf8());
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

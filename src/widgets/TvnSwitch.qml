@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The kit's on/off switch: pink track when on.
+Switch {
+    id: control
+    padding: 0
+    spacing: 0
+    implicitWidth: 46
+    implicitHeight: 26
+    indicator: Rectangle {
+        implicitWidth: 46
+        implicitHeight: 26
+        x: control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? TvnColors.primaryPink : Qt.rgba(1, 1, 1, 0.12)
+        border.color: control.checked ? TvnColors.primaryPink : Qt.rgba(1, 1, 1, 0.28)
+        border.width: 1
+        Behavior on color { ColorAnimation { duration: 140 } }
+        Rectangle {
+            width: 20
+            height: 20
+            radius: 10
+            y: 3
+            x: control.checked ? parent.width - width - 3 : 3
+            color: control.checked ? "white" : TvnColors.mutedGrey
+            Behavior on x { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
+        }
+    }
+    contentItem: Item {}
+}
