@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/tvn-bench-foundation
 
 #include "tvn_app_main.h"
+#include "tvn_paths.h"
 #include "tvn_json.h"
 #include "tvn_preferences.h"
 
@@ -78,8 +79,7 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   QTemporaryDir home;
-  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-    qputenv(var, (home.path() + QLatin1Char('/') + QLatin1String(var)).toUtf8());
+  tvn::paths::redirectXdgDirs(home.path());
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

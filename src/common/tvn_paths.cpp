@@ -1,6 +1,7 @@
 #include "tvn_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace tvn::paths {
@@ -20,6 +21,15 @@ QString cacheRoot() {
 QString downloadsDir() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   return dir.isEmpty() ? QDir::homePath() : dir;
+}
+
+void redirectXdgDirs(const QString &base) {
+  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString dir = base + QLatin1Char('/') + QLatin1String(var);
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(var, dir.toUtf8());
+  }
 }
 
 }  // namespace tvn::paths

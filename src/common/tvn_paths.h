@@ -11,4 +11,8 @@ QString userDataRoot();     // $XDG_DATA_HOME/Tenvaro
 QString cacheRoot();        // $XDG_CACHE_HOME/Tenvaro
 QString downloadsDir();     // the user's downloads folder
 
+// Points the XDG folders (and the runtime folder) below `base`, for tools and
+// tests that must not touch the user's own files. Call before anything reads them.
+void redirectXdgDirs(const QString &base);
+
 }  // namespace tvn::paths

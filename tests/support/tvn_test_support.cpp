@@ -1,6 +1,7 @@
 #include "tvn_test_support.h"
 
 #include "tvn_app_main.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 
 #include <QDir>
@@ -23,13 +24,7 @@ void prepareEnvironment() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-  const QString base = scratch().path();
-  for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const QString dir = base + QLatin1Char('/') + QLatin1String(var);
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv(var, dir.toUtf8());
-  }
+  tvn::paths::redirectXdgDirs(scratch().path());
 }
 
 void failOnQmlWarnings() {

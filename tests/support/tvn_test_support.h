@@ -52,13 +52,20 @@ class QmlWindow {
 // (QCoro 0.8's waitFor would wait forever on an exception).
 template <typename T>
 T waitFor(QCoro::Task<T> &&task) {
+  constexpr bool isVoid = std::is_void_v<T>;
+  using Slot = std::conditional_t<isVoid, bool, T>;
   std::exception_ptr error;
-  std::optional<T> result;
+  std::optional<Slot> result;
   bool done = false;
   QEventLoop loop;
   auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
     try {
-      result.emplace(co_await inner);
+      if constexpr (isVoid) {
+        co_await inner;
+        result.emplace(true);
+      } else {
+        result.emplace(co_await inner);
+      }
     } catch (...) {
       error = std::current_exception();
     }
@@ -68,25 +75,7 @@ T waitFor(QCoro::Task<T> &&task) {
   auto running = runner(std::move(task));
   if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
-  return std::move(*result);
-}
-
-inline void waitFor(QCoro::Task<> &&task) {
-  std::exception_ptr error;
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [&](QCoro::Task<> inner) -> QCoro::Task<> {
-    try {
-      co_await inner;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
+  if constexpr (!isVoid) return std::move(*result);
 }
 
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites);
