@@ -5,14 +5,107 @@
 #include <QDateTime>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace tvn {
 
+namespace {
+
+std::string shortestDoubleText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+  // Shortest round-trip digits and their decimal exponent.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+  const std::string sci(buf, res.ptr);
+  const auto ePos = sci.find('e');
+  std::string digits = sci.substr(0, ePos);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exp10 = std::stoi(sci.substr(ePos + 1));
+  const int k = int(digits.size());
+  const int n = exp10 + 1;  // value = 0.digits * 10^n
+  std::string out = value < 0 ? "-" : "";
+  if (k <= n && n <= 21) {
+    out += digits + std::string(std::size_t(n - k), '0') + ".0";
+  } else if (0 < n && n <= 21) {
+    out += digits.substr(0, std::size_t(n)) + "." + digits.substr(std::size_t(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0." + std::string(std::size_t(-n), '0') + digits;
+  } else {
+    const int e = n - 1;
+    out += digits.substr(0, 1);
+    if (k > 1) out += "." + digits.substr(1);
+    out += e < 0 ? "e-" : "e+";
+    out += std::to_string(std::abs(e));
+  }
+  return out;
+}
+
+void writeJson(const Json &value, std::string &out) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += ':';
+        writeJson(it.value(), out);
+      }
+      out += '}';
+      break;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto &item : value) {
+        if (!first) out += ',';
+        first = false;
+        writeJson(item, out);
+      }
+      out += ']';
+      break;
+    }
+    case Json::value_t::number_float: {
+      const double d = value.get<double>();
+      // JSON has no NaN or infinity; such a value is written as null.
+      out += std::isfinite(d) ? shortestDoubleText(d) : std::string("null");
+      break;
+    }
+    default:
+      // Strings (escaped as JSON requires; invalid UTF-8 replaced rather than
+      // thrown), integers, booleans and null.
+      out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      break;
+  }
+}
+
+}  // namespace
+
+QString doubleText(double value) { return QString::fromStdString(shortestDoubleText(value)); }
+
+QString jsonValueText(const Json &value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return QString();
+    case Json::value_t::string:
+      return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::number_float:
+      return doubleText(value.get<double>());
+    default:
+      return jsonToString(value);
+  }
+}
+
 QByteArray jsonToBytes(const Json &value) {
-  // Replace invalid UTF-8 instead of throwing: strings reach us from QString, which is
-  // always valid, but a std::string built elsewhere may not be.
-  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  writeJson(value, text);
   return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -14,9 +14,18 @@ namespace tvn {
 
 using Json = nlohmann::ordered_json;
 
-// Compact text, UTF-8, keys in insertion order.
+// Compact text, UTF-8, keys in insertion order. Floating-point numbers are written
+// as the shortest text that reads back to the same value, with ".0" on whole
+// numbers and the exponent form only below 1e-6 and from 1e21 on (12.0, 0.5,
+// 1e-7, 1e+21): the form every host hashes, so it must never vary.
 QByteArray jsonToBytes(const Json &value);
 QString jsonToString(const Json &value);
+
+QString doubleText(double value);
+
+// The text form of any JSON value as the system reads ids and names: a string as
+// it is, null as empty, a number or bool as written, containers as JSON text.
+QString jsonValueText(const Json &value);
 
 // Parses UTF-8 JSON text; std::nullopt when the bytes are not valid UTF-8 or not JSON.
 std::optional<Json> parseJson(QByteArrayView bytes);

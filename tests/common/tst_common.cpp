@@ -35,6 +35,38 @@ class CommonTest : public QObject {
     QCOMPARE(tvn::jsonToString(*reparsed), tvn::jsonToString(team));
   }
 
+  void doublesAreWrittenInTheSharedForm_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 12.0 << "12.0";
+    QTest::newRow("half") << 12.5 << "12.5";
+    QTest::newRow("tenth") << 0.1 << "0.1";
+    QTest::newRow("shortest round trip") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("negative zero") << -0.0 << "-0.0";
+    QTest::newRow("millionth stays fixed") << 0.000001 << "0.000001";
+    QTest::newRow("below a millionth") << 1.5e-7 << "1.5e-7";
+    QTest::newRow("large whole") << 1e20 << "100000000000000000000.0";
+    QTest::newRow("from 1e21 exponent") << 1e21 << "1e+21";
+    QTest::newRow("negative") << -1234.5678 << "-1234.5678";
+    QTest::newRow("epoch seconds") << 1765864800.123 << "1765864800.123";
+  }
+  void doublesAreWrittenInTheSharedForm() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(tvn::doubleText(value), text);
+    QCOMPARE(tvn::jsonToString(Json::array({value})), "[" + text + "]");
+    QCOMPARE(Json::parse(text.toStdString()).get<double>(), value);
+  }
+
+  void valueTextOfAnyJson() {
+    QCOMPARE(tvn::jsonValueText(Json("a")), QStringLiteral("a"));
+    QCOMPARE(tvn::jsonValueText(Json(nullptr)), QString());
+    QCOMPARE(tvn::jsonValueText(Json(42)), QStringLiteral("42"));
+    QCOMPARE(tvn::jsonValueText(Json(4.0)), QStringLiteral("4.0"));
+    QCOMPARE(tvn::jsonValueText(Json(true)), QStringLiteral("true"));
+    QCOMPARE(tvn::jsonToString(Json::array({std::numeric_limits<double>::infinity()})), QStringLiteral("[null]"));
+  }
+
   void jsonRejectsMalformedInput_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("invalid utf-8 in a string") << QByteArray("{\"a\":\"\xC3\x28\"}");

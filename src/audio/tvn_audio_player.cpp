@@ -1,0 +1,63 @@
+#include "tvn_audio_player.h"
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace {
+
+// Plays through Qt Multimedia; times cross the seam in microseconds.
+class QtAudioPlayer final : public TvnAudioPlayer {
+ public:
+  QtAudioPlayer() {
+    m_player.setAudioOutput(&m_output);
+    connect(&m_player, &QMediaPlayer::positionChanged, this,
+            [this](qint64 ms) { emit positionChanged(std::chrono::milliseconds(ms)); });
+    connect(&m_player, &QMediaPlayer::durationChanged, this,
+            [this](qint64 ms) { emit durationChanged(std::chrono::milliseconds(ms)); });
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { emit stateChanged(state()); });
+    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::EndOfMedia) emit completed();
+    });
+  }
+
+  void setSource(const QString &filePath) override { m_player.setSource(QUrl::fromLocalFile(filePath)); }
+  void play() override { m_player.play(); }
+  void pause() override { m_player.pause(); }
+  void stop() override { m_player.stop(); }
+  void seek(std::chrono::microseconds position) override { m_player.setPosition(position.count() / 1000); }
+  void setVolume(double volume) override { m_output.setVolume(float(qBound(0.0, volume, 1.0))); }
+  std::chrono::microseconds position() const override { return std::chrono::milliseconds(m_player.position()); }
+  std::chrono::microseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
+  State state() const override {
+    switch (m_player.playbackState()) {
+      case QMediaPlayer::PlayingState:
+        return State::Playing;
+      case QMediaPlayer::PausedState:
+        return State::Paused;
+      default:
+        return State::Stopped;
+    }
+  }
+  void dispose() override {
+    m_player.stop();
+    m_player.setSource(QUrl());
+  }
+
+ private:
+  QMediaPlayer m_player;
+  QAudioOutput m_output;
+};
+
+}  // namespace
+
+namespace tvn::audio {
+
+std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer() { return std::make_unique<QtAudioPlayer>(); }
+
+TvnAudioPlayerFactory &playerFactory() {
+  static TvnAudioPlayerFactory factory = [](TvnPlayerRole) { return makeQtAudioPlayer(); };
+  return factory;
+}
+
+}  // namespace tvn::audio

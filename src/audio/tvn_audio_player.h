@@ -1,0 +1,48 @@
+#pragma once
+// The audio player seam. The host owns four of them (main, extra track,
+// count-master, special folder); the real one plays through Qt Multimedia, tests
+// install a factory of their own.
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class TvnAudioPlayer : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Stopped, Playing, Paused };
+  Q_ENUM(State)
+
+  explicit TvnAudioPlayer(QObject *parent = nullptr) : QObject(parent) {}
+
+  virtual void setSource(const QString &filePath) = 0;
+  virtual void play() = 0;
+  virtual void pause() = 0;
+  virtual void stop() = 0;
+  virtual void seek(std::chrono::microseconds position) = 0;
+  virtual void setVolume(double volume) = 0;  // 0..1
+  virtual std::chrono::microseconds position() const = 0;
+  virtual std::chrono::microseconds duration() const = 0;
+  virtual State state() const = 0;
+  // Stops playback and releases the source; the player is not used afterwards.
+  virtual void dispose() = 0;
+
+ signals:
+  void stateChanged(TvnAudioPlayer::State state);
+  void positionChanged(std::chrono::microseconds position);
+  void durationChanged(std::chrono::microseconds duration);
+  void completed();
+};
+
+// Which of the host's players a new player is for.
+enum class TvnPlayerRole { Main, Extra, CountMaster, Special };
+
+using TvnAudioPlayerFactory = std::function<std::unique_ptr<TvnAudioPlayer>(TvnPlayerRole)>;
+
+namespace tvn::audio {
+// The factory new host pages use; the default makes Qt Multimedia players.
+TvnAudioPlayerFactory &playerFactory();
+std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer();
+}  // namespace tvn::audio

@@ -1,0 +1,87 @@
+#include "tenvaro_desktop_page_state.h"
+
+#include "tvn_clock.h"
+
+TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent) : QObject(parent) {
+  m_boot.clockNow = TvnClock::instance().now();
+  auto &factory = tvn::audio::playerFactory();
+  m_mainPlayer = factory(TvnPlayerRole::Main);
+  m_extraPlayer = factory(TvnPlayerRole::Extra);
+  m_cmPlayer = factory(TvnPlayerRole::CountMaster);
+  m_specialPlayer = factory(TvnPlayerRole::Special);
+
+  m_clockTimer.setInterval(1000);
+  connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+    if (!m_mounted) return;
+    m_boot.clockNow = TvnClock::instance().now();
+    emit clockChanged();
+  });
+  m_noticeTimer.setSingleShot(true);
+  m_noticeTimer.setInterval(3000);
+  connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+    if (!m_mounted) return;
+    m_diagnostics.noticeText.reset();
+    m_diagnostics.noticeSuccess = false;
+    emit noticeChanged();
+  });
+  for (QTimer *t : {&m_serverPollTimer, &m_volumePushTimer, &m_stageLinkSyncTimer}) t->setSingleShot(true);
+  m_mounted = true;
+}
+
+TenvaroDesktopPageState::~TenvaroDesktopPageState() { dispose(); }
+
+void TenvaroDesktopPageState::initState() {
+  if (m_started || m_disposed) return;
+  m_started = true;
+  m_clockTimer.start();
+}
+
+void TenvaroDesktopPageState::disposeStep(const QString &name) {
+  if (m_disposeObserver) m_disposeObserver(name);
+}
+
+void TenvaroDesktopPageState::clearMainTrackMemory() {
+  m_playback.mainTrackMemory.clear();
+  ++m_playback.mainTrackMemoryGeneration;
+}
+
+void TenvaroDesktopPageState::dispose() {
+  if (m_disposed) return;
+  m_disposed = true;
+  m_mounted = false;
+
+  disposeStep(QStringLiteral("clearMainTrackMemory"));
+  clearMainTrackMemory();
+
+  disposeStep(QStringLiteral("cancelTimers"));
+  m_clockTimer.stop();
+  m_serverPollTimer.stop();
+  m_volumePushTimer.stop();
+  m_noticeTimer.stop();
+
+  disposeStep(QStringLiteral("removeExportProgress"));
+  m_screens.exportProgressShown = false;
+
+  disposeStep(QStringLiteral("cancelStageLinkTimers"));
+  m_stageLinkSyncTimer.stop();
+  m_stageLinkHeartbeatTimer.stop();
+  m_stageLinkDiscoveryTimer.stop();
+
+  disposeStep(QStringLiteral("cancelPlayerSubscriptions"));
+  for (const auto &subscription : m_playerSubscriptions) disconnect(subscription);
+  m_playerSubscriptions.clear();
+
+  disposeStep(QStringLiteral("disposePlayers"));
+  for (auto *player : {m_mainPlayer.get(), m_extraPlayer.get(), m_cmPlayer.get(), m_specialPlayer.get()})
+    if (player) player->dispose();
+
+  disposeStep(QStringLiteral("closeServer"));
+  std::unique_ptr<TvnHostServerHandle> server = std::move(m_server.server);
+  m_server.server.reset();
+  if (server) server->closeForcibly();
+}
+
+bool TenvaroDesktopPageState::anyPlayerPlaying() const {
+  return m_playback.mainPlaying || m_playback.extraTrackPlaying || m_playback.isCmPlaying ||
+         m_playback.specialPlaying;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The team: the unit coaches manage and that travels between devices (state
+// documents, peer events, packages, archives). Records are immutable and shared
+// through TvnTeamPtr, so "nothing changed" is visible as the same pointer.
+
+#include "tvn_json.h"
+#include "tvn_segment.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using TvnAnchors = std::vector<std::chrono::microseconds>;
+
+struct TvnExtraTrack {
+  QString id;
+  QString name;
+  QString track;
+
+  static TvnExtraTrack fromJson(const tvn::Json &map);
+  tvn::Json toJson() const;
+  bool operator==(const TvnExtraTrack &) const = default;
+};
+
+struct TvnMainProgram {
+  QString id;
+  QString name;
+  QString track;
+  TvnSegments segments;
+  TvnAnchors eightCountAnchors;
+
+  static TvnMainProgram fromJson(const tvn::Json &map, const QString &teamId);
+  tvn::Json toJson() const;
+
+  struct Changes {
+    std::optional<QString> track;
+    bool clearTrack = false;
+    std::optional<TvnSegments> segments;
+    std::optional<TvnAnchors> eightCountAnchors;
+  };
+  // Anchors belong to a track: a new track without new anchors drops them.
+  TvnMainProgram copyWith(const Changes &changes) const;
+  bool operator==(const TvnMainProgram &) const = default;
+};
+
+class TvnTeam;
+using TvnTeamPtr = std::shared_ptr<const TvnTeam>;
+
+class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
+ public:
+  QString id;
+  QString name = QStringLiteral("Unbenannt");
+  QString category;
+  QString club;
+  QString musicSetup = QStringLiteral("compact");
+  QString track;
+  std::vector<TvnExtraTrack> extraTracks;
+  TvnSegments segments;
+  QString cmTrack;
+  bool pauseResetMode = false;
+  int volMain = 100;
+  int volCm = 100;
+  std::optional<double> teamModified;
+  double seasonEpoch = 0;
+  QString seasonLabel;
+  std::vector<TvnMainProgram> mainPrograms;  // at most two
+  QString activeProgramId;
+  TvnAnchors eightCountAnchors;
+
+  static TvnTeamPtr fromJson(const tvn::Json &map);
+  tvn::Json toJson() const;
+
+  QString legacyMainProgramId() const { return id + QStringLiteral(":main"); }
+  QString resolvedActiveProgramId() const;
+  std::vector<TvnMainProgram> resolvedMainPrograms() const;
+  TvnMainProgram activeMainProgram() const;
+
+  struct Changes {
+    std::optional<QString> name;
+    std::optional<QString> category;
+    std::optional<QString> club;
+    std::optional<QString> musicSetup;
+    std::optional<QString> track;
+    bool clearTrack = false;
+    std::optional<std::vector<TvnExtraTrack>> extraTracks;
+    std::optional<TvnSegments> segments;
+    std::optional<QString> cmTrack;
+    bool clearCmTrack = false;
+    std::optional<bool> pauseResetMode;
+    std::optional<int> volMain;
+    std::optional<int> volCm;
+    std::optional<double> teamModified;
+    std::optional<double> seasonEpoch;
+    std::optional<QString> seasonLabel;
+  };
+  TvnTeamPtr copyWith(const Changes &changes) const;
+  // Both return this very record when they change nothing.
+  TvnTeamPtr withMainPrograms(const std::vector<TvnMainProgram> &programs) const;
+  TvnTeamPtr withActiveProgram(const QString &programId) const;
+
+  TvnTeamPtr self() const { return shared_from_this(); }
+  bool sameValues(const TvnTeam &other) const;
+};
+
+namespace tvn::team {
+// Shared value readers of teams and of the documents that carry them.
+std::optional<double> readMarkerValue(const Json &value);
+std::optional<double> readTeamModifiedMarker(const Json &map);
+int readVolumeValue(const Json &value, int fallback);
+QString normalizeTeamMusicSetup(const Json &value);
+// Seconds since the epoch with millisecond resolution.
+double markerFromEpochMicros(std::int64_t epochMicros);
+}  // namespace tvn::team

@@ -1,0 +1,44 @@
+#pragma once
+// Fields of the host page state that belong to peer sync. The records inside
+// the lists and maps are kept as JSON objects and written back unchanged.
+
+#include "tvn_json.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+struct TvnPeerSyncFields {
+  QString stageLinkServerId;
+  QString stageLinkPeerAddress;
+  QSet<QString> stageLinkPeers;
+  QString stageLinkStatus = QStringLiteral("Nicht verbunden");
+  QSet<QString> stageLinkSelectedTeamIds;
+  QSet<QString> stageLinkAutoConnectServerIds;
+  QSet<QString> stageLinkPromptedPeers;
+  QSet<QString> stageLinkSeenEventIds;
+  QSet<QString> stageLinkDismissedSongVersions;
+  std::optional<QDateTime> stageLinkLastSyncAt;
+  std::vector<tvn::Json> stageLinkOutbox;
+  std::vector<tvn::Json> stageLinkDeferredEvents;
+  std::vector<tvn::Json> stageLinkCutConflicts;
+  std::vector<tvn::Json> stageLinkSongOffers;
+  std::vector<tvn::Json> stageLinkInfoNotices;
+  QHash<QString, int> stageLinkPeerFailures;
+  QHash<QString, QDateTime> stageLinkPeerRetryAt;
+  QHash<QString, QString> stageLinkPeerServerIds;
+  tvn::Json stageLinkSongDecisions = tvn::Json::object();
+  tvn::Json stageLinkSongHashCache = tvn::Json::object();
+  std::optional<tvn::Json> stageLinkLastNotice;
+  std::optional<QDateTime> stageLinkNoticeSnoozedUntil;
+  bool stageLinkSyncRunning = false;
+  bool stageLinkSending = false;
+  bool stageLinkHeartbeatRunning = false;
+  bool stageLinkDiscoveryRunning = false;
+  bool stageLinkNoticeOpen = false;
+  bool resolvingStageLinkCutConflicts = false;
+  bool stageLinkPairingDialogOpen = false;
+};

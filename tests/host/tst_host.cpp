@@ -1,0 +1,226 @@
+// The host page state: its values at start, the clock, the orderly end, the
+// diagnostics log, notices, activity marks and the time formats.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_test_support.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records what happens to it in a log shared with the test.
+class FakePlayer final : public TvnAudioPlayer {
+ public:
+  FakePlayer(QString role, QStringList *log) : m_role(std::move(role)), m_log(log) {}
+  void setSource(const QString &) override {}
+  void play() override {}
+  void pause() override {}
+  void stop() override {}
+  void seek(std::chrono::microseconds) override {}
+  void setVolume(double) override {}
+  std::chrono::microseconds position() const override { return 0us; }
+  std::chrono::microseconds duration() const override { return 0us; }
+  State state() const override { return State::Stopped; }
+  void dispose() override { m_log->push_back("dispose " + m_role); }
+
+ private:
+  QString m_role;
+  QStringList *m_log;
+};
+
+QStringList g_log;
+
+void installFakePlayers() {
+  tvn::audio::playerFactory() = [](TvnPlayerRole role) -> std::unique_ptr<TvnAudioPlayer> {
+    static const char *names[] = {"main", "extra", "countmaster", "special"};
+    g_log.push_back(QStringLiteral("create ") + names[int(role)]);
+    return std::make_unique<FakePlayer>(names[int(role)], &g_log);
+  };
+}
+
+// 2026-12-16 14:05:09.250 local time.
+std::shared_ptr<TvnManualClock> manualClock() {
+  const QDateTime at(QDate(2026, 12, 16), QTime(14, 5, 9, 250));
+  auto clock = std::make_shared<TvnManualClock>(at.toMSecsSinceEpoch() * 1000);
+  TvnClock::setInstance(clock);
+  return clock;
+}
+
+}  // namespace
+
+class HostTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    g_log.clear();
+    installFakePlayers();
+    TvnClock::setInstance(nullptr);
+  }
+
+  void freshPageHasItsInitialValues() {
+    TenvaroDesktopPageState host;
+    QCOMPARE(g_log, (QStringList{"create main", "create extra", "create countmaster", "create special"}));
+    QCOMPARE(host.bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
+    QCOMPARE(host.bootProgress(), 0.08);
+    QVERIFY(!host.bootComplete());
+    QCOMPARE(host.teamStatusText(), QStringLiteral("Lade Teamdaten..."));
+    QVERIFY(host.logLines().isEmpty());
+    QVERIFY(!host.noticeVisible());
+    QCOMPARE(host.diagnostics().lastHostInteractionAt.toMSecsSinceEpoch(), 0);
+    QCOMPARE(host.settings().startupIntroVolume, 45);
+    QCOMPARE(host.settings().extraTrackPlayedThresholdPercent, 50);
+    QVERIFY(host.settings().startupFullscreenEnabled);
+    QCOMPARE(host.teamFields().hostName, QStringLiteral("Tenvaro"));
+    QVERIFY(!host.teamFields().currentId);
+    QCOMPARE(host.playback().volMain, 100);
+    QCOMPARE(host.playback().volTabata, 50);
+    QCOMPARE(host.playback().cmRepeat, QStringLiteral("Infinity"));
+    QCOMPARE(host.serverFields().serverUrl, QStringLiteral("http://127.0.0.1:8000/"));
+    QCOMPARE(host.serverFields().serverAddress, QStringLiteral("127.0.0.1:8000"));
+    QCOMPARE(host.serverFields().powerDialogSource, QStringLiteral("Remote"));
+    QCOMPARE(host.peerSync().stageLinkStatus, QStringLiteral("Nicht verbunden"));
+    QVERIFY(host.screens().hostPanel == TvnHostPanel::player);
+    QVERIFY(!host.clockRunning());  // runs from the start of the page on
+  }
+
+  void clockTicksEverySecond() {
+    auto clock = manualClock();
+    TenvaroDesktopPageState host;
+    host.initState();
+    QVERIFY(host.clockRunning());
+    QCOMPARE(host.clockText(), QStringLiteral("14:05"));
+    QSignalSpy ticks(&host, &TenvaroDesktopPageState::clockChanged);
+    clock->advanceMs(60'000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.clockText(), QStringLiteral("14:06"), 3000);
+    QVERIFY(ticks.count() >= 1);
+  }
+
+  void endRunsItsStepsInOrderOnce() {
+    {
+      TenvaroDesktopPageState host;
+      host.initState();
+      host.setDisposeObserver([](const QString &step) { g_log.push_back(step); });
+      g_log.clear();
+      host.dispose();
+      QCOMPARE(g_log, (QStringList{"clearMainTrackMemory", "cancelTimers", "removeExportProgress",
+                                   "cancelStageLinkTimers", "cancelPlayerSubscriptions", "disposePlayers",
+                                   "dispose main", "dispose extra", "dispose countmaster", "dispose special",
+                                   "closeServer"}));
+      QVERIFY(!host.clockRunning());
+      QVERIFY(!host.mounted());
+      g_log.clear();
+      host.dispose();
+      host.appendLog("after the end");
+      host.showShortcutNotice("after the end");
+      QVERIFY(g_log.isEmpty());
+      QVERIFY(host.logLines().isEmpty());
+      QVERIFY(!host.noticeVisible());
+    }
+    QVERIFY(g_log.isEmpty());  // the destructor does not end the page twice
+  }
+
+  void logLinesAreStampedAndCapped() {
+    manualClock();
+    TenvaroDesktopPageState host;
+    host.appendLog(QStringLiteral("Runtime erkannt: /srv/tenvaro_runtime"));
+    QCOMPARE(host.logLines().first(), QStringLiteral("[14:05:09] Runtime erkannt: /srv/tenvaro_runtime"));
+    for (int i = 1; i <= 500; ++i) host.appendLog(QString::number(i));
+    QCOMPARE(host.logLines().size(), 500);
+    QCOMPARE(host.logLines().first(), QStringLiteral("[14:05:09] 1"));
+    QCOMPARE(host.logLines().last(), QStringLiteral("[14:05:09] 500"));
+  }
+
+  void newerNoticeReplacesOlderAndLivesItsOwnThreeSeconds() {
+    TenvaroDesktopPageState host;
+    host.showSuccessNotice(QStringLiteral("Gespeichert"));
+    QVERIFY(host.noticeVisible());
+    QVERIFY(host.noticeSuccess());
+    QCOMPARE(host.noticeGeneration(), 1);
+    QTest::qWait(1000);
+    host.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    QCOMPARE(host.noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    QVERIFY(!host.noticeSuccess());
+    QCOMPARE(host.noticeGeneration(), 2);
+    QTest::qWait(2500);  // past the end of the first notice's 3 s
+    QVERIFY(host.noticeVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!host.noticeVisible(), 2000);
+    QVERIFY(!host.noticeSuccess());
+  }
+
+  void pollingPaceFollowsTheActivityMarks_data() {
+    QTest::addColumn<qint64>("interactionAgoMs");  // -1: never
+    QTest::addColumn<qint64>("playbackAgoMs");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("idle") << qint64(-1) << qint64(-1) << 500;
+    QTest::newRow("interaction just now") << qint64(500) << qint64(-1) << 50;
+    QTest::newRow("playback just started") << qint64(-1) << qint64(1999) << 50;
+    QTest::newRow("interaction 3 s ago") << qint64(3000) << qint64(-1) << 100;
+    QTest::newRow("playback 60 s ago") << qint64(-1) << qint64(60'000) << 200;
+    QTest::newRow("interaction 5 s ago") << qint64(5000) << qint64(-1) << 500;
+    QTest::newRow("playback 2 min ago") << qint64(-1) << qint64(120'000) << 500;
+  }
+  void pollingPaceFollowsTheActivityMarks() {
+    QFETCH(qint64, interactionAgoMs);
+    QFETCH(qint64, playbackAgoMs);
+    QFETCH(int, delay);
+    auto clock = manualClock();
+    TenvaroDesktopPageState host;
+    const qint64 horizon = 1'000'000;
+    clock->advanceMs(-horizon);
+    if (interactionAgoMs >= 0) {
+      clock->advanceMs(horizon - interactionAgoMs);
+      host.markHostInteraction();
+      clock->advanceMs(-(horizon - interactionAgoMs));
+    }
+    if (playbackAgoMs >= 0) {
+      clock->advanceMs(horizon - playbackAgoMs);
+      host.markHostPlaybackActivity();
+      clock->advanceMs(-(horizon - playbackAgoMs));
+    }
+    clock->advanceMs(horizon);
+    QCOMPARE(int(host.nextServerPollDelay().count()), delay);
+  }
+
+  void timeFormats_data() {
+    QTest::addColumn<qint64>("micros");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0:00";
+    QTest::newRow("61.9 s") << qint64(61'900'000) << "1:01";
+    QTest::newRow("an hour") << qint64(3'600'000'000) << "60:00";
+    QTest::newRow("-30 s") << qint64(-30'000'000) << "0:30";
+    QTest::newRow("-90 s") << qint64(-90'000'000) << "-1:30";
+  }
+  void timeFormats() {
+    QFETCH(qint64, micros);
+    QFETCH(QString, text);
+    QCOMPARE(formatTime(std::chrono::microseconds(micros)), text);
+  }
+
+  void secondsAndClockFormats() {
+    QCOMPARE(formatSeconds(std::nullopt), QStringLiteral("--:--"));
+    QCOMPARE(formatSeconds(0.0), QStringLiteral("0:00"));
+    QCOMPARE(formatSeconds(59.9996), QStringLiteral("1:00"));
+    QCOMPARE(formatSeconds(59.9994), QStringLiteral("0:59"));
+    QCOMPARE(formatSeconds(1e300), formatSeconds(9.0e12));  // huge values never overflow
+    QCOMPARE(formatClock(QDateTime(QDate(2026, 1, 1), QTime(7, 5))), QStringLiteral("07:05"));
+  }
+
+  void pageShowsTheHostState() {
+    tvn::test::QmlWindow window(1280, 800);
+    QVERIFY(window.load("TenvaroDesktopPage {}"));
+    auto *host = window.find<TenvaroDesktopPageState>("host-state");
+    QVERIFY(host);
+    QVERIFY(host->clockRunning());
+    QCOMPARE(window.find<QQuickItem>("host-boot-text")->property("text").toString(),
+             QStringLiteral("Tenvaro wird vorbereitet..."));
+    host->showShortcutNotice(QStringLiteral("Hallo"));
+    QVERIFY(window.find<QQuickItem>("host-notice")->isVisible());
+  }
+};
+
+TVN_TEST_MAIN(new HostTest)
+#include "tst_host.moc"
