@@ -58,6 +58,15 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   std::chrono::milliseconds nextServerPollDelay() const;
   bool anyPlayerPlaying() const;
 
+  // --- records -------------------------------------------------------------
+  // Seconds since the epoch with millisecond resolution, as teams are stamped.
+  double nowMarker() const;
+  TvnTeamPtr stampTeamModified(const TvnTeamPtr &team) const;
+  static std::optional<double> readMarker(const tvn::Json &value) { return tvn::team::readMarkerValue(value); }
+  // A local edit of a cut's name or times, and a new cut, authored by this host.
+  TvnSegment markCutChanged(const TvnSegment &cut) const;
+  TvnSegment newSyncedCut(double start = 0.0, std::optional<double> end = std::nullopt) const;
+
   // --- QML ----------------------------------------------------------------
   bool bootComplete() const { return m_boot.bootComplete; }
   double bootProgress() const { return m_boot.bootProgress; }

@@ -7,6 +7,7 @@
 #include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
+#include "tvn_serial_chain.h"
 #include "tvn_test_support.h"
 
 #include <QFile>
@@ -196,6 +197,35 @@ class CommonTest : public QObject {
     tvn::startDetached(failing(), "test", [&](const QString &message) { reported = message; });
     QTRY_VERIFY(ran);
     QTRY_COMPARE(reported, QStringLiteral("kaputt"));
+  }
+
+  void serialChainRunsStepsOneAfterAnother() {
+    TvnSerialChain chain;
+    QStringList order;
+    auto step = [&](QString name, int ms, bool fail) -> std::function<QCoro::Task<>()> {
+      return [&order, name, ms, fail]() -> QCoro::Task<> {
+        order << name + " start";
+        co_await tvn::sleepFor(std::chrono::milliseconds(ms));
+        order << name + " end";
+        if (fail) throw std::runtime_error("step failed");
+      };
+    };
+    bool secondFailed = false;
+    auto first = chain.run(step("a", 30, false));
+    auto catching = [&chain, &secondFailed](std::function<QCoro::Task<>()> failing) -> QCoro::Task<> {
+      try {
+        co_await chain.run(std::move(failing));
+      } catch (const std::runtime_error &) {
+        secondFailed = true;
+      }
+    };
+    auto second = catching(step("b", 5, true));
+    auto third = chain.run(step("c", 1, false));
+    QVERIFY(!chain.idle());
+    tvn::test::waitFor(std::move(third));
+    QVERIFY(secondFailed);  // a failed step is reported to its caller, and the chain goes on
+    QCOMPARE(order, (QStringList{"a start", "a end", "b start", "b end", "c start", "c end"}));
+    QVERIFY(chain.idle());
   }
 
   void pickerRunnerPassesResultsThrough() {

@@ -3,6 +3,7 @@
 
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
+#include "tvn_numbers.h"
 #include "tvn_test_support.h"
 
 #include <QSignalSpy>
@@ -207,6 +208,28 @@ class HostTest : public QObject {
     QCOMPARE(formatSeconds(59.9994), QStringLiteral("0:59"));
     QCOMPARE(formatSeconds(1e300), formatSeconds(9.0e12));  // huge values never overflow
     QCOMPARE(formatClock(QDateTime(QDate(2026, 1, 1), QTime(7, 5))), QStringLiteral("07:05"));
+  }
+
+  void hostStampsItsEdits() {
+    auto clock = manualClock();
+    TenvaroDesktopPageState host;
+    const qint64 micros = clock->epochMicroseconds();
+    QCOMPARE(host.nowMarker(), double(micros / 1000) / 1000.0);
+    const auto team = TvnTeam::fromJson(tvn::Json::parse(R"({"id":"t1"})"));
+    const auto stamped = host.stampTeamModified(team);
+    QCOMPARE(*stamped->teamModified, host.nowMarker());
+    QVERIFY(!team->teamModified);  // the record itself never changes
+
+    // Without a peer-sync server id the host signs as "local".
+    const TvnSegment fresh = host.newSyncedCut();
+    QVERIFY(fresh.syncId.startsWith(QStringLiteral("cut-") + tvn::toBase36(quint64(micros)) + "-"));
+    QCOMPARE(fresh.revision, QStringLiteral("local-") + tvn::toBase36(quint64(micros)));
+    QCOMPARE(*fresh.start, 0.0);
+    clock->advanceMs(5);
+    const TvnSegment edited = host.markCutChanged(fresh);
+    QCOMPARE(edited.ancestorRevisions, QStringList{fresh.revision});
+    QCOMPARE(edited.modifiedBy, QStringLiteral("local"));
+    QCOMPARE(*edited.modifiedAt, *fresh.modifiedAt + 0.005);
   }
 
   void pageShowsTheHostState() {
