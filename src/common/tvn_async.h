@@ -1,5 +1,11 @@
 #pragma once
-// Coroutine helpers. Every asynchronous step of a page checks that its owner still
+// Coroutine helpers.
+//
+// Never co_await a temporary that owns captures, such as
+// `co_await QtConcurrent::run([=] {...})`: GCC 12 destroys the temporaries of a
+// co_await expression twice. Name the future first (`auto work = ...;
+// co_await work;`).
+// Every asynchronous step of a page checks that its owner still
 // exists after each co_await (keep a QPointer and test it), and work that is
 // "started without waiting" goes through startDetached so it is kept alive to
 // its end and an exception it throws is logged instead of lost.

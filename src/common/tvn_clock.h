@@ -2,8 +2,15 @@
 // The wall clock behind one seam, so a test can move time without waiting.
 
 #include <QDateTime>
+#include <QString>
 #include <cstdint>
 #include <memory>
+
+// Local time in ISO 8601 without zone, milliseconds always and microseconds when
+// not zero ("2025-03-07T14:05:09.250", "2025-03-07T14:05:09.250123").
+QString tvnIsoLocal(std::int64_t epochMicros);
+// Parses such a text (also without fraction, or with a zone); invalid gives an invalid QDateTime.
+QDateTime tvnParseIso(const QString &text);
 
 class TvnClock {
  public:

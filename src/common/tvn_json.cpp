@@ -45,7 +45,14 @@ std::string shortestDoubleText(double value) {
   return out;
 }
 
-void writeJson(const Json &value, std::string &out) {
+void writeJson(const Json &value, std::string &out, int indent = -1, int depth = 0);
+
+void newline(std::string &out, int indent, int depth) {
+  out += '\n';
+  out.append(std::size_t(indent * depth), ' ');
+}
+
+void writeJson(const Json &value, std::string &out, int indent, int depth) {
   switch (value.type()) {
     case Json::value_t::object: {
       out += '{';
@@ -53,10 +60,12 @@ void writeJson(const Json &value, std::string &out) {
       for (auto it = value.begin(); it != value.end(); ++it) {
         if (!first) out += ',';
         first = false;
+        if (indent >= 0) newline(out, indent, depth + 1);
         out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
-        out += ':';
-        writeJson(it.value(), out);
+        out += indent >= 0 ? ": " : ":";
+        writeJson(it.value(), out, indent, depth + 1);
       }
+      if (indent >= 0 && !value.empty()) newline(out, indent, depth);
       out += '}';
       break;
     }
@@ -66,8 +75,10 @@ void writeJson(const Json &value, std::string &out) {
       for (const auto &item : value) {
         if (!first) out += ',';
         first = false;
-        writeJson(item, out);
+        if (indent >= 0) newline(out, indent, depth + 1);
+        writeJson(item, out, indent, depth + 1);
       }
+      if (indent >= 0 && !value.empty()) newline(out, indent, depth);
       out += ']';
       break;
     }
@@ -86,6 +97,12 @@ void writeJson(const Json &value, std::string &out) {
 }
 
 }  // namespace
+
+QByteArray jsonToBytesIndented(const Json &value, int indent) {
+  std::string text;
+  writeJson(value, text, std::max(0, indent), 0);
+  return QByteArray(text.data(), qsizetype(text.size()));
+}
 
 QString doubleText(double value) { return QString::fromStdString(shortestDoubleText(value)); }
 

@@ -21,6 +21,9 @@ using Json = nlohmann::ordered_json;
 QByteArray jsonToBytes(const Json &value);
 QString jsonToString(const Json &value);
 
+// The same text indented by `indent` spaces per level (", " and ": " as usual).
+QByteArray jsonToBytesIndented(const Json &value, int indent = 2);
+
 QString doubleText(double value);
 
 // The text form of any JSON value as the system reads ids and names: a string as

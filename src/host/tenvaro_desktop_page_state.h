@@ -8,16 +8,31 @@
 #include "playback_fields.h"
 #include "server_fields.h"
 #include "tvn_audio_player.h"
+#include "tvn_preferences.h"
+#include "tvn_async.h"
 #include "tvn_serial_chain.h"
+
+#include "team_dialogs.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
+
+// One audio file of the shared count-master folder.
+struct TvnCountmasterTrackEntry {
+  QString trackPath;  // "Countmaster/<file name>", stored as cmTrack
+  QString label;      // file name without extension
+  QString filePath;
+};
+
+// True when a state document holds teams worth keeping (an empty list counts).
+bool tvnLocalStateHasUsableTeams(const tvn::Json *document);
 
 class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_OBJECT
@@ -67,6 +82,110 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnSegment markCutChanged(const TvnSegment &cut) const;
   TvnSegment newSyncedCut(double start = 0.0, std::optional<double> end = std::nullopt) const;
 
+  // --- local state document (local_state.cpp) -----------------------------
+  QString localDataDir() const;
+  QString localConfigFile() const;
+  QString localLibraryRoot() const;
+  tvn::Json localStatePayload() const;
+  QCoro::Task<> saveLocalState(bool forceTimestampBackup = false);
+  QCoro::Task<> refreshBackupInfo();
+  QCoro::Task<> loadLocalState();
+  QCoro::Task<std::optional<tvn::Json>> loadLocalStateFromDiskWithRestore();
+  static QString backupTimestamp(const QDateTime &time);
+  // Tests interrupt a disk save between its steps: the hook throws to fail there.
+  void setDiskSaveFaultHook(std::function<void(const QString &step)> hook) { m_diskSaveFaultHook = std::move(hook); }
+
+  // --- applying a state document (apply_state.cpp) ------------------------
+  void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false);
+  static bool readBool(const tvn::Json &value, bool fallback);
+  static int readCount(const tvn::Json &value, int fallback);
+  static int readVolume(const tvn::Json &value, int fallback);
+  static std::int64_t readCommandInt(const tvn::Json &value, std::int64_t fallback);
+  static QString normalizeCmRepeat(const tvn::Json &value);
+  static int normalizeExtraTrackPlayedThresholdPercent(std::int64_t value);
+  void prunePlayedExtraTracks();
+
+  // --- library store (library_store.cpp) ----------------------------------
+  QCoro::Task<std::optional<QString>> resolveLibraryFile(std::optional<QString> storedTrack);
+  QString relativeTrackPath(const QString &file) const;
+  static std::optional<QString> safeLibraryRelativePath(const QString &text);
+  static QString safeFilePart(const QString &text);
+  static bool isAudioPath(const QString &path);
+  static bool isExportableMediaPath(const QString &path);
+  // Blocking: call from a worker.
+  static QString uniqueFileInDirectory(const QString &folder, const QString &fileName);
+  QCoro::Task<QString> copyPickedNewTeamTrackToLocalStore(QString sourcePath, QString teamName);
+  QCoro::Task<QString> copyPickedMainProgramTrackToLocalStore(QString sourcePath, QString teamName, QString programName);
+  QCoro::Task<QString> copyPickedExtraTrackToLocalStore(QString sourcePath, QString teamName, QString extraName);
+  QCoro::Task<QString> copyPickedCountmasterTrackToLocalStore(QString sourcePath, TvnTeamPtr team);
+  QCoro::Task<> importCountmasterTrack(TvnTeamPtr team);
+  QCoro::Task<std::vector<TvnCountmasterTrackEntry>> listCountmasterFiles(QString folder);
+  QCoro::Task<QStringList> findSpecialTracks(QString kind);
+  QCoro::Task<> pickSpecialFolder(QString kind);
+  QCoro::Task<> resetSpecialFolder(QString kind);
+  static QString specialKindLabel(const QString &kind);
+
+  // --- extra-track rebuild (extra_track_rebuild.cpp) ----------------------
+  QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
+  QCoro::Task<std::vector<TvnExtraTrack>> discoverExtraTracksForTeam(TvnTeamPtr team);
+  static TvnTeamPtr mergeRecoveredExtraTracks(const TvnTeamPtr &team, const std::vector<TvnExtraTrack> &found);
+  static QString recoveredExtraTrackId(const QString &name, const QString &track);
+  static bool extraTracksEqual(const std::vector<TvnExtraTrack> &a, const std::vector<TvnExtraTrack> &b);
+
+  // --- team operations (team_operations.cpp) ------------------------------
+  TvnTeamPtr teamById(const std::optional<QString> &id) const;
+  TvnTeamPtr currentTeam() const;
+  void replaceCurrentTeam(const TvnTeamPtr &team);
+  std::vector<TvnMainProgram> availableMainPrograms(const TvnTeamPtr &team) const;
+  void selectTeam(const QString &id);
+  void selectMainProgram(const QString &teamId, const QString &programId);
+  QCoro::Task<> createTeamFromCoaches();
+  QCoro::Task<> editTeamCategory(TvnTeamPtr team);
+  QCoro::Task<std::vector<TvnMainProgram>> resolveMainProgramDrafts(TvnTeamPtr team, QString teamName,
+                                                                     std::vector<TvnMainProgramDraft> rows);
+  QCoro::Task<std::vector<TvnExtraTrack>> resolveExtraTrackDrafts(QString teamName, std::vector<TvnExtraTrackDraft> rows);
+  QCoro::Task<> deleteTeamFromCoaches(TvnTeamPtr team);
+  void reorderTeams(int oldIndex, int newIndex);
+  void toggleTeamReorderMode();
+  QString localTeamsFingerprint() const;
+  static QString teamsFingerprintFromJson(const tvn::Json &teams);
+  QCoro::Task<> preloadCurrentTeamTracks();
+  QCoro::Task<> precacheCurrentTeamAudio();
+  int preloadRuns() const { return m_preloadRuns; }
+  bool playbackBlocksTeamChange() const;
+  // Test and boot access to the team list.
+  void setTeamsForTests(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId);
+  void setPlayingForTests(bool main, bool extra, bool cm, bool special);
+  void setServerRunningForTests(bool running) { m_server.serverRunning = running; }
+  void setCompetitionModeForTests(bool on) { m_playback.competitionMode = on; }
+
+  // --- server state pushes (state_push.cpp) --------------------------------
+  void markNativeStateChanged(bool teams = false);
+  QCoro::Task<> pushTeamsState();
+  QCoro::Task<> pushCurrentTeam(QString id);
+
+  // --- peer identity, outbox and journal (peer_sync/*.cpp) ----------------
+  static QCoro::Task<QString> loadOrCreateStageLinkServerId(TvnPreferenceStore &store);
+  void setStageLinkServerId(const QString &id) { m_peerSync.stageLinkServerId = id; }
+  static std::optional<QUrl> normalizeStageLinkPeerBase(const QString &text);
+  static QUrl stageLinkPeerUri(const QUrl &base, const QString &path);
+  QString stageLinkServerIdForAddress(const QString &address) const;
+  QCoro::Task<> setStageLinkPeerAddress(QString text);
+  QCoro::Task<> clearStageLinkAutoConnect();
+  bool stageLinkPlaybackBusy() const;
+  // A peer at `address` reported `serverId` (discovery, heartbeat, sync pass).
+  void noteStageLinkPeerServerId(const QString &serverId, const QString &address);
+  void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId = {});
+  void queueStageLinkTeamSnapshot(const TvnTeamPtr &team);
+  void migrateStageLinkEventRecipients(tvn::Json &event) const;
+  bool stageLinkEventPendingForAddress(tvn::Json &event, const QString &address) const;
+  bool stageLinkEventFullyAcknowledged(tvn::Json &event) const;
+  QCoro::Task<> appendStageLinkJournal(const QString &status, const tvn::Json &record, const QString &direction = QStringLiteral("out"),
+                                       std::optional<QString> peer = std::nullopt, std::optional<QString> detail = std::nullopt);
+  QString stageLinkJournalDir() const;
+  QCoro::Task<> journalIdle();
+  QCoro::Task<> localSaveIdle();
+
   // --- QML ----------------------------------------------------------------
   bool bootComplete() const { return m_boot.bootComplete; }
   double bootProgress() const { return m_boot.bootProgress; }
@@ -90,6 +209,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   const TvnHostScreenFields &screens() const { return m_screens; }
   const TvnServerFields &serverFields() const { return m_server; }
   const TvnPeerSyncFields &peerSync() const { return m_peerSync; }
+  TvnPeerSyncFields &peerSyncForTests() { return m_peerSync; }
   TvnAudioPlayer *mainPlayer() const { return m_mainPlayer.get(); }
   TvnAudioPlayer *extraPlayer() const { return m_extraPlayer.get(); }
   TvnAudioPlayer *cmPlayer() const { return m_cmPlayer.get(); }
@@ -100,14 +220,25 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void setDisposeObserver(std::function<void(const QString &)> observer) { m_disposeObserver = std::move(observer); }
 
  signals:
+  void snackBar(const QString &text, int durationMs);
   void bootChanged();
   void clockChanged();
   void logChanged();
   void noticeChanged();
   void teamsChanged();
+  void backupInfoChanged();
+  void settingsChanged();
+  void preloadStarted();
+  void peerSyncChanged();
 
  private:
   void disposeStep(const QString &name);
+  void applySelectedTeam(const QString &id, int generation);
+  QCoro::Task<> saveLocalStateToDisk(tvn::Json document, bool forceTimestampBackup);
+  QCoro::Task<std::optional<QString>> findConfigFile() const;
+  void setTeams(std::vector<TvnTeamPtr> teams);
+  QStringList knownStageLinkTargetIds() const;
+  QStringList unresolvedStageLinkAddresses() const;
   void clearMainTrackMemory();
 
   bool m_mounted = false;
@@ -144,6 +275,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QTimer m_stageLinkDiscoveryTimer;
 
   std::function<void(const QString &)> m_disposeObserver;
+  std::function<void(const QString &)> m_diskSaveFaultHook;
+  int m_preloadRuns = 0;
 };
 
 // Times as every screen shows them.

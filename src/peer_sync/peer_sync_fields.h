@@ -8,18 +8,20 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <utility>
 #include <optional>
 #include <vector>
 
 struct TvnPeerSyncFields {
   QString stageLinkServerId;
   QString stageLinkPeerAddress;
-  QSet<QString> stageLinkPeers;
+  QStringList stageLinkPeers;  // connected peer addresses, insertion order, no repeats
   QString stageLinkStatus = QStringLiteral("Nicht verbunden");
   QSet<QString> stageLinkSelectedTeamIds;
   QSet<QString> stageLinkAutoConnectServerIds;
   QSet<QString> stageLinkPromptedPeers;
-  QSet<QString> stageLinkSeenEventIds;
+  QStringList stageLinkSeenEventIds;  // insertion order
   QSet<QString> stageLinkDismissedSongVersions;
   std::optional<QDateTime> stageLinkLastSyncAt;
   std::vector<tvn::Json> stageLinkOutbox;
@@ -29,7 +31,8 @@ struct TvnPeerSyncFields {
   std::vector<tvn::Json> stageLinkInfoNotices;
   QHash<QString, int> stageLinkPeerFailures;
   QHash<QString, QDateTime> stageLinkPeerRetryAt;
-  QHash<QString, QString> stageLinkPeerServerIds;
+  // Server id -> address, in insertion order; one address per id.
+  std::vector<std::pair<QString, QString>> stageLinkPeerServerIds;
   tvn::Json stageLinkSongDecisions = tvn::Json::object();
   tvn::Json stageLinkSongHashCache = tvn::Json::object();
   std::optional<tvn::Json> stageLinkLastNotice;

@@ -1,6 +1,7 @@
 // The host page state: its values at start, the clock, the orderly end, the
 // diagnostics log, notices, activity marks and the time formats.
 
+#include "host_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
@@ -12,35 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Records what happens to it in a log shared with the test.
-class FakePlayer final : public TvnAudioPlayer {
- public:
-  FakePlayer(QString role, QStringList *log) : m_role(std::move(role)), m_log(log) {}
-  void setSource(const QString &) override {}
-  void play() override {}
-  void pause() override {}
-  void stop() override {}
-  void seek(std::chrono::microseconds) override {}
-  void setVolume(double) override {}
-  std::chrono::microseconds position() const override { return 0us; }
-  std::chrono::microseconds duration() const override { return 0us; }
-  State state() const override { return State::Stopped; }
-  void dispose() override { m_log->push_back("dispose " + m_role); }
+QStringList &g_log = tvn::test::host::playerLog();
 
- private:
-  QString m_role;
-  QStringList *m_log;
-};
-
-QStringList g_log;
-
-void installFakePlayers() {
-  tvn::audio::playerFactory() = [](TvnPlayerRole role) -> std::unique_ptr<TvnAudioPlayer> {
-    static const char *names[] = {"main", "extra", "countmaster", "special"};
-    g_log.push_back(QStringLiteral("create ") + names[int(role)]);
-    return std::make_unique<FakePlayer>(names[int(role)], &g_log);
-  };
-}
+void installFakePlayers() { tvn::test::host::installFakePlayers(); }
 
 // 2026-12-16 14:05:09.250 local time.
 std::shared_ptr<TvnManualClock> manualClock() {
@@ -245,5 +220,7 @@ class HostTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new HostTest)
+QObject *makeTeamLibraryTest();
+
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest())
 #include "tst_host.moc"

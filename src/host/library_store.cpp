@@ -1,0 +1,337 @@
+// The library store: stored track texts to files and back, safe names, copies
+// of picked files, the count-master and special folders.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_files.h"
+#include "tvn_pickers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent>
+#include <algorithm>
+#include <qcoro/qcorofuture.h>
+
+using tvn::Json;
+
+namespace {
+
+const QStringList &audioExtensions() {
+  static const QStringList list{".mp3", ".mpeg", ".mpg", ".wav", ".m4a", ".aac", ".ogg", ".flac", ".opus"};
+  return list;
+}
+
+QString lowerExtension(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot <= 0 ? QString() : name.mid(dot).toLower();
+}
+
+// POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
+QString normalizePosix(const QString &path) {
+  if (path.isEmpty()) return QStringLiteral(".");
+  const bool absolute = path.startsWith(QLatin1Char('/'));
+  QStringList out;
+  for (const QString &segment : path.split(QLatin1Char('/'))) {
+    if (segment.isEmpty() || segment == QLatin1String(".")) continue;
+    if (segment == QLatin1String("..")) {
+      if (!out.isEmpty() && out.last() != QLatin1String(".."))
+        out.removeLast();
+      else if (!absolute)
+        out.push_back(segment);
+      continue;
+    }
+    out.push_back(segment);
+  }
+  const QString joined = out.join(QLatin1Char('/'));
+  if (absolute) return QLatin1Char('/') + joined;
+  return joined.isEmpty() ? QStringLiteral(".") : joined;
+}
+
+bool escapesRoot(const QString &normalized) {
+  return normalized == QLatin1String("..") || normalized.startsWith(QLatin1String("../")) ||
+         normalized.startsWith(QLatin1Char('/'));
+}
+
+bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
+
+QString specialPreferenceKey(const QString &kind) {
+  return kind == QLatin1String("sally") ? QStringLiteral("tvn_special_sally_folder")
+                                        : QStringLiteral("tvn_special_tabata_folder");
+}
+
+}  // namespace
+
+bool TenvaroDesktopPageState::isAudioPath(const QString &path) { return audioExtensions().contains(lowerExtension(path)); }
+
+bool TenvaroDesktopPageState::isExportableMediaPath(const QString &path) {
+  static const QStringList images{".jpg", ".jpeg", ".png", ".svg"};
+  const QString ext = lowerExtension(path);
+  return audioExtensions().contains(ext) || images.contains(ext);
+}
+
+std::optional<QString> TenvaroDesktopPageState::safeLibraryRelativePath(const QString &text) {
+  QString t = text.trimmed();
+  t.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (t.isEmpty()) return std::nullopt;
+  const QString normalized = normalizePosix(t);
+  if (normalized == QLatin1String(".") || escapesRoot(normalized)) return std::nullopt;
+  return normalized;
+}
+
+QString TenvaroDesktopPageState::safeFilePart(const QString &text) {
+  static const QRegularExpression forbidden(QStringLiteral(R"([\\/:*?"<>|]+)"));
+  static const QRegularExpression spaces(QStringLiteral(R"(\s+)"));
+  QString t = text.trimmed();
+  t.replace(forbidden, QStringLiteral("_"));
+  t.replace(spaces, QStringLiteral(" "));
+  // A part of "." or ".." would name the folder itself or its parent.
+  if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("..")) return QStringLiteral("team");
+  return t;
+}
+
+QString TenvaroDesktopPageState::uniqueFileInDirectory(const QString &folder, const QString &fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  QString base = dot > 0 ? fileName.left(dot) : (dot == 0 ? QString() : fileName);
+  const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
+  if (base.trimmed().isEmpty()) base = QStringLiteral("countmaster");
+  QString candidate = QDir(folder).filePath(base + ext);
+  for (int n = 1; QFileInfo::exists(candidate); ++n)
+    candidate = QDir(folder).filePath(base + QLatin1Char('-') + QString::number(n) + ext);
+  return candidate;
+}
+
+QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::resolveLibraryFile(std::optional<QString> storedTrack) {
+  const QString text = storedTrack.value_or(QString()).trimmed();
+  if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("None")) co_return std::nullopt;
+  if (const auto it = m_teams.trackFileCache.constFind(text); it != m_teams.trackFileCache.cend()) co_return *it;
+
+  QPointer<TenvaroDesktopPageState> self(this);
+  const QString libraryRoot = localLibraryRoot();
+  const std::optional<QString> runtimeDir = m_boot.runtimeDir;
+  auto work1 = QtConcurrent::run([=]() -> std::optional<QString> {
+    if (QDir::isAbsolutePath(text) && isFile(text)) return text;
+    QString relative = text;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString normalized = normalizePosix(relative);
+    if (!escapesRoot(normalized) && normalized != QLatin1String(".")) {
+      const QString candidate = QDir::cleanPath(libraryRoot + QLatin1Char('/') + normalized);
+      if (isFile(candidate)) return candidate;
+    }
+    if (runtimeDir) {
+      // The same refusal of ".." holds below the runtime folder.
+      if (!escapesRoot(normalized)) {
+        for (const QString &base : {*runtimeDir + QStringLiteral("/library/"), *runtimeDir + QLatin1Char('/')}) {
+          const QString candidate = QDir::cleanPath(base + text);
+          if (isFile(candidate)) return candidate;
+        }
+      }
+    }
+    return std::nullopt;
+  });
+  const std::optional<QString> found = co_await work1;
+  if (self) self->m_teams.trackFileCache.insert(text, found);
+  co_return found;
+}
+
+QString TenvaroDesktopPageState::relativeTrackPath(const QString &file) const {
+  const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+  auto relativeTo = [&path](const QString &root) -> std::optional<QString> {
+    const QString base = QDir::cleanPath(root);
+    if (path.startsWith(base + QLatin1Char('/'))) return path.mid(base.size() + 1);
+    return std::nullopt;
+  };
+  if (const auto inLibrary = relativeTo(localLibraryRoot())) return *inLibrary;
+  if (m_boot.runtimeDir)
+    if (const auto inRuntime = relativeTo(*m_boot.runtimeDir + QStringLiteral("/library"))) return *inRuntime;
+  return file;
+}
+
+namespace {
+// Copies `source` into `folder` under a free name; blocking.
+QString copyIntoFolder(const QString &source, const QString &folder) {
+  if (!QDir().mkpath(folder)) throw tvn::files::FileError("Ordner nicht anlegbar: " + folder.toStdString());
+  for (int attempt = 0;; ++attempt) {
+    const QString target = TenvaroDesktopPageState::uniqueFileInDirectory(folder, QFileInfo(source).fileName());
+    try {
+      tvn::files::copyFileNew(source, target);
+      return target;
+    } catch (const tvn::files::FileError &) {
+      // Another copy took the name between the test and the copy: try the next one.
+      if (attempt >= 3 || !QFileInfo::exists(target)) throw;
+    }
+  }
+}
+}  // namespace
+
+QCoro::Task<QString> TenvaroDesktopPageState::copyPickedNewTeamTrackToLocalStore(QString sourcePath, QString teamName) {
+  const QString folder = localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/main");
+  auto work2 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
+  co_return co_await work2;
+}
+
+QCoro::Task<QString> TenvaroDesktopPageState::copyPickedMainProgramTrackToLocalStore(QString sourcePath, QString teamName,
+                                                                                    QString programName) {
+  const QString program = safeFilePart(programName.trimmed().isEmpty() ? QStringLiteral("hauptlied") : programName);
+  const QString folder =
+      localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/main/") + program;
+  auto work3 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
+  co_return co_await work3;
+}
+
+QCoro::Task<QString> TenvaroDesktopPageState::copyPickedExtraTrackToLocalStore(QString sourcePath, QString teamName,
+                                                                              QString extraName) {
+  const QString extra = safeFilePart(extraName.trimmed().isEmpty() ? QStringLiteral("extra") : extraName);
+  const QString folder =
+      localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/extra/") + extra;
+  auto work4 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
+  co_return co_await work4;
+}
+
+QCoro::Task<QString> TenvaroDesktopPageState::copyPickedCountmasterTrackToLocalStore(QString sourcePath, TvnTeamPtr team) {
+  const QString teamFolder = safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
+  const QString folder = localLibraryRoot() + QStringLiteral("/teams/") + teamFolder + QStringLiteral("/countmaster");
+  auto work5 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
+  co_return co_await work5;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::importCountmasterTrack(TvnTeamPtr team) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  std::function<QCoro::Task<std::optional<QString>>()> picker = [] {
+    return TvnPickerService::instance().pickFile(
+        {QStringLiteral("Countmaster-Lied auswählen"),
+         {QStringLiteral("Audio (*.mp3 *.mpeg *.mpg *.wav *.m4a *.aac *.ogg *.flac *.opus)")},
+         QString()});
+  };
+  const auto picked = co_await runVisibleNativePicker(picker);
+  if (!self || !picked || picked->trimmed().isEmpty()) co_return;
+  const QString path = *picked;
+  auto work6 = QtConcurrent::run([path] { return isFile(path); });
+  const bool exists = co_await work6;
+  if (!self) co_return;
+  if (!exists) {
+    appendLog(QStringLiteral("Countmaster-Datei nicht gefunden: ") + path);
+    co_return;
+  }
+  const QString copy = co_await copyPickedCountmasterTrackToLocalStore(path, team);
+  if (!self) co_return;
+  const QString stored = relativeTrackPath(copy);
+  m_teams.trackFileCache.insert(stored.trimmed(), copy);
+  m_playback.loadedCmTrackPath.reset();
+  // The team may have changed while the picker was open: edit its current record.
+  const TvnTeamPtr current = teamById(team->id);
+  if (!current) co_return;
+  replaceCurrentTeam(current->copyWith({.cmTrack = stored}));
+  Json payload = Json::object();
+  payload["cmTrack"] = stored.toStdString();
+  queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, current->id);
+  tvn::startDetached(pushTeamsState(), QStringLiteral("pushTeamsState"));
+  showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
+}
+
+QCoro::Task<std::vector<TvnCountmasterTrackEntry>> TenvaroDesktopPageState::listCountmasterFiles(QString folder) {
+  auto work7 = QtConcurrent::run([folder] {
+    std::vector<TvnCountmasterTrackEntry> entries;
+    const QDir dir(folder);
+    if (!dir.exists()) return entries;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+      if (!isAudioPath(info.fileName())) continue;
+      entries.push_back({QStringLiteral("Countmaster/") + info.fileName(), info.completeBaseName(), info.absoluteFilePath()});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+      return QString::compare(a.label.toLower(), b.label.toLower(), Qt::CaseSensitive) < 0;
+    });
+    return entries;
+  });
+  co_return co_await work7;
+}
+
+QString TenvaroDesktopPageState::specialKindLabel(const QString &kind) {
+  return kind == QLatin1String("sally") ? QStringLiteral("Kraft Ausdauer") : QStringLiteral("Power Intervall");
+}
+
+QCoro::Task<QStringList> TenvaroDesktopPageState::findSpecialTracks(QString kind) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const bool sally = kind == QLatin1String("sally");
+  const QString setting = (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder).trimmed();
+  const std::optional<QString> runtimeDir = m_boot.runtimeDir;
+  struct Found {
+    QStringList files;
+    QStringList logLines;
+  };
+  const QString label = specialKindLabel(kind);
+  auto work8 = QtConcurrent::run([=]() -> Found {
+    Found f;
+    QString folder;
+    if (!setting.isEmpty()) {
+      if (QFileInfo(setting).isDir())
+        folder = setting;
+      else
+        f.logLines << label + QStringLiteral(" Ordner nicht gefunden: ") + setting;
+    }
+    if (folder.isEmpty() && runtimeDir) {
+      const QDir library(*runtimeDir + QStringLiteral("/library"));
+      if (!library.exists()) return f;
+      const QString wanted = sally ? QStringLiteral("sally") : QStringLiteral("tabata");
+      for (const QFileInfo &info : library.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+        if (info.fileName().toLower() == wanted) {
+          folder = info.absoluteFilePath();
+          break;
+        }
+    }
+    if (folder.isEmpty()) return f;
+    const QDir dir(folder);
+    if (!dir.isReadable()) {
+      f.logLines << QStringLiteral("Special-Ordner konnte nicht gelesen werden: ") + folder;
+      return f;
+    }
+    QStringList names;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+      if (isAudioPath(info.fileName())) names << info.fileName();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
+    for (const QString &name : names) f.files << dir.filePath(name);
+    f.logLines << label + QStringLiteral(": ") + QString::number(f.files.size()) + QStringLiteral(" Audiodateien gefunden");
+    return f;
+  });
+  const Found found = co_await work8;
+  if (self)
+    for (const QString &line : found.logLines) self->appendLog(line);
+  co_return found.files;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pickSpecialFolder(QString kind) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const bool sally = kind == QLatin1String("sally");
+  const QString label = specialKindLabel(kind);
+  const QString current = sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder;
+  std::function<QCoro::Task<std::optional<QString>>()> picker = [label, current] {
+    return TvnPickerService::instance().pickFolder({label + QStringLiteral(" Ordner auswählen"), {}, current});
+  };
+  const auto picked = co_await runVisibleNativePicker(picker);
+  if (!self || !picked || picked->trimmed().isEmpty()) co_return;
+  const QString path = *picked;
+  auto work9 = QtConcurrent::run([path] { return QFileInfo(path).isDir(); });
+  const bool isDir = co_await work9;
+  if (!self) co_return;
+  if (!isDir) {
+    appendLog(label + QStringLiteral(" Ordner nicht gefunden: ") + path);
+    co_return;
+  }
+  TvnPreferenceStore::instance().setString(specialPreferenceKey(kind), path);
+  if (m_mounted) {
+    (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = path;
+    emit settingsChanged();
+  }
+  appendLog(label + QStringLiteral(" Ordner gespeichert: ") + path);
+}
+
+QCoro::Task<> TenvaroDesktopPageState::resetSpecialFolder(QString kind) {
+  const bool sally = kind == QLatin1String("sally");
+  TvnPreferenceStore::instance().remove(specialPreferenceKey(kind));
+  if (m_mounted) {
+    (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder).clear();
+    emit settingsChanged();
+  }
+  appendLog(specialKindLabel(kind) + QStringLiteral(" nutzt wieder den Standardordner."));
+  co_return;
+}

@@ -1,0 +1,344 @@
+// The local state document: what it holds, how it is saved (serialised, atomic,
+// with rotation and timestamped backups) and how it is loaded at boot.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_files.h"
+#include "tvn_paths.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <algorithm>
+#include <qcoro/qcorofuture.h>
+
+using tvn::Json;
+
+namespace {
+
+const QString kPreferenceCopyKey = QStringLiteral("tvn_local_player_state");
+constexpr int kKeptTimestampBackups = 20;
+constexpr qint64 kTimestampBackupEveryMs = 120'000;
+
+bool isTimestampBackup(const QFileInfo &info) {
+  return info.isFile() && info.fileName().startsWith(QLatin1String("studio_config.")) &&
+         info.suffix().toLower() == QLatin1String("json");
+}
+
+QFileInfoList timestampBackups(const QString &folder) {
+  QFileInfoList out;
+  const QDir dir(folder);
+  if (!dir.exists()) return out;
+  for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+    if (isTimestampBackup(info)) out.push_back(info);
+  return out;
+}
+
+// Parsed object of a file, or nothing: never throws.
+std::optional<Json> safeRead(const QString &path) {
+  QFile file(path);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const auto parsed = tvn::parseJson(QByteArrayView(file.readAll()));
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+struct DiskSaveResult {
+  bool backupTaken = false;
+  QString error;
+};
+
+struct RestoreResult {
+  std::optional<Json> document;
+  QStringList logLines;
+};
+
+Json stringList(const QStringList &list) {
+  Json out = Json::array();
+  for (const QString &s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+}  // namespace
+
+bool tvnLocalStateHasUsableTeams(const Json *document) {
+  if (!document || !document->is_object()) return false;
+  const auto it = document->find("teams");
+  if (it == document->end() || !it->is_array()) return false;
+  if (it->empty()) return true;
+  for (const auto &entry : *it) {
+    if (!entry.is_object()) continue;
+    for (const char *key : {"track", "cmTrack", "name"}) {
+      const auto v = entry.find(key);
+      if (v != entry.end() && !tvn::jsonValueText(*v).trimmed().isEmpty()) return true;
+    }
+    const auto segments = entry.find("segments");
+    if (segments != entry.end() && segments->is_array() && !segments->empty()) return true;
+  }
+  return false;
+}
+
+QString TenvaroDesktopPageState::localDataDir() const { return tvn::paths::userDataRoot() + QStringLiteral("/data"); }
+
+QString TenvaroDesktopPageState::localConfigFile() const { return localDataDir() + QStringLiteral("/studio_config.json"); }
+
+QString TenvaroDesktopPageState::localLibraryRoot() const {
+  return tvn::paths::userDataRoot() + QStringLiteral("/library");
+}
+
+QString TenvaroDesktopPageState::backupTimestamp(const QDateTime &time) {
+  return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+Json TenvaroDesktopPageState::localStatePayload() const {
+  Json doc = Json::object();
+  Json teams = Json::array();
+  for (const auto &team : m_teams.teams) teams.push_back(team->toJson());
+  doc["teams"] = teams;
+  doc["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
+  doc["volMain"] = m_playback.volMain;
+  doc["volCm"] = m_playback.volCm;
+  doc["cmRepeat"] = m_playback.cmRepeat.toStdString();
+  doc["volTabata"] = m_playback.volTabata;
+  doc["volSally"] = m_playback.volSally;
+  doc["hostName"] = m_teams.hostName.toStdString();
+  doc["extraTrackPlayedThresholdPercent"] = m_settings.extraTrackPlayedThresholdPercent;
+  doc["extraTrackPlayedVisibleMinutes"] = m_settings.extraTrackPlayedVisibleMinutes;
+  doc["stageLinkServerId"] = m_peerSync.stageLinkServerId.toStdString();
+  auto list = [](const std::vector<Json> &items) {
+    Json out = Json::array();
+    for (const auto &item : items) out.push_back(item);
+    return out;
+  };
+  doc["stageLinkOutbox"] = list(m_peerSync.stageLinkOutbox);
+  doc["stageLinkDeferredEvents"] = list(m_peerSync.stageLinkDeferredEvents);
+  doc["stageLinkSeenEventIds"] = stringList(m_peerSync.stageLinkSeenEventIds);
+  doc["stageLinkCutConflicts"] = list(m_peerSync.stageLinkCutConflicts);
+  doc["stageLinkSongOffers"] = list(m_peerSync.stageLinkSongOffers);
+  doc["stageLinkSongDecisions"] = m_peerSync.stageLinkSongDecisions;
+  doc["stageLinkSongHashCache"] = m_peerSync.stageLinkSongHashCache;
+  if (m_peerSync.stageLinkNoticeSnoozedUntil)
+    doc["stageLinkNoticeSnoozedUntil"] =
+        tvnIsoLocal(m_peerSync.stageLinkNoticeSnoozedUntil->toMSecsSinceEpoch() * 1000).toStdString();
+  doc["stageLinkInfoNotices"] = list(m_peerSync.stageLinkInfoNotices);
+  doc["stageLinkLastNotice"] = m_peerSync.stageLinkLastNotice ? *m_peerSync.stageLinkLastNotice : Json(nullptr);
+  return doc;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::saveLocalState(bool forceTimestampBackup) {
+  // The document is captured now; later changes belong to later saves.
+  Json document = localStatePayload();
+  TvnPreferenceStore::instance().setString(kPreferenceCopyKey, tvn::jsonToString(document));
+  co_await saveLocalStateToDisk(std::move(document), forceTimestampBackup);
+}
+
+QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(Json document, bool forceTimestampBackup) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  auto step = [self, document = std::move(document), forceTimestampBackup]() -> QCoro::Task<> {
+    if (!self) co_return;
+    const QDateTime now = TvnClock::instance().now();
+    const bool due = forceTimestampBackup ||
+                     self->m_localState.lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
+    const QString dataDir = self->localDataDir();
+    const QString configFile = self->localConfigFile();
+    const QByteArray text = tvn::jsonToBytesIndented(document, 2);
+    const QString stamp = backupTimestamp(now);
+    const auto fault = self->m_diskSaveFaultHook;
+
+    auto work1 = QtConcurrent::run([=]() -> DiskSaveResult {
+      DiskSaveResult r;
+      try {
+        if (!QDir().mkpath(dataDir)) throw tvn::files::FileError("Ordner nicht anlegbar: " + dataDir.toStdString());
+        if (due && QFileInfo::exists(configFile)) {
+          r.backupTaken = true;
+          if (fault) fault(QStringLiteral("backup"));
+          const QString backups = dataDir + QStringLiteral("/backups");
+          QDir().mkpath(backups);
+          const QString target = backups + QStringLiteral("/studio_config.") + stamp + QStringLiteral(".json");
+          QFile::remove(target);  // a second forced backup within the same second replaces the first
+          if (!QFile::copy(configFile, target))
+            throw tvn::files::FileError("Backup nicht kopierbar: " + target.toStdString());
+          QFileInfoList all = timestampBackups(backups);
+          std::sort(all.begin(), all.end(), [](const QFileInfo &a, const QFileInfo &b) {
+            return a.lastModified().toMSecsSinceEpoch() < b.lastModified().toMSecsSinceEpoch();
+          });
+          for (qsizetype i = 0; i < all.size() && all.size() - i > kKeptTimestampBackups; ++i)
+            QFile::remove(all[i].absoluteFilePath());
+        }
+        if (fault) fault(QStringLiteral("rotate"));
+        const QString bak1 = configFile + QStringLiteral(".bak1");
+        const QString bak2 = configFile + QStringLiteral(".bak2");
+        if (QFileInfo::exists(bak2) && !QFile::remove(bak2))
+          throw tvn::files::FileError("Nicht loeschbar: " + bak2.toStdString());
+        if (QFileInfo::exists(bak1) && !QFile::rename(bak1, bak2))
+          throw tvn::files::FileError("Nicht umbenennbar: " + bak1.toStdString());
+        if (QFileInfo::exists(configFile) && !QFile::copy(configFile, bak1) && QFileInfo::exists(configFile))
+          throw tvn::files::FileError("Nicht kopierbar: " + configFile.toStdString());
+        if (fault) fault(QStringLiteral("write"));
+        tvn::files::writeFileAtomic(configFile, text);
+      } catch (const std::exception &e) {
+        r.error = QString::fromUtf8(e.what());
+      }
+      return r;
+    });
+    const DiskSaveResult result = co_await work1;
+    if (!self) co_return;
+    if (result.backupTaken) self->m_localState.lastTimestampBackupAt = now;
+    if (!result.error.isEmpty()) {
+      qDebug().noquote() << "local save failed:" << result.error;
+      self->appendLog(QStringLiteral("Lokales Config-Backup fehlgeschlagen: ") + result.error);
+      co_return;
+    }
+    tvn::startDetached(self->refreshBackupInfo(), QStringLiteral("refreshBackupInfo"));
+  };
+  try {
+    co_await m_localSaveChain.run(std::move(step));
+  } catch (...) {
+    // The chain's tail swallows errors; the step logged its own.
+  }
+}
+
+QCoro::Task<> TenvaroDesktopPageState::refreshBackupInfo() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const QString folder = localDataDir() + QStringLiteral("/backups");
+  const QString configFile = localConfigFile();
+  auto work2 = QtConcurrent::run([folder, configFile] {
+    TvnBackupInfo i;
+    i.folder = folder;
+    for (const QFileInfo &backup : timestampBackups(folder)) {
+      ++i.count;
+      if (!i.newest || backup.lastModified() > *i.newest) i.newest = backup.lastModified();
+    }
+    const QFileInfo doc(configFile);
+    if (doc.exists() && (!i.newest || doc.lastModified() > *i.newest)) i.newest = doc.lastModified();
+    return i;
+  });
+  const TvnBackupInfo info = co_await work2;
+  if (!self || !self->m_mounted) co_return;
+  self->m_localState.backupInfo = info;
+  emit self->backupInfoChanged();
+}
+
+QCoro::Task<std::optional<Json>> TenvaroDesktopPageState::loadLocalStateFromDiskWithRestore() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const QString dataDir = localDataDir();
+  const QString configFile = localConfigFile();
+  const QString brokenStamp = backupTimestamp(TvnClock::instance().now());
+  auto work3 = QtConcurrent::run([=]() -> RestoreResult {
+    RestoreResult r;
+    try {
+      const auto current = safeRead(configFile);
+      if (current && tvnLocalStateHasUsableTeams(&*current)) {
+        r.document = current;
+        return r;
+      }
+      if (current) r.logLines << QStringLiteral("Lokale Config ohne nutzbare Teams erkannt. Suche Backup...");
+      QFileInfoList candidates{QFileInfo(configFile + QStringLiteral(".bak1")),
+                               QFileInfo(configFile + QStringLiteral(".bak2"))};
+      candidates += timestampBackups(dataDir + QStringLiteral("/backups"));
+      auto timeOf = [](const QFileInfo &f) { return f.exists() ? f.lastModified().toMSecsSinceEpoch() : qint64(0); };
+      std::stable_sort(candidates.begin(), candidates.end(),
+                       [&](const QFileInfo &a, const QFileInfo &b) { return timeOf(a) > timeOf(b); });
+      for (const QFileInfo &candidate : candidates) {
+        const auto data = safeRead(candidate.absoluteFilePath());
+        if (!data || !tvnLocalStateHasUsableTeams(&*data)) continue;
+        if (QFileInfo::exists(configFile))
+          QFile::copy(configFile, dataDir + QStringLiteral("/studio_config.broken.") + brokenStamp + QStringLiteral(".json"));
+        tvn::files::writeFileAtomic(configFile, tvn::jsonToBytesIndented(*data, 2));
+        r.logLines << QStringLiteral("Lokale Config aus Backup wiederhergestellt: ") + candidate.fileName();
+        r.document = data;
+        return r;
+      }
+    } catch (const std::exception &e) {
+      r.logLines << QStringLiteral("Lokale Config konnte nicht geprüft werden: ") + QString::fromUtf8(e.what());
+      r.document.reset();
+    }
+    return r;
+  });
+  const RestoreResult result = co_await work3;
+  if (self)
+    for (const QString &line : result.logLines) self->appendLog(line);
+  co_return result.document;
+}
+
+QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::findConfigFile() const {
+  QStringList candidates;
+  const QString w = QDir::currentPath();
+  const QString e = QCoreApplication::applicationDirPath();
+  for (const QString &path : {w + QStringLiteral("/data/studio_config.json"), w + QStringLiteral("/../data/studio_config.json"),
+                              e + QStringLiteral("/data/studio_config.json"), e + QStringLiteral("/../data/studio_config.json")})
+    candidates << QDir::cleanPath(path);
+  if (m_boot.runtimeDir) candidates << QDir::cleanPath(*m_boot.runtimeDir + QStringLiteral("/data/studio_config.json"));
+  candidates.removeDuplicates();
+  auto work4 = QtConcurrent::run([candidates]() -> std::optional<QString> {
+    for (const QString &path : candidates)
+      if (QFileInfo(path).isFile()) return path;
+    return std::nullopt;
+  });
+  co_return co_await work4;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::loadLocalState() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const auto fromDisk = co_await loadLocalStateFromDiskWithRestore();
+  if (!self) co_return;
+  if (fromDisk) {
+    applyStateData(*fromDisk, QStringLiteral("Lokal"));
+    co_return;
+  }
+
+  const auto copy = TvnPreferenceStore::instance().getString(kPreferenceCopyKey);
+  if (copy && !copy->trimmed().isEmpty()) {
+    const auto decoded = tvn::parseJson(*copy);
+    if (!decoded || !decoded->is_object()) {
+      appendLog(QStringLiteral("Lokaler App-Stand konnte nicht geladen werden: ") +
+                (decoded ? QStringLiteral("Ungueltiger lokaler App-Stand") : QStringLiteral("Ungültiges JSON")));
+    } else if (decoded->contains("teams") && (*decoded)["teams"].is_array()) {
+      applyStateData(*decoded, QStringLiteral("Lokal"));
+      co_await saveLocalState(true);
+      co_return;
+    }
+  }
+
+  const auto legacy = co_await findConfigFile();
+  if (!self) co_return;
+  if (!legacy) {
+    if (m_mounted) {
+      m_boot.teamStatusText = QStringLiteral("Keine Teamdaten gefunden");
+      emit teamsChanged();
+    }
+    co_return;
+  }
+  const QString path = *legacy;
+  auto work5 = QtConcurrent::run([path]() -> std::optional<QByteArray> {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  });
+  const auto bytes = co_await work5;
+  if (!self) co_return;
+  QString error;
+  if (!bytes) {
+    error = QStringLiteral("Datei nicht lesbar: ") + path;
+  } else {
+    const auto decoded = tvn::parseJson(QByteArrayView(*bytes));
+    if (!decoded)
+      error = QStringLiteral("Ungültiges JSON");
+    else if (!decoded->is_object())
+      error = QStringLiteral("Ungueltige studio_config.json");
+    else
+      applyStateData(*decoded, QStringLiteral("Lokal"));
+  }
+  if (!error.isEmpty() && m_mounted) {
+    m_boot.teamStatusText = QStringLiteral("Teamdaten fehlerhaft");
+    emit teamsChanged();
+    appendLog(QStringLiteral("Teamdaten konnten nicht geladen werden: ") + error);
+  }
+}
+
+QCoro::Task<> TenvaroDesktopPageState::localSaveIdle() {
+  co_await m_localSaveChain.run([]() -> QCoro::Task<> { co_return; });
+}

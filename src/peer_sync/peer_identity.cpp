@@ -1,0 +1,112 @@
+// The host's own peer-sync id and the addresses of its peers.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_numbers.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+QCoro::Task<QString> TenvaroDesktopPageState::loadOrCreateStageLinkServerId(TvnPreferenceStore &store) {
+  const QString key = QStringLiteral("tvn_vozad_idod_server_id");
+  const QString stored = store.getString(key).value_or(QString()).trimmed();
+  if (!stored.isEmpty()) co_return stored;
+  const QString id = QStringLiteral("tvn-") + tvn::toBase36(std::uint64_t(TvnClock::instance().epochMilliseconds())) +
+                     QLatin1Char('-') + tvn::toBase36(QRandomGenerator::global()->bounded(1679616u));
+  store.setString(key, id);
+  co_return id;
+}
+
+std::optional<QUrl> TenvaroDesktopPageState::normalizeStageLinkPeerBase(const QString &input) {
+  QString text = input.trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  if (const auto parsed = tvn::parseJson(text); parsed && parsed->is_object()) {
+    const auto url = parsed->find("url");
+    const tvn::Json *value = (url != parsed->end() && !url->is_null()) ? &*url : nullptr;
+    if (!value) {
+      const auto target = parsed->find("target");
+      if (target != parsed->end()) value = &*target;
+    }
+    if (value) {
+      const QString candidate = tvn::jsonValueText(*value).trimmed();
+      if (!candidate.isEmpty()) text = candidate;
+    }
+  }
+  static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+  text.remove(whitespace);
+  if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://")))
+    text.prepend(QStringLiteral("http://"));
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+  QUrl base;
+  base.setScheme(url.scheme().isEmpty() ? QStringLiteral("http") : url.scheme());
+  base.setHost(url.host());
+  base.setPort(url.port(8000));
+  return base;
+}
+
+QUrl TenvaroDesktopPageState::stageLinkPeerUri(const QUrl &base, const QString &path) {
+  QUrl uri;
+  uri.setScheme(base.scheme());
+  uri.setHost(base.host());
+  uri.setPort(base.port(8000));
+  uri.setPath(path);
+  return uri;
+}
+
+QString TenvaroDesktopPageState::stageLinkServerIdForAddress(const QString &address) const {
+  for (const auto &[id, peer] : m_peerSync.stageLinkPeerServerIds)
+    if (peer == address) return id;
+  return {};
+}
+
+void TenvaroDesktopPageState::noteStageLinkPeerServerId(const QString &serverId, const QString &address) {
+  if (serverId.isEmpty()) return;
+  for (auto &entry : m_peerSync.stageLinkPeerServerIds)
+    if (entry.first == serverId) {
+      entry.second = address;
+      return;
+    }
+  m_peerSync.stageLinkPeerServerIds.emplace_back(serverId, address);
+}
+
+QCoro::Task<> TenvaroDesktopPageState::clearStageLinkAutoConnect() {
+  m_peerSync.stageLinkAutoConnectServerIds.clear();
+  TvnPreferenceStore::instance().remove(QStringLiteral("tvn_vozad_idod_auto_connect_server_ids_v1"));
+  co_return;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::setStageLinkPeerAddress(QString text) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const auto base = normalizeStageLinkPeerBase(text);
+  if (!base && !text.trimmed().isEmpty()) {
+    if (m_mounted) {
+      m_peerSync.stageLinkStatus = QStringLiteral("Adresse ungültig");
+      emit peerSyncChanged();
+    }
+    co_return;
+  }
+  QString address;
+  if (base) {
+    address = base->toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (address.endsWith(QLatin1Char('/'))) address.chop(1);
+  }
+  if (address.isEmpty()) {
+    m_peerSync.stageLinkPeers.clear();
+    m_peerSync.stageLinkPeerServerIds.clear();
+    m_peerSync.stageLinkPeerFailures.clear();
+    m_peerSync.stageLinkPeerRetryAt.clear();
+    co_await clearStageLinkAutoConnect();
+    if (!self) co_return;
+  } else if (!m_peerSync.stageLinkPeers.contains(address)) {
+    m_peerSync.stageLinkPeers.push_back(address);
+  }
+  m_peerSync.stageLinkPeerAddress = address;
+  m_peerSync.stageLinkStatus = address.isEmpty() ? QStringLiteral("Nicht verbunden") : QStringLiteral("Bereit");
+  emit peerSyncChanged();
+  m_stageLinkSyncTimer.stop();
+}
+
+bool TenvaroDesktopPageState::stageLinkPlaybackBusy() const {
+  return anyPlayerPlaying() || m_playback.activeCutIndex.has_value() || m_playback.activeExtraTrackId.has_value();
+}

@@ -1,0 +1,31 @@
+// What the host does after a change so that remotes and peers see it: move the
+// state document's change markers and save.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+
+void TenvaroDesktopPageState::markNativeStateChanged(bool teams) {
+  const double now = nowMarker();
+  m_server.lastServerTs = now;
+  if (teams) m_server.lastTeamsTs = now;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pushTeamsState() {
+  if (m_server.serverRunning) markNativeStateChanged(true);
+  co_await saveLocalState();
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pushCurrentTeam(QString id) {
+  if (!m_server.serverRunning || m_server.pushingCurrentTeam || m_server.lastPushedCurrentId == id) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  m_server.pushingCurrentTeam = true;
+  markNativeStateChanged();
+  co_await saveLocalState();
+  if (!self) co_return;
+  m_server.pushingCurrentTeam = false;
+  m_server.lastPushedCurrentId = id;
+  if (m_teams.pendingCurrentId == id) {
+    m_teams.pendingCurrentId.reset();
+    m_teams.pendingCurrentIdAt.reset();
+  }
+}
