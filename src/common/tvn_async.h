@@ -1,10 +1,10 @@
 #pragma once
 // Coroutine helpers.
 //
-// Never co_await a temporary that owns captures, such as
-// `co_await QtConcurrent::run([=] {...})`: GCC 12 destroys the temporaries of a
-// co_await expression twice. Name the future first (`auto work = ...;
-// co_await work;`).
+// GCC 12 may destroy the temporaries of a co_await expression twice (lambdas,
+// converted arguments, futures). Start the task or future in a statement of
+// its own and await the named result: `auto work = QtConcurrent::run(...);
+// co_await work;`, `auto pending = resolve(text); co_await pending;`.
 // Every asynchronous step of a page checks that its owner still
 // exists after each co_await (keep a QPointer and test it), and work that is
 // "started without waiting" goes through startDetached so it is kept alive to

@@ -97,7 +97,10 @@ QCoro::Task<QVariant> TvnMethodChannels::invokeMethod(const QString &channel, co
   auto pending = std::make_shared<PendingReply>();
   pending->notifier = &notifier;
   handler(TvnMethodCall{method, arguments}, TvnMethodResult(pending));
-  if (!pending->delivered) co_await qCoro(&notifier, &tvn::detail::ReplyNotifier::answered);
+  if (!pending->delivered) {
+    auto answered = qCoro(&notifier, &tvn::detail::ReplyNotifier::answered);
+    co_await answered;
+  }
   pending->notifier = nullptr;
 
   switch (pending->kind) {

@@ -4,11 +4,24 @@
 // the main player and journal appends.
 
 #include <QObject>
-#include <QPointer>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+
+// One step's completion; only the next step waits on it.
+class TvnChainLink : public QObject {
+  Q_OBJECT
+ public:
+  bool done = false;
+  void finish() {
+    done = true;
+    emit finished();
+  }
+ signals:
+  void finished();
+};
 
 class TvnSerialChain : public QObject {
   Q_OBJECT
@@ -18,28 +31,26 @@ class TvnSerialChain : public QObject {
   // Runs `step` in its turn and returns when it has ended; rethrows its error
   // (the chain itself goes on).
   QCoro::Task<> run(std::function<QCoro::Task<>()> step) {
-    QPointer<TvnSerialChain> self(this);
-    const quint64 ticket = m_nextTicket++;
-    while (self && m_serving != ticket) co_await qCoro(this, &TvnSerialChain::advanced);
+    const std::shared_ptr<TvnChainLink> previous = m_tail;
+    const auto mine = std::make_shared<TvnChainLink>();
+    m_tail = mine;
+    if (previous && !previous->done) {
+      auto waiting = qCoro(previous.get(), &TvnChainLink::finished);
+      co_await waiting;
+    }
     std::exception_ptr error;
     try {
-      co_await step();
+      auto running = step();
+      co_await running;
     } catch (...) {
       error = std::current_exception();
     }
-    if (self) {
-      ++m_serving;
-      emit advanced();
-    }
+    mine->finish();
     if (error) std::rethrow_exception(error);
   }
 
-  bool idle() const { return m_serving == m_nextTicket; }
-
- signals:
-  void advanced();
+  bool idle() const { return !m_tail || m_tail->done; }
 
  private:
-  quint64 m_nextTicket = 0;
-  quint64 m_serving = 0;
+  std::shared_ptr<TvnChainLink> m_tail;
 };

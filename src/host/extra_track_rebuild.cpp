@@ -108,7 +108,8 @@ QCoro::Task<> TenvaroDesktopPageState::recoverMissingExtraTracksFromLibrary(std:
   std::vector<std::pair<QString, std::vector<TvnExtraTrack>>> foundByTeam;
   for (const auto &team : teams) {
     if (team->seasonEpoch > 0) continue;
-    auto found = co_await discoverExtraTracksForTeam(team);
+    auto pending1 = discoverExtraTracksForTeam(team);
+    auto found = co_await pending1;
     if (!self) co_return;
     if (!found.empty()) foundByTeam.emplace_back(team->id, std::move(found));
   }

@@ -203,7 +203,8 @@ QCoro::Task<> TenvaroDesktopPageState::importCountmasterTrack(TvnTeamPtr team) {
          {QStringLiteral("Audio (*.mp3 *.mpeg *.mpg *.wav *.m4a *.aac *.ogg *.flac *.opus)")},
          QString()});
   };
-  const auto picked = co_await runVisibleNativePicker(picker);
+  auto pending1 = runVisibleNativePicker(picker);
+  const auto picked = co_await pending1;
   if (!self || !picked || picked->trimmed().isEmpty()) co_return;
   const QString path = *picked;
   auto work6 = QtConcurrent::run([path] { return isFile(path); });
@@ -213,7 +214,8 @@ QCoro::Task<> TenvaroDesktopPageState::importCountmasterTrack(TvnTeamPtr team) {
     appendLog(QStringLiteral("Countmaster-Datei nicht gefunden: ") + path);
     co_return;
   }
-  const QString copy = co_await copyPickedCountmasterTrackToLocalStore(path, team);
+  auto pending2 = copyPickedCountmasterTrackToLocalStore(path, team);
+  const QString copy = co_await pending2;
   if (!self) co_return;
   const QString stored = relativeTrackPath(copy);
   m_teams.trackFileCache.insert(stored.trimmed(), copy);
@@ -307,7 +309,8 @@ QCoro::Task<> TenvaroDesktopPageState::pickSpecialFolder(QString kind) {
   std::function<QCoro::Task<std::optional<QString>>()> picker = [label, current] {
     return TvnPickerService::instance().pickFolder({label + QStringLiteral(" Ordner auswählen"), {}, current});
   };
-  const auto picked = co_await runVisibleNativePicker(picker);
+  auto pending3 = runVisibleNativePicker(picker);
+  const auto picked = co_await pending3;
   if (!self || !picked || picked->trimmed().isEmpty()) co_return;
   const QString path = *picked;
   auto work9 = QtConcurrent::run([path] { return QFileInfo(path).isDir(); });

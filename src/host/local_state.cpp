@@ -132,7 +132,8 @@ QCoro::Task<> TenvaroDesktopPageState::saveLocalState(bool forceTimestampBackup)
   // The document is captured now; later changes belong to later saves.
   Json document = localStatePayload();
   TvnPreferenceStore::instance().setString(kPreferenceCopyKey, tvn::jsonToString(document));
-  co_await saveLocalStateToDisk(std::move(document), forceTimestampBackup);
+  auto pending1 = saveLocalStateToDisk(std::move(document), forceTimestampBackup);
+  co_await pending1;
 }
 
 QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(Json document, bool forceTimestampBackup) {
@@ -195,7 +196,8 @@ QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(Json document, bool 
     tvn::startDetached(self->refreshBackupInfo(), QStringLiteral("refreshBackupInfo"));
   };
   try {
-    co_await m_localSaveChain.run(std::move(step));
+    auto pending2 = m_localSaveChain.run(std::move(step));
+    co_await pending2;
   } catch (...) {
     // The chain's tail swallows errors; the step logged its own.
   }
@@ -298,7 +300,8 @@ QCoro::Task<> TenvaroDesktopPageState::loadLocalState() {
                 (decoded ? QStringLiteral("Ungueltiger lokaler App-Stand") : QStringLiteral("Ungültiges JSON")));
     } else if (decoded->contains("teams") && (*decoded)["teams"].is_array()) {
       applyStateData(*decoded, QStringLiteral("Lokal"));
-      co_await saveLocalState(true);
+      auto pending3 = saveLocalState(true);
+      co_await pending3;
       co_return;
     }
   }
@@ -340,5 +343,6 @@ QCoro::Task<> TenvaroDesktopPageState::loadLocalState() {
 }
 
 QCoro::Task<> TenvaroDesktopPageState::localSaveIdle() {
-  co_await m_localSaveChain.run([]() -> QCoro::Task<> { co_return; });
+  auto pending4 = m_localSaveChain.run([]() -> QCoro::Task<> { co_return; });
+  co_await pending4;
 }

@@ -96,6 +96,7 @@ void TenvaroDesktopPageState::applySelectedTeam(const QString &id, int generatio
     m_playback.activeCutStart.reset();
     m_playback.activeCutEnd.reset();
     m_playback.smoothedAnalyzerBands.clear();
+    setMainLiveAnalyzerBands({});
     ++m_playback.analyzerDelayToken;
     emit teamsChanged();
   }
@@ -149,14 +150,16 @@ QCoro::Task<> TenvaroDesktopPageState::createTeamFromCoaches() {
   const auto result = co_await TvnTeamDialogs::instance().createTeam();
   if (!self || !m_mounted || !result) co_return;
 
-  const QString copy = co_await copyPickedNewTeamTrackToLocalStore(result->filePath, result->name);
+  auto pending1 = copyPickedNewTeamTrackToLocalStore(result->filePath, result->name);
+  const QString copy = co_await pending1;
   if (!self) co_return;
   const QString track = relativeTrackPath(copy);
   if (track.trimmed().isEmpty()) co_return;
   std::vector<TvnExtraTrack> extras;
   for (const auto &row : result->extraTracks) {
     if (!row.filePath || row.filePath->isEmpty()) continue;
-    const QString extraCopy = co_await copyPickedExtraTrackToLocalStore(*row.filePath, result->name, row.name);
+    auto pending2 = copyPickedExtraTrackToLocalStore(*row.filePath, result->name, row.name);
+    const QString extraCopy = co_await pending2;
     if (!self) co_return;
     extras.push_back({row.id, row.name.trimmed(), relativeTrackPath(extraCopy)});
   }
@@ -194,7 +197,8 @@ QCoro::Task<std::vector<TvnExtraTrack>> TenvaroDesktopPageState::resolveExtraTra
     if (name.isEmpty()) continue;
     QString track = row.track;
     if (row.filePath && !row.filePath->isEmpty()) {
-      const QString copy = co_await copyPickedExtraTrackToLocalStore(*row.filePath, teamName, name);
+      auto pending3 = copyPickedExtraTrackToLocalStore(*row.filePath, teamName, name);
+      const QString copy = co_await pending3;
       if (!self) co_return out;
       track = relativeTrackPath(copy);
     }
@@ -215,7 +219,8 @@ QCoro::Task<std::vector<TvnMainProgram>> TenvaroDesktopPageState::resolveMainPro
     if (name.isEmpty() && !row.hasTrack()) continue;
     QString track = row.track;
     if (row.filePath && !row.filePath->isEmpty()) {
-      const QString copy = co_await copyPickedMainProgramTrackToLocalStore(*row.filePath, teamName, row.name);
+      auto pending4 = copyPickedMainProgramTrackToLocalStore(*row.filePath, teamName, row.name);
+      const QString copy = co_await pending4;
       if (!self) co_return out;
       track = relativeTrackPath(copy);
     }
@@ -234,7 +239,8 @@ QCoro::Task<> TenvaroDesktopPageState::editTeamCategory(TvnTeamPtr team) {
   if (playbackBlocksTeamChange() || !team) co_return;
   QPointer<TenvaroDesktopPageState> self(this);
   const QString teamId = team->id;
-  co_await recoverMissingExtraTracksFromLibrary(teamId);
+  auto pending5 = recoverMissingExtraTracksFromLibrary(teamId);
+  co_await pending5;
   if (!self || !m_mounted) co_return;
   const TvnTeamPtr record = teamById(teamId) ? teamById(teamId) : team;
 
@@ -244,7 +250,8 @@ QCoro::Task<> TenvaroDesktopPageState::editTeamCategory(TvnTeamPtr team) {
   request.seasonArchiveCount = int(std::count_if(m_settings.seasonArchives.begin(), m_settings.seasonArchives.end(),
                                                  [&](const TvnSeasonArchive &a) { return a.teamId == teamId; }));
   request.mainProgramSlots = 2;
-  const auto result = co_await TvnTeamDialogs::instance().editTeam(request);
+  auto pending6 = TvnTeamDialogs::instance().editTeam(request);
+  const auto result = co_await pending6;
   if (!self || !m_mounted || !result) co_return;
 
   const QString name = result->name.trimmed();
@@ -252,13 +259,15 @@ QCoro::Task<> TenvaroDesktopPageState::editTeamCategory(TvnTeamPtr team) {
     emit snackBar(QStringLiteral("Bitte einen Teamnamen eingeben."), 4000);
     co_return;
   }
-  const auto extras = co_await resolveExtraTrackDrafts(name, result->extraTracks);
+  auto pending7 = resolveExtraTrackDrafts(name, result->extraTracks);
+  const auto extras = co_await pending7;
   if (!self) co_return;
   // Whatever happened while the dialog was open, the edit applies to the
   // team's current record, and only to what the dialog edits.
   const TvnTeamPtr latest = teamById(teamId);
   if (!latest) co_return;
-  const auto programs = co_await resolveMainProgramDrafts(latest, name, result->mainPrograms);
+  auto pending8 = resolveMainProgramDrafts(latest, name, result->mainPrograms);
+  const auto programs = co_await pending8;
   if (!self || !m_mounted) co_return;
   const TvnTeamPtr base = teamById(teamId);
   if (!base) co_return;
@@ -291,7 +300,8 @@ QCoro::Task<> TenvaroDesktopPageState::deleteTeamFromCoaches(TvnTeamPtr team) {
   markHostInteraction();
   if (playbackBlocksTeamChange() || !team) co_return;
   QPointer<TenvaroDesktopPageState> self(this);
-  const bool confirmed = co_await TvnTeamDialogs::instance().confirmDelete(team);
+  auto pending9 = TvnTeamDialogs::instance().confirmDelete(team);
+  const bool confirmed = co_await pending9;
   if (!self || !m_mounted || !confirmed) co_return;
   const bool wasCurrent = m_teams.currentId == team->id;
   std::vector<TvnTeamPtr> next;
@@ -359,17 +369,24 @@ QString TenvaroDesktopPageState::localTeamsFingerprint() const {
   return teamsFingerprintFromJson(list);
 }
 
-// The player steps (prepare, load, warm up) join with the playback engine; what
-// is here already is when and how often a preload runs.
 QCoro::Task<> TenvaroDesktopPageState::preloadCurrentTeamTracks() {
   ++m_preloadRuns;
   emit preloadStarted();
-  co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  const bool prepared = co_await prepareCurrentMainTrackAudio();
+  if (!self || !prepared) co_return;
+  co_await ensureMainTrackLoaded();
+  if (!self) co_return;
+  // The count-master track joins here once count-master playback exists.
+  tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
 }
 
 QCoro::Task<> TenvaroDesktopPageState::precacheCurrentTeamAudio() {
   if (m_teams.teams.empty()) co_return;
   if (anyPlayerPlaying() || m_playback.cutCaptureStart || m_playback.activeCutIndex || m_playback.activeExtraTrackId)
     co_return;
-  co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  const bool prepared = co_await prepareCurrentMainTrackAudio();
+  if (!self || !prepared) co_return;
+  co_await warmAllMainTracksInBackground();
 }

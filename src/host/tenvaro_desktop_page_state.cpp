@@ -1,6 +1,7 @@
 #include "tenvaro_desktop_page_state.h"
 
 #include "tvn_clock.h"
+#include "main_track_warmup_types.h"
 
 TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent) : QObject(parent) {
   m_boot.clockNow = TvnClock::instance().now();
@@ -33,6 +34,8 @@ TenvaroDesktopPageState::~TenvaroDesktopPageState() { dispose(); }
 void TenvaroDesktopPageState::initState() {
   if (m_started || m_disposed) return;
   m_started = true;
+  wireAudioPlayers();
+  configureAudioPlayers();
   m_clockTimer.start();
 }
 
@@ -41,8 +44,11 @@ void TenvaroDesktopPageState::disposeStep(const QString &name) {
 }
 
 void TenvaroDesktopPageState::clearMainTrackMemory() {
-  m_playback.mainTrackMemory.clear();
   ++m_playback.mainTrackMemoryGeneration;
+  m_playback.mainTrackMemory.clear();
+  m_mainTrackMemoryLoads.clear();
+  m_playback.mainTrackWarmupRerun = false;
+  m_playback.mainTrackWarmupKey.clear();
 }
 
 void TenvaroDesktopPageState::dispose() {

@@ -19,6 +19,7 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QTimer>
+#include <QSet>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -49,6 +50,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool noticeVisible READ noticeVisible NOTIFY noticeChanged)
   Q_PROPERTY(bool noticeSuccess READ noticeSuccess NOTIFY noticeChanged)
   Q_PROPERTY(int noticeGeneration READ noticeGeneration NOTIFY noticeChanged)
+  Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
+  Q_PROPERTY(bool showNoOutputOverlay READ showNoOutputOverlay NOTIFY playbackChanged)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -186,6 +189,62 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QCoro::Task<> journalIdle();
   QCoro::Task<> localSaveIdle();
 
+  // --- players and main transport (audio/main_transport.cpp) -------------
+  void configureAudioPlayers();
+  void wireAudioPlayers();
+  bool stagePlaybackActive() const;
+  QCoro::Task<> playMain(bool allowActiveCutCapture = false);
+  void pausePlaybackGlobal(bool preserveMainPosition = false);
+  void pausePlaybackWithoutReset();
+  QCoro::Task<> resetMain();
+  QCoro::Task<> seekMain(std::chrono::microseconds position);
+  QCoro::Task<> mainTransportIdle();
+  void togglePauseResetMode();
+  // Playback pushes to remotes and peers.
+  QCoro::Task<> pushPlaybackState();
+  void pushPlaybackStateThrottled();
+  void scheduleVolumePush(const QString &teamId);
+
+  // --- volumes and playback settings (audio/volumes.cpp) ------------------
+  void setMainVolume(int value, const QString &teamId = {});
+  void setCmVolume(int value, const QString &teamId = {});
+  double mainOutputVolume() const;
+  bool showNoOutputOverlay() const;
+  void setAnalyzerDelayMs(int ms);
+  void setStagePlayerForceMaxVolume(bool on);
+  void setAudioOutputDevice(const QString &name);
+  void setStartupIntroVolume(int volume);
+  void setStartupIntroEnabled(bool on);
+  void setStartupViewStagePlayer(bool on);
+  void refreshSystemMusicVolume(bool announce = false) { (void)announce; }
+  int volumePushes() const { return m_volumePushes; }
+
+  // --- live analyzer bands (audio/analyzer_bands.cpp) ---------------------
+  QList<double> mainLiveAnalyzerBands() const { return m_liveAnalyzerBands; }
+  void setMainLiveAnalyzerBands(const QList<double> &bands);
+  QList<double> fallbackAnalyzerBands(std::chrono::microseconds position) const;
+  void handleSpectrumBands(const QList<double> &bands);
+  void displayAnalyzerBands(const QList<double> &bands);
+  QList<double> smoothAnalyzerBands(const QList<double> &bands);
+
+  // --- main-track preparation and warm-up (audio/main_track_warmup.cpp) ----
+  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false);
+  QCoro::Task<bool> ensureMainTrackLoaded();
+  QCoro::Task<bool> ensureMainTrackPathLoaded(std::optional<QString> track);
+  QCoro::Task<bool> isMainTrackInMemory(QString file);
+  QCoro::Task<bool> loadMainTrackIntoMemory(QString file);
+  static QString mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros);
+  QStringList allMainTrackPaths() const;
+  QCoro::Task<> warmAllMainTracksInBackground();
+  QCoro::Task<> runMainTrackWarmupPass();
+  QCoro::Task<> stopMainTrackWarmupForPlayback();
+  void resumeMainTrackWarmupAfterPlayback();
+  QCoro::Task<> prepareCompetitionTrack();
+  bool competitionTrackReady() const;
+  void invalidateCompetitionTrackReady();
+  // Test access to the players' flags as the streams set them.
+  TvnPlaybackFields &playbackForTests() { return m_playback; }
+
   // --- QML ----------------------------------------------------------------
   bool bootComplete() const { return m_boot.bootComplete; }
   double bootProgress() const { return m_boot.bootProgress; }
@@ -230,6 +289,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void settingsChanged();
   void preloadStarted();
   void peerSyncChanged();
+  void playbackChanged();
+  void positionsChanged();
+  void liveAnalyzerBandsChanged();
 
  private:
   void disposeStep(const QString &name);
@@ -277,6 +339,12 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   std::function<void(const QString &)> m_disposeObserver;
   std::function<void(const QString &)> m_diskSaveFaultHook;
   int m_preloadRuns = 0;
+  int m_volumePushes = 0;
+  QList<double> m_liveAnalyzerBands;
+  QDateTime m_lastThrottledPushAt = tvnEpoch();
+  QSet<QString> m_volumePushTeams;
+  QHash<QString, std::shared_ptr<class TvnMemoryLoad>> m_mainTrackMemoryLoads;
+  std::shared_ptr<class TvnWarmupRun> m_warmupRun;
 };
 
 // Times as every screen shows them.

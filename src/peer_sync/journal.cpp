@@ -74,12 +74,14 @@ QCoro::Task<> TenvaroDesktopPageState::appendStageLinkJournal(const QString &sta
       self->appendLog(QStringLiteral("Stage-Link-Journal konnte nicht geschrieben werden: ") + error);
   };
   try {
-    co_await m_stageLinkJournalChain.run(std::move(write));
+    auto pending1 = m_stageLinkJournalChain.run(std::move(write));
+    co_await pending1;
   } catch (...) {
     // A failed write never stops later writes and never reaches the caller.
   }
 }
 
 QCoro::Task<> TenvaroDesktopPageState::journalIdle() {
-  co_await m_stageLinkJournalChain.run([]() -> QCoro::Task<> { co_return; });
+  auto pending2 = m_stageLinkJournalChain.run([]() -> QCoro::Task<> { co_return; });
+  co_await pending2;
 }

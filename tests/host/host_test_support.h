@@ -13,6 +13,60 @@ namespace tvn::test::host {
 QStringList &playerLog();
 void installFakePlayers();
 
+// A player whose state follows its commands at once; the test drives its
+// position and completion.
+class FakePlayer final : public TvnAudioPlayer {
+ public:
+  explicit FakePlayer(QString role) : role(std::move(role)) {}
+  QString role;
+  QStringList ops;  // "play", "pause", "stop", "seek <us>", "source <path>", "volume <v>"
+  State current = State::Stopped;
+  std::chrono::microseconds pos{0};
+  double volume = 1.0;
+
+  void setSource(const QString &path) override { ops << "source " + path; }
+  void play() override {
+    ops << "play";
+    setState(State::Playing);
+  }
+  void pause() override {
+    ops << "pause";
+    if (current == State::Playing) setState(State::Paused);
+  }
+  void stop() override {
+    ops << "stop";
+    setState(State::Stopped);
+  }
+  void seek(std::chrono::microseconds p) override {
+    ops << "seek " + QString::number(p.count());
+    pos = p;
+  }
+  void setVolume(double v) override {
+    ops << "volume " + QString::number(v);
+    volume = v;
+  }
+  std::chrono::microseconds position() const override { return pos; }
+  std::chrono::microseconds duration() const override { return std::chrono::seconds(60); }
+  State state() const override { return current; }
+  void dispose() override { playerLog().push_back("dispose " + role); }
+  void report(std::chrono::microseconds p) {
+    pos = p;
+    emit positionChanged(p);
+  }
+  void setState(State s) {
+    if (s == current) return;
+    current = s;
+    emit stateChanged(s);
+  }
+  void finish() {
+    current = State::Stopped;
+    emit stateChanged(current);
+    emit completed();
+  }
+};
+
+FakePlayer *fake(TvnAudioPlayer *player);
+
 class FakePickers final : public TvnPickerService {
  public:
   std::optional<QString> file;

@@ -221,6 +221,7 @@ class HostTest : public QObject {
 };
 
 QObject *makeTeamLibraryTest();
+QObject *makePlaybackTest();
 
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest())
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest())
 #include "tst_host.moc"

@@ -93,7 +93,10 @@ QCoro::Task<> initializeTvnAccountService(TvnAccountBackendFactory factory, std:
     race->settle(nullptr, QStringLiteral("Zeitüberschreitung nach %1 ms").arg(timeout.count()));
   });
   tvn::startDetached(runBackend(std::move(factory), guard), QStringLiteral("account service"));
-  if (!race->settled) co_await qCoro(race, &InitRace::done);
+  if (!race->settled) {
+    auto settled = qCoro(race, &InitRace::done);
+    co_await settled;
+  }
 
   std::unique_ptr<TvnAccountService> service = std::move(race->service);
   const QString error = race->error;

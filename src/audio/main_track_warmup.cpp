@@ -1,0 +1,348 @@
+// Main tracks read into memory before they play, and in the background while
+// nothing plays. Every start of playback stops the warm-up first; it resumes
+// when the host is idle again.
+
+#include "main_track_warmup_types.h"
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_waveform_cache.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <algorithm>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+struct FileStatus {
+  bool regular = false;
+  qint64 size = 0;
+  qint64 modifiedMicros = 0;
+  QString error;
+};
+
+FileStatus statFile(const QString &path) {
+  FileStatus s;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    s.error = QString::fromLocal8Bit(std::strerror(errno));
+    return s;
+  }
+  s.regular = S_ISREG(st.st_mode);
+  s.size = qint64(st.st_size);
+  s.modifiedMicros = qint64(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000;
+  return s;
+}
+
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
+
+}  // namespace
+
+QString TenvaroDesktopPageState::mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros) {
+  return QDir::cleanPath(QFileInfo(file).absoluteFilePath()) + QLatin1Char('|') + QString::number(size) +
+         QLatin1Char('|') + QString::number(modifiedMicros);
+}
+
+QStringList TenvaroDesktopPageState::allMainTrackPaths() const {
+  QStringList paths;
+  auto add = [&paths](const QString &text) {
+    const QString t = text.trimmed();
+    if (!t.isEmpty() && !paths.contains(t)) paths << t;
+  };
+  if (const TvnTeamPtr current = currentTeam()) add(current->track);
+  for (const auto &team : m_teams.teams)
+    for (const auto &program : team->resolvedMainPrograms()) add(program.track);
+  return paths;
+}
+
+QCoro::Task<bool> TenvaroDesktopPageState::isMainTrackInMemory(QString file) {
+  auto work = QtConcurrent::run([file] { return statFile(file); });
+  const FileStatus s = co_await work;
+  if (!s.error.isEmpty() || !s.regular || s.size <= 0) co_return false;
+  const auto it = m_playback.mainTrackMemory.constFind(mainTrackMemoryIdentity(file, s.size, s.modifiedMicros));
+  co_return it != m_playback.mainTrackMemory.cend() && it->size() == s.size;
+}
+
+QCoro::Task<bool> TenvaroDesktopPageState::loadMainTrackIntoMemory(QString file) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  auto statWork = QtConcurrent::run([file] { return statFile(file); });
+  const FileStatus s = co_await statWork;
+  if (!self) co_return false;
+  if (!s.error.isEmpty()) {
+    appendLog(QStringLiteral("Hauptlied konnte nicht geprüft werden: ") + s.error);
+    co_return false;
+  }
+  if (!s.regular || s.size <= 0) co_return false;
+  const QString identity = mainTrackMemoryIdentity(file, s.size, s.modifiedMicros);
+  if (const auto it = m_playback.mainTrackMemory.constFind(identity);
+      it != m_playback.mainTrackMemory.cend() && it->size() == s.size)
+    co_return true;
+  if (const auto pending = m_mainTrackMemoryLoads.value(identity)) {
+    if (!pending->done) {
+      auto joined = qCoro(pending.get(), &TvnMemoryLoad::finished);
+      co_await joined;
+    }
+    co_return pending->result;
+  }
+
+  auto load = std::make_shared<TvnMemoryLoad>();
+  m_mainTrackMemoryLoads.insert(identity, load);
+  const int generation = m_playback.mainTrackMemoryGeneration;
+  QElapsedTimer took;
+  took.start();
+  struct ReadResult {
+    QByteArray bytes;
+    FileStatus after;
+    QString error;
+  };
+  auto readWork = QtConcurrent::run([file]() -> ReadResult {
+    ReadResult r;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      r.error = f.errorString();
+      return r;
+    }
+    r.bytes = f.readAll();
+    r.after = statFile(file);
+    return r;
+  });
+  const ReadResult read = co_await readWork;
+  bool ok = false;
+  if (self) {
+    const bool sameGeneration = m_playback.mainTrackMemoryGeneration == generation;
+    if (!read.error.isEmpty()) {
+      if (sameGeneration) appendLog(QStringLiteral("Hauptlied konnte nicht in den Arbeitsspeicher geladen werden: ") + read.error);
+    } else if (sameGeneration && read.after.regular &&
+               mainTrackMemoryIdentity(file, read.after.size, read.after.modifiedMicros) == identity &&
+               read.bytes.size() == read.after.size) {
+      m_playback.mainTrackMemory.insert(identity, read.bytes);
+      appendLog(QStringLiteral("Hauptlied im Arbeitsspeicher: ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
+                megabytes(s.size) + QStringLiteral(" MB, ") + QString::number(took.elapsed()) + QStringLiteral(" ms)"));
+      ok = true;
+    }
+    if (m_mainTrackMemoryLoads.value(identity) == load) m_mainTrackMemoryLoads.remove(identity);
+  }
+  load->finish(ok);
+  co_return ok;
+}
+
+QCoro::Task<bool> TenvaroDesktopPageState::prepareCurrentMainTrackAudio(bool announceWait) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const TvnTeamPtr team = currentTeam();
+  if (!team || team->track.trimmed().isEmpty()) co_return false;
+  auto pending1 = resolveLibraryFile(team->track);
+  const auto file = co_await pending1;
+  if (!self || !file) co_return false;
+  auto pending2 = isMainTrackInMemory(*file);
+  const bool inMemory = co_await pending2;
+  if (!self) co_return false;
+  auto pending3 = TvnWaveformCache::instance().isPrepared(*file);
+  const bool prepared = co_await pending3;
+  if (!self) co_return false;
+  auto stillCurrent = [&] {
+    const TvnTeamPtr now = currentTeam();
+    return now && now->id == team->id;
+  };
+  if (!stillCurrent()) co_return false;
+  if (announceWait && (!inMemory || !prepared) && m_mounted)
+    showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
+  auto pending4 = loadMainTrackIntoMemory(*file);
+  const bool loaded = co_await pending4;
+  if (!self || !stillCurrent()) co_return false;
+  if (!loaded) appendLog(QStringLiteral("Hauptlied wird ersatzweise direkt von der Datei abgespielt: ") + QFileInfo(*file).fileName());
+  QElapsedTimer took;
+  took.start();
+  auto pending5 = TvnWaveformCache::instance().loadAnalysis(*file);
+  const auto analysis = co_await pending5;
+  if (!self || !stillCurrent()) co_return false;
+  if (!prepared) {
+    if (!analysis)
+      appendLog(QStringLiteral("Audioanalyse nicht verfügbar: ") + QFileInfo(*file).fileName());
+    else
+      appendLog(QStringLiteral("Audioanalyse vorbereitet: ") + QFileInfo(*file).fileName() + QStringLiteral(" (") +
+                QString::number(took.elapsed()) + QStringLiteral(" ms)"));
+  }
+  co_return true;
+}
+
+QCoro::Task<bool> TenvaroDesktopPageState::ensureMainTrackLoaded() {
+  const TvnTeamPtr team = currentTeam();
+  auto pending6 = ensureMainTrackPathLoaded(team ? std::optional<QString>(team->track) : std::nullopt);
+  co_return co_await pending6;
+}
+
+QCoro::Task<bool> TenvaroDesktopPageState::ensureMainTrackPathLoaded(std::optional<QString> track) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  auto pending7 = resolveLibraryFile(track);
+  const auto file = co_await pending7;
+  if (!self) co_return false;
+  if (!file) {
+    const QString text = track ? *track : QString();
+    appendLog(QStringLiteral("Main-Track nicht gefunden: ") + (text.isEmpty() ? QStringLiteral("-") : text));
+    invalidateCompetitionTrackReady();
+    co_return false;
+  }
+  if (m_playback.loadedMainTrackPath == *file) co_return true;
+  m_mainPlayer->stop();
+  m_mainPlayer->setSource(*file);
+  m_mainPlayer->seek(std::chrono::microseconds(0));
+  m_mainPlayer->setVolume(mainOutputVolume());
+  if (m_mounted) {
+    m_playback.loadedMainTrackPath = *file;
+    m_playback.mainPosition = std::chrono::microseconds(0);
+    emit playbackChanged();
+  }
+  co_return true;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::warmAllMainTracksInBackground() {
+  if (m_playback.mainTrackWarmupPaused || stagePlaybackActive()) co_return;
+  if (m_warmupRun && !m_warmupRun->done) {
+    m_playback.mainTrackWarmupRerun = true;
+    const auto run = m_warmupRun;
+    auto ended = qCoro(run.get(), &TvnWarmupRun::finished);
+    co_await ended;
+    co_return;
+  }
+  QPointer<TenvaroDesktopPageState> self(this);
+  auto run = std::make_shared<TvnWarmupRun>();
+  m_warmupRun = run;
+  m_playback.mainTrackWarmupRunning = true;
+  bool again = true;
+  while (again) {
+    m_playback.mainTrackWarmupRerun = false;
+    co_await runMainTrackWarmupPass();
+    if (!self) {
+      run->finish();
+      co_return;
+    }
+    again = m_playback.mainTrackWarmupRerun && !m_playback.mainTrackWarmupPaused && !stagePlaybackActive();
+  }
+  m_playback.mainTrackWarmupRunning = false;
+  if (m_warmupRun == run) m_warmupRun.reset();
+  run->finish();
+}
+
+QCoro::Task<> TenvaroDesktopPageState::runMainTrackWarmupPass() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const QStringList paths = allMainTrackPaths();
+  QStringList sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  const QString key = sorted.join(QLatin1Char('|'));
+  if (key.isEmpty() || key == m_playback.mainTrackWarmupKey) co_return;
+  const int generation = m_playback.mainTrackMemoryGeneration;
+  QElapsedTimer took;
+  took.start();
+  QSet<QString> wanted;
+  int unavailable = 0;
+  // One file at a time, yielding after each, so that a start of playback waits
+  // at most for the file being read.
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    if (m_playback.mainTrackWarmupPaused || stagePlaybackActive()) co_return;
+    auto pending8 = resolveLibraryFile(paths[i]);
+    const auto file = co_await pending8;
+    if (!self) co_return;
+    if (!file) {
+      ++unavailable;
+    } else {
+      const QString f = *file;
+      auto statWork = QtConcurrent::run([f] { return statFile(f); });
+      const FileStatus s = co_await statWork;
+      if (!self) co_return;
+      if (!s.error.isEmpty() || !s.regular || s.size < 1) {
+        ++unavailable;
+      } else {
+        wanted.insert(mainTrackMemoryIdentity(f, s.size, s.modifiedMicros));
+        auto pending9 = loadMainTrackIntoMemory(f);
+        const bool loaded = co_await pending9;
+        if (!self) co_return;
+        co_await tvn::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return;
+        if (!loaded) ++unavailable;
+      }
+    }
+  }
+  if (m_playback.mainTrackMemoryGeneration != generation) co_return;
+  qint64 total = 0;
+  for (auto it = m_playback.mainTrackMemory.begin(); it != m_playback.mainTrackMemory.end();) {
+    if (!wanted.contains(it.key())) {
+      it = m_playback.mainTrackMemory.erase(it);
+    } else {
+      total += it->size();
+      ++it;
+    }
+  }
+  m_playback.mainTrackWarmupKey = key;
+  QString line = QStringLiteral("Hauptlieder im Arbeitsspeicher: ") + QString::number(m_playback.mainTrackMemory.size()) +
+                 QLatin1Char('/') + QString::number(paths.size()) + QStringLiteral(", ") + megabytes(total) +
+                 QStringLiteral(" MB (") + QString::number(took.elapsed()) + QStringLiteral(" ms)");
+  if (unavailable > 0) line += QStringLiteral(", ") + QString::number(unavailable) + QStringLiteral(" nicht verfügbar");
+  appendLog(line);
+}
+
+QCoro::Task<> TenvaroDesktopPageState::stopMainTrackWarmupForPlayback() {
+  m_playback.mainTrackWarmupPaused = true;
+  m_playback.mainTrackWarmupRerun = false;
+  if (m_warmupRun && !m_warmupRun->done) {
+    const auto run = m_warmupRun;
+    auto ended = qCoro(run.get(), &TvnWarmupRun::finished);
+    co_await ended;
+  }
+}
+
+void TenvaroDesktopPageState::resumeMainTrackWarmupAfterPlayback() {
+  m_playback.mainTrackWarmupPaused = false;
+  if (!stagePlaybackActive() && !m_teams.teams.empty())
+    tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
+}
+
+QCoro::Task<> TenvaroDesktopPageState::prepareCompetitionTrack() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const TvnTeamPtr team = currentTeam();
+  const int request = ++m_playback.competitionPrepareRequest;
+  if (!team || team->track.trimmed().isEmpty()) {
+    if (m_mounted) {
+      m_playback.competitionTrackPreparing = false;
+      m_playback.competitionReadyTeamId.reset();
+      m_playback.competitionReadyTrackPath.reset();
+      emit playbackChanged();
+    }
+    co_return;
+  }
+  if (m_mounted) {
+    m_playback.competitionTrackPreparing = true;
+    m_playback.competitionReadyTeamId.reset();
+    m_playback.competitionReadyTrackPath.reset();
+    emit playbackChanged();
+  }
+  bool ok = co_await prepareCurrentMainTrackAudio();
+  if (!self) co_return;
+  if (ok) ok = co_await ensureMainTrackLoaded();
+  if (!self || !m_mounted || m_playback.competitionPrepareRequest != request) co_return;
+  const TvnTeamPtr now = currentTeam();
+  if (!now || now->id != team->id) co_return;
+  m_playback.competitionTrackPreparing = false;
+  m_playback.competitionReadyTeamId = ok ? std::optional<QString>(team->id) : std::nullopt;
+  m_playback.competitionReadyTrackPath = ok ? m_playback.loadedMainTrackPath : std::nullopt;
+  emit playbackChanged();
+}
+
+bool TenvaroDesktopPageState::competitionTrackReady() const {
+  const TvnTeamPtr team = currentTeam();
+  return m_playback.competitionMode && !m_playback.competitionTrackPreparing && team && !team->track.isEmpty() &&
+         m_playback.competitionReadyTeamId == team->id && m_playback.competitionReadyTrackPath &&
+         m_playback.competitionReadyTrackPath == m_playback.loadedMainTrackPath;
+}
+
+void TenvaroDesktopPageState::invalidateCompetitionTrackReady() {
+  m_playback.competitionReadyTeamId.reset();
+  m_playback.competitionReadyTrackPath.reset();
+  if (m_playback.competitionMode && m_mounted) emit playbackChanged();
+}
