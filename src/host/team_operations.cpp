@@ -59,8 +59,8 @@ void TenvaroDesktopPageState::replaceCurrentTeam(const TvnTeamPtr &team) {
     clearMainTrackMemory();
     m_playback.loadedMainTrackPath.reset();
     m_teams.trackFileCache.clear();
-    m_playback.competitionReadyTeamId.reset();
-    m_playback.competitionReadyTrackPath.reset();
+    invalidateCompetitionTrackReady();
+    if (m_playback.competitionMode) tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
   }
   emit teamsChanged();
   if (m_server.server || m_server.serverRunning) markNativeStateChanged(true);
@@ -102,7 +102,10 @@ void TenvaroDesktopPageState::applySelectedTeam(const QString &id, int generatio
   }
   if (m_teams.teamSelectionGeneration != generation || m_teams.currentId != id) return;
   tvn::startDetached(pushCurrentTeam(id), QStringLiteral("pushCurrentTeam"));
-  if (m_playback.competitionMode) return;  // the Stage Player prepares its own track
+  if (m_playback.competitionMode) {
+    tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+    return;
+  }
   QPointer<TenvaroDesktopPageState> self(this);
   QTimer::singleShot(120, this, [self, id, generation] {
     if (!self || !self->m_mounted) return;
@@ -134,8 +137,7 @@ void TenvaroDesktopPageState::selectMainProgram(const QString &teamId, const QSt
   m_playback.loadedMainTrackPath.reset();
   m_teams.trackFileCache.clear();
   emit teamsChanged();
-  m_playback.competitionReadyTeamId.reset();
-  m_playback.competitionReadyTrackPath.reset();
+  invalidateCompetitionTrackReady();
   Json payload = Json::object();
   payload["programId"] = programId.toStdString();
   queueStageLinkEvent(QStringLiteral("team.activeProgram"), payload, teamId);
@@ -293,7 +295,13 @@ QCoro::Task<> TenvaroDesktopPageState::editTeamCategory(TvnTeamPtr team) {
   queueStageLinkTeamSnapshot(teamById(teamId));
   co_await pushTeamsState();
   if (!self || !m_mounted) co_return;
-  if (!m_playback.competitionMode) co_await preloadCurrentTeamTracks();
+  if (m_playback.competitionMode) {
+    auto preparing = prepareCompetitionTrack();
+    co_await preparing;
+  } else {
+    auto preloading = preloadCurrentTeamTracks();
+    co_await preloading;
+  }
 }
 
 QCoro::Task<> TenvaroDesktopPageState::deleteTeamFromCoaches(TvnTeamPtr team) {
