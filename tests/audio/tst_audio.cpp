@@ -579,5 +579,7 @@ class AudioTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new AudioTest)
+QObject *makeRealPlayerTest();
+
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest())
 #include "tst_audio.moc"
