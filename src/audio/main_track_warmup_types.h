@@ -2,6 +2,8 @@
 // Shared completions of the main-track memory: a read that a second request for
 // the same file joins, and the running warm-up pass that a stop waits for.
 
+#include "tvn_serial_chain.h"
+
 #include <QObject>
 
 class TvnMemoryLoad : public QObject {
@@ -18,14 +20,5 @@ class TvnMemoryLoad : public QObject {
   void finished();
 };
 
-class TvnWarmupRun : public QObject {
-  Q_OBJECT
- public:
-  bool done = false;
-  void finish() {
-    done = true;
-    emit finished();
-  }
- signals:
-  void finished();
-};
+// The running warm-up pass is a one-shot completion like a chain step.
+using TvnWarmupRun = TvnChainLink;

@@ -344,7 +344,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QDateTime m_lastThrottledPushAt = tvnEpoch();
   QSet<QString> m_volumePushTeams;
   QHash<QString, std::shared_ptr<class TvnMemoryLoad>> m_mainTrackMemoryLoads;
-  std::shared_ptr<class TvnWarmupRun> m_warmupRun;
+  std::shared_ptr<TvnChainLink> m_warmupRun;
 };
 
 // Times as every screen shows them.
