@@ -161,6 +161,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void setPlayingForTests(bool main, bool extra, bool cm, bool special);
   void setServerRunningForTests(bool running) { m_server.serverRunning = running; }
   void setCompetitionModeForTests(bool on) { m_playback.competitionMode = on; }
+  void setHostDeckSplitModeForTests(bool on) { m_screens.hostDeckSplitMode = on; }
 
   // --- server state pushes (state_push.cpp) --------------------------------
   void markNativeStateChanged(bool teams = false);

@@ -133,8 +133,7 @@ class PlaybackTest : public QObject {
     auto host = hostWithTrack(pauseReset);
     tvn::test::waitFor(host->playMain());
     fake(host->mainPlayer())->report(20s);
-    if (deckSplit) host->playbackForTests();  // the host deck is split through the screens
-    if (deckSplit) const_cast<TvnHostScreenFields &>(host->screens()).hostDeckSplitMode = true;
+    if (deckSplit) host->setHostDeckSplitModeForTests(true);
     if (cutActive) host->playbackForTests().activeCutIndex = 0;
     fake(host->mainPlayer())->ops.clear();
     host->pausePlaybackGlobal(preserve);
