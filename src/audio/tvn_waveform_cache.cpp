@@ -196,28 +196,6 @@ struct TvnWaveformCache::State {
 
 namespace {
 
-bool isNumber(const QVariant &value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isInteger(const QVariant &value) {
-  return isNumber(value) && value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
-}
-
 int clampToInt(double v) {
   return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
@@ -226,10 +204,10 @@ int clampToInt(double v) {
 // anything else (a text, a flag, a number that is not finite).
 std::optional<int> countFrom(const QVariant &value) {
   if (!value.isValid() || value.isNull()) return 0;
-  if (!isNumber(value)) return std::nullopt;
+  if (!tvn::isNumberVariant(value)) return std::nullopt;
   if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
     return int(std::min<qulonglong>(value.toULongLong(), qulonglong(std::numeric_limits<int>::max())));
-  if (isInteger(value)) {
+  if (tvn::isIntegerVariant(value)) {
     const qlonglong v = value.toLongLong();
     return int(std::clamp<qlonglong>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
   }
@@ -265,7 +243,7 @@ std::optional<QList<double>> numbersFrom(const QVariant &value) {
   QList<double> numbers;
   numbers.reserve(list.size());
   for (const QVariant &entry : list)
-    if (isNumber(entry)) numbers.append(entry.toDouble());
+    if (tvn::isNumberVariant(entry)) numbers.append(entry.toDouble());
   return numbers;
 }
 
@@ -278,7 +256,7 @@ std::optional<QByteArray> spectrumFrom(const QVariant &value) {
   QByteArray bytes;
   bytes.reserve(list.size());
   for (const QVariant &entry : list) {
-    if (!isInteger(entry)) return std::nullopt;
+    if (!tvn::isIntegerVariant(entry)) return std::nullopt;
     bytes.append(char(quint8(entry.toLongLong() & 0xff)));
   }
   return bytes;

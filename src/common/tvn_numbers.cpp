@@ -95,6 +95,26 @@ std::optional<std::int64_t> readInt(const QVariant &value) {
   }
 }
 
+bool isIntegerVariant(const QVariant &value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isNumberVariant(const QVariant &value) {
+  return isIntegerVariant(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
 QString toBase36(std::uint64_t value) {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   if (value == 0) return QStringLiteral("0");

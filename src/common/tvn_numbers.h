@@ -27,6 +27,11 @@ std::optional<std::int64_t> readInt(const QVariant &value);  // numbers are roun
 std::optional<double> parseDoubleText(const QString &text);  // trimmed, finite only
 std::optional<std::int64_t> parseIntText(const QString &text);  // trimmed, whole numbers only
 
+// Whether a loosely typed value holds a number, or a whole-number type (a
+// double is never a whole-number type, whatever its value).
+bool isNumberVariant(const QVariant &value);
+bool isIntegerVariant(const QVariant &value);
+
 // Base-36 in lower case, as the ids and hashes of the system are written.
 QString toBase36(std::uint64_t value);
 

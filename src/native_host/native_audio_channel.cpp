@@ -1,5 +1,7 @@
 #include "native_audio_channel.h"
 
+#include "tvn_numbers.h"
+
 #include "native_audio_analysis.h"
 
 #include <QThreadPool>
@@ -26,22 +28,6 @@ struct AnalysisPool {
 AnalysisPool &analysisPool() {
   static AnalysisPool instance;
   return instance;
-}
-
-bool isIntegerType(const QVariant &value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-      return true;
-    default:
-      return false;
-  }
 }
 
 QVariantMap successReply(AudioAnalysis &&analysis) {
@@ -72,7 +58,7 @@ std::optional<WaveformRequest> readWaveformRequest(const QVariant &arguments) {
   const QVariant path = map.value(QStringLiteral("path"));
   if (path.typeId() != QMetaType::QString || path.toString().isEmpty()) return std::nullopt;
   const QVariant count = map.value(QStringLiteral("sampleCount"));
-  if (!isIntegerType(count)) return std::nullopt;
+  if (!tvn::isIntegerVariant(count)) return std::nullopt;
   std::int64_t sampleCount = 0;
   if (count.typeId() == QMetaType::ULongLong || count.typeId() == QMetaType::ULong) {
     const qulonglong u = count.toULongLong();

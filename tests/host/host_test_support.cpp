@@ -1,7 +1,19 @@
 #include "host_test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace tvn::test::host {
 
+
+QString writeFile(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
 
 FakePlayer *fake(TvnAudioPlayer *player) { return static_cast<FakePlayer *>(player); }
 

@@ -67,6 +67,9 @@ class FakePlayer final : public TvnAudioPlayer {
 
 FakePlayer *fake(TvnAudioPlayer *player);
 
+// Writes `bytes` to `path`, making its folders; returns the path.
+QString writeFile(const QString &path, const QByteArray &bytes = "RIFF-not-really-audio");
+
 class FakePickers final : public TvnPickerService {
  public:
   std::optional<QString> file;

@@ -21,13 +21,7 @@ using tvn::test::host::fake;
 Q_DECLARE_METATYPE(std::function<void(TenvaroDesktopPageState &)>)
 
 namespace {
-QString writeFile(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using tvn::test::host::writeFile;
 TvnTeamPtr team(const QString &json) { return TvnTeam::fromJson(Json::parse(json.toStdString())); }
 }  // namespace
 

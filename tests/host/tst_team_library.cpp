@@ -36,13 +36,7 @@ class FakeTeamDialogs final : public TvnTeamDialogs {
   QCoro::Task<bool> confirmDelete(TvnTeamPtr) override { co_return confirm; }
 };
 
-QString writeFile(const QString &path, const QByteArray &bytes = "RIFF-not-really-audio") {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write(bytes);
-  return path;
-}
+using tvn::test::host::writeFile;
 
 Json readJsonFile(const QString &path) {
   QFile f(path);
