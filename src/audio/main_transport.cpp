@@ -179,36 +179,21 @@ void TenvaroDesktopPageState::pausePlaybackGlobal(bool preserveMainPosition) {
   }
   markHostInteraction();
   const bool cutWasActive = m_playback.activeCutIndex.has_value();
-  const bool extraArmed = m_playback.activeExtraTrackId.has_value();
   const TvnTeamPtr team = currentTeam();
   const bool rewind = m_playback.mainPlaying && !cutWasActive && team && team->pauseResetMode &&
                       !m_screens.hostDeckSplitMode && !m_server.remoteDeckSplitMode && !preserveMainPosition;
-  m_mainPlayer->pause();
-  m_extraPlayer->pause();
-  if (extraArmed) m_extraPlayer->seek(microseconds(0));
-  m_playback.cmPlaybackAllowed = false;
-  m_cmPlayer->pause();
-  m_specialPlayer->pause();
-  if (cutWasActive || rewind) m_mainPlayer->seek(microseconds(0));
-  if (m_mounted) {
-    m_playback.mainPlaying = m_playback.extraTrackPlaying = m_playback.isCmPlaying = m_playback.specialPlaying = false;
-    if (cutWasActive || rewind) m_playback.mainPosition = microseconds(0);
-    if (cutWasActive) {
-      m_playback.activeCutIndex.reset();
-      m_playback.activeCutStart.reset();
-      m_playback.activeCutEnd.reset();
-    }
-    if (extraArmed) {
-      m_playback.activeExtraTrackId.reset();
-      m_playback.extraTrackPosition = microseconds(0);
-    }
-    emit playbackChanged();
-  }
-  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
+  pauseAllPlayers(cutWasActive || rewind, cutWasActive);
 }
 
 void TenvaroDesktopPageState::pausePlaybackWithoutReset() {
   markHostInteraction();
+  pauseAllPlayers(false, false);
+}
+
+// Pauses every player (rewinding an armed extra track), forbids the
+// count-master, and clears the flags in one change; the main track goes back to
+// 0 and the active cut is cleared only when asked.
+void TenvaroDesktopPageState::pauseAllPlayers(bool rewindMain, bool clearActiveCut) {
   const bool extraArmed = m_playback.activeExtraTrackId.has_value();
   m_mainPlayer->pause();
   m_extraPlayer->pause();
@@ -216,8 +201,15 @@ void TenvaroDesktopPageState::pausePlaybackWithoutReset() {
   m_playback.cmPlaybackAllowed = false;
   m_cmPlayer->pause();
   m_specialPlayer->pause();
+  if (rewindMain) m_mainPlayer->seek(microseconds(0));
   if (m_mounted) {
     m_playback.mainPlaying = m_playback.extraTrackPlaying = m_playback.isCmPlaying = m_playback.specialPlaying = false;
+    if (rewindMain) m_playback.mainPosition = microseconds(0);
+    if (clearActiveCut) {
+      m_playback.activeCutIndex.reset();
+      m_playback.activeCutStart.reset();
+      m_playback.activeCutEnd.reset();
+    }
     if (extraArmed) {
       m_playback.activeExtraTrackId.reset();
       m_playback.extraTrackPosition = microseconds(0);

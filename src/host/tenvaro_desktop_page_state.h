@@ -297,6 +297,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
  private:
   void disposeStep(const QString &name);
   void applySelectedTeam(const QString &id, int generation);
+  void pauseAllPlayers(bool rewindMain, bool clearActiveCut);
   QCoro::Task<> saveLocalStateToDisk(tvn::Json document, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
   void setTeams(std::vector<TvnTeamPtr> teams);
