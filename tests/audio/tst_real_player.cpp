@@ -1,12 +1,16 @@
 // The Qt Multimedia player behind the audio player seam, on generated files:
 // play, seek, pause and the end of a track, headless and without a sound server.
+// Coaches bring WAV, MP3 and M4A; the compressed ones are made from the same
+// WAV with ffmpeg, since each format has its own parser and seek path.
 
 #include "tvn_audio_player.h"
 #include "tvn_test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
@@ -14,6 +18,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// How far a paused seek may land from where it was asked, for every format.
+constexpr auto kSeekTolerance = 50ms;
 
 // 16-bit mono PCM sine, `seconds` long.
 QString writeSineWav(const QString &path, int seconds) {
@@ -54,6 +61,20 @@ QString writeSineWav(const QString &path, int seconds) {
   return path;
 }
 
+// Encodes `wav` into `target` with the given ffmpeg codec arguments; an empty
+// string on success, else what went wrong.
+QString encodeWithFfmpeg(const QString &ffmpeg, const QString &wav, const QStringList &codecArgs,
+                         const QString &target) {
+  QProcess proc;
+  proc.setProcessChannelMode(QProcess::MergedChannels);
+  proc.start(ffmpeg, QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", wav} + codecArgs +
+                         QStringList{target});
+  if (!proc.waitForFinished(60000)) return QStringLiteral("ffmpeg did not finish: %1").arg(proc.errorString());
+  if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+    return QStringLiteral("ffmpeg failed (%1): %2").arg(proc.exitCode()).arg(QString::fromLocal8Bit(proc.readAll()));
+  return {};
+}
+
 }  // namespace
 
 class RealPlayerTest : public QObject {
@@ -61,9 +82,28 @@ class RealPlayerTest : public QObject {
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
+  void playsSeeksPausesAndEndsOnce_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("codecArgs");  // empty: play the WAV itself
+    QTest::newRow("wav") << "wav" << QStringList{};
+    QTest::newRow("mp3") << "mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "128k"};
+    QTest::newRow("m4a") << "m4a" << QStringList{"-c:a", "aac", "-b:a", "128k"};
+  }
+
   void playsSeeksPausesAndEndsOnce() {
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecArgs);
     QTemporaryDir dir;
-    const QString file = writeSineWav(dir.filePath("tone.wav"), 20);
+    QString file = writeSineWav(dir.filePath("tone.wav"), 20);
+    if (!codecArgs.isEmpty()) {
+      const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+      if (ffmpeg.isEmpty()) QSKIP("ffmpeg is not installed; it makes the compressed files (scripts/install-deps.sh)");
+      const QString encoded = dir.filePath("tone." + suffix);
+      const QString error = encodeWithFfmpeg(ffmpeg, file, codecArgs, encoded);
+      QVERIFY2(error.isEmpty(), qPrintable(error));
+      file = encoded;
+    }
+
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setStopAtEnd();
     QSignalSpy completions(player.get(), &TvnAudioPlayer::completed);
@@ -74,15 +114,28 @@ class RealPlayerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200ms, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(player->duration() > 19s, 5000);
 
-    // A seek while paused lands where asked (tolerance 50 ms) and pause holds it.
+    // A seek while paused lands where asked and pause holds it. Until the
+    // pipeline has prerolled at the new place, Qt answers with the position it
+    // was asked for, so the landing is read after pause has held a while: that
+    // one comes from the sink. It is logged on a pass too, per format.
     player->pause();
     QTRY_COMPARE(player->state(), TvnAudioPlayer::State::Paused);
-    player->seek(12345ms);
-    QTRY_VERIFY_WITH_TIMEOUT(std::chrono::abs(player->position() - 12345ms) <= 50ms, 3000);
+    const auto target = 12345ms;
+    player->seek(target);
+    QTRY_VERIFY_WITH_TIMEOUT(std::chrono::abs(player->position() - target) <= kSeekTolerance, 3000);
     const auto held = player->position();
-    qInfo("seek to 12345 ms landed at %lld ms", static_cast<long long>(held.count() / 1000));
     QTest::qWait(400);
-    QVERIFY(std::chrono::abs(player->position() - held) <= 20ms);
+    const auto landed = player->position();
+    const auto off = std::chrono::duration_cast<std::chrono::milliseconds>(landed - target).count();
+    qInfo("%s: seek to %lld ms landed at %lld ms (%+lld ms)", qPrintable(suffix),
+          static_cast<long long>(target.count()), static_cast<long long>(landed.count() / 1000),
+          static_cast<long long>(off));
+    QVERIFY2(std::chrono::abs(landed - target) <= kSeekTolerance,
+             qPrintable(QStringLiteral("%1 seek landed %2 ms off, allowed %3 ms")
+                            .arg(suffix)
+                            .arg(off)
+                            .arg(std::chrono::milliseconds(kSeekTolerance).count())));
+    QVERIFY(std::chrono::abs(landed - held) <= 20ms);
 
     // The end of the track is reported once.
     player->seek(19500ms);
