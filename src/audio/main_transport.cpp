@@ -3,6 +3,7 @@
 // starts at a time.
 
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_loopback_client.h"
 #include "tvn_clock.h"
 
 using std::chrono::microseconds;
@@ -263,10 +264,10 @@ QCoro::Task<> TenvaroDesktopPageState::mainTransportIdle() {
   co_await pending3;
 }
 
-void TenvaroDesktopPageState::togglePauseResetMode() {
+QCoro::Task<> TenvaroDesktopPageState::togglePauseResetMode() {
   markHostInteraction();
   const TvnTeamPtr team = currentTeam();
-  if (!team) return;
+  if (!team) co_return;
   const TvnTeamPtr toggled = stampTeamModified(team->copyWith({.pauseResetMode = !team->pauseResetMode}));
   std::vector<TvnTeamPtr> next = m_teams.teams;
   for (auto &t : next)
@@ -276,14 +277,43 @@ void TenvaroDesktopPageState::togglePauseResetMode() {
   Json payload = Json::object();
   payload["pauseResetMode"] = toggled->pauseResetMode;
   queueStageLinkEvent(QStringLiteral("team.pauseResetMode"), payload, toggled->id);
-  tvn::startDetached(pushTeamsState(), QStringLiteral("pushTeamsState"));
+  if (!m_server.serverRunning) {
+    auto push = pushTeamsState();
+    co_await push;
+    co_return;
+  }
+  // The host's own server takes the change like any pushed state, so remotes
+  // and the host's screens read it from the same document.
+  QPointer<TenvaroDesktopPageState> self(this);
+  QString failure;
+  try {
+    Json body = Json::object();
+    Json teams = Json::array();
+    for (const auto &t : m_teams.teams) teams.push_back(t->toJson());
+    body["teams"] = std::move(teams);
+    body["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
+    const QUrl url(loopbackBase() + QStringLiteral("/api/push_state"));
+    auto post = tvn::loopbackRequest(loopbackNetwork(), "POST", url, std::chrono::seconds(3), tvn::jsonToBytes(body),
+                                     "application/json; charset=utf-8");
+    co_await post;
+  } catch (const std::exception &error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  if (!self) co_return;
+  if (!failure.isEmpty()) {
+    appendLog(QStringLiteral("Pause-Reset-Modus konnte nicht gesendet werden: ") + failure);
+    co_return;
+  }
+  auto reload = loadServerState();
+  co_await reload;
 }
 
 QCoro::Task<> TenvaroDesktopPageState::pushPlaybackState() {
   if (!stagePlaybackActive() && m_playback.mainTrackWarmupPaused) resumeMainTrackWarmupAfterPlayback();
   if (m_server.serverRunning) {
+    markExtraTrackPlayedIfNeeded();
     prunePlayedExtraTracks();
-    markNativeStateChanged();
+    if (m_server.server) markNativeStateChanged();
   }
   co_return;
 }

@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -36,7 +38,8 @@ struct TvnPlaybackFields {
   std::optional<QDateTime> specialStartedAt;
   int specialPrematureEnds = 0;
   std::optional<QString> activeExtraTrackId;
-  QHash<QString, QDateTime> playedExtraTrackIds;
+  // Played marks by extra-track id, in the order of their first mark.
+  QList<QPair<QString, QDateTime>> playedExtraTrackIds;
   int extraTrackOperationToken = 0;
   std::optional<int> activeCutIndex;
   std::optional<double> activeCutStart;

@@ -77,21 +77,8 @@ void TenvaroDesktopPageState::scheduleVolumePush(const QString &teamId) {
   if (!teamId.isEmpty()) m_volumePushTeams.insert(teamId);
   m_volumePushTimer.setInterval(140);
   m_volumePushTimer.disconnect();
-  connect(&m_volumePushTimer, &QTimer::timeout, this, [this] {
-    ++m_volumePushes;
-    if (m_server.serverRunning) markNativeStateChanged();
-    tvn::startDetached(saveLocalState(), QStringLiteral("saveLocalState"));
-    // One event per team whose volumes changed, with that team's own values.
-    const QSet<QString> teams = std::exchange(m_volumePushTeams, {});
-    for (const QString &id : teams) {
-      const TvnTeamPtr team = teamById(id);
-      if (!team) continue;
-      Json payload = Json::object();
-      payload["volMain"] = team->volMain;
-      payload["volCm"] = team->volCm;
-      queueStageLinkEvent(QStringLiteral("team.volumes"), payload, id);
-    }
-  });
+  connect(&m_volumePushTimer, &QTimer::timeout, this,
+          [this] { tvn::startDetached(pushVolumes(), QStringLiteral("pushVolumes")); });
   m_volumePushTimer.start();
 }
 

@@ -70,12 +70,7 @@ int TenvaroDesktopPageState::normalizeExtraTrackPlayedThresholdPercent(std::int6
 void TenvaroDesktopPageState::prunePlayedExtraTracks() {
   const QDateTime now = TvnClock::instance().now();
   const qint64 keepMs = qint64(m_settings.extraTrackPlayedVisibleMinutes) * 60'000;
-  for (auto it = m_playback.playedExtraTrackIds.begin(); it != m_playback.playedExtraTrackIds.end();) {
-    if (it.value().msecsTo(now) > keepMs)
-      it = m_playback.playedExtraTrackIds.erase(it);
-    else
-      ++it;
-  }
+  m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; });
 }
 
 void TenvaroDesktopPageState::applyStateData(const Json &document, const QString &source, bool preservePlayback) {

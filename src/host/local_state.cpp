@@ -285,6 +285,18 @@ QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::findConfigFile() co
 
 QCoro::Task<> TenvaroDesktopPageState::loadLocalState() {
   QPointer<TenvaroDesktopPageState> self(this);
+  struct OpenStateChanges {
+    QPointer<TenvaroDesktopPageState> page;
+    ~OpenStateChanges() {
+      if (page) page->m_server.localStateLoaded = true;
+    }
+  } open{self};
+  auto body = loadLocalStateBody();
+  co_await body;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::loadLocalStateBody() {
+  QPointer<TenvaroDesktopPageState> self(this);
   const auto fromDisk = co_await loadLocalStateFromDiskWithRestore();
   if (!self) co_return;
   if (fromDisk) {

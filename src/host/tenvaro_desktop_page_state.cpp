@@ -26,6 +26,8 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent) : QObject(pare
     emit noticeChanged();
   });
   for (QTimer *t : {&m_serverPollTimer, &m_volumePushTimer, &m_stageLinkSyncTimer}) t->setSingleShot(true);
+  connect(&m_serverPollTimer, &QTimer::timeout, this,
+          [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
   m_mounted = true;
 }
 

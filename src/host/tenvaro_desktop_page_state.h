@@ -13,6 +13,7 @@
 #include "tvn_serial_chain.h"
 
 #include "team_dialogs.h"
+#include "tvn_http.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QSet>
 #include <QUrl>
+#include <QNetworkAccessManager>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -163,10 +165,62 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void setCompetitionModeForTests(bool on) { m_playback.competitionMode = on; }
   void setHostDeckSplitModeForTests(bool on) { m_screens.hostDeckSplitMode = on; }
 
+  // --- HTTP server lifetime (server/server_lifecycle.cpp) -----------------
+  QCoro::Task<> startServer(bool autoStart = false);
+  QCoro::Task<> startNativeNorvServer(bool autoStart);
+  QCoro::Task<> stopServer();
+  QCoro::Task<> restartServerFromShortcut();
+  QCoro::Task<> loadHostInfo();
+  // Tests listen on a loopback address and a free port instead of 0.0.0.0:8000.
+  void setServerEndpointForTests(const QHostAddress &address, quint16 port);
+  void setInterfaceListerForTests(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
+  void setLocalStateLoadedForTests(bool loaded) { m_server.localStateLoaded = loaded; }
+  void setBootCompleteForTests(bool complete) { m_boot.bootComplete = complete; }
+  TvnServerFields &serverFieldsForTests() { return m_server; }
+  // "http://127.0.0.1:<port>": where the host reaches its own server.
+  QString loopbackBase() const;
+  QNetworkAccessManager *loopbackNetwork();
+
+  // --- requests and routes (server/request_routes.cpp) --------------------
+  // Answers one request; runs as its own task, interleaved with others.
+  QCoro::Task<> handleNativeServerRequest(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply);
+  static tvn::Json readNativeJsonRequest(const TvnHttpRequest &request);
+  static void writeNativeJson(TvnHttpReply &reply, const tvn::Json &object);
+
+  // --- state document and address facts (server/state_document.cpp) ------
+  QCoro::Task<tvn::Json> nativeStatePayload(QString cid, bool includeStageLinkDetails = false);
+  QCoro::Task<tvn::Json> nativeIpPayload();
+  QString detectLocalIpAddress();
+  QCoro::Task<> applyNativePushState(tvn::Json body);
+  std::optional<QString> nativeRemoteApkFile() const;
+  static qint64 nativeBuildStamp(const QString &apkFile);
+  QStringList loadStageLinkSelectedTeamIds() const;
+  void markExtraTrackPlayedIfNeeded();
+
+  // --- remote registry and master role (server/remote_registry.cpp) ------
+  QString nativeRemoteKey(const TvnHttpRequest &request, const QString &cid, const QString &cname) const;
+  static QString nativeRemoteCidFrom(const TvnHttpRequest &request);
+  void registerNativeRemote(const TvnHttpRequest &request, const tvn::Json *payload = nullptr);
+  void unregisterNativeRemote(const TvnHttpRequest &request, const tvn::Json &body);
+  void syncNativeRemoteCount();
+  tvn::Json nativeRemoteSnapshot();
+  void setNativeRemoteRole(const tvn::Json &body);
+  bool nativeRemoteCommandAllowed(const tvn::Json &body) const;
+  static const QSet<QString> &masterOnlyRemoteCommands();
+
+  // --- loopback polling (server/loopback_poll.cpp) ------------------------
+  void startStatePolling();
+  void scheduleServerPoll(std::chrono::milliseconds delay);
+  QCoro::Task<> pollServerState();
+  QCoro::Task<> pollRemoteCommands();
+  QCoro::Task<> loadServerState(bool polling = false, bool preservePlayback = false);
+  bool serverPollScheduled() const { return m_serverPollTimer.isActive(); }
+
   // --- server state pushes (state_push.cpp) --------------------------------
   void markNativeStateChanged(bool teams = false);
   QCoro::Task<> pushTeamsState();
   QCoro::Task<> pushCurrentTeam(QString id);
+  QCoro::Task<> pushVolumes();
 
   // --- peer identity, outbox and journal (peer_sync/*.cpp) ----------------
   static QCoro::Task<QString> loadOrCreateStageLinkServerId(TvnPreferenceStore &store);
@@ -200,7 +254,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QCoro::Task<> resetMain();
   QCoro::Task<> seekMain(std::chrono::microseconds position);
   QCoro::Task<> mainTransportIdle();
-  void togglePauseResetMode();
+  QCoro::Task<> togglePauseResetMode();
   // Playback pushes to remotes and peers.
   QCoro::Task<> pushPlaybackState();
   void pushPlaybackStateThrottled();
@@ -281,6 +335,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
 
  signals:
   void snackBar(const QString &text, int durationMs);
+  void serverChanged();
   void bootChanged();
   void clockChanged();
   void logChanged();
@@ -304,6 +359,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QStringList knownStageLinkTargetIds() const;
   QStringList unresolvedStageLinkAddresses() const;
   void clearMainTrackMemory();
+  QCoro::Task<> loadLocalStateBody();
 
   bool m_mounted = false;
   bool m_started = false;
@@ -347,6 +403,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QSet<QString> m_volumePushTeams;
   QHash<QString, std::shared_ptr<class TvnMemoryLoad>> m_mainTrackMemoryLoads;
   std::shared_ptr<TvnChainLink> m_warmupRun;
+  std::unique_ptr<QNetworkAccessManager> m_loopbackNetwork;
 };
 
 // Times as every screen shows them.

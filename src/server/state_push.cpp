@@ -11,7 +11,7 @@ void TenvaroDesktopPageState::markNativeStateChanged(bool teams) {
 }
 
 QCoro::Task<> TenvaroDesktopPageState::pushTeamsState() {
-  if (m_server.serverRunning) markNativeStateChanged(true);
+  if (m_server.server) markNativeStateChanged(true);
   co_await saveLocalState();
 }
 
@@ -28,4 +28,26 @@ QCoro::Task<> TenvaroDesktopPageState::pushCurrentTeam(QString id) {
     m_teams.pendingCurrentId.reset();
     m_teams.pendingCurrentIdAt.reset();
   }
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pushVolumes() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  ++m_volumePushes;
+  if (m_server.serverRunning && m_server.server) markNativeStateChanged();
+  // One event per team whose volumes changed, with that team's own values,
+  // taken as they are when the push starts.
+  const QSet<QString> teams = std::exchange(m_volumePushTeams, {});
+  std::vector<std::pair<QString, tvn::Json>> events;
+  for (const QString &id : teams) {
+    const TvnTeamPtr team = teamById(id);
+    if (!team) continue;
+    tvn::Json payload = tvn::Json::object();
+    payload["volMain"] = team->volMain;
+    payload["volCm"] = team->volCm;
+    events.emplace_back(id, std::move(payload));
+  }
+  auto save = saveLocalState();
+  co_await save;
+  if (!self) co_return;
+  for (const auto &[id, payload] : events) queueStageLinkEvent(QStringLiteral("team.volumes"), payload, id);
 }

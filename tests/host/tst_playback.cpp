@@ -202,6 +202,12 @@ class PlaybackTest : public QObject {
     QCOMPARE(host->playback().volCm, 100);
     QCOMPARE(host->playback().volMain, 50);
     QCOMPARE(fake(host->mainPlayer())->volume, 0.5);
+    // The events follow the push's save.
+    auto volumeEventCount = [&host] {
+      return std::count_if(host->peerSync().stageLinkOutbox.begin(), host->peerSync().stageLinkOutbox.end(),
+                           [](const auto &e) { return tvn::qstr(e["type"]) == "team.volumes"; });
+    };
+    QTRY_COMPARE(volumeEventCount(), 2);
     int volumeEvents = 0;
     for (const auto &e : host->peerSync().stageLinkOutbox)
       if (tvn::qstr(e["type"]) == "team.volumes") {

@@ -1,0 +1,85 @@
+// The host's screens follow the published state the way a remote does: a
+// loopback client polls the host's own server at a pace set by the activity
+// marks. A document is applied only when its change markers are newer than
+// the page's, so an older copy never overwrites an edit made meanwhile.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_loopback_client.h"
+
+using tvn::Json;
+
+void TenvaroDesktopPageState::startStatePolling() {
+  m_server.statePollingStarted = true;
+  scheduleServerPoll(std::chrono::milliseconds(0));
+}
+
+void TenvaroDesktopPageState::scheduleServerPoll(std::chrono::milliseconds delay) {
+  m_serverPollTimer.stop();
+  if (!m_server.serverRunning || m_disposed) return;
+  m_serverPollTimer.start(delay);
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pollServerState() {
+  if (!m_server.serverRunning || m_server.serverPollInFlight) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  m_server.serverPollInFlight = true;
+  auto commands = pollRemoteCommands();
+  co_await commands;
+  if (!self) co_return;
+  auto reload = loadServerState(true);
+  co_await reload;
+  if (!self) co_return;
+  m_server.serverPollInFlight = false;
+  if (m_mounted && m_server.serverRunning) scheduleServerPoll(nextServerPollDelay());
+}
+
+QCoro::Task<> TenvaroDesktopPageState::pollRemoteCommands() {
+  if (!m_server.serverRunning || m_server.remoteCommandPollInFlight) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  m_server.remoteCommandPollInFlight = true;
+  QString failure;
+  try {
+    const QUrl url(loopbackBase() + QStringLiteral("/api/poll?t=") +
+                   QString::number(TvnClock::instance().epochMilliseconds()));
+    auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(3));
+    const QByteArray body = co_await request;
+    if (!tvn::parseJson(QByteArrayView(body))) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+  } catch (const std::exception &error) {
+    failure = QString::fromUtf8(error.what());
+    if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
+  }
+  if (!self) co_return;
+  if (!failure.isEmpty()) appendLog(QStringLiteral("Remote-Befehle konnten nicht gelesen werden: ") + failure);
+  m_server.remoteCommandPollInFlight = false;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::loadServerState(bool polling, bool preservePlayback) {
+  QPointer<TenvaroDesktopPageState> self(this);
+  try {
+    QString query = QStringLiteral("?t=") + QString::number(TvnClock::instance().epochMilliseconds());
+    if (m_server.lastServerTs && *m_server.lastServerTs > 0)
+      query += QStringLiteral("&last_ts=") + tvn::doubleText(*m_server.lastServerTs);
+    const QUrl url(loopbackBase() + QStringLiteral("/api/state") + query);
+    auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(4));
+    const QByteArray body = co_await request;
+    if (!self) co_return;
+    const auto document = tvn::parseJson(QByteArrayView(body));
+    if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));
+    const auto serverTs = readMarker(document->value("server_ts", Json()));
+    const auto teamsTs = readMarker(document->value("teams_ts", Json()));
+    auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
+      return incoming && (!known || *incoming > *known);
+    };
+    const bool serverNewer = newer(serverTs, m_server.lastServerTs);
+    const bool teamsNewer = newer(teamsTs, m_server.lastTeamsTs);
+    if (polling && !serverNewer && !teamsNewer) co_return;
+    // The markers only ever move forward.
+    if (serverNewer) m_server.lastServerTs = serverTs;
+    if (teamsNewer) m_server.lastTeamsTs = teamsTs;
+    applyStateData(*document, QStringLiteral("Server"), preservePlayback);
+  } catch (const std::exception &error) {
+    if (self && !polling)
+      appendLog(QStringLiteral("Server-State konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));
+  }
+}

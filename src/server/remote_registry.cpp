@@ -1,0 +1,170 @@
+// Which remotes talk to the host, which of them are online, and the one remote
+// that may be master. The master rule coordinates coaches; it trusts the
+// client id a remote declares.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+
+#include <QSet>
+#include <algorithm>
+
+using tvn::Json;
+
+namespace {
+
+constexpr qint64 kOnlineWindowMs = 5000;
+
+QString bodyText(const Json *body, const char *key) {
+  if (!body || !body->is_object() || !body->contains(key) || (*body)[key].is_null()) return {};
+  return tvn::jsonValueText((*body)[key]).trimmed();
+}
+
+bool bodyHas(const Json *body, const char *key) {
+  return body && body->is_object() && body->contains(key) && !(*body)[key].is_null();
+}
+
+QString generatedRemoteName(const QString &id) { return QStringLiteral("Remote-") + id.right(4); }
+
+}  // namespace
+
+const QSet<QString> &TenvaroDesktopPageState::masterOnlyRemoteCommands() {
+  static const QSet<QString> names = {
+      QStringLiteral("select_team"), QStringLiteral("select_main_program"), QStringLiteral("play_main"),
+      QStringLiteral("cue_main_start"), QStringLiteral("cue_main_end"), QStringLiteral("pause_main"),
+      QStringLiteral("reset_main"), QStringLiteral("seek_main"), QStringLiteral("vol_main"),
+      QStringLiteral("start_cut_capture"), QStringLiteral("finish_cut_capture"), QStringLiteral("play_cm"),
+      QStringLiteral("pause_cm"), QStringLiteral("reset_cm"), QStringLiteral("vol_cm"), QStringLiteral("set_cm_repeat"),
+      QStringLiteral("pick_cm"), QStringLiteral("clear_cm"), QStringLiteral("update_segment"),
+      QStringLiteral("add_segment"), QStringLiteral("delete_segment"), QStringLiteral("reorder_segment"),
+      QStringLiteral("play_cut"), QStringLiteral("stop_cut"), QStringLiteral("play_extra_track"),
+      QStringLiteral("fade_extra_track"), QStringLiteral("reset_extra_track"), QStringLiteral("set_special_mode"),
+      QStringLiteral("special_play"), QStringLiteral("special_reset"), QStringLiteral("special_stop"),
+      QStringLiteral("special_next"), QStringLiteral("special_vol"),
+      QStringLiteral("set_extra_track_fade_out_seconds"), QStringLiteral("set_extra_track_played_threshold_percent"),
+      QStringLiteral("set_extra_track_played_visible_minutes"), QStringLiteral("enter_stage_player"),
+      QStringLiteral("open_cuts"), QStringLiteral("open_countmaster"), QStringLiteral("set_remote_deck_split")};
+  return names;
+}
+
+QString TenvaroDesktopPageState::nativeRemoteKey(const TvnHttpRequest &request, const QString &cid,
+                                                 const QString &cname) const {
+  if (!cid.isEmpty()) return QStringLiteral("id:") + cid;
+  if (!cname.isEmpty()) return QStringLiteral("name:") + cname;
+  if (request.queryValue(QStringLiteral("remote")) == QStringLiteral("1")) {
+    const QString peer = request.peerText();
+    return QStringLiteral("web:") + (peer.isEmpty() ? QStringLiteral("web") : peer);
+  }
+  return {};
+}
+
+QString TenvaroDesktopPageState::nativeRemoteCidFrom(const TvnHttpRequest &request) {
+  return request.queryValue(QStringLiteral("cid")).value_or(QString()).trimmed();
+}
+
+void TenvaroDesktopPageState::registerNativeRemote(const TvnHttpRequest &request, const Json *payload) {
+  auto value = [&](const char *key) {
+    if (bodyHas(payload, key)) return bodyText(payload, key);
+    return request.queryValue(QString::fromLatin1(key)).value_or(QString()).trimmed();
+  };
+  const QString cid = value("cid");
+  const QString cname = value("cname");
+  const QString key = nativeRemoteKey(request, cid, cname);
+  if (key.isEmpty() || !m_mounted) return;
+  m_server.remoteLastSeen[key] = TvnClock::instance().now();
+  if (!cid.isEmpty()) {
+    auto &profiles = m_server.remoteProfiles;
+    auto found = std::find_if(profiles.begin(), profiles.end(), [&](const TvnRemoteProfile &p) { return p.id == cid; });
+    TvnRemoteProfile profile = found != profiles.end() ? *found : TvnRemoteProfile{};
+    profile.id = cid;
+    if (!cname.isEmpty())
+      profile.name = cname;
+    else if (!profile.name || profile.name->trimmed().isEmpty())
+      profile.name = generatedRemoteName(cid);
+    profile.source = QStringLiteral("norv-native");
+    profile.ip = request.peerText();
+    profile.lastSeen = nowMarker();
+    if (found != profiles.end())
+      *found = std::move(profile);
+    else
+      profiles.push_back(std::move(profile));
+  }
+  syncNativeRemoteCount();
+}
+
+void TenvaroDesktopPageState::unregisterNativeRemote(const TvnHttpRequest &request, const Json &body) {
+  QString cid = bodyText(&body, "cid");
+  if (!bodyHas(&body, "cid")) cid = bodyHas(&body, "id") ? bodyText(&body, "id") : nativeRemoteCidFrom(request);
+  const QString cname = bodyHas(&body, "cname") ? bodyText(&body, "cname")
+                                                 : request.queryValue(QStringLiteral("cname")).value_or(QString()).trimmed();
+  const QString key = nativeRemoteKey(request, cid, cname);
+  if (!key.isEmpty()) m_server.remoteLastSeen.remove(key);
+  syncNativeRemoteCount();
+}
+
+void TenvaroDesktopPageState::syncNativeRemoteCount() {
+  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  m_server.remoteLastSeen.removeIf([&cutoff](const auto &entry) { return entry.value() < cutoff; });
+  const int count = int(m_server.remoteLastSeen.size());
+  if (!m_mounted || count == m_server.remoteOnlineCount) {
+    m_server.remoteOnlineCount = count;
+    return;
+  }
+  m_server.remoteOnlineCount = count;
+  emit serverChanged();
+}
+
+Json TenvaroDesktopPageState::nativeRemoteSnapshot() {
+  syncNativeRemoteCount();
+  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  std::vector<std::pair<QString, Json>> rows;
+  for (const TvnRemoteProfile &profile : m_server.remoteProfiles) {
+    const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + profile.id);
+    const bool online = seen != m_server.remoteLastSeen.constEnd() && *seen > cutoff;
+    const QString name = profile.name.value_or(QStringLiteral("Remote"));
+    Json row = Json::object();
+    row["id"] = profile.id.toStdString();
+    row["name"] = name.toStdString();
+    row["source"] = profile.source.value_or(QStringLiteral("norv-native")).toStdString();
+    row["role"] = profile.id == m_server.masterRemoteId ? "master" : "follower";
+    row["ip"] = online ? profile.ip.value_or(QString()).toStdString() : std::string();
+    row["online"] = online;
+    row["lastSeen"] = profile.lastSeen.value_or(0.0);
+    rows.emplace_back(name.toLower(), std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  Json list = Json::array();
+  for (auto &row : rows) list.push_back(std::move(row.second));
+  return list;
+}
+
+void TenvaroDesktopPageState::setNativeRemoteRole(const Json &body) {
+  const QString id = bodyHas(&body, "id") ? bodyText(&body, "id") : bodyText(&body, "cid");
+  if (id.isEmpty()) return;
+  const QString role = bodyText(&body, "role").toLower();
+  const QString name = bodyText(&body, "name");
+  if (role == QLatin1String("master"))
+    m_server.masterRemoteId = id;
+  else if (role == QLatin1String("follower") && id == m_server.masterRemoteId)
+    m_server.masterRemoteId.clear();
+  auto &profiles = m_server.remoteProfiles;
+  auto found = std::find_if(profiles.begin(), profiles.end(), [&](const TvnRemoteProfile &p) { return p.id == id; });
+  TvnRemoteProfile profile = found != profiles.end() ? *found : TvnRemoteProfile{};
+  profile.id = id;
+  if (!name.isEmpty()) profile.name = name;
+  profile.source = QStringLiteral("norv-native");
+  if (found != profiles.end())
+    *found = std::move(profile);
+  else
+    profiles.push_back(std::move(profile));
+  if (m_mounted) emit serverChanged();
+}
+
+bool TenvaroDesktopPageState::nativeRemoteCommandAllowed(const Json &body) const {
+  if (m_server.masterRemoteId.isEmpty()) return true;
+  const QString command = bodyHas(&body, "action") ? tvn::jsonValueText(body["action"])
+                          : bodyHas(&body, "type") ? tvn::jsonValueText(body["type"])
+                                                   : QString();
+  if (!masterOnlyRemoteCommands().contains(command)) return true;
+  const QString sender = bodyHas(&body, "cid") ? bodyText(&body, "cid") : bodyText(&body, "id");
+  return !sender.isEmpty() && sender == m_server.masterRemoteId;
+}

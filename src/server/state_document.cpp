@@ -1,0 +1,314 @@
+// The state document every reader of the host polls, the address facts of
+// /api/ip with the choice of the LAN address, and the push_state intake.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_numbers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcessEnvironment>
+#include <algorithm>
+
+using tvn::Json;
+using namespace std::chrono;
+
+namespace {
+
+const char *const kServerKind = "norv-native";
+
+double msSeconds(microseconds value) { return double(duration_cast<milliseconds>(value).count()) / 1000.0; }
+
+std::vector<TvnInterfaceAddress> platformInterfaces() {
+  std::vector<TvnInterfaceAddress> out;
+  for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+    for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+      const QHostAddress ip = entry.ip();
+      if (ip.protocol() != QAbstractSocket::IPv4Protocol) continue;
+      out.push_back({iface.name(), ip.toString()});
+    }
+  }
+  return out;
+}
+
+struct ApkFacts {
+  bool available = false;
+  qint64 build = 0, size = 0, modified = 0;
+};
+
+}  // namespace
+
+QString TenvaroDesktopPageState::detectLocalIpAddress() {
+  static const QStringList ranking = {QStringLiteral("wlan"), QStringLiteral("swlan"), QStringLiteral("ap"),
+                                      QStringLiteral("eth"),  QStringLiteral("usb"),   QStringLiteral("rmnet")};
+  std::vector<TvnInterfaceAddress> listed;
+  try {
+    listed = m_server.interfaceLister ? m_server.interfaceLister() : platformInterfaces();
+  } catch (const std::exception &error) {
+    appendLog(QStringLiteral("Lokale IP konnte nicht ermittelt werden: ") + QString::fromUtf8(error.what()));
+    return QStringLiteral("127.0.0.1");
+  }
+  struct Ranked {
+    int rank;
+    QString address;
+  };
+  std::vector<Ranked> candidates;
+  for (const auto &entry : listed) {
+    if (entry.address.startsWith(QLatin1String("127.")) || entry.address.startsWith(QLatin1String("169.254.")))
+      continue;
+    const QString name = entry.interfaceName.toLower();
+    int rank = 99;
+    for (int i = 0; i < ranking.size(); ++i) {
+      if (name.startsWith(ranking[i])) {
+        rank = i;
+        break;
+      }
+    }
+    candidates.push_back({rank, entry.address});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Ranked &a, const Ranked &b) { return a.rank < b.rank; });
+  return candidates.empty() ? QStringLiteral("127.0.0.1") : candidates.front().address;
+}
+
+std::optional<QString> TenvaroDesktopPageState::nativeRemoteApkFile() const {
+  const QString name = QStringLiteral("Tenvaro-Android.apk");
+  const QString cwd = QDir::currentPath();
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  QStringList candidates;
+  candidates << qEnvironmentVariable("TVN_REMOTE_APK_PATH");
+  if (m_boot.runtimeDir && !m_boot.runtimeDir->trimmed().isEmpty()) candidates << QDir(*m_boot.runtimeDir).filePath(name);
+  candidates << QDir(cwd).filePath(name) << QDir(exeDir).filePath(name)
+             << exeDir + QStringLiteral("/../") + name << QDir(cwd).filePath(QStringLiteral("Tenvaro-Remote-Android.apk"))
+             << QDir(cwd).filePath(QStringLiteral("build/app/outputs/plimsa-apk/app-release.apk"))
+             << QDir(cwd).filePath(QStringLiteral("build/app/outputs/apk/release/app-release.apk"));
+  for (const QString &candidate : candidates) {
+    if (candidate.trimmed().isEmpty()) continue;
+    const QFileInfo info(candidate);
+    if (info.isFile()) return info.absoluteFilePath();
+  }
+  return std::nullopt;
+}
+
+qint64 TenvaroDesktopPageState::nativeBuildStamp(const QString &apkFile) {
+  const QFileInfo info(apkFile);
+  QFile stamp(info.dir().filePath(info.completeBaseName() + QStringLiteral(".build")));
+  if (stamp.open(QIODevice::ReadOnly)) {
+    const auto number = tvn::parseIntText(QString::fromUtf8(stamp.read(64)).trimmed());
+    if (number && *number > 0) return *number;
+  }
+  return info.lastModified().toSecsSinceEpoch();
+}
+
+QStringList TenvaroDesktopPageState::loadStageLinkSelectedTeamIds() const {
+  const auto stored = TvnPreferenceStore::instance().getStringList(QStringLiteral("tvn_remote_standalone_team_ids"));
+  QStringList ids;
+  for (const QString &id : stored.value_or(QStringList())) {
+    const QString trimmed = id.trimmed();
+    if (!trimmed.isEmpty() && !ids.contains(trimmed)) ids << trimmed;
+  }
+  return ids;
+}
+
+void TenvaroDesktopPageState::markExtraTrackPlayedIfNeeded() {
+  const auto &p = m_playback;
+  if (!p.extraTrackPlaying || !p.activeExtraTrackId || p.extraTrackDuration <= microseconds(0)) return;
+  const auto positionMs = duration_cast<milliseconds>(p.extraTrackPosition).count();
+  const auto durationMs = duration_cast<milliseconds>(p.extraTrackDuration).count();
+  if (durationMs <= 0 || double(positionMs) / double(durationMs) < m_settings.extraTrackPlayedThresholdPercent / 100.0) return;
+  const QDateTime now = TvnClock::instance().now();
+  auto &marks = m_playback.playedExtraTrackIds;
+  auto found = std::find_if(marks.begin(), marks.end(), [&](const auto &mark) { return mark.first == *p.activeExtraTrackId; });
+  if (found != marks.end())
+    found->second = now;
+  else
+    marks.append({*p.activeExtraTrackId, now});
+  prunePlayedExtraTracks();
+}
+
+QCoro::Task<Json> TenvaroDesktopPageState::nativeIpPayload() {
+  const QString ip = detectLocalIpAddress();
+  ApkFacts apk;
+  if (const auto file = nativeRemoteApkFile()) {
+    const QFileInfo info(*file);
+    apk = {true, nativeBuildStamp(*file), info.size(), info.lastModified().toSecsSinceEpoch()};
+  }
+  const QString base = QStringLiteral("http://%1:%2").arg(ip).arg(m_server.port == 0 ? m_server.boundPort : m_server.port);
+  Json facts = Json::object();
+  facts["ip"] = ip.toStdString();
+  facts["port"] = m_server.port == 0 ? m_server.boundPort : m_server.port;
+  facts["url"] = (base + QStringLiteral("/")).toStdString();
+  facts["hostUrl"] = (base + QStringLiteral("/?host=1")).toStdString();
+  facts["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
+  facts["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
+  facts["remoteApkAvailable"] = apk.available;
+  facts["remoteApkSize"] = apk.size;
+  facts["remoteApkModified"] = apk.modified;
+  facts["remoteApkBuild"] = apk.build;
+  facts["host_name"] = m_teams.hostName.toStdString();
+  facts["serverKind"] = kServerKind;
+  co_return facts;
+}
+
+QCoro::Task<Json> TenvaroDesktopPageState::nativeStatePayload(QString cid, bool includeStageLinkDetails) {
+  (void)includeStageLinkDetails;  // the song descriptors come with peer sync's song routes
+  markExtraTrackPlayedIfNeeded();
+  prunePlayedExtraTracks();
+  syncNativeRemoteCount();
+  const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
+  const auto apkFile = nativeRemoteApkFile();
+  const QString ip = detectLocalIpAddress();
+  ApkFacts apk;
+  if (apkFile) {
+    const QFileInfo info(*apkFile);
+    apk = {true, nativeBuildStamp(*apkFile), info.size(), info.lastModified().toSecsSinceEpoch()};
+  }
+
+  const auto &p = m_playback;
+  Json doc = localStatePayload();
+  const double now = nowMarker();
+  doc["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
+  doc["volMain"] = p.volMain;
+  doc["volCm"] = p.volCm;
+  doc["cmRepeat"] = p.cmRepeat.toStdString();
+  doc["volTabata"] = p.volTabata;
+  doc["volSally"] = p.volSally;
+  doc["hostName"] = m_teams.hostName.toStdString();
+  doc["extraTrackPlayedThresholdPercent"] = m_settings.extraTrackPlayedThresholdPercent;
+  doc["extraTrackPlayedVisibleMinutes"] = m_settings.extraTrackPlayedVisibleMinutes;
+  doc["stageLinkServerId"] = m_peerSync.stageLinkServerId.toStdString();
+  doc["ok"] = true;
+  doc["server_ts"] = m_server.lastServerTs.value_or(now);
+  doc["teams_ts"] = m_server.lastTeamsTs ? *m_server.lastTeamsTs : m_server.lastServerTs.value_or(now);
+  doc["diff"] = false;
+  doc["locked"] = p.mainPlaying || p.extraTrackPlaying || p.isCmPlaying || p.specialPlaying;
+  doc["isPlaying"] = p.mainPlaying || p.extraTrackPlaying;
+  doc["mainPlaying"] = p.mainPlaying;
+  doc["extraTrackPlaying"] = p.extraTrackPlaying;
+  doc["isCmPlaying"] = p.isCmPlaying;
+  doc["specialPlaying"] = p.specialPlaying;
+  doc["activeOverlay"] = p.activeOverlay ? Json(p.activeOverlay->toStdString()) : Json(nullptr);
+  doc["currentTime"] = msSeconds(p.mainPosition);
+  doc["duration"] = msSeconds(p.mainDuration);
+  doc["cutCaptureActive"] = p.cutCaptureStart.has_value();
+  doc["cutCaptureStart"] = p.cutCaptureStart ? Json(msSeconds(*p.cutCaptureStart)) : Json(nullptr);
+  doc["extraTrackCurrentTime"] = msSeconds(p.extraTrackPosition);
+  doc["extraTrackDuration"] = msSeconds(p.extraTrackDuration);
+  doc["mainPosition"] = msSeconds(p.mainPosition);
+  doc["mainDuration"] = msSeconds(p.mainDuration);
+  doc["cmCurrentTime"] = msSeconds(p.cmPosition);
+  doc["cmDuration"] = msSeconds(p.cmDuration);
+  doc["cmPosition"] = msSeconds(p.cmPosition);
+  doc["competitionMode"] = p.competitionMode;
+  doc["competitionCueActive"] = p.competitionCueActive;
+  doc["stagePlayerActive"] = p.competitionMode;
+  doc["teamsFingerprint"] = localTeamsFingerprint().toStdString();
+  doc["activeSegment"] = p.activeCutIndex.value_or(-1);
+  doc["activeCutIndex"] = p.activeCutIndex ? Json(*p.activeCutIndex) : Json(nullptr);
+  doc["activeExtraTrackId"] = p.activeExtraTrackId ? Json(p.activeExtraTrackId->toStdString()) : Json(nullptr);
+  doc["extraTrackFadeOutSeconds"] = m_settings.extraTrackFadeOutSeconds;
+  Json played = Json::array();
+  for (const auto &mark : p.playedExtraTrackIds) played.push_back(mark.first.toStdString());
+  doc["playedExtraTrackIds"] = std::move(played);
+  const int online = m_server.remoteOnlineCount;
+  doc["remoteOnline"] = online > 0;
+  doc["remoteCount"] = online;
+  doc["remoteOnlineCount"] = online;
+  doc["remoteApkAvailable"] = apk.available;
+  doc["remoteApkBuild"] = apk.build;
+  doc["remoteApkSize"] = apk.size;
+  doc["remoteApkModified"] = apk.modified;
+  const QString base = QStringLiteral("http://%1:%2").arg(ip).arg(m_server.port == 0 ? m_server.boundPort : m_server.port);
+  doc["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
+  doc["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
+  doc["remotes"] = nativeRemoteSnapshot();
+  doc["masterRemoteId"] = m_server.masterRemoteId.toStdString();
+  doc["remoteControlAllowed"] = m_server.masterRemoteId.isEmpty() || (!cid.isEmpty() && cid == m_server.masterRemoteId);
+  doc["remoteRole"] = cid == m_server.masterRemoteId ? "master" : "follower";
+  doc["remoteDeckSplitMode"] = m_server.remoteDeckSplitMode;
+  doc["powerDialogOpen"] = m_server.powerDialogOpen;
+  doc["powerDialogSource"] = m_server.powerDialogSource.toStdString();
+  doc["hostPlatform"] = "linux";
+  doc["hostCanPowerOff"] = true;
+  doc["serverKind"] = kServerKind;
+  Json selected = Json::array();
+  for (const QString &id : selectedTeams) selected.push_back(id.toStdString());
+  doc["stageLinkSelectedTeamIds"] = std::move(selected);
+  co_return doc;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::applyNativePushState(Json body) {
+  if (!m_mounted) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  auto has = [&body](const char *key) { return body.contains(key); };
+
+  std::optional<std::vector<TvnTeamPtr>> teams;
+  if (has("teams") && body["teams"].is_array()) {
+    std::vector<TvnTeamPtr> read;
+    for (const Json &entry : body["teams"]) {
+      if (!entry.is_object()) continue;
+      TvnTeamPtr team = TvnTeam::fromJson(entry);
+      if (!team || team->id.trimmed().isEmpty()) continue;
+      read.push_back(std::move(team));
+    }
+    teams = std::move(read);
+  }
+  auto flag = [&body](const char *key) { return body[key].is_boolean() && body[key].get<bool>(); };
+  auto trimmedText = [&body](const char *key) -> std::optional<QString> {
+    const QString text = tvn::jsonValueText(body[key]).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  };
+
+  auto &p = m_playback;
+  if (teams) {
+    m_teams.teams = std::move(*teams);
+    m_teams.trackFileCache.clear();
+  }
+  if (has("currentId"))
+    m_teams.currentId = body["currentId"].is_null() ? std::nullopt : std::optional<QString>(tvn::jsonValueText(body["currentId"]));
+  if (has("volMain")) p.volMain = readVolume(body["volMain"], p.volMain);
+  if (has("volCm")) p.volCm = readVolume(body["volCm"], p.volCm);
+  if (has("volTabata")) p.volTabata = readVolume(body["volTabata"], p.volTabata);
+  if (has("volSally")) p.volSally = readVolume(body["volSally"], p.volSally);
+  if (has("cmRepeat")) p.cmRepeat = normalizeCmRepeat(body["cmRepeat"]);
+  if (has("competitionMode")) p.competitionMode = flag("competitionMode");
+  if (has("competitionCueActive")) p.competitionCueActive = flag("competitionCueActive");
+  if (has("extraTrackPlaying")) p.extraTrackPlaying = flag("extraTrackPlaying");
+  if (has("isCmPlaying")) p.isCmPlaying = flag("isCmPlaying");
+  if (has("specialPlaying")) p.specialPlaying = flag("specialPlaying");
+  if (has("mainPlaying")) {
+    p.mainPlaying = flag("mainPlaying");
+  } else if (has("isPlaying")) {
+    const bool extraNamed = has("activeExtraTrackId") && !tvn::jsonValueText(body["activeExtraTrackId"]).trimmed().isEmpty();
+    p.mainPlaying = flag("isPlaying") && !extraNamed;
+  }
+  if (has("activeOverlay")) p.activeOverlay = trimmedText("activeOverlay");
+  if (has("activeSegment")) {
+    const Json &segment = body["activeSegment"];
+    if (segment.is_number() && std::isfinite(segment.get<double>()) && segment.get<double>() >= 0)
+      p.activeCutIndex = int(std::min<std::int64_t>(tvn::roundHalfAwayFromZero(segment.get<double>()), 1'000'000'000));
+    else
+      p.activeCutIndex.reset();
+  }
+  if (has("activeExtraTrackId")) p.activeExtraTrackId = trimmedText("activeExtraTrackId");
+  if (has("extraTrackFadeOutSeconds"))
+    m_settings.extraTrackFadeOutSeconds =
+        int(std::clamp<std::int64_t>(readCommandInt(body["extraTrackFadeOutSeconds"], m_settings.extraTrackFadeOutSeconds), 1, 10));
+  if (has("extraTrackPlayedThresholdPercent"))
+    m_settings.extraTrackPlayedThresholdPercent = normalizeExtraTrackPlayedThresholdPercent(
+        readCommandInt(body["extraTrackPlayedThresholdPercent"], m_settings.extraTrackPlayedThresholdPercent));
+  if (has("extraTrackPlayedVisibleMinutes")) {
+    m_settings.extraTrackPlayedVisibleMinutes = int(std::clamp<std::int64_t>(
+        readCommandInt(body["extraTrackPlayedVisibleMinutes"], m_settings.extraTrackPlayedVisibleMinutes), 1, 20));
+    prunePlayedExtraTracks();
+  }
+  emit teamsChanged();
+  emit playbackChanged();
+  emit settingsChanged();
+
+  markNativeStateChanged(teams.has_value());
+  auto save = saveLocalState();
+  co_await save;
+}

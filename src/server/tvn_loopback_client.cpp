@@ -1,0 +1,52 @@
+#include "tvn_loopback_client.h"
+
+#include "tvn_http.h"
+
+#include <QBuffer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+namespace tvn {
+
+QCoro::Task<QByteArray> loopbackRequest(QNetworkAccessManager *manager, QByteArray method, QUrl url,
+                                        std::chrono::milliseconds headTimeout, QByteArray body,
+                                        QByteArray contentType) {
+  QNetworkRequest request(url);
+  // No pooled connection survives the request; nothing is cached or redirected.
+  request.setRawHeader("Connection", "close");
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  QPointer<QNetworkReply> reply = manager->sendCustomRequest(request, method, body);
+
+  bool timedOut = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, reply.data(), [&timedOut, reply] {
+    timedOut = true;
+    if (reply) reply->abort();
+  });
+  QObject::connect(reply.data(), &QNetworkReply::requestSent, &timer, [&timer, headTimeout] { timer.start(headTimeout); });
+  QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, &timer, [&timer] { timer.stop(); });
+  timer.start(std::chrono::milliseconds(2000));
+
+  if (!reply->isFinished()) {
+    auto finished = qCoro(reply.data(), &QNetworkReply::finished);
+    co_await finished;
+  }
+  timer.stop();
+  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
+                                                                       [](QNetworkReply *r) { r->deleteLater(); });
+  if (timedOut) throw TvnHttpError(QStringLiteral("Zeitüberschreitung bei ") + url.path());
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw TvnHttpError(reply->errorString());
+  const int code = status.toInt();
+  if (code < 200 || code > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(code));
+  co_return reply->readAll();
+}
+
+}  // namespace tvn

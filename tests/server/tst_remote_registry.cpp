@@ -1,0 +1,169 @@
+// Which remotes the host knows, which are online, and the master remote that
+// alone may send the playback commands while it is set.
+
+#include "host_test_support.h"
+#include "server_test_support.h"
+#include "tvn_clock.h"
+#include "tvn_paths.h"
+
+#include <QTemporaryDir>
+
+using tvn::Json;
+using namespace tvn::test::server;
+using Query = QList<QPair<QString, QString>>;
+
+class RemoteRegistryTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+  std::shared_ptr<TvnManualClock> m_clock;
+
+  Json remotes(TenvaroDesktopPageState &host) { return ask(host, "GET", "/api/remotes")->json(); }
+  Json remoteNamed(TenvaroDesktopPageState &host, const QString &id) {
+    const Json list = remotes(host);
+    for (const Json &r : list["remotes"])
+      if (tvn::qstr(r["id"]) == id) return r;
+    return {};
+  }
+
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    tvn::test::host::installFakePlayers();
+    m_root = std::make_unique<QTemporaryDir>();
+    tvn::paths::redirectXdgDirs(m_root->path());
+    tvn::test::freshPreferences();
+    m_clock = std::make_shared<TvnManualClock>(1'760'000'000'000'000LL);
+    TvnClock::setInstance(m_clock);
+  }
+  void cleanup() { TvnClock::setInstance(nullptr); }
+
+  void onlineWindowAndNames() {
+    TenvaroDesktopPageState host;
+    host.setLocalStateLoadedForTests(true);
+    ask(host, "GET", "/api/state", {{"cid", " abcdefgh "}}, {}, "192.168.1.40");
+    ask(host, "GET", "/api/state", {{"cid", "ab"}});
+    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    Json r = remoteNamed(host, "abcdefgh");
+    QCOMPARE(tvn::jsonToString(r), QStringLiteral(R"({"id":"abcdefgh","name":"Remote-efgh","source":"norv-native",)"
+                                                  R"("role":"follower","ip":"192.168.1.40","online":true,"lastSeen":1760000000.0})"));
+    QCOMPARE(remoteNamed(host, "ab")["name"], Json("Remote-ab"));
+
+    // A name replaces the generated one; a later request without a name keeps it.
+    ask(host, "GET", "/api/poll", {{"cid", "ab"}, {"cname", "Anna"}});
+    ask(host, "GET", "/api/state", {{"cid", "ab"}});
+    QCOMPARE(remoteNamed(host, "ab")["name"], Json("Anna"));
+
+    // 4.9 s apart keeps a remote online; 5 s without a request drops it.
+    m_clock->advanceMs(4900);
+    ask(host, "GET", "/api/state", {{"cid", "ab"}});
+    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    m_clock->advanceMs(101);
+    ask(host, "GET", "/api/ping");  // no registration, no count update
+    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    QCOMPARE(remotes(host)["remoteOnlineCount"], Json(1));
+    r = remoteNamed(host, "abcdefgh");
+    QCOMPARE(r["online"], Json(false));
+    QCOMPARE(r["ip"], Json(""));
+    QCOMPARE(r["lastSeen"], Json(1760000000.0));
+
+    // A disconnect ends the liveness, the profile stays.
+    ask(host, "POST", "/api/remote_disconnect", {}, R"({"cid":"ab"})");
+    QCOMPARE(host.serverFields().remoteOnlineCount, 0);
+    QCOMPARE(remoteNamed(host, "ab")["online"], Json(false));
+  }
+
+  void whoCountsAndWhoIsListed() {
+    TenvaroDesktopPageState host;
+    for (const char *name : {"Carl", "bob", "Anna"})
+      ask(host, "GET", "/api/state", {{"cid", QString("id-") + name}, {"cname", name}});
+    ask(host, "GET", "/api/state", {{"remote", "1"}}, {}, "192.168.1.77");  // browser page
+    ask(host, "GET", "/api/state", {{"cname", "Nur Name"}});               // a name only
+    ask(host, "GET", "/api/state");                                        // the host itself
+    const Json list = remotes(host);
+    QCOMPARE(list["remoteOnlineCount"], Json(5));
+    QStringList names;
+    for (const Json &r : list["remotes"]) names << tvn::qstr(r["name"]);
+    QCOMPARE(names, QStringList({"Anna", "bob", "Carl"}));
+    QVERIFY(host.serverFields().remoteLastSeen.contains("web:192.168.1.77"));
+    QVERIFY(host.serverFields().remoteLastSeen.contains("name:Nur Name"));
+  }
+
+  void masterChosenOnlyFromTheHost() {
+    TenvaroDesktopPageState host;
+    auto setRole = [&host](const QByteArray &body, const QString &peer) {
+      return ask(host, "POST", "/api/remote_profile", {}, body, peer);
+    };
+    ask(host, "GET", "/api/state", {{"cid", "A"}, {"cname", "Tablet A"}}, {}, "192.168.1.5");
+    QCOMPARE(setRole(R"({"id":"A","role":"master"})", "127.0.0.1")->status, 200);
+    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("A"));
+    QCOMPARE(setRole(R"({"id":"B","name":"Tablet B","role":"MASTER "})", "127.0.0.1")->status, 200);
+    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
+    QCOMPARE(remoteNamed(host, "A")["role"], Json("follower"));
+    const Json b = remoteNamed(host, "B");  // known only from the role change
+    QCOMPARE(b["role"], Json("master"));
+    QCOMPARE(b["name"], Json("Tablet B"));
+    QCOMPARE(b["lastSeen"], Json(0.0));
+
+    // A remote cannot make itself master.
+    const auto refused = setRole(R"({"cid":"A","id":"A","role":"master"})", "192.168.1.5");
+    QCOMPARE(refused->status, 403);
+    QCOMPARE(refused->json()["ok"], Json(false));
+    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
+    QVERIFY(host.serverFields().remoteLastSeen.contains("id:A"));  // still counted as contact
+
+    // No id changes nothing; a follower role for another id leaves the master.
+    QCOMPARE(setRole(R"({"role":"master"})", "127.0.0.1")->body, QByteArray(R"({"ok":true})"));
+    setRole(R"({"id":"A","role":"follower"})", "127.0.0.1");
+    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
+    setRole(R"({"id":"B","role":"follower"})", "127.0.0.1");
+    QCOMPARE(host.serverFields().masterRemoteId, QString());
+  }
+
+  void commandGate_data() {
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("no master, anonymous") << "" << QByteArray(R"({"action":"play_main"})") << true;
+    QTest::newRow("master, anonymous") << "m" << QByteArray(R"({"action":"play_main"})") << false;
+    QTest::newRow("master, other cid") << "m" << QByteArray(R"({"action":"seek_main","cid":"x"})") << false;
+    QTest::newRow("master sends") << "m" << QByteArray(R"({"action":"play_main","cid":" m "})") << true;
+    QTest::newRow("master by id key") << "m" << QByteArray(R"({"action":"vol_main","id":"m"})") << true;
+    QTest::newRow("named under type") << "m" << QByteArray(R"({"type":"play_main","cid":"x"})") << false;
+    QTest::newRow("type, master") << "m" << QByteArray(R"({"type":"play_main","cid":"m"})") << true;
+    QTest::newRow("open: pause-reset toggle") << "m" << QByteArray(R"({"action":"toggle_pause_reset_mode"})") << true;
+    QTest::newRow("open: exit stage player") << "m" << QByteArray(R"({"action":"exit_stage_player"})") << true;
+    QTest::newRow("open: unknown command") << "m" << QByteArray(R"({"action":"dance"})") << true;
+    QTest::newRow("empty body") << "m" << QByteArray("{}") << true;
+    QTest::newRow("query cid does not count") << "m" << QByteArray(R"({"action":"pick_cm"})") << false;
+  }
+  void commandGate() {
+    QFETCH(QString, master);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, allowed);
+    TenvaroDesktopPageState host;
+    host.serverFieldsForTests().masterRemoteId = master;
+    QCOMPARE(host.nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
+  }
+
+  void masterOnlyCommandsAreForty() { QCOMPARE(TenvaroDesktopPageState::masterOnlyRemoteCommands().size(), 40); }
+
+  // A stop forgets who is online but keeps profiles and the master.
+  void stopKeepsProfilesAndMaster() {
+    TvnClock::setInstance(nullptr);
+    auto host = startedHost();
+    ask(*host, "GET", "/api/state", {{"cid", "A"}});
+    ask(*host, "POST", "/api/remote_profile", {}, R"({"id":"A","role":"master"})");
+    tvn::test::waitFor(host->stopServer());
+    QCOMPARE(host->serverFields().remoteOnlineCount, 0);
+    QVERIFY(host->serverFields().remoteLastSeen.isEmpty());
+    tvn::test::waitFor(host->startServer());
+    const Json doc = http("GET", host->loopbackBase() + "/api/state?cid=A").json();
+    QCOMPARE(doc["masterRemoteId"], Json("A"));
+    QCOMPARE(doc["remoteRole"], Json("master"));
+    QCOMPARE(doc["remotes"][0]["id"], Json("A"));
+  }
+};
+
+QObject *makeRemoteRegistryTest() { return new RemoteRegistryTest; }
+
+#include "tst_remote_registry.moc"

@@ -1,0 +1,230 @@
+// The host's HTTP server on loopback, talked to by a real HTTP client: its
+// lifetime, the route table, the state document and the address facts.
+
+#include "host_test_support.h"
+#include "server_test_support.h"
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_paths.h"
+#include "tvn_preferences.h"
+#include "tvn_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using tvn::Json;
+using namespace tvn::test::server;
+
+class ServerTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    tvn::test::host::installFakePlayers();
+    m_root = std::make_unique<QTemporaryDir>();
+    tvn::paths::redirectXdgDirs(m_root->path());
+    tvn::test::freshPreferences();
+    TvnClock::setInstance(nullptr);
+    qunsetenv("TVN_REMOTE_APK_PATH");
+  }
+
+  void routeTable_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("preflight") << QByteArray("OPTIONS") << "/api/anything" << QByteArray() << 204 << "";
+    QTest::newRow("ping") << QByteArray("GET") << "/api/ping" << QByteArray() << 200 << "";
+    QTest::newRow("unknown path") << QByteArray("GET") << "/api/sync_debug" << QByteArray() << 404 << "Not found";
+    QTest::newRow("no upload route") << QByteArray("POST") << "/api/upload_track" << QByteArray() << 404 << "Not found";
+    QTest::newRow("push_state by GET") << QByteArray("GET") << "/api/push_state" << QByteArray() << 404 << "Not found";
+    QTest::newRow("events by PUT") << QByteArray("PUT") << "/api/vozad_idod/events" << QByteArray() << 405
+                                   << "method_not_allowed";
+    QTest::newRow("array body") << QByteArray("POST") << "/api/push_state" << QByteArray("[1,2]") << 500
+                                << "Ungueltiger JSON Body";
+    QTest::newRow("broken JSON") << QByteArray("POST") << "/api/push_state" << QByteArray("{\"teams\":") << 500 << "JSON";
+    QTest::newRow("invalid UTF-8") << QByteArray("POST") << "/api/host_name" << QByteArray("{\"name\":\"\xff\"}") << 500
+                                   << "UTF-8";
+    QTest::newRow("root") << QByteArray("GET") << "/" << QByteArray() << 302 << "";
+  }
+
+  // Every answer carries the cross-origin headers; errors are JSON in one shape.
+  void routeTable() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    auto host = startedHost();
+    QVERIFY(host->serverFields().serverRunning);
+    const HttpResult r = http(method, host->loopbackBase() + path, body);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("Access-Control-Allow-Origin"), QByteArray("*"));
+    QCOMPARE(r.header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
+    QCOMPARE(r.header("Access-Control-Allow-Headers"), QByteArray("Content-Type, X-Tenvaro-Source, X-Tenvaro-Team-Count"));
+    if (status == 204 || status == 302) QVERIFY(r.body.isEmpty());
+    if (status == 302) QCOMPARE(r.header("Location"), QByteArray("/?remote=1"));
+    if (status == 200) QCOMPARE(r.body, QByteArray("{\"ok\":true}"));
+    if (!error.isEmpty()) {
+      QCOMPARE(r.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+      const Json j = r.json();
+      QCOMPARE(j.size(), 2u);
+      QCOMPARE(j["ok"], Json(false));
+      QVERIFY2(tvn::qstr(j["error"]).contains(error), r.body.constData());
+    }
+  }
+
+  void stateDocumentKeysAndValues() {
+    auto host = startedHost();
+    host->setTeamsForTests({team(R"({"id":"a","name":"A"})")}, "a");
+    const HttpResult state = http("GET", host->loopbackBase() + "/api/state");
+    QCOMPARE(state.status, 200);
+    QCOMPARE(state.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QVERIFY(!state.body.contains(' ') || state.body.contains("\" \""));  // compact
+    const Json doc = state.json();
+    QStringList keys;
+    for (const auto &item : doc.items()) keys << QString::fromStdString(item.key());
+    const QStringList expected = QStringLiteral(
+        "teams currentId volMain volCm cmRepeat volTabata volSally hostName extraTrackPlayedThresholdPercent "
+        "extraTrackPlayedVisibleMinutes stageLinkServerId stageLinkOutbox stageLinkDeferredEvents stageLinkSeenEventIds "
+        "stageLinkCutConflicts stageLinkSongOffers stageLinkSongDecisions stageLinkSongHashCache stageLinkInfoNotices "
+        "stageLinkLastNotice ok server_ts teams_ts diff locked isPlaying mainPlaying extraTrackPlaying isCmPlaying "
+        "specialPlaying activeOverlay currentTime duration cutCaptureActive cutCaptureStart extraTrackCurrentTime "
+        "extraTrackDuration mainPosition mainDuration cmCurrentTime cmDuration cmPosition competitionMode "
+        "competitionCueActive stagePlayerActive teamsFingerprint activeSegment activeCutIndex activeExtraTrackId "
+        "extraTrackFadeOutSeconds playedExtraTrackIds remoteOnline remoteCount remoteOnlineCount remoteApkAvailable "
+        "remoteApkBuild remoteApkSize remoteApkModified remoteApkUrl remoteUpdateUrl remotes masterRemoteId "
+        "remoteControlAllowed remoteRole remoteDeckSplitMode powerDialogOpen powerDialogSource hostPlatform "
+        "hostCanPowerOff serverKind stageLinkSelectedTeamIds")
+                                   .split(' ');
+    QCOMPARE(keys, expected);  // no snooze key unless snoozed, no song list unless asked
+    QCOMPARE(doc["teams"][0]["id"], Json("a"));
+    QCOMPARE(doc["activeSegment"], Json(-1));
+    QVERIFY(doc["activeCutIndex"].is_null());
+    QCOMPARE(doc["remoteApkAvailable"], Json(false));
+    for (const char *k : {"remoteApkBuild", "remoteApkSize", "remoteApkModified"}) QCOMPARE(doc[k], Json(0));
+    const QString base = QStringLiteral("http://10.1.2.3:%1").arg(host->serverFields().boundPort);
+    QCOMPARE(tvn::qstr(doc["remoteApkUrl"]), base + "/remote.apk");
+    QCOMPARE(tvn::qstr(doc["remoteUpdateUrl"]), base + "/remote-update");
+    QCOMPARE(doc["serverKind"], Json("norv-native"));
+    QCOMPARE(doc["hostPlatform"], Json("linux"));
+    QCOMPARE(doc["currentTime"].is_number_float(), true);
+    QCOMPARE(doc["server_ts"], doc["teams_ts"]);
+
+    // /api/teams is the same document; /api/poll adds an empty command list last.
+    QCOMPARE(http("GET", host->loopbackBase() + "/api/teams").body, state.body);
+    const Json poll = http("GET", host->loopbackBase() + "/api/poll").json();
+    QCOMPARE(poll.items().begin().key(), std::string("teams"));
+    QCOMPARE((--poll.end()).key(), std::string("commands"));
+    QCOMPARE(poll["commands"], Json::array());
+  }
+
+  // Whether the asking remote may control the host, by master and client id.
+  void remoteControlByMaster_data() {
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("cid");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("no master, no cid") << "" << "" << true << "master";
+    QTest::newRow("no master, cid") << "" << "r1" << true << "follower";
+    QTest::newRow("master, no cid") << "m" << "" << false << "follower";
+    QTest::newRow("master, other cid") << "m" << "r1" << false << "follower";
+    QTest::newRow("master asks") << "m" << "m" << true << "master";
+  }
+  void remoteControlByMaster() {
+    QFETCH(QString, master);
+    QFETCH(QString, cid);
+    QFETCH(bool, allowed);
+    QFETCH(QString, role);
+    TenvaroDesktopPageState host;
+    host.serverFieldsForTests().masterRemoteId = master;
+    const Json doc = tvn::test::waitFor(host.nativeStatePayload(cid));
+    QCOMPARE(doc["remoteControlAllowed"].get<bool>(), allowed);
+    QCOMPARE(tvn::qstr(doc["remoteRole"]), role);
+    QCOMPARE(tvn::qstr(doc["masterRemoteId"]), master);
+  }
+
+  void remoteAppFacts() {
+    QTemporaryDir dir;
+    const QString apk = tvn::test::host::writeFile(dir.filePath("Tenvaro-Android.apk"), QByteArray(1234, 'a'));
+    tvn::test::host::writeFile(dir.filePath("Tenvaro-Android.build"), " 42 \n");
+    qputenv("TVN_REMOTE_APK_PATH", dir.filePath("missing.apk").toUtf8());
+    TenvaroDesktopPageState host;
+    QVERIFY(!host.nativeRemoteApkFile());  // a missing preferred file: the search goes on
+    qputenv("TVN_REMOTE_APK_PATH", apk.toUtf8());
+    const Json doc = tvn::test::waitFor(host.nativeStatePayload({}));
+    QCOMPARE(doc["remoteApkAvailable"], Json(true));
+    QCOMPARE(doc["remoteApkBuild"], Json(42));
+    QCOMPARE(doc["remoteApkSize"], Json(1234));
+    QVERIFY(doc["remoteApkModified"].get<qint64>() > 0);
+    qunsetenv("TVN_REMOTE_APK_PATH");
+  }
+
+  void lanAddress_data() {
+    QTest::addColumn<QStringList>("interfaces");  // "name address" pairs in listed order
+    QTest::addColumn<QString>("address");
+    QTest::newRow("wlan wins over en") << QStringList{"en0 192.168.1.20", "wlan0 10.0.0.5"} << "10.0.0.5";
+    QTest::newRow("unranked: first listed") << QStringList{"en0 192.168.1.20", "en1 192.168.2.9"} << "192.168.1.20";
+    QTest::newRow("eth before usb") << QStringList{"usb0 172.16.0.2", "ETH1 10.9.9.9"} << "10.9.9.9";
+    QTest::newRow("link-local and loopback skipped") << QStringList{"wlan0 169.254.3.4", "lo 127.0.0.1", "en0 10.2.2.2"}
+                                                     << "10.2.2.2";
+    QTest::newRow("nothing usable") << QStringList{"lo 127.0.0.1"} << "127.0.0.1";
+  }
+  void lanAddress() {
+    QFETCH(QStringList, interfaces);
+    QFETCH(QString, address);
+    TenvaroDesktopPageState host;
+    host.setInterfaceListerForTests([interfaces] {
+      std::vector<TvnInterfaceAddress> out;
+      for (const QString &entry : interfaces) out.push_back({entry.section(' ', 0, 0), entry.section(' ', 1, 1)});
+      return out;
+    });
+    QCOMPARE(host.detectLocalIpAddress(), address);
+  }
+
+  void lanAddressListingFails() {
+    TenvaroDesktopPageState host;
+    host.setInterfaceListerForTests([]() -> std::vector<TvnInterfaceAddress> { throw std::runtime_error("kein Netz"); });
+    QCOMPARE(host.detectLocalIpAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(host.logLines().last().section(' ', 1), QStringLiteral("Lokale IP konnte nicht ermittelt werden: kein Netz"));
+  }
+
+  void addressFactsAndHostInfo() {
+    auto host = startedHost();
+    const Json ip = http("GET", host->loopbackBase() + "/api/ip").json();
+    const QString port = QString::number(host->serverFields().boundPort);
+    QStringList keys;
+    for (const auto &item : ip.items()) keys << QString::fromStdString(item.key());
+    QCOMPARE(keys, QStringLiteral("ip port url hostUrl remoteApkUrl remoteUpdateUrl remoteApkAvailable remoteApkSize "
+                                  "remoteApkModified remoteApkBuild host_name serverKind")
+                       .split(' '));
+    QCOMPARE(tvn::qstr(ip["hostUrl"]), "http://10.1.2.3:" + port + "/?host=1");
+    // The start read its own address back for the QR code.
+    QCOMPARE(host->serverFields().serverUrl, "http://10.1.2.3:" + port + "/");
+    QCOMPARE(host->serverFields().serverAddress, "10.1.2.3:" + port);
+  }
+
+  void hostNameRoute() {
+    auto host = startedHost();
+    const QString url = host->loopbackBase() + "/api/host_name";
+    QCOMPARE(http("POST", url, R"({"name":"  "})").json()["hostName"], Json("Tenvaro"));
+    QVERIFY(!TvnPreferenceStore::instance().getString("tvn_host_name"));
+    QCOMPARE(http("POST", url, R"({"name":null,"hostName":" Halle 2 "})").json()["hostName"], Json("Halle 2"));
+    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name").value_or(""), QStringLiteral("Halle 2"));
+    QCOMPARE(http("GET", url).body, QByteArray(R"({"ok":true,"hostName":"Halle 2"})"));
+    QTRY_VERIFY(QFile::exists(host->localConfigFile()));
+  }
+};
+
+QObject *makeServerLifecycleTest();
+QObject *makeRemoteRegistryTest();
+QObject *makePushAndPollTest();
+
+TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest())
+
+#include "tst_server.moc"

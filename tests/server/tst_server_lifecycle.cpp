@@ -1,0 +1,114 @@
+// Start, stop and F5 restart of the host's server, the change markers across
+// them, a port held by another program, and a second server of this process
+// joining the first.
+
+#include "host_test_support.h"
+#include "server_test_support.h"
+#include "tvn_clock.h"
+#include "tvn_paths.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using tvn::Json;
+using namespace tvn::test::server;
+
+class ServerLifecycleTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    tvn::test::host::installFakePlayers();
+    m_root = std::make_unique<QTemporaryDir>();
+    tvn::paths::redirectXdgDirs(m_root->path());
+    tvn::test::freshPreferences();
+    TvnClock::setInstance(nullptr);
+  }
+
+  void startStopAndRestart() {
+    auto host = startedHost();
+    const auto &f = host->serverFields();
+    QVERIFY(f.serverRunning && !f.serverStarting);
+    QCOMPARE(logMessages(*host), QStringList({"Starte nativen Norv-Server...",
+                                              "Nativer Norv-Server läuft auf " + f.serverUrl}));
+    // The first start sets both markers to one value; nothing later moves them.
+    const auto serverTs = f.lastServerTs;
+    QVERIFY(serverTs && *serverTs > 1.6e9);
+    QCOMPARE(f.lastTeamsTs, serverTs);
+
+    // A start while running only reloads the host address.
+    const int lines = host->logLines().size();
+    tvn::test::waitFor(host->startServer());
+    QCOMPARE(host->logLines().size(), lines);
+
+    // F5 while a start runs does nothing; the start finishes normally.
+    TenvaroDesktopPageState other;
+    other.setServerEndpointForTests(QHostAddress::LocalHost, 0);
+    auto starting = other.startServer(true);
+    QVERIFY(other.serverFields().serverStarting);
+    tvn::test::waitFor(other.restartServerFromShortcut());
+    tvn::test::waitFor(std::move(starting));
+    QCOMPARE(logMessages(other).first(), QStringLiteral("Starte nativen Norv-Server automatisch..."));
+    QVERIFY(!logMessages(other).contains("F5: Server wird neu gestartet..."));
+    // A second start while the first runs returns at once and logs nothing.
+    auto first = other.startServer();
+    tvn::test::waitFor(other.startServer());
+    tvn::test::waitFor(std::move(first));
+
+    tvn::test::waitFor(host->restartServerFromShortcut());
+    QCOMPARE(logMessages(*host).mid(2),
+             QStringList({"F5: Server wird neu gestartet...", "Stoppe nativen Norv-Server...", "Starte nativen Norv-Server...",
+                          "Nativer Norv-Server läuft auf " + f.serverUrl}));
+    QVERIFY(f.serverRunning);
+    QCOMPARE(f.lastServerTs, serverTs);
+    QCOMPARE(f.lastTeamsTs, serverTs);
+    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 200);
+
+    tvn::test::waitFor(host->stopServer());
+    QVERIFY(!f.serverRunning && !f.server);
+    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 0);  // nothing answers
+    tvn::test::waitFor(host->stopServer());
+    QCOMPARE(logMessages(*host).last(), QStringLiteral("Server ist bereits gestoppt."));
+  }
+
+  void portTakenByAnotherProgram() {
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    auto host = startedHost(other.serverPort());
+    QVERIFY(!host->serverFields().serverRunning);
+    QVERIFY(!host->serverFields().server);
+    QVERIFY(!host->serverFields().serverStarting);
+    QVERIFY2(logMessages(*host).last().startsWith("Nativer Server konnte nicht gestartet werden: "),
+             qPrintable(logMessages(*host).last()));
+    // The page keeps working without a server: a team edit still saves.
+    host->setTeamsForTests({team(R"({"id":"a","name":"A"})")}, "a");
+    tvn::test::waitFor(host->pushTeamsState());
+    QVERIFY(QFile::exists(host->localConfigFile()));
+    // Once the port is free, a later start succeeds.
+    other.close();
+    tvn::test::waitFor(host->startServer());
+    QVERIFY(host->serverFields().serverRunning);
+    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 200);
+  }
+
+  // A second server of this process on the same port joins the first.
+  void secondServerOfTheProcessJoins() {
+    auto first = startedHost();
+    auto second = startedHost(first->serverFields().boundPort);
+    QVERIFY(second->serverFields().serverRunning);
+    for (int i = 0; i < 8; ++i) QCOMPARE(http("GET", first->loopbackBase() + "/api/ping").status, 200);
+  }
+
+  void pageEndClosesTheServer() {
+    auto host = startedHost();
+    const QString base = host->loopbackBase();
+    host.reset();
+    QCOMPARE(http("GET", base + "/api/ping").status, 0);
+  }
+};
+
+QObject *makeServerLifecycleTest() { return new ServerLifecycleTest; }
+
+#include "tst_server_lifecycle.moc"
