@@ -21,7 +21,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
-  libbenchmark-dev sox ffmpeg fonts-dejavu-core xvfb xauth iproute2
+  libbenchmark-dev sox ffmpeg fonts-dejavu-core xvfb xauth iproute2 wrk
 )
 
 export DEBIAN_FRONTEND=noninteractive

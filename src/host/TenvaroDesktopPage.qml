@@ -73,25 +73,61 @@ TvnBackdrop {
         }
     }
 
-    Rectangle {
+    // After the boot, a volume at 0 warns over the whole page (clicks pass).
+    NoOutputOverlay {
+        objectName: "host-no-output"
+        anchors.fill: parent
+        visible: host.bootComplete && host.showNoOutputOverlay
+    }
+
+    // Each notice gets a fresh bubble, so a success notice always bursts once.
+    Loader {
+        id: noticeLoader
         objectName: "host-notice"
-        visible: host.noticeVisible
+        active: host.noticeVisible
+        property int generation: host.noticeGeneration
+        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return host.noticeVisible }) }
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 40
-        radius: 14
-        color: host.noticeSuccess ? TvnColors.withAlpha(TvnColors.accentGreen, 0.9) : "#1C2338"
-        border.color: TvnColors.hairline
-        implicitWidth: noticeLabel.implicitWidth + 32
-        implicitHeight: noticeLabel.implicitHeight + 20
-        Text {
-            id: noticeLabel
-            anchors.centerIn: parent
+        anchors.top: parent.top
+        anchors.topMargin: 18
+        sourceComponent: TvnNoticeBubble {
             text: host.noticeText
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 14
-            font.weight: 700
+            success: host.noticeSuccess
+        }
+    }
+
+    BootOverlay {
+        objectName: "host-boot-overlay"
+        anchors.fill: parent
+        visible: !host.bootComplete
+        stepText: host.bootText
+        progress: host.bootProgress
+    }
+
+    Loader {
+        objectName: "host-intro"
+        anchors.fill: parent
+        active: host.startupIntroActive
+        sourceComponent: StartupIntroOverlay {
+            file: host.startupIntroUrl
+            volume: host.startupIntroVolume
+            onSkipped: host.finishStartupIntro()
+            onFinished: host.finishStartupIntro()
+        }
+    }
+
+    // The progress of long exports sits above the page and its dialogs.
+    Item {
+        parent: Overlay.overlay
+        anchors.fill: parent
+        visible: host.exportProgressShown
+        TvnNoticeBubble {
+            objectName: "host-export-progress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 18
+            text: host.exportProgressText
+            progress: host.exportProgressFraction
         }
     }
 }

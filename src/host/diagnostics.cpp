@@ -65,3 +65,25 @@ QString formatSeconds(std::optional<double> seconds) {
   const std::int64_t ms = tvn::roundHalfAwayFromZero(tvn::clampFinite(*seconds, -9.0e12, 9.0e12) * 1000.0);
   return formatTime(std::chrono::milliseconds(ms));
 }
+
+void TenvaroDesktopPageState::showExportProgress(const QString &text, double fraction) {
+  if (!m_mounted) return;
+  m_screens.exportProgressText = text;
+  m_screens.exportProgressFraction = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+  m_screens.exportProgressShown = true;
+  emit exportProgressChanged();
+}
+
+void TenvaroDesktopPageState::clearExportProgress() {
+  m_screens.exportProgressShown = false;
+  m_screens.exportProgressText.clear();
+  m_screens.exportProgressFraction = 0.0;
+  if (!m_disposed) emit exportProgressChanged();
+}
+
+QString TenvaroDesktopPageState::hostRemoteStatusText() const {
+  if (!m_server.serverRunning) return QStringLiteral("Standalone - Musik wird auf diesem Gerät abgespielt");
+  const int n = m_server.remoteOnlineCount;
+  if (n < 1) return QStringLiteral("Server gestartet - Remote-Zugang bereit");
+  return QStringLiteral("Server gestartet - %1 Remote%2 verbunden").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+}

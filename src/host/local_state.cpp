@@ -97,7 +97,16 @@ Json TenvaroDesktopPageState::localStatePayload() const {
   Json doc = Json::object();
   Json teams = Json::array();
   for (const auto &team : m_teams.teams) teams.push_back(team->toJson());
-  doc["teams"] = teams;
+  doc["teams"] = std::move(teams);
+  Json rest = localStatePayloadWithoutTeams();
+  auto &members = doc.get_ref<Json::object_t &>();
+  members.reserve(1 + rest.size());
+  for (auto &member : rest.get_ref<Json::object_t &>()) members.emplace_back(member.first, std::move(member.second));
+  return doc;
+}
+
+Json TenvaroDesktopPageState::localStatePayloadWithoutTeams() const {
+  Json doc = Json::object();
   doc["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
   doc["volMain"] = m_playback.volMain;
   doc["volCm"] = m_playback.volCm;

@@ -371,11 +371,24 @@ QString TenvaroDesktopPageState::teamsFingerprintFromJson(const Json &teams) {
   return tvn::jsonToString(list);
 }
 
-QString TenvaroDesktopPageState::localTeamsFingerprint() const {
+const TvnTeamsText &TenvaroDesktopPageState::teamsText() const {
+  // Team records never change in place: the same pointers in the same order
+  // are the same library, so the texts are made again only after a change.
+  auto &cache = m_teamsText;
+  const bool same = cache.valid && cache.teams.size() == m_teams.teams.size() &&
+                    std::equal(cache.teams.begin(), cache.teams.end(), m_teams.teams.begin());
+  if (same) return cache;
   Json list = Json::array();
   for (const auto &team : m_teams.teams) list.push_back(team->toJson());
-  return teamsFingerprintFromJson(list);
+  cache.teams = m_teams.teams;
+  cache.teamsJson = tvn::jsonToBytes(list);
+  cache.fingerprint = teamsFingerprintFromJson(list);
+  cache.fingerprintJson = tvn::jsonToBytes(Json(cache.fingerprint.toStdString()));
+  cache.valid = true;
+  return cache;
 }
+
+QString TenvaroDesktopPageState::localTeamsFingerprint() const { return teamsText().fingerprint; }
 
 QCoro::Task<> TenvaroDesktopPageState::preloadCurrentTeamTracks() {
   ++m_preloadRuns;

@@ -4,6 +4,7 @@
 #include "main_track_warmup_types.h"
 
 TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent) : QObject(parent) {
+  applyDefaultServerEndpoint();
   m_boot.clockNow = TvnClock::instance().now();
   auto &factory = tvn::audio::playerFactory();
   m_mainPlayer = factory(TvnPlayerRole::Main);
@@ -68,7 +69,7 @@ void TenvaroDesktopPageState::dispose() {
   m_noticeTimer.stop();
 
   disposeStep(QStringLiteral("removeExportProgress"));
-  m_screens.exportProgressShown = false;
+  clearExportProgress();
 
   disposeStep(QStringLiteral("cancelStageLinkTimers"));
   m_stageLinkSyncTimer.stop();

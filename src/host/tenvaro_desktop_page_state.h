@@ -34,6 +34,16 @@ struct TvnCountmasterTrackEntry {
   QString filePath;
 };
 
+// The team library as JSON text and its fingerprint, made once per change of
+// the library: every state document carries both.
+struct TvnTeamsText {
+  bool valid = false;
+  std::vector<TvnTeamPtr> teams;
+  QByteArray teamsJson;        // the "teams" array
+  QString fingerprint;
+  QByteArray fingerprintJson;  // the fingerprint as a JSON string
+};
+
 // True when a state document holds teams worth keeping (an empty list counts).
 bool tvnLocalStateHasUsableTeams(const tvn::Json *document);
 
@@ -54,13 +64,28 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(int noticeGeneration READ noticeGeneration NOTIFY noticeChanged)
   Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
   Q_PROPERTY(bool showNoOutputOverlay READ showNoOutputOverlay NOTIFY playbackChanged)
+  Q_PROPERTY(bool startupIntroActive READ startupIntroActive NOTIFY playbackChanged)
+  Q_PROPERTY(QUrl startupIntroUrl READ startupIntroUrl NOTIFY playbackChanged)
+  Q_PROPERTY(int startupIntroVolume READ startupIntroVolume NOTIFY settingsChanged)
+  Q_PROPERTY(bool competitionMode READ competitionMode NOTIFY playbackChanged)
+  Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
+  Q_PROPERTY(QString serverAddress READ serverAddress NOTIFY serverChanged)
+  Q_PROPERTY(int remoteOnlineCount READ remoteOnlineCount NOTIFY serverChanged)
+  Q_PROPERTY(QString hostName READ hostName NOTIFY teamsChanged)
+  Q_PROPERTY(QString hostRemoteStatusText READ hostRemoteStatusText NOTIFY serverChanged)
+  Q_PROPERTY(bool exportProgressShown READ exportProgressShown NOTIFY exportProgressChanged)
+  Q_PROPERTY(QString exportProgressText READ exportProgressText NOTIFY exportProgressChanged)
+  Q_PROPERTY(double exportProgressFraction READ exportProgressFraction NOTIFY exportProgressChanged)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
   ~TenvaroDesktopPageState() override;
 
   void classBegin() override {}
-  void componentComplete() override { initState(); }
+  void componentComplete() override {
+    initState();
+    startBoot();
+  }
 
   // Start of the page: the 1 s clock runs from here on.
   void initState();
@@ -72,6 +97,14 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void appendLog(const QString &message);
   void showShortcutNotice(const QString &text, bool success = false);
   void showSuccessNotice(const QString &text) { showShortcutNotice(text, true); }
+  // The one progress notice of long exports, above the page and its dialogs.
+  void showExportProgress(const QString &text, double fraction);
+  void clearExportProgress();
+  bool exportProgressShown() const { return m_screens.exportProgressShown; }
+  QString exportProgressText() const { return m_screens.exportProgressText; }
+  double exportProgressFraction() const { return m_screens.exportProgressFraction; }
+  // The one-line remote status of the host screens.
+  QString hostRemoteStatusText() const;
   void markHostInteraction();
   void markHostPlaybackActivity();
   // The pace of the loopback polling loop, from the activity marks.
@@ -92,6 +125,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QString localConfigFile() const;
   QString localLibraryRoot() const;
   tvn::Json localStatePayload() const;
+  // Keys 2.. of the local state document, in order, without the team list.
+  tvn::Json localStatePayloadWithoutTeams() const;
   QCoro::Task<> saveLocalState(bool forceTimestampBackup = false);
   QCoro::Task<> refreshBackupInfo();
   QCoro::Task<> loadLocalState();
@@ -153,6 +188,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void reorderTeams(int oldIndex, int newIndex);
   void toggleTeamReorderMode();
   QString localTeamsFingerprint() const;
+  const TvnTeamsText &teamsText() const;
   static QString teamsFingerprintFromJson(const tvn::Json &teams);
   QCoro::Task<> preloadCurrentTeamTracks();
   QCoro::Task<> precacheCurrentTeamAudio();
@@ -165,14 +201,51 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void setCompetitionModeForTests(bool on) { m_playback.competitionMode = on; }
   void setHostDeckSplitModeForTests(bool on) { m_screens.hostDeckSplitMode = on; }
 
+  // --- boot and desktop settings (host/boot.cpp) ---------------------------
+  // Starts the boot once; the page's QML element does this when it is complete.
+  void startBoot();
+  QCoro::Task<> bootstrapWithSettings();
+  QCoro::Task<> bootstrapRuntime();
+  QCoro::Task<> autoDetect();
+  QCoro::Task<std::optional<QString>> findRuntimeDir() const;
+  QCoro::Task<> loadDesktopSettings();
+  QCoro::Task<bool> readDesktopAutostartEnabled();
+  QCoro::Task<> setDesktopAutostartEnabled(bool value);
+  QCoro::Task<> setStartupFullscreenEnabled(bool value);
+  void setBootStep(const QString &text, double fraction);
+  // The working and executable folders the runtime search starts from.
+  void setRuntimeSearchDirsForTests(const QString &workingDir, const QString &executableDir);
+
+  // --- host name (server/host_name.cpp) -----------------------------------
+  static QCoro::Task<QString> loadOrCreateHostName(TvnPreferenceStore &store);
+  static QString readLegacyHostName(const TvnPreferenceStore &store);
+  static QString generateDefaultHostName();
+  QCoro::Task<> setHostName(QString name);
+  Q_INVOKABLE void saveHostName(const QString &name) { tvn::startDetached(setHostName(name), QStringLiteral("host name")); }
+  static void setMachineHostNameForTests(std::function<QString()> source);
+
+  // --- Stage Player mode and startup intro (audio/stage_player_mode.cpp) ---
+  void enterCompetitionMode();
+  QCoro::Task<> handleCompetitionBack();
+  QCoro::Task<> confirmExitCompetitionMode();
+  void exitCompetitionModeFromRemote();
+  void openCompetitionCountmaster();
+  QCoro::Task<> startCompetitionCue();
+  QCoro::Task<> endCompetitionCue();
+  QCoro::Task<> playStartupIntro();
+  QCoro::Task<QString> resolveIntroVideoFile();
+  Q_INVOKABLE void finishStartupIntro();
+
   // --- HTTP server lifetime (server/server_lifecycle.cpp) -----------------
   QCoro::Task<> startServer(bool autoStart = false);
   QCoro::Task<> startNativeNorvServer(bool autoStart);
   QCoro::Task<> stopServer();
   QCoro::Task<> restartServerFromShortcut();
   QCoro::Task<> loadHostInfo();
-  // Tests listen on a loopback address and a free port instead of 0.0.0.0:8000.
+  // Tests listen on a loopback address and a free port instead of 0.0.0.0:8000;
+  // the default applies to every page made afterwards (also pages made by QML).
   void setServerEndpointForTests(const QHostAddress &address, quint16 port);
+  static void setDefaultServerEndpointForTests(const QHostAddress &address, quint16 port);
   void setInterfaceListerForTests(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
   void setLocalStateLoadedForTests(bool loaded) { m_server.localStateLoaded = loaded; }
   void setBootCompleteForTests(bool complete) { m_boot.bootComplete = complete; }
@@ -186,9 +259,13 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QCoro::Task<> handleNativeServerRequest(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply);
   static tvn::Json readNativeJsonRequest(const TvnHttpRequest &request);
   static void writeNativeJson(TvnHttpReply &reply, const tvn::Json &object);
+  static void writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson);
 
   // --- state document and address facts (server/state_document.cpp) ------
   QCoro::Task<tvn::Json> nativeStatePayload(QString cid, bool includeStageLinkDetails = false);
+  // The same document as compact JSON text, the way the routes send it; with
+  // `withCommands` the empty command list of /api/poll is added last.
+  QCoro::Task<QByteArray> nativeStateDocument(QString cid, bool includeStageLinkDetails = false, bool withCommands = false);
   QCoro::Task<tvn::Json> nativeIpPayload();
   QString detectLocalIpAddress();
   QCoro::Task<> applyNativePushState(tvn::Json body);
@@ -312,6 +389,16 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   bool noticeVisible() const { return m_diagnostics.noticeText.has_value(); }
   bool noticeSuccess() const { return m_diagnostics.noticeSuccess; }
   int noticeGeneration() const { return m_diagnostics.noticeGeneration; }
+  bool startupIntroActive() const { return m_playback.startupIntroActive && m_playback.startupIntroFile.has_value(); }
+  QUrl startupIntroUrl() const {
+    return m_playback.startupIntroFile ? QUrl::fromLocalFile(*m_playback.startupIntroFile) : QUrl();
+  }
+  int startupIntroVolume() const { return m_settings.startupIntroVolume; }
+  bool competitionMode() const { return m_playback.competitionMode; }
+  bool serverRunning() const { return m_server.serverRunning; }
+  QString serverAddress() const { return m_server.serverAddress; }
+  int remoteOnlineCount() const { return m_server.remoteOnlineCount; }
+  QString hostName() const { return m_teams.hostName; }
 
   // Read access for the subsystems and tests.
   const TvnBootFields &boot() const { return m_boot; }
@@ -335,6 +422,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
 
  signals:
   void snackBar(const QString &text, int durationMs);
+  void exportProgressChanged();
   void serverChanged();
   void bootChanged();
   void clockChanged();
@@ -360,6 +448,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QStringList unresolvedStageLinkAddresses() const;
   void clearMainTrackMemory();
   QCoro::Task<> loadLocalStateBody();
+  void leaveCompetitionMode(bool pauseMain);
+  void applyDefaultServerEndpoint();
 
   bool m_mounted = false;
   bool m_started = false;
@@ -404,6 +494,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   QHash<QString, std::shared_ptr<class TvnMemoryLoad>> m_mainTrackMemoryLoads;
   std::shared_ptr<TvnChainLink> m_warmupRun;
   std::unique_ptr<QNetworkAccessManager> m_loopbackNetwork;
+  bool m_bootStarted = false;
+  mutable TvnTeamsText m_teamsText;
+  std::optional<std::pair<QString, QString>> m_runtimeSearchDirs;
 };
 
 // Times as every screen shows them.

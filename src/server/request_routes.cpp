@@ -37,8 +37,12 @@ Json TenvaroDesktopPageState::readNativeJsonRequest(const TvnHttpRequest &reques
 }
 
 void TenvaroDesktopPageState::writeNativeJson(TvnHttpReply &reply, const Json &object) {
+  writeNativeJsonText(reply, tvn::jsonToBytes(object));
+}
+
+void TenvaroDesktopPageState::writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson) {
   reply.setHeader("Content-Type", "application/json; charset=utf-8");
-  reply.send(tvn::jsonToBytes(object));
+  reply.send(compactJson);
 }
 
 QCoro::Task<> TenvaroDesktopPageState::handleNativeServerRequest(TvnHttpRequest request,
@@ -74,9 +78,9 @@ QCoro::Task<> TenvaroDesktopPageState::handleNativeServerRequest(TvnHttpRequest 
       writeNativeJson(*reply, payload);
     } else if (path == QLatin1String("/api/state") || path == QLatin1String("/api/teams")) {
       registerNativeRemote(request);
-      auto document = nativeStatePayload(nativeRemoteCidFrom(request));
-      const Json payload = co_await document;
-      writeNativeJson(*reply, payload);
+      auto document = nativeStateDocument(nativeRemoteCidFrom(request));
+      const QByteArray bytes = co_await document;
+      writeNativeJsonText(*reply, bytes);
     } else if (path == QLatin1String("/api/ping")) {
       Json body = Json::object();
       body["ok"] = true;
@@ -147,10 +151,9 @@ QCoro::Task<> TenvaroDesktopPageState::handleNativeServerRequest(TvnHttpRequest 
       writeNativeJson(*reply, answer);
     } else if (path == QLatin1String("/api/poll")) {
       registerNativeRemote(request);
-      auto document = nativeStatePayload(nativeRemoteCidFrom(request));
-      Json payload = co_await document;
-      payload["commands"] = Json::array();
-      writeNativeJson(*reply, payload);
+      auto document = nativeStateDocument(nativeRemoteCidFrom(request), false, true);
+      const QByteArray bytes = co_await document;
+      writeNativeJsonText(*reply, bytes);
     } else if (path == QLatin1String("/api/remote_disconnect")) {
       const Json body = post ? readNativeJsonRequest(request) : Json::object();
       unregisterNativeRemote(request, body);

@@ -24,6 +24,21 @@ QNetworkAccessManager *TenvaroDesktopPageState::loopbackNetwork() {
   return m_loopbackNetwork.get();
 }
 
+namespace {
+std::optional<std::pair<QHostAddress, quint16>> &defaultServerEndpoint() {
+  static std::optional<std::pair<QHostAddress, quint16>> endpoint;
+  return endpoint;
+}
+}  // namespace
+
+void TenvaroDesktopPageState::setDefaultServerEndpointForTests(const QHostAddress &address, quint16 port) {
+  defaultServerEndpoint() = std::make_pair(address, port);
+}
+
+void TenvaroDesktopPageState::applyDefaultServerEndpoint() {
+  if (const auto &endpoint = defaultServerEndpoint()) setServerEndpointForTests(endpoint->first, endpoint->second);
+}
+
 void TenvaroDesktopPageState::setServerEndpointForTests(const QHostAddress &address, quint16 port) {
   m_server.bindAddress = address;
   m_server.port = port;

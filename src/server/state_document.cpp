@@ -153,6 +153,13 @@ QCoro::Task<Json> TenvaroDesktopPageState::nativeIpPayload() {
 }
 
 QCoro::Task<Json> TenvaroDesktopPageState::nativeStatePayload(QString cid, bool includeStageLinkDetails) {
+  auto document = nativeStateDocument(cid, includeStageLinkDetails);
+  const QByteArray bytes = co_await document;
+  co_return tvn::parseJson(QByteArrayView(bytes)).value_or(Json::object());
+}
+
+QCoro::Task<QByteArray> TenvaroDesktopPageState::nativeStateDocument(QString cid, bool includeStageLinkDetails,
+                                                                     bool withCommands) {
   (void)includeStageLinkDetails;  // the song descriptors come with peer sync's song routes
   markExtraTrackPlayedIfNeeded();
   prunePlayedExtraTracks();
@@ -166,77 +173,82 @@ QCoro::Task<Json> TenvaroDesktopPageState::nativeStatePayload(QString cid, bool 
     apk = {true, nativeBuildStamp(*apkFile), info.size(), info.lastModified().toSecsSinceEpoch()};
   }
 
+  // The document is written in three pieces around the two large texts (the
+  // team list and its fingerprint), which are made once per library change:
+  // a remote polling a big library then costs the host a copy, not a rebuild.
   const auto &p = m_playback;
-  Json doc = localStatePayload();
+  Json head = localStatePayloadWithoutTeams();
   const double now = nowMarker();
-  doc["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
-  doc["volMain"] = p.volMain;
-  doc["volCm"] = p.volCm;
-  doc["cmRepeat"] = p.cmRepeat.toStdString();
-  doc["volTabata"] = p.volTabata;
-  doc["volSally"] = p.volSally;
-  doc["hostName"] = m_teams.hostName.toStdString();
-  doc["extraTrackPlayedThresholdPercent"] = m_settings.extraTrackPlayedThresholdPercent;
-  doc["extraTrackPlayedVisibleMinutes"] = m_settings.extraTrackPlayedVisibleMinutes;
-  doc["stageLinkServerId"] = m_peerSync.stageLinkServerId.toStdString();
-  doc["ok"] = true;
-  doc["server_ts"] = m_server.lastServerTs.value_or(now);
-  doc["teams_ts"] = m_server.lastTeamsTs ? *m_server.lastTeamsTs : m_server.lastServerTs.value_or(now);
-  doc["diff"] = false;
-  doc["locked"] = p.mainPlaying || p.extraTrackPlaying || p.isCmPlaying || p.specialPlaying;
-  doc["isPlaying"] = p.mainPlaying || p.extraTrackPlaying;
-  doc["mainPlaying"] = p.mainPlaying;
-  doc["extraTrackPlaying"] = p.extraTrackPlaying;
-  doc["isCmPlaying"] = p.isCmPlaying;
-  doc["specialPlaying"] = p.specialPlaying;
-  doc["activeOverlay"] = p.activeOverlay ? Json(p.activeOverlay->toStdString()) : Json(nullptr);
-  doc["currentTime"] = msSeconds(p.mainPosition);
-  doc["duration"] = msSeconds(p.mainDuration);
-  doc["cutCaptureActive"] = p.cutCaptureStart.has_value();
-  doc["cutCaptureStart"] = p.cutCaptureStart ? Json(msSeconds(*p.cutCaptureStart)) : Json(nullptr);
-  doc["extraTrackCurrentTime"] = msSeconds(p.extraTrackPosition);
-  doc["extraTrackDuration"] = msSeconds(p.extraTrackDuration);
-  doc["mainPosition"] = msSeconds(p.mainPosition);
-  doc["mainDuration"] = msSeconds(p.mainDuration);
-  doc["cmCurrentTime"] = msSeconds(p.cmPosition);
-  doc["cmDuration"] = msSeconds(p.cmDuration);
-  doc["cmPosition"] = msSeconds(p.cmPosition);
-  doc["competitionMode"] = p.competitionMode;
-  doc["competitionCueActive"] = p.competitionCueActive;
-  doc["stagePlayerActive"] = p.competitionMode;
-  doc["teamsFingerprint"] = localTeamsFingerprint().toStdString();
-  doc["activeSegment"] = p.activeCutIndex.value_or(-1);
-  doc["activeCutIndex"] = p.activeCutIndex ? Json(*p.activeCutIndex) : Json(nullptr);
-  doc["activeExtraTrackId"] = p.activeExtraTrackId ? Json(p.activeExtraTrackId->toStdString()) : Json(nullptr);
-  doc["extraTrackFadeOutSeconds"] = m_settings.extraTrackFadeOutSeconds;
+  head["ok"] = true;
+  head["server_ts"] = m_server.lastServerTs.value_or(now);
+  head["teams_ts"] = m_server.lastTeamsTs ? *m_server.lastTeamsTs : m_server.lastServerTs.value_or(now);
+  head["diff"] = false;
+  head["locked"] = p.mainPlaying || p.extraTrackPlaying || p.isCmPlaying || p.specialPlaying;
+  head["isPlaying"] = p.mainPlaying || p.extraTrackPlaying;
+  head["mainPlaying"] = p.mainPlaying;
+  head["extraTrackPlaying"] = p.extraTrackPlaying;
+  head["isCmPlaying"] = p.isCmPlaying;
+  head["specialPlaying"] = p.specialPlaying;
+  head["activeOverlay"] = p.activeOverlay ? Json(p.activeOverlay->toStdString()) : Json(nullptr);
+  head["currentTime"] = msSeconds(p.mainPosition);
+  head["duration"] = msSeconds(p.mainDuration);
+  head["cutCaptureActive"] = p.cutCaptureStart.has_value();
+  head["cutCaptureStart"] = p.cutCaptureStart ? Json(msSeconds(*p.cutCaptureStart)) : Json(nullptr);
+  head["extraTrackCurrentTime"] = msSeconds(p.extraTrackPosition);
+  head["extraTrackDuration"] = msSeconds(p.extraTrackDuration);
+  head["mainPosition"] = msSeconds(p.mainPosition);
+  head["mainDuration"] = msSeconds(p.mainDuration);
+  head["cmCurrentTime"] = msSeconds(p.cmPosition);
+  head["cmDuration"] = msSeconds(p.cmDuration);
+  head["cmPosition"] = msSeconds(p.cmPosition);
+  head["competitionMode"] = p.competitionMode;
+  head["competitionCueActive"] = p.competitionCueActive;
+  head["stagePlayerActive"] = p.competitionMode;
+
+  Json tail = Json::object();
+  tail["activeSegment"] = p.activeCutIndex.value_or(-1);
+  tail["activeCutIndex"] = p.activeCutIndex ? Json(*p.activeCutIndex) : Json(nullptr);
+  tail["activeExtraTrackId"] = p.activeExtraTrackId ? Json(p.activeExtraTrackId->toStdString()) : Json(nullptr);
+  tail["extraTrackFadeOutSeconds"] = m_settings.extraTrackFadeOutSeconds;
   Json played = Json::array();
   for (const auto &mark : p.playedExtraTrackIds) played.push_back(mark.first.toStdString());
-  doc["playedExtraTrackIds"] = std::move(played);
+  tail["playedExtraTrackIds"] = std::move(played);
   const int online = m_server.remoteOnlineCount;
-  doc["remoteOnline"] = online > 0;
-  doc["remoteCount"] = online;
-  doc["remoteOnlineCount"] = online;
-  doc["remoteApkAvailable"] = apk.available;
-  doc["remoteApkBuild"] = apk.build;
-  doc["remoteApkSize"] = apk.size;
-  doc["remoteApkModified"] = apk.modified;
+  tail["remoteOnline"] = online > 0;
+  tail["remoteCount"] = online;
+  tail["remoteOnlineCount"] = online;
+  tail["remoteApkAvailable"] = apk.available;
+  tail["remoteApkBuild"] = apk.build;
+  tail["remoteApkSize"] = apk.size;
+  tail["remoteApkModified"] = apk.modified;
   const QString base = QStringLiteral("http://%1:%2").arg(ip).arg(m_server.port == 0 ? m_server.boundPort : m_server.port);
-  doc["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
-  doc["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
-  doc["remotes"] = nativeRemoteSnapshot();
-  doc["masterRemoteId"] = m_server.masterRemoteId.toStdString();
-  doc["remoteControlAllowed"] = m_server.masterRemoteId.isEmpty() || (!cid.isEmpty() && cid == m_server.masterRemoteId);
-  doc["remoteRole"] = cid == m_server.masterRemoteId ? "master" : "follower";
-  doc["remoteDeckSplitMode"] = m_server.remoteDeckSplitMode;
-  doc["powerDialogOpen"] = m_server.powerDialogOpen;
-  doc["powerDialogSource"] = m_server.powerDialogSource.toStdString();
-  doc["hostPlatform"] = "linux";
-  doc["hostCanPowerOff"] = true;
-  doc["serverKind"] = kServerKind;
+  tail["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
+  tail["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
+  tail["remotes"] = nativeRemoteSnapshot();
+  tail["masterRemoteId"] = m_server.masterRemoteId.toStdString();
+  tail["remoteControlAllowed"] = m_server.masterRemoteId.isEmpty() || (!cid.isEmpty() && cid == m_server.masterRemoteId);
+  tail["remoteRole"] = cid == m_server.masterRemoteId ? "master" : "follower";
+  tail["remoteDeckSplitMode"] = m_server.remoteDeckSplitMode;
+  tail["powerDialogOpen"] = m_server.powerDialogOpen;
+  tail["powerDialogSource"] = m_server.powerDialogSource.toStdString();
+  tail["hostPlatform"] = "linux";
+  tail["hostCanPowerOff"] = true;
+  tail["serverKind"] = kServerKind;
   Json selected = Json::array();
   for (const QString &id : selectedTeams) selected.push_back(id.toStdString());
-  doc["stageLinkSelectedTeamIds"] = std::move(selected);
-  co_return doc;
+  tail["stageLinkSelectedTeamIds"] = std::move(selected);
+  if (withCommands) tail["commands"] = Json::array();
+
+  const TvnTeamsText &teams = teamsText();
+  const QByteArray headText = tvn::jsonToBytes(head);
+  const QByteArray tailText = tvn::jsonToBytes(tail);
+  QByteArray out;
+  out.reserve(teams.teamsJson.size() + teams.fingerprintJson.size() + headText.size() + tailText.size() + 48);
+  out.append("{\"teams\":").append(teams.teamsJson).append(',');
+  out.append(headText.constData() + 1, headText.size() - 2);
+  out.append(",\"teamsFingerprint\":").append(teams.fingerprintJson).append(',');
+  out.append(tailText.constData() + 1, tailText.size() - 1);
+  co_return out;
 }
 
 QCoro::Task<> TenvaroDesktopPageState::applyNativePushState(Json body) {

@@ -75,6 +75,7 @@ class AppTest : public QObject {
   // without remembering, and the next start.
   void rootViewFollowsTheStartMode() {
     auto prefs = tvn::test::freshPreferences();
+    prefs->setBool("tvn_startup_intro_enabled", false);
     {
       tvn::test::QmlWindow window(1280, 800);
       // The mode is read after the first turn of the event loop.
@@ -97,6 +98,8 @@ class AppTest : public QObject {
       tvn::test::QmlWindow window(1280, 800);
       QVERIFY(window.loadUrl(tvn::qmlUrl("app/TvnApp.qml")));
       QTRY_COMPARE(homePageName(window), QStringLiteral("desktop-page"));
+      // The host boots first; its overlay holds every click until then.
+      QTRY_VERIFY_WITH_TIMEOUT(!window.find<QQuickItem>("host-boot-overlay")->isVisible(), 10000);
       // Switching from the host page remembers the new mode.
       window.click(window.find<QQuickItem>("host-switch-to-remote"));
       QTRY_COMPARE(homePageName(window), QStringLiteral("remote-page"));

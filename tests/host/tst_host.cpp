@@ -223,5 +223,7 @@ class HostTest : public QObject {
 QObject *makeTeamLibraryTest();
 QObject *makePlaybackTest();
 
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest())
+QObject *makeBootTest();
+QObject *makeHostOverlaysTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest())
 #include "tst_host.moc"

@@ -124,6 +124,25 @@ class ServerTest : public QObject {
     QCOMPARE(poll["commands"], Json::array());
   }
 
+  // The team texts are kept between documents; every change of the library
+  // shows in the next one.
+  void documentFollowsTheLibrary() {
+    auto host = startedHost();
+    host->setTeamsForTests({team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
+    auto state = [&host] { return http("GET", host->loopbackBase() + "/api/state").json(); };
+    const Json before = state();
+    host->replaceCurrentTeam(team(R"({"id":"a","name":"A renamed"})"));
+    const Json renamed = state();
+    QCOMPARE(renamed["teams"][0]["name"], Json("A renamed"));
+    QVERIFY(renamed["teamsFingerprint"] != before["teamsFingerprint"]);
+    QCOMPARE(renamed["teamsFingerprint"], Json(host->localTeamsFingerprint().toStdString()));
+    host->reorderTeams(0, 1);  // order and stamps do not change the fingerprint
+    const Json reordered = state();
+    QCOMPARE(reordered["teams"][0]["id"], Json("b"));
+    QCOMPARE(reordered["teamsFingerprint"], renamed["teamsFingerprint"]);
+    QCOMPARE(reordered, tvn::test::waitFor(host->nativeStatePayload({})));
+  }
+
   // Whether the asking remote may control the host, by master and client id.
   void remoteControlByMaster_data() {
     QTest::addColumn<QString>("master");

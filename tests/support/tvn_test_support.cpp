@@ -1,5 +1,7 @@
 #include "tvn_test_support.h"
 
+#include "tenvaro_desktop_page_state.h"
+
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
@@ -25,6 +27,8 @@ void prepareEnvironment() {
   qputenv("QT_QUICK_BACKEND", "software");
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   tvn::paths::redirectXdgDirs(scratch().path());
+  // A host page made in a test listens on loopback at a free port, never on 8000.
+  TenvaroDesktopPageState::setDefaultServerEndpointForTests(QHostAddress::LocalHost, 0);
 }
 
 void failOnQmlWarnings() {

@@ -5,6 +5,7 @@
 // reads or changes the user's own settings.
 
 #include "account_service.h"
+#include "tenvaro_desktop_page_state.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_locale_controller.h"
@@ -26,6 +27,8 @@ int main(int argc, char *argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   QTemporaryDir home;
   tvn::paths::redirectXdgDirs(home.path());
+  // A rendered host page boots like the real one, but its server stays on loopback.
+  TenvaroDesktopPageState::setDefaultServerEndpointForTests(QHostAddress::LocalHost, 0);
 
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;

@@ -1,0 +1,760 @@
+// The host's HTTP server under load: /api/state for a library of 30 teams with
+// 40 cuts each, answered on the thread that also runs the host's screens.
+//
+// Four measurements, each while a 10 ms timer on that thread records how late
+// it fires (the screens would stutter by as much):
+//   1. in-process probes: how long each step of one /api/state answer takes;
+//   2. wrk as a child process, 20 connections on 2 threads, as fast as it can
+//      (the most the server answers per second);
+//   3. a paced client on its own thread, 20 keep-alive connections sending
+//      400 requests per second on a fixed schedule. Its latency counts from the
+//      moment a request was due, so time spent waiting for a free connection
+//      shows up instead of hiding (wrk's closed loop cannot show that);
+//   4. both loads again against the same bytes sent from a cache through the
+//      project's own server class: what the HTTP layer alone costs.
+// The goal: p99 below 10 ms at 400 requests per second, the timer still on time.
+//
+//   build/bench/tvn-bench-http-load [--duration 10] [--rate 400] [--connections 20]
+//                                   [--teams 30] [--cuts 40] [--no-probes] [--no-wrk] [--no-paced] [--no-floor]
+//
+// wrk comes from scripts/install-deps.sh; without it the wrk run is skipped.
+// Everything listens on and talks to 127.0.0.1 only.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_audio_player.h"
+#include "tvn_http.h"
+#include "tvn_json.h"
+#include "tvn_paths.h"
+#include "tvn_preferences.h"
+#include "tvn_team.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Nearest-rank percentile of unsorted samples; 0 without samples.
+double percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto rank = std::size_t(std::ceil(p / 100.0 * double(samples.size())));
+  return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
+}
+
+double mean(const std::vector<double> &samples) {
+  if (samples.empty()) return 0;
+  double sum = 0;
+  for (double s : samples) sum += s;
+  return sum / double(samples.size());
+}
+
+// Players that do nothing: the load is about the server, and real Qt Multimedia
+// players would bring GStreamer threads into the picture.
+class SilentPlayer final : public TvnAudioPlayer {
+ public:
+  void setSource(const QString &) override {}
+  void play() override {}
+  void pause() override {}
+  void stop() override {}
+  void seek(std::chrono::microseconds) override {}
+  void setVolume(double) override {}
+  std::chrono::microseconds position() const override { return {}; }
+  std::chrono::microseconds duration() const override { return {}; }
+  State state() const override { return State::Stopped; }
+  void dispose() override {}
+};
+
+// Runs a coroutine to its end on a nested event loop, so the server keeps answering.
+template <typename T>
+T finish(QCoro::Task<T> &&task) {
+  std::exception_ptr error;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+  bool done = false;
+  QEventLoop loop;
+  auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await inner;
+        result.emplace(true);
+      } else {
+        result.emplace(co_await inner);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Spins the event loop for `duration` without blocking it.
+void spin(std::chrono::milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// --- the library -------------------------------------------------------------
+
+// A coach's season: teams named like real ones, 40 cuts each with the sync data
+// the peer sync writes (ids, revisions, one or two replaced revisions, author, time).
+std::vector<TvnTeamPtr> buildLibrary(int teamCount, int cutCount) {
+  static const char *const clubs[] = {"Sparkle Cheer Academy", "Northside Thunder",   "Lakeview Allstars",
+                                      "Crimson Comets",        "Golden Flyers Cheer", "Riverside Storm"};
+  static const char *const levels[] = {"Tiny", "Mini", "Youth", "Junior", "Senior", "Open"};
+  static const char *const kinds[] = {"Coed L5", "Elite L3", "All Girl L4", "Pom", "Hip Hop", "Jazz"};
+  static const char *const cutNames[] = {
+      "Opening", "Standing Tumbling", "Running Tumbling", "Stunt Sequence", "Basket Toss",   "Pyramid",
+      "Jumps",   "Dance Break",       "Transition",       "Cheer Section",  "Pyramid Remix", "Finale"};
+  constexpr double kEpoch = 1718000000.0;  // June 2024, when these cuts were last edited
+  std::vector<TvnTeamPtr> teams;
+  for (int t = 0; t < teamCount; ++t) {
+    const std::string id = "team-" + std::to_string(1000 + t * 37);
+    const std::string club = clubs[t % 6];
+    const std::string name =
+        std::string(clubs[(t / 6) % 6]).substr(0, 9) + " " + levels[t % 6] + " " + kinds[(t / 2) % 6];
+    const std::string folder = "Library/" + club + "/" + name;
+    tvn::Json team = tvn::Json::object();
+    team["id"] = id;
+    team["name"] = name;
+    team["category"] = std::string(levels[t % 6]) + " " + kinds[(t / 2) % 6];
+    team["club"] = club;
+    team["musicSetup"] = t % 3 == 0 ? "extended" : "compact";
+    team["track"] = folder + "/Competition Mix 2024 v" + std::to_string(3 + t % 4) + ".mp3";
+    team["cmTrack"] = "Countmaster/Count 8x8 " + std::to_string(120 + t % 30) + " bpm.mp3";
+    team["extraTracks"] = tvn::Json::array(
+        {{{"id", id + "-extra-1"}, {"name", "Warm-up Mix"}, {"track", folder + "/Warm-up Mix.mp3"}},
+         {{"id", id + "-extra-2"}, {"name", "Awards Walk-on"}, {"track", folder + "/Awards Walk-on.m4a"}}});
+    team["volMain"] = 85 + t % 16;
+    team["volCm"] = 70 + t % 31;
+    team["teamModified"] = kEpoch + t * 3600.125;
+    team["seasonEpoch"] = 1693526400.0;
+    team["seasonLabel"] = "Season 2023/24";
+    tvn::Json anchors = tvn::Json::array();
+    for (int a = 0; a < 8; ++a) anchors.push_back(0.48 + a * 3.75 + t * 0.01);
+    team["eightCountAnchors"] = anchors;
+    tvn::Json cuts = tvn::Json::array();
+    double start = 0.0;
+    for (int c = 0; c < cutCount; ++c) {
+      const double length = 3.75 + double((c * 7 + t) % 11) * 0.625;  // 8-count multiples at ~128 bpm
+      const std::string sync = "cut-" + std::to_string(0x5a3f1 + t * 131 + c * 17);
+      tvn::Json cut = tvn::Json::object();
+      cut["name"] = std::string(cutNames[c % 12]) + (c >= 12 ? " " + std::to_string(c / 12 + 1) : "");
+      cut["start"] = std::round(start * 1000.0) / 1000.0;
+      cut["end"] = std::round((start + length) * 1000.0) / 1000.0;
+      cut["syncId"] = sync;
+      cut["revision"] = "srv-8f2c4e-lx9q" + std::to_string(c * 13 + t);
+      tvn::Json ancestors = tvn::Json::array({"legacy-1k" + std::to_string(c + t * 40)});
+      if (c % 3 == 0) ancestors.push_back("srv-8f2c4e-lx7b" + std::to_string(c + t));
+      cut["ancestorRevisions"] = ancestors;
+      cut["modifiedAt"] = kEpoch + t * 3600.125 + c * 61.25;
+      cut["modifiedBy"] = "srv-8f2c4e";
+      cuts.push_back(cut);
+      start += length;
+    }
+    team["segments"] = cuts;
+    teams.push_back(TvnTeam::fromJson(team));
+  }
+  return teams;
+}
+
+// --- the screens' timer ----------------------------------------------------------
+
+// A 10 ms timer on the host's thread; each tick's lateness is how much longer than
+// 10 ms it took since the previous one.
+class TickWatch {
+ public:
+  TickWatch() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      m_lateMs.push_back(std::max(0.0, msBetween(m_last, now) - 10.0));
+      m_last = now;
+    });
+  }
+  void start() {
+    m_lateMs.clear();
+    m_last = Clock::now();
+    m_timer.start();
+  }
+  std::vector<double> stop() {
+    m_timer.stop();
+    return std::move(m_lateMs);
+  }
+
+ private:
+  QTimer m_timer;
+  Clock::time_point m_last;
+  std::vector<double> m_lateMs;
+};
+
+void printTicks(const char *label, const std::vector<double> &late, double seconds) {
+  const auto over = std::count_if(late.begin(), late.end(), [](double l) { return l > 16.0; });
+  std::printf(
+      "  UI-thread 10 ms timer (%s): %zu ticks of %.0f expected, lateness p50 %.2f ms, p99 %.2f ms, max %.2f ms, "
+      "%ld ticks >16 ms late\n",
+      label, late.size(), seconds * 100.0, percentile(late, 50), percentile(late, 99),
+      late.empty() ? 0.0 : *std::max_element(late.begin(), late.end()), long(over));
+}
+
+// --- in-process probes -------------------------------------------------------------
+
+struct ProbeResult {
+  QString name;
+  double meanMs, p50Ms, maxMs;
+};
+
+// A step that times the part it cares about itself and returns milliseconds.
+ProbeResult probeTimed(const QString &name, int iterations, const std::function<double()> &step) {
+  step();  // warm caches and first-use allocations
+  std::vector<double> samples;
+  for (int i = 0; i < iterations; ++i) samples.push_back(step());
+  return {name, mean(samples), percentile(samples, 50), *std::max_element(samples.begin(), samples.end())};
+}
+
+ProbeResult probe(const QString &name, int iterations, const std::function<void()> &step) {
+  return probeTimed(name, iterations, [&step] {
+    const auto t0 = Clock::now();
+    step();
+    return msBetween(t0, Clock::now());
+  });
+}
+
+// --- wrk ----------------------------------------------------------------------------
+
+struct WrkResult {
+  bool ran = false;
+  QString failure;
+  double requestsPerSecond = 0, p50Ms = 0, p75Ms = 0, p90Ms = 0, p99Ms = 0, maxMs = 0;
+  qint64 requests = 0;
+  QString errors;  // "Socket errors" / "Non-2xx" lines, empty when none
+  QString transfer;
+  QByteArray raw;
+};
+
+double wrkMs(const QString &text) {
+  static const QRegularExpression re(QStringLiteral(R"(^([0-9.]+)(us|ms|s|m)$)"));
+  const auto m = re.match(text.trimmed());
+  if (!m.hasMatch()) return -1;
+  const double v = m.captured(1).toDouble();
+  const QString unit = m.captured(2);
+  if (unit == QLatin1String("us")) return v / 1000.0;
+  if (unit == QLatin1String("ms")) return v;
+  if (unit == QLatin1String("s")) return v * 1000.0;
+  return v * 60000.0;
+}
+
+void parseWrk(WrkResult &r) {
+  const QString text = QString::fromUtf8(r.raw);
+  auto grab = [&text](const QString &pattern) {
+    const auto m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+  r.requestsPerSecond = grab(QStringLiteral(R"(^Requests/sec:\s+([0-9.]+))")).toDouble();
+  r.requests = grab(QStringLiteral(R"(^\s*([0-9]+) requests in)")).toLongLong();
+  r.transfer = grab(QStringLiteral(R"(^Transfer/sec:\s+(\S+))"));
+  r.p50Ms = wrkMs(grab(QStringLiteral(R"(^\s+50%\s+(\S+))")));
+  r.p75Ms = wrkMs(grab(QStringLiteral(R"(^\s+75%\s+(\S+))")));
+  r.p90Ms = wrkMs(grab(QStringLiteral(R"(^\s+90%\s+(\S+))")));
+  r.p99Ms = wrkMs(grab(QStringLiteral(R"(^\s+99%\s+(\S+))")));
+  r.maxMs = wrkMs(grab(QStringLiteral(R"(^\s+Latency\s+\S+\s+\S+\s+(\S+))")));
+  QStringList errors;
+  for (const QString &line : text.split(QLatin1Char('\n')))
+    if (line.contains(QLatin1String("Socket errors")) || line.contains(QLatin1String("Non-2xx")))
+      errors << line.trimmed();
+  r.errors = errors.join(QStringLiteral("; "));
+}
+
+// wrk runs as its own process while this thread keeps serving: only the event loop waits.
+WrkResult runWrk(const QString &url, int connections, int threads, int seconds, TickWatch &ticks,
+                 std::vector<double> &late) {
+  WrkResult r;
+  const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
+  if (wrk.isEmpty()) {
+    r.failure = QStringLiteral("wrk not found (scripts/install-deps.sh installs it)");
+    return r;
+  }
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) loop.quit();
+  });
+  ticks.start();
+  process.start(wrk, {QStringLiteral("-t%1").arg(threads), QStringLiteral("-c%1").arg(connections),
+                      QStringLiteral("-d%1s").arg(seconds), QStringLiteral("--timeout"), QStringLiteral("5s"),
+                      QStringLiteral("--latency"), url});
+  loop.exec();
+  late = ticks.stop();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    r.failure = QStringLiteral("wrk failed: ") + process.errorString() + QLatin1Char(' ') +
+                QString::fromUtf8(process.readAll());
+    return r;
+  }
+  r.ran = true;
+  r.raw = process.readAll();
+  parseWrk(r);
+  return r;
+}
+
+// --- the paced client ---------------------------------------------------------------
+
+struct PacedResult {
+  qint64 planned = 0, completed = 0, errors = 0, unanswered = 0, reconnects = 0, sentLate = 0;
+  double seconds = 0;
+  std::vector<double> fromDueMs;   // completion minus the moment the request was due
+  std::vector<double> fromSendMs;  // completion minus the moment it went out
+  qint64 bodyBytes = 0;
+  QString firstError;
+};
+
+class PacedClient {
+ public:
+  PacedClient(quint16 port, QByteArray path, int connections, double rate, double seconds)
+      : m_port(port), m_connections(connections), m_rate(rate), m_seconds(seconds) {
+    m_request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                "\r\nConnection: keep-alive\r\nAccept: application/json\r\n\r\n";
+  }
+
+  PacedResult run() {
+    m_conns.assign(std::size_t(m_connections), Conn{});
+    for (auto &c : m_conns) open(c);
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_rate));
+    m_result.planned = qint64(std::llround(m_rate * m_seconds));
+    const auto start = Clock::now();
+    const auto giveUp =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_seconds)) + 10s;
+    qint64 issued = 0;
+    auto dueAt = [&](qint64 i) { return start + Clock::duration(Clock::rep(interval.count() * i)); };
+    std::deque<Clock::time_point> waiting;  // due, but every connection busy
+    while (true) {
+      const auto now = Clock::now();
+      while (issued < m_result.planned && dueAt(issued) <= now) {
+        waiting.push_back(dueAt(issued));
+        ++issued;
+      }
+      for (auto &c : m_conns) {
+        if (waiting.empty()) break;
+        if (c.fd >= 0 && !c.busy) {
+          if (waiting.front() + 1ms < now) ++m_result.sentLate;
+          send(c, waiting.front());
+          waiting.pop_front();
+        }
+      }
+      const bool anyBusy = std::any_of(m_conns.begin(), m_conns.end(), [](const Conn &c) { return c.busy; });
+      if (issued == m_result.planned && waiting.empty() && !anyBusy) break;
+      // A server far slower than the schedule would keep us here for minutes: what
+      // is still owed ten seconds after the last due time stays unanswered.
+      if (now > giveUp) {
+        for (auto &c : m_conns) {
+          if (c.busy) ++m_result.unanswered;
+          c.busy = false;
+        }
+        m_result.unanswered += qint64(waiting.size());
+        break;
+      }
+      // select() for its microsecond timeout: the schedule's steps are 2.5 ms apart.
+      fd_set readable;
+      FD_ZERO(&readable);
+      int top = -1;
+      for (auto &c : m_conns)
+        if (c.fd >= 0) {
+          FD_SET(c.fd, &readable);
+          top = std::max(top, c.fd);
+        }
+      Clock::duration wait = issued < m_result.planned ? dueAt(issued) - Clock::now() : Clock::duration(50ms);
+      wait = std::clamp<Clock::duration>(wait, Clock::duration::zero(), 50ms);
+      timeval tv{0, suseconds_t(std::chrono::duration_cast<std::chrono::microseconds>(wait).count())};
+      if (::select(top + 1, &readable, nullptr, nullptr, &tv) < 0 && errno != EINTR) break;
+      for (auto &c : m_conns)
+        if (c.fd >= 0 && FD_ISSET(c.fd, &readable)) readFrom(c);
+      // A request stuck for 5 s counts as failed; its connection starts over.
+      for (auto &c : m_conns)
+        if (c.busy && Clock::now() - c.sentAt > 5s) fail(c, "no answer within 5 s");
+    }
+    m_result.seconds = msBetween(start, Clock::now()) / 1000.0;
+    for (auto &c : m_conns)
+      if (c.fd >= 0) ::close(c.fd);
+    return std::move(m_result);
+  }
+
+ private:
+  struct Conn {
+    int fd = -1;
+    bool busy = false;
+    Clock::time_point dueAt, sentAt;
+    std::string in;
+  };
+
+  void open(Conn &c) {
+    c = Conn{};
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(m_port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+      note(std::string("connect: ") + std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    if (fd >= FD_SETSIZE) {
+      note("socket number beyond what select() takes");
+      ::close(fd);
+      return;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    c.fd = fd;
+  }
+
+  void note(const std::string &what) {
+    if (m_result.firstError.isEmpty()) m_result.firstError = QString::fromStdString(what);
+  }
+
+  void fail(Conn &c, const std::string &why) {
+    if (c.busy) ++m_result.errors;
+    note(why);
+    if (c.fd >= 0) ::close(c.fd);
+    ++m_result.reconnects;
+    open(c);
+  }
+
+  void send(Conn &c, Clock::time_point due) {
+    c.busy = true;
+    c.dueAt = due;
+    c.sentAt = Clock::now();
+    const ssize_t n = ::send(c.fd, m_request.data(), m_request.size(), MSG_NOSIGNAL);
+    if (n != ssize_t(m_request.size())) fail(c, std::string("send: ") + std::strerror(errno));
+  }
+
+  void readFrom(Conn &c) {
+    char buf[65536];
+    while (true) {
+      const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        c.in.append(buf, std::size_t(n));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      // Closed by the server: an error only when an answer was still owed.
+      fail(c, n == 0 ? "connection closed by the server" : std::string("recv: ") + std::strerror(errno));
+      return;
+    }
+    const auto headerEnd = c.in.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) return;
+    std::string head = c.in.substr(0, headerEnd);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    const auto lengthAt = head.find("\r\ncontent-length:");
+    if (lengthAt == std::string::npos) {
+      fail(c, "answer without Content-Length");
+      return;
+    }
+    const std::size_t length = std::stoul(head.substr(lengthAt + 17));
+    if (c.in.size() < headerEnd + 4 + length) return;
+    const auto done = Clock::now();
+    const bool ok = head.rfind("http/1.1 200", 0) == 0;
+    if (!c.busy || c.in.size() > headerEnd + 4 + length) {
+      fail(c, "an answer nobody asked for");
+      return;
+    }
+    c.busy = false;
+    if (ok) {
+      ++m_result.completed;
+      m_result.fromDueMs.push_back(msBetween(c.dueAt, done));
+      m_result.fromSendMs.push_back(msBetween(c.sentAt, done));
+      m_result.bodyBytes = qint64(length);
+    } else {
+      ++m_result.errors;
+      note("status line: " + c.in.substr(0, c.in.find("\r\n")));
+    }
+    c.in.clear();
+    if (head.find("\r\nconnection: close") != std::string::npos) {
+      ::close(c.fd);
+      ++m_result.reconnects;
+      open(c);
+    }
+  }
+
+  quint16 m_port;
+  int m_connections;
+  double m_rate, m_seconds;
+  std::string m_request;
+  std::vector<Conn> m_conns;
+  PacedResult m_result;
+};
+
+// The client works on its own thread; this one keeps its event loop (and the server) running.
+PacedResult runPaced(quint16 port, const QByteArray &path, int connections, double rate, double seconds,
+                     TickWatch &ticks, std::vector<double> &late) {
+  PacedResult result;
+  QEventLoop loop;
+  ticks.start();
+  std::thread client([&] {
+    result = PacedClient(port, path, connections, rate, seconds).run();
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  client.join();
+  late = ticks.stop();
+  return result;
+}
+
+void printPaced(const PacedResult &r, double rate, int connections) {
+  std::printf(
+      "  planned %lld requests at %.0f req/s over %d connections: %lld answered 200, %lld errors, "
+      "%lld still unanswered 10 s after the last was due, %lld reconnects, %lld sent >1 ms after due\n",
+      (long long)r.planned, rate, connections, (long long)r.completed, (long long)r.errors, (long long)r.unanswered,
+      (long long)r.reconnects, (long long)r.sentLate);
+  if (!r.firstError.isEmpty()) std::printf("  first error: %s\n", qPrintable(r.firstError));
+  std::printf("  achieved %.1f req/s (%.2f s), body %lld bytes\n",
+              r.seconds > 0 ? double(r.completed) / r.seconds : 0.0, r.seconds, (long long)r.bodyBytes);
+  std::printf("  latency from due:  p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(r.fromDueMs, 50),
+              percentile(r.fromDueMs, 90), percentile(r.fromDueMs, 99),
+              r.fromDueMs.empty() ? 0.0 : *std::max_element(r.fromDueMs.begin(), r.fromDueMs.end()));
+  std::printf("  latency from send: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(r.fromSendMs, 50),
+              percentile(r.fromSendMs, 90), percentile(r.fromSendMs, 99),
+              r.fromSendMs.empty() ? 0.0 : *std::max_element(r.fromSendMs.begin(), r.fromSendMs.end()));
+}
+
+struct LoadPlan {
+  int seconds;
+  double rate;
+  int connections, wrkThreads;
+  QByteArray path;
+  bool wrk, paced;
+};
+
+// wrk as fast as it goes, then the paced client, each with the timer running.
+void loadRuns(const QString &url, quint16 port, const LoadPlan &plan, TickWatch &ticks, bool judge) {
+  std::vector<double> late;
+  if (plan.wrk) {
+    std::printf("\nwrk -t%d -c%d -d%ds --latency %s\n", plan.wrkThreads, plan.connections, plan.seconds,
+                qPrintable(url));
+    std::fflush(stdout);
+    const WrkResult w = runWrk(url, plan.connections, plan.wrkThreads, plan.seconds, ticks, late);
+    if (!w.ran) {
+      std::printf("  skipped: %s\n", qPrintable(w.failure));
+    } else {
+      std::printf("  %lld requests, %.1f req/s, transfer %s/s\n", (long long)w.requests, w.requestsPerSecond,
+                  qPrintable(w.transfer));
+      std::printf("  latency p50 %.2f ms, p75 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", w.p50Ms, w.p75Ms,
+                  w.p90Ms, w.p99Ms, w.maxMs);
+      std::printf("  errors: %s\n", w.errors.isEmpty() ? "none" : qPrintable(w.errors));
+      if (w.requestsPerSecond > 0)
+        std::printf("  => this thread spends ~%.2f ms per answer at saturation (socket work included)\n",
+                    1000.0 / w.requestsPerSecond);
+      printTicks("during wrk", late, plan.seconds);
+    }
+    spin(500ms);  // let wrk's connections go before the next run
+  }
+  if (!plan.paced) return;
+  std::printf("\nPaced client: %.0f req/s over %d keep-alive connections for %d s (own thread)\n", plan.rate,
+              plan.connections, plan.seconds);
+  std::fflush(stdout);
+  // Warm-up, not counted: every connection open and used once, at a pace any server keeps.
+  (void)runPaced(port, plan.path, plan.connections, std::min(plan.rate, double(plan.connections)), 1.0, ticks, late);
+  const PacedResult r = runPaced(port, plan.path, plan.connections, plan.rate, plan.seconds, ticks, late);
+  printPaced(r, plan.rate, plan.connections);
+  printTicks("during paced run", late, r.seconds);
+  if (!judge) return;
+  const double p99 = percentile(r.fromDueMs, 99);
+  const double achieved = r.seconds > 0 ? double(r.completed) / r.seconds : 0.0;
+  const bool met = r.errors == 0 && r.unanswered == 0 && p99 < 10.0 && achieved >= 0.98 * plan.rate;
+  std::printf(
+      "\nGoal p99 < 10 ms at %.0f req/s with the UI thread answering: %s (p99 %.2f ms, %.1f req/s, "
+      "UI timer p99 lateness %.2f ms)\n",
+      plan.rate, met ? "MET" : "MISSED", p99, achieved, percentile(late, 99));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  // Nothing of this run may land in the user's folders.
+  QTemporaryDir home;
+  tvn::paths::redirectXdgDirs(home.path());
+  QGuiApplication app(argc, argv);
+
+  QCommandLineParser cli;
+  cli.setApplicationDescription(QStringLiteral("Load on the host's HTTP server (/api/state)."));
+  cli.addHelpOption();
+  const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Seconds per load run."),
+                                       QStringLiteral("s"), QStringLiteral("10"));
+  const QCommandLineOption rateOpt(QStringLiteral("rate"), QStringLiteral("Paced requests per second."),
+                                   QStringLiteral("n"), QStringLiteral("400"));
+  const QCommandLineOption connOpt(QStringLiteral("connections"), QStringLiteral("Connections of each client."),
+                                   QStringLiteral("n"), QStringLiteral("20"));
+  const QCommandLineOption threadsOpt(QStringLiteral("wrk-threads"), QStringLiteral("wrk threads."),
+                                      QStringLiteral("n"), QStringLiteral("2"));
+  const QCommandLineOption teamsOpt(QStringLiteral("teams"), QStringLiteral("Teams in the library."),
+                                    QStringLiteral("n"), QStringLiteral("30"));
+  const QCommandLineOption cutsOpt(QStringLiteral("cuts"), QStringLiteral("Cuts per team."), QStringLiteral("n"),
+                                   QStringLiteral("40"));
+  const QCommandLineOption pathOpt(QStringLiteral("path"), QStringLiteral("Route to load."), QStringLiteral("path"),
+                                   QStringLiteral("/api/state"));
+  const QCommandLineOption noWrkOpt(QStringLiteral("no-wrk"), QStringLiteral("Skip the wrk run."));
+  const QCommandLineOption noPacedOpt(QStringLiteral("no-paced"), QStringLiteral("Skip the paced run."));
+  const QCommandLineOption noFloorOpt(QStringLiteral("no-floor"),
+                                      QStringLiteral("Skip the runs against cached bytes."));
+  const QCommandLineOption noProbesOpt(
+      QStringLiteral("no-probes"), QStringLiteral("Skip the in-process steps (a profiler then sees only the load)."));
+  cli.addOptions({durationOpt, rateOpt, connOpt, threadsOpt, teamsOpt, cutsOpt, pathOpt, noWrkOpt, noPacedOpt,
+                  noProbesOpt, noFloorOpt});
+  cli.process(app);
+  const int seconds = std::max(1, cli.value(durationOpt).toInt());
+  const double rate = std::max(1.0, cli.value(rateOpt).toDouble());
+  const int connections = std::max(1, cli.value(connOpt).toInt());
+  const int wrkThreads = std::max(1, cli.value(threadsOpt).toInt());
+  const QString path = cli.value(pathOpt);
+
+  TvnPreferenceStore::setInstance(std::make_shared<TvnMemoryPreferenceStore>());
+  tvn::audio::playerFactory() = [](TvnPlayerRole) -> std::unique_ptr<TvnAudioPlayer> {
+    return std::make_unique<SilentPlayer>();
+  };
+
+  // The host as the application has it once booted, on loopback at a free port.
+  auto host = std::make_unique<TenvaroDesktopPageState>();
+  host->initState();
+  host->setServerEndpointForTests(QHostAddress::LocalHost, 0);
+  host->setLocalStateLoadedForTests(true);
+  host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+  const auto library = buildLibrary(cli.value(teamsOpt).toInt(), cli.value(cutsOpt).toInt());
+  host->setTeamsForTests(library, library.empty() ? std::nullopt : std::optional<QString>(library.front()->id));
+  finish(host->startServer());
+  if (!host->serverFields().serverRunning) {
+    std::fprintf(stderr, "the server did not start:\n%s\n", qPrintable(host->logLines().join(QLatin1Char('\n'))));
+    return 1;
+  }
+  const quint16 port = host->serverFields().boundPort;
+  const QString url = host->loopbackBase() + path;
+  std::printf("Tenvaro host HTTP load: %s, %d teams x %d cuts, Qt %s, %u hardware threads\n", qPrintable(url),
+              int(library.size()), cli.value(cutsOpt).toInt(), qVersion(), std::thread::hardware_concurrency());
+
+  // --- 1. where one answer's time goes ------------------------------------------
+  const QByteArray body = finish(host->nativeStateDocument(QString()));
+  const QByteArray fingerprint = host->teamsText().fingerprintJson;
+  std::printf("\n/api/state document: %lld bytes (of which teamsFingerprint %lld bytes, teams %lld bytes)\n",
+              (long long)body.size(), (long long)fingerprint.size(), (long long)host->teamsText().teamsJson.size());
+
+  if (!cli.isSet(noProbesOpt)) {
+    constexpr int kIterations = 40;
+    std::vector<ProbeResult> probes;
+    probes.push_back(probe(QStringLiteral("whole handler (route, document, JSON text; no socket)"), kIterations, [&] {
+      TvnHttpRequest request;
+      request.method = QStringLiteral("GET");
+      request.path = path;
+      request.peer = QHostAddress(QHostAddress::LocalHost);
+      auto reply = std::make_shared<TvnCapturedHttpReply>();
+      finish(host->handleNativeServerRequest(request, reply));
+      if (reply->status != 200) std::fprintf(stderr, "probe answer %d\n", reply->status);
+    }));
+    probes.push_back(probe(QStringLiteral("  nativeStateDocument (team texts already made)"), kIterations,
+                           [&] { (void)finish(host->nativeStateDocument(QString())); }));
+    // After any change of the library the first document makes the team texts again.
+    probes.push_back(probe(QStringLiteral("  first document after a library change"), kIterations, [&] {
+      std::vector<TvnTeamPtr> fresh;
+      for (const auto &team : host->teamFields().teams) fresh.push_back(std::make_shared<const TvnTeam>(*team));
+      host->setTeamsForTests(std::move(fresh), host->teamFields().currentId);
+      (void)finish(host->nativeStateDocument(QString()));
+    }));
+    probes.push_back(probe(QStringLiteral("  localStatePayload (what a save writes)"), kIterations,
+                           [&] { (void)host->localStatePayload(); }));
+    probes.push_back(probe(QStringLiteral("  detectLocalIpAddress (fake lister)"), kIterations,
+                           [&] { (void)host->detectLocalIpAddress(); }));
+    {
+      // The application lists the real interfaces; an empty lister means exactly that.
+      host->setInterfaceListerForTests({});
+      probes.push_back(probe(QStringLiteral("  detectLocalIpAddress (platform listing)"), kIterations,
+                             [&] { (void)host->detectLocalIpAddress(); }));
+      host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+    }
+    probes.push_back(probe(QStringLiteral("  nativeRemoteApkFile (apk search)"), kIterations,
+                           [&] { (void)host->nativeRemoteApkFile(); }));
+    probes.push_back(
+        probe(QStringLiteral("  nativeRemoteSnapshot"), kIterations, [&] { (void)host->nativeRemoteSnapshot(); }));
+    std::printf("\nIn-process steps of one answer (%d runs each, on this thread):\n", kIterations);
+    for (const auto &p : probes)
+      std::printf("  %-62s mean %8.3f ms  p50 %8.3f ms  max %8.3f ms\n", qPrintable(p.name), p.meanMs, p.p50Ms,
+                  p.maxMs);
+    const double handlerMs = probes.front().p50Ms;
+    std::printf("  => one answer keeps this thread busy >= %.2f ms: at most ~%.0f answers/s before any socket work\n",
+                handlerMs, handlerMs > 0 ? 1000.0 / handlerMs : 0.0);
+  }
+
+  TickWatch ticks;
+  std::vector<double> late;
+  ticks.start();
+  spin(2s);
+  late = ticks.stop();
+  std::printf("\nIdle (no load, 2 s):\n");
+  printTicks("idle", late, 2);
+
+  // --- 2. and 3. the load, against the host's own server ----------------------------
+  const LoadPlan plan{
+      seconds, rate, connections, wrkThreads, path.toUtf8(), !cli.isSet(noWrkOpt), !cli.isSet(noPacedOpt)};
+  loadRuns(url, port, plan, ticks, true);
+
+  // --- 4. the floor: the same bytes from a cache, through the same HTTP layer ---------
+  // What answering costs once the document is built: the project's server class
+  // with a handler that only sends the bytes captured above.
+  if (!cli.isSet(noFloorOpt)) {
+    TvnHostHttpServer cached([body](TvnHttpRequest, std::shared_ptr<TvnHttpReply> reply) {
+      reply->setHeader("Access-Control-Allow-Origin", "*");
+      reply->setHeader("Content-Type", "application/json; charset=utf-8");
+      reply->send(body);
+    });
+    cached.bindShared(QHostAddress(QHostAddress::LocalHost), 0);
+    const QString cachedUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(cached.boundPort()).arg(path);
+    std::printf("\n=== Floor: the same %lld bytes sent from a cache by TvnHostHttpServer (no document work) ===\n",
+                (long long)body.size());
+    loadRuns(cachedUrl, cached.boundPort(), plan, ticks, false);
+    cached.closeForcibly();
+  }
+
+  host->dispose();
+  return 0;
+}

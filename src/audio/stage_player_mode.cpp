@@ -1,0 +1,170 @@
+// The Stage Player mode for the competition floor (enter, leave, the cue, the
+// jump to the count-master controls) and the startup intro video.
+
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_files.h"
+#include "tvn_locale_controller.h"
+#include "tvn_pickers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+void TenvaroDesktopPageState::enterCompetitionMode() {
+  if (m_playback.cutCaptureStart) {
+    showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    return;
+  }
+  m_playback.competitionMode = true;
+  m_playback.cutsOpenedFromStagePlayer = false;
+  emit playbackChanged();
+  tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+}
+
+QCoro::Task<> TenvaroDesktopPageState::handleCompetitionBack() {
+  if (!m_playback.competitionMode) co_return;
+  auto leave = confirmExitCompetitionMode();
+  co_await leave;
+}
+
+void TenvaroDesktopPageState::leaveCompetitionMode(bool pauseMain) {
+  if (pauseMain) pausePlaybackWithoutReset();
+  m_playback.competitionMode = false;
+  m_playback.competitionTrackPreparing = false;
+  m_playback.competitionReadyTeamId.reset();
+  m_playback.competitionReadyTrackPath.reset();
+  m_playback.cutsOpenedFromStagePlayer = false;
+  emit playbackChanged();
+  // The Stage Player plays at full volume; training goes back to the team's.
+  const double volume = std::clamp(m_playback.volMain / 100.0, 0.0, 1.0);
+  m_mainPlayer->setVolume(volume);
+  m_extraPlayer->setVolume(volume);
+  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
+}
+
+QCoro::Task<> TenvaroDesktopPageState::confirmExitCompetitionMode() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  const bool playing = m_playback.mainPlaying;
+  const bool en = TvnLocaleController::instance().isEnglish();
+  TvnConfirmRequest request;
+  if (playing) {
+    request.title = en ? QStringLiteral("Playback is active") : QStringLiteral("Aktive Wiedergabe läuft");
+    request.message = en ? QStringLiteral("Music is currently playing. Pause it and close Stage Player?")
+                         : QStringLiteral("Die Musik läuft gerade. Wirklich pausieren und den Stage Player schließen?");
+    request.cancelLabel = en ? QStringLiteral("Keep playing") : QStringLiteral("Weiter abspielen");
+    request.confirmLabel = en ? QStringLiteral("Pause & close") : QStringLiteral("Pausieren & schließen");
+  } else {
+    request.title = en ? QStringLiteral("Leave Stage Player?") : QStringLiteral("Stage Player verlassen?");
+    request.message = en ? QStringLiteral("You will return to the regular training view.")
+                         : QStringLiteral("Du kommst zurück zur normalen Trainingsansicht.");
+    request.cancelLabel = en ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen");
+    request.confirmLabel = en ? QStringLiteral("Back to training") : QStringLiteral("Zurück zu Training");
+  }
+  auto ask = TvnDialogService::instance().confirm(request);
+  const bool yes = co_await ask;
+  if (!yes || !self || !m_mounted) co_return;
+  leaveCompetitionMode(playing);
+}
+
+void TenvaroDesktopPageState::exitCompetitionModeFromRemote() {
+  if (!m_playback.competitionMode) return;
+  leaveCompetitionMode(m_playback.mainPlaying);
+}
+
+void TenvaroDesktopPageState::openCompetitionCountmaster() {
+  m_playback.competitionMode = false;
+  m_playback.cutsOpenedFromStagePlayer = false;
+  m_screens.hostPanel = TvnHostPanel::player;
+  emit playbackChanged();
+}
+
+QCoro::Task<> TenvaroDesktopPageState::startCompetitionCue() {
+  if (!m_playback.competitionMode || m_playback.competitionCueActive || stagePlaybackActive()) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  m_playback.competitionCueActive = true;
+  emit playbackChanged();
+  auto play = playMain();
+  co_await play;
+  if (self && m_mounted && !m_playback.mainPlaying) {
+    m_playback.competitionCueActive = false;
+    emit playbackChanged();
+  }
+}
+
+QCoro::Task<> TenvaroDesktopPageState::endCompetitionCue() {
+  if (!m_playback.competitionCueActive) co_return;
+  m_playback.competitionCueActive = false;
+  if (m_mounted) emit playbackChanged();
+  pausePlaybackWithoutReset();
+  auto rewind = resetMain();
+  co_await rewind;
+}
+
+QCoro::Task<QString> TenvaroDesktopPageState::resolveIntroVideoFile() {
+  QPointer<TenvaroDesktopPageState> self(this);
+  std::optional<QString> runtime = m_boot.runtimeDir;
+  if (!runtime) {
+    auto search = findRuntimeDir();
+    runtime = co_await search;
+  }
+  const QString dataDir = localDataDir();
+  // Gives the file, or the reason there is none.
+  auto work = QtConcurrent::run([runtime, dataDir]() -> std::pair<QString, QString> {
+    if (runtime) {
+      const QString external = QDir(*runtime).filePath(QStringLiteral("static/media/intro.mp4"));
+      if (QFileInfo(external).isFile()) return {external, {}};
+    }
+    QFile asset(QStringLiteral(":/tenvaro_runtime/static/media/intro.mp4"));
+    if (!asset.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Intro-Video fehlt in der Anwendung")};
+    const QString copy = dataDir + QStringLiteral("/intro.mp4");
+    try {
+      QDir().mkpath(dataDir);
+      tvn::files::writeFileAtomic(copy, asset.readAll());
+    } catch (const std::exception &error) {
+      return {{}, QString::fromUtf8(error.what())};
+    }
+    return {copy, {}};
+  });
+  const auto [file, error] = co_await work;
+  if (file.isEmpty()) throw std::runtime_error(error.toStdString());
+  co_return file;
+}
+
+QCoro::Task<> TenvaroDesktopPageState::playStartupIntro() {
+  if (m_playback.startupIntroStarted || m_playback.startupIntroActive) co_return;
+  QPointer<TenvaroDesktopPageState> self(this);
+  QString failure;
+  try {
+    auto resolve = resolveIntroVideoFile();
+    const QString file = co_await resolve;
+    if (!self) co_return;
+    if (m_mounted) {
+      m_playback.startupIntroFile = file;
+      m_playback.startupIntroActive = true;
+      emit playbackChanged();
+    }
+  } catch (const std::exception &error) {
+    failure = QString::fromUtf8(error.what());
+  }
+  if (failure.isEmpty() || !self) co_return;
+  appendLog(QStringLiteral("Intro konnte nicht abgespielt werden: ") + failure);
+  if (m_mounted) {
+    m_playback.startupIntroStarted = true;
+    emit playbackChanged();
+  }
+  auto preload = preloadCurrentTeamTracks();
+  co_await preload;
+}
+
+void TenvaroDesktopPageState::finishStartupIntro() {
+  if (!m_playback.startupIntroActive) return;
+  m_specialPlayer->stop();
+  m_playback.startupIntroActive = false;
+  m_playback.startupIntroStarted = true;
+  m_playback.startupIntroFile.reset();
+  emit playbackChanged();
+  tvn::startDetached(preloadCurrentTeamTracks(), QStringLiteral("preload"));
+  if (!m_teams.teams.empty()) tvn::startDetached(precacheCurrentTeamAudio(), QStringLiteral("precache"));
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// Names this host so remotes can tell the mats apart.
+Rectangle {
+    id: root
+    objectName: "host-name-editor"
+    property string hostName: ""
+    signal save(string name)
+
+    readonly property real padding: 16
+    readonly property bool wide: width >= 520
+    // The name the field was last filled from: if the coach has not typed
+    // since, a new name from outside replaces it; typed text is left alone.
+    property string shownHostName: ""
+
+    function submit() {
+        const name = field.text.trim()
+        if (name.length > 0)
+            root.save(name)
+        else
+            field.text = root.hostName
+    }
+
+    implicitWidth: grid.implicitWidth + 2 * padding
+    implicitHeight: grid.implicitHeight + 2 * padding
+    radius: 16
+    color: TvnColors.withAlpha(TvnColors.cardFill, 0.6)
+    border.color: TvnColors.hairline
+    border.width: 1
+
+    Component.onCompleted: {
+        field.text = hostName
+        shownHostName = hostName
+    }
+    onHostNameChanged: {
+        if (field.text.trim() === shownHostName.trim())
+            field.text = hostName
+        shownHostName = hostName
+    }
+
+    GridLayout {
+        id: grid
+        anchors.fill: parent
+        anchors.margins: root.padding
+        columns: root.wide ? 3 : 1
+        columnSpacing: 12
+        rowSpacing: 10
+
+        Text {
+            Layout.fillWidth: true
+            text: "Gerätename"
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: TvnColors.text
+            font.pixelSize: 15
+            font.weight: 700
+        }
+        TextField {
+            id: field
+            objectName: "host-name-field"
+            Layout.preferredWidth: root.wide ? 280 : -1
+            Layout.fillWidth: !root.wide
+            placeholderText: "z.B. Blaue Matte"
+            placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
+            color: TvnColors.text
+            selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
+            selectedTextColor: "white"
+            font.pixelSize: 14
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 9
+            bottomPadding: 9
+            onAccepted: root.submit()
+            background: Rectangle {
+                radius: 10
+                color: Qt.rgba(1, 1, 1, 0.06)
+                border.color: field.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
+                border.width: 1
+            }
+        }
+        AbstractButton {
+            id: saveButton
+            objectName: "host-name-save"
+            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+            text: "Speichern"
+            leftPadding: 18
+            rightPadding: 18
+            topPadding: 9
+            bottomPadding: 9
+            implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+            implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+            onClicked: root.submit()
+            background: Rectangle {
+                radius: height / 2
+                color: saveButton.down ? Qt.darker(TvnColors.primaryPink, 1.15) : TvnColors.primaryPink
+            }
+            contentItem: Text {
+                text: saveButton.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

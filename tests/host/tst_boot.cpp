@@ -1,0 +1,393 @@
+// The boot of the host page with its steps, the desktop settings it reads,
+// the runtime folder search, the host name, the Stage Player mode and the
+// startup intro.
+
+#include "host_test_support.h"
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
+#include "tvn_files.h"
+#include "tvn_locale_controller.h"
+#include "tvn_numbers.h"
+#include "tvn_paths.h"
+#include "tvn_pickers.h"
+#include "tvn_preferences.h"
+#include "tvn_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFloat16>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+using tvn::Json;
+using tvn::test::host::fake;
+using tvn::test::host::writeFile;
+
+using Check = std::function<void(const TenvaroDesktopPageState &)>;
+Q_DECLARE_METATYPE(Check)
+
+namespace {
+
+TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(Json::parse(json)); }
+
+QStringList logMessages(const TenvaroDesktopPageState &host) {
+  QStringList out;
+  for (const QString &line : host.logLines()) out << line.section(QLatin1Char(' '), 1);
+  return out;
+}
+
+// Answers every confirmation with `answer` and keeps what was asked.
+class FakeDialogs final : public TvnDialogService {
+ public:
+  bool answer = false;
+  QList<TvnConfirmRequest> asked;
+  QCoro::Task<bool> confirm(TvnConfirmRequest request) override {
+    asked << request;
+    co_return answer;
+  }
+};
+
+QByteArray getBody(const QString &url) {
+  QNetworkAccessManager manager;
+  manager.setProxy(QNetworkProxy::NoProxy);
+  QNetworkReply *reply = manager.get(QNetworkRequest{QUrl(url)});
+  QSignalSpy done(reply, &QNetworkReply::finished);
+  if (!reply->isFinished()) done.wait(10000);
+  const QByteArray body = reply->readAll();
+  delete reply;
+  return body;
+}
+
+}  // namespace
+
+class BootTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+  std::shared_ptr<TvnSettingsPreferenceStore> m_prefs;
+  std::shared_ptr<FakeDialogs> m_dialogs;
+
+  // A host that boots on loopback at a free port, with no runtime folder.
+  std::unique_ptr<TenvaroDesktopPageState> bootingHost(quint16 port = 0) {
+    auto host = std::make_unique<TenvaroDesktopPageState>();
+    host->setServerEndpointForTests(QHostAddress::LocalHost, port);
+    host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+    host->setRuntimeSearchDirsForTests(m_root->filePath("w"), m_root->filePath("e/bin"));
+    host->initState();
+    return host;
+  }
+
+  void writeConfig(const QString &path, const QByteArray &teamsJson) {
+    writeFile(path, "{\"teams\":" + teamsJson + ",\"currentId\":null}");
+  }
+
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    tvn::test::host::installFakePlayers();
+    m_root = std::make_unique<QTemporaryDir>();
+    tvn::paths::redirectXdgDirs(m_root->path());
+    m_prefs = tvn::test::freshPreferences();
+    m_dialogs = std::make_shared<FakeDialogs>();
+    TvnDialogService::setInstance(m_dialogs);
+    TvnClock::setInstance(nullptr);
+    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("coach-laptop"); });
+  }
+  void cleanup() {
+    TvnDialogService::setInstance(nullptr);
+    TenvaroDesktopPageState::setMachineHostNameForTests({});
+  }
+
+  void desktopSettings_data() {
+    QTest::addColumn<std::function<void(TvnPreferenceStore &)>>("store");
+    QTest::addColumn<Check>("check");
+    using S = std::function<void(TvnPreferenceStore &)>;
+    QTest::newRow("defaults") << S([](auto &) {}) << Check([](const auto &h) {
+      const auto &s = h.settings();
+      QCOMPARE(s.analyzerDelayMs, 0);
+      QVERIFY(s.startupIntroEnabled && s.startupFullscreenEnabled && s.extraTracksExpanded);
+      QVERIFY(!s.startupViewStagePlayer && !s.desktopAutostartEnabled && !s.stagePlayerForceMaxVolume);
+      QCOMPARE(s.startupIntroVolume, 45);
+      QCOMPARE(s.extraTrackFadeOutSeconds, 3);
+      QCOMPARE(s.extraTrackPlayedThresholdPercent, 50);
+      QCOMPARE(s.extraTrackPlayedVisibleMinutes, 20);
+      QVERIFY(s.seasonArchives.empty());
+      QCOMPARE(h.peerSync().stageLinkStatus, QStringLiteral("Nicht verbunden"));
+    });
+    QTest::newRow("clamped and rounded") << S([](auto &p) {
+      p.setInt("tvn_analyzer_delay_ms", 5000);
+      p.setInt("tvn_extra_track_played_threshold_percent", 33);
+      p.setInt("tvn_extra_track_fade_out_seconds", 0);
+      p.setInt("tvn_extra_track_played_visible_minutes", 99);
+      p.setInt("tvn_startup_intro_volume", -4);
+    }) << Check([](const auto &h) {
+      QCOMPARE(h.settings().analyzerDelayMs, 2000);
+      QCOMPARE(h.settings().extraTrackPlayedThresholdPercent, 35);
+      QCOMPARE(h.settings().extraTrackFadeOutSeconds, 1);
+      QCOMPARE(h.settings().extraTrackPlayedVisibleMinutes, 20);
+      QCOMPARE(h.settings().startupIntroVolume, 0);
+    });
+    QTest::newRow("texts trimmed") << S([](auto &p) {
+      p.setString("tvn_startup_view", " stage_player ");
+      p.setString("tvn_special_sally_folder", "  /music/sally ");
+      p.setString("tvn_audio_output_device", " USB ");
+      p.setBool("tvn_startup_intro_enabled", false);
+    }) << Check([](const auto &h) {
+      QVERIFY(h.settings().startupViewStagePlayer);
+      QCOMPARE(h.settings().specialSallyFolder, QStringLiteral("/music/sally"));
+      QCOMPARE(h.settings().audioOutputDevice, QStringLiteral("USB"));
+      QVERIFY(!h.settings().startupIntroEnabled);
+    });
+    QTest::newRow("id lists") << S([](auto &p) {
+      p.setStringList("tvn_vozad_idod_auto_connect_server_ids_v1", {" tvn-a ", "", "tvn-a", "tvn-b"});
+      p.setStringList("tvn_remote_standalone_team_ids", {" t1", "  "});
+      p.setString("tvn_vozad_idod_peer", "http://10.0.0.9:8000");
+    }) << Check([](const auto &h) {
+      QCOMPARE(h.peerSync().stageLinkAutoConnectServerIds, (QSet<QString>{"tvn-a", "tvn-b"}));
+      QCOMPARE(h.peerSync().stageLinkSelectedTeamIds, QSet<QString>{"t1"});
+      QVERIFY(!TvnPreferenceStore::instance().contains("tvn_vozad_idod_peer"));
+    });
+    QTest::newRow("broken archive index") << S([](auto &p) { p.setString("tvn_season_archives", "[{"); })
+                                          << Check([](const auto &h) {
+                                               QVERIFY(h.settings().seasonArchives.empty());
+                                               QVERIFY(logMessages(h).last().startsWith(
+                                                   "Saisonarchiv-Index konnte nicht gelesen werden: "));
+                                             });
+  }
+  void desktopSettings() {
+    QFETCH(std::function<void(TvnPreferenceStore &)>, store);
+    QFETCH(Check, check);
+    store(TvnPreferenceStore::instance());
+    TenvaroDesktopPageState host;
+    tvn::test::waitFor(host.loadDesktopSettings());
+    check(host);
+    // Name and peer id are made once and kept.
+    QVERIFY(host.teamFields().hostNameLoaded);
+    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name"), std::optional<QString>(host.teamFields().hostName));
+    QVERIFY(host.peerSync().stageLinkServerId.startsWith("tvn-"));
+  }
+
+  // The first folder of the nine that holds templates/index.html wins, named
+  // exactly as it was tried.
+  void runtimeFolderSearch_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("working folder first") << QStringList{"w/a/b/tenvaro_runtime", "w/a/b/c/tenvaro_runtime"}
+                                          << "w/a/b/c/tenvaro_runtime";
+    QTest::newRow("three up from working") << QStringList{"w/tenvaro_runtime"} << "w/a/b/c/../../../tenvaro_runtime";
+    QTest::newRow("working folder before the program") << QStringList{"x/e1/e2/e3/bin/tenvaro_runtime", "w/tenvaro_runtime"}
+                                                       << "w/a/b/c/../../../tenvaro_runtime";
+    QTest::newRow("beside the program") << QStringList{"x/e1/e2/e3/bin/tenvaro_runtime"} << "x/e1/e2/e3/bin/tenvaro_runtime";
+    QTest::newRow("four up from the program") << QStringList{"x/tenvaro_runtime"} << "x/e1/e2/e3/bin/../../../../tenvaro_runtime";
+  }
+  void runtimeFolderSearch() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, found);
+    for (const QString &dir : present) writeFile(m_root->filePath(dir + "/templates/index.html"), "<html></html>");
+    QVERIFY(QDir().mkpath(m_root->filePath("w/a/b/c")) && QDir().mkpath(m_root->filePath("x/e1/e2/e3/bin")));
+    TenvaroDesktopPageState host;
+    host.setRuntimeSearchDirsForTests(m_root->path() + "/w/a/b/c", m_root->path() + "/x/e1/e2/e3/bin");
+    const auto result = tvn::test::waitFor(host.findRuntimeDir());
+    const QString expected = found.isEmpty() ? QString() : m_root->path() + "/" + found;
+    QCOMPARE(result.value_or(QString()), expected);
+    tvn::test::waitFor(host.autoDetect());
+    QCOMPARE(logMessages(host).last(),
+             found.isEmpty() ? QStringLiteral("Keine externe Web-Runtime gefunden; integrierte Web-Assets werden verwendet.")
+                             : "Runtime erkannt: " + expected);
+  }
+
+  void hostNames() {
+    auto clock = std::make_shared<TvnManualClock>(1'765'000'000'123'000LL);
+    TvnClock::setInstance(clock);
+    TvnPreferenceStore &store = TvnPreferenceStore::instance();
+    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("Coach's MacBook Pro.local"); });
+    const QString stamp = tvn::toBase36(1'765'000'000'123ULL).toUpper().mid(3, 4);
+    QCOMPARE(TenvaroDesktopPageState::generateDefaultHostName(), "Tenvaro-Coach-s-MacBook-Pro-local-" + stamp);
+    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("'..'"); });
+    QCOMPARE(TenvaroDesktopPageState::generateDefaultHostName(), "Tenvaro-Mac-" + stamp);
+
+    // A name of an older installation is taken over, except the plain default.
+    store.setString("tvn_local_player_state", R"({"hostName":"Tenvaro"})");
+    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), "Tenvaro-Mac-" + stamp);
+    store.remove("tvn_host_name");
+    store.setString("tvn_local_player_state", R"({"hostName":" Halle 3 "})");
+    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));
+    store.setString("tvn_local_player_state", "{broken");
+    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));  // stored
+    TvnClock::setInstance(nullptr);
+  }
+
+  void renameTheHost() {
+    TenvaroDesktopPageState stopped;
+    tvn::test::waitFor(stopped.setHostName("  Blaue Matte "));
+    QCOMPARE(stopped.teamFields().hostName, QStringLiteral("Blaue Matte"));
+    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name"), std::optional<QString>("Blaue Matte"));
+    QVERIFY(stopped.logLines().isEmpty());
+
+    auto host = bootingHost();
+    host->setLocalStateLoadedForTests(true);
+    tvn::test::waitFor(host->startServer());
+    const int lines = host->logLines().size();
+    tvn::test::waitFor(host->setHostName("Tenvaro"));  // the name in use: nothing
+    QCOMPARE(host->logLines().size(), lines);
+    tvn::test::waitFor(host->setHostName("Rote Matte"));
+    QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Rote Matte"));
+    QTRY_VERIFY(QFile::exists(host->localConfigFile()));  // the route saved the document
+  }
+
+  // Fresh folders, player mode: the boot steps in order, then the state on the port.
+  void bootsToReady() {
+    TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
+    auto host = bootingHost();
+    writeConfig(host->localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
+    QList<QPair<QString, double>> steps;
+    connect(host.get(), &TenvaroDesktopPageState::bootChanged, this, [&] {
+      if (steps.isEmpty() || steps.last().first != host->bootText()) steps.append({host->bootText(), host->bootProgress()});
+    });
+    host->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    QCOMPARE(steps, (QList<QPair<QString, double>>{{"Runtime wird gesucht...", 0.18},
+                                                  {"Server wird gestartet...", 0.42},
+                                                  {"Teamdaten werden geladen...", 0.74},
+                                                  {"Tenvaro ist bereit", 1.0}}));
+    QVERIFY(host->serverFields().serverRunning);
+    QVERIFY(host->serverPollScheduled() || host->serverFields().serverPollInFlight);
+    QVERIFY(!host->playback().competitionMode);
+    const Json state = Json::parse(getBody(host->loopbackBase() + "/api/state").toStdString());
+    QCOMPARE(state["teams"].size(), 2u);
+    QCOMPARE(state["teams"][1]["name"], Json("Beta"));
+    QCOMPARE(state["hostName"], Json(host->teamFields().hostName.toStdString()));
+  }
+
+  void bootRestoresABrokenDocumentAndSurvivesATakenPort() {
+    TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    auto host = bootingHost(other.serverPort());
+    const QString config = host->localConfigFile();
+    writeFile(config, "{\"teams\":[{\"id\":\"a\"");
+    writeConfig(config + ".bak1", R"([{"id":"r","name":"Restored"}])");
+    host->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    QCOMPARE(host->teamFields().teams.size(), 1u);
+    QCOMPARE(host->teamFields().teams[0]->name, QStringLiteral("Restored"));
+    QVERIFY(!QDir(host->localDataDir()).entryList({"studio_config.broken.*.json"}).isEmpty());
+    QVERIFY(!host->serverFields().serverRunning);
+    QVERIFY(logMessages(*host).filter("Nativer Server konnte nicht gestartet werden: ").size() == 1);
+    QVERIFY(!host->serverPollScheduled());
+  }
+
+  // Start view Stage Player: no intro, and the host opens in the Stage Player.
+  void startViewStagePlayerSkipsTheIntro() {
+    TvnPreferenceStore::instance().setString("tvn_startup_view", "stage_player");
+    auto host = bootingHost();
+    host->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    QVERIFY(host->playback().competitionMode);
+    QVERIFY(!host->playback().startupIntroStarted && !host->playback().startupIntroActive);
+  }
+
+  // The boot waits while the intro shows, played from the application's own
+  // video copied into the data folder.
+  void bootWaitsForTheIntro() {
+    auto host = bootingHost();
+    host->startBoot();
+    QTRY_VERIFY(host->playback().startupIntroActive);
+    const QString file = host->playback().startupIntroFile.value_or(QString());
+    QCOMPARE(file, host->localDataDir() + "/intro.mp4");
+    QVERIFY(QFileInfo(file).size() > 1000);
+    QTest::qWait(200);
+    QVERIFY(!host->bootComplete());
+    QCOMPARE(host->bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
+    host->finishStartupIntro();
+    QVERIFY(host->playback().startupIntroStarted && !host->playback().startupIntroFile);
+    QVERIFY(fake(host->specialPlayer())->ops.contains("stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    // It never shows twice.
+    tvn::test::waitFor(host->playStartupIntro());
+    QVERIFY(!host->playback().startupIntroActive);
+  }
+
+  void introFromTheRuntimeFolder() {
+    writeFile(m_root->filePath("w/tenvaro_runtime/templates/index.html"), "<html></html>");
+    const QString video = writeFile(m_root->filePath("w/tenvaro_runtime/static/media/intro.mp4"), "not really a video");
+    TenvaroDesktopPageState host;
+    host.setRuntimeSearchDirsForTests(m_root->filePath("w"), m_root->filePath("e"));
+    tvn::test::waitFor(host.playStartupIntro());
+    QCOMPARE(host.playback().startupIntroFile, std::optional<QString>(m_root->filePath("w/tenvaro_runtime") + "/static/media/intro.mp4"));
+    QVERIFY(QFile::exists(video));
+  }
+
+  void enterAndLeaveTheStagePlayer() {
+    TenvaroDesktopPageState host;
+    host.initState();
+    host.setTeamsForTests({team(R"({"id":"a","name":"A","volMain":40})")}, "a");
+    host.playbackForTests().volMain = 40;
+    host.playbackForTests().cutCaptureStart = 1s;
+    host.enterCompetitionMode();
+    QVERIFY(!host.playback().competitionMode);
+    QCOMPARE(host.noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    host.playbackForTests().cutCaptureStart.reset();
+    host.enterCompetitionMode();
+    QVERIFY(host.playback().competitionMode);
+
+    // Music playing and "keep playing": mode and music stay.
+    host.playbackForTests().mainPlaying = true;
+    m_dialogs->answer = false;
+    tvn::test::waitFor(host.handleCompetitionBack());
+    QCOMPARE(m_dialogs->asked.last().cancelLabel, QStringLiteral("Weiter abspielen"));
+    QVERIFY(host.playback().competitionMode && host.playback().mainPlaying);
+
+    // Only an extra track plays: the quiet texts, and the extra track goes on.
+    host.playbackForTests().mainPlaying = false;
+    host.playbackForTests().extraTrackPlaying = true;
+    m_dialogs->answer = true;
+    fake(host.extraPlayer())->ops.clear();
+    tvn::test::waitFor(host.confirmExitCompetitionMode());
+    QCOMPARE(m_dialogs->asked.last().title, QStringLiteral("Stage Player verlassen?"));
+    QCOMPARE(m_dialogs->asked.last().confirmLabel, QStringLiteral("Zurück zu Training"));
+    QVERIFY(!host.playback().competitionMode);
+    QVERIFY(host.playback().extraTrackPlaying);
+    QVERIFY(!fake(host.extraPlayer())->ops.contains("pause"));
+    QCOMPARE(fake(host.mainPlayer())->volume, 0.4);
+    QCOMPARE(fake(host.extraPlayer())->volume, 0.4);
+
+    // Back is a no-op outside the mode.
+    const int asked = m_dialogs->asked.size();
+    tvn::test::waitFor(host.handleCompetitionBack());
+    QCOMPARE(m_dialogs->asked.size(), asked);
+  }
+
+  // The cue plays from where the track is and always leaves it at 0.
+  void cuePlaysAndRewinds() {
+    TenvaroDesktopPageState host;
+    host.initState();
+    writeFile(host.localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    host.setTeamsForTests({team(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3"})")}, "a");
+    tvn::test::waitFor(host.startCompetitionCue());
+    QVERIFY(!host.playback().competitionCueActive);  // only in the Stage Player
+    host.setCompetitionModeForTests(true);
+    tvn::test::waitFor(host.startCompetitionCue());
+    QVERIFY(host.playback().competitionCueActive);
+    QVERIFY(host.playback().mainPlaying);
+    fake(host.mainPlayer())->report(42s);
+    fake(host.mainPlayer())->ops.clear();
+    tvn::test::waitFor(host.endCompetitionCue());
+    QVERIFY(!host.playback().competitionCueActive && !host.playback().mainPlaying);
+    QCOMPARE(fake(host.mainPlayer())->ops.filter("seek").last(), QStringLiteral("seek 0"));
+
+    // A cue whose play is refused clears its flag again.
+    host.setTeamsForTests({team(R"({"id":"a","name":"A","track":"teams/A/missing.mp3"})")}, "a");
+    tvn::test::waitFor(host.startCompetitionCue());
+    QVERIFY(!host.playback().competitionCueActive);
+  }
+};
+
+QObject *makeBootTest() { return new BootTest; }
+
+#include "tst_boot.moc"
