@@ -138,29 +138,37 @@ Json TenvaroDesktopPageState::localStatePayloadWithoutTeams() const {
 }
 
 QCoro::Task<> TenvaroDesktopPageState::saveLocalState(bool forceTimestampBackup) {
-  // The document is captured now; later changes belong to later saves.
-  Json document = localStatePayload();
-  TvnPreferenceStore::instance().setString(kPreferenceCopyKey, tvn::jsonToString(document));
-  auto pending1 = saveLocalStateToDisk(std::move(document), forceTimestampBackup);
+  // The document is captured now; later changes belong to later saves. Its
+  // compact text is written around the team list text the state document
+  // keeps anyway, so a save of a big library costs the UI thread little; the
+  // file's indented form is made on a worker.
+  const QByteArray rest = tvn::jsonToBytes(localStatePayloadWithoutTeams());
+  QByteArray compact;
+  compact.reserve(teamsText().teamsJson.size() + rest.size() + 16);
+  compact.append("{\"teams\":").append(teamsText().teamsJson).append(',').append(rest.constData() + 1, rest.size() - 1);
+  TvnPreferenceStore::instance().setString(kPreferenceCopyKey, QString::fromUtf8(compact));
+  auto pending1 = saveLocalStateToDisk(std::move(compact), forceTimestampBackup);
   co_await pending1;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(Json document, bool forceTimestampBackup) {
+QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup) {
   QPointer<TenvaroDesktopPageState> self(this);
-  auto step = [self, document = std::move(document), forceTimestampBackup]() -> QCoro::Task<> {
+  auto step = [self, compactDocument = std::move(compactDocument), forceTimestampBackup]() -> QCoro::Task<> {
     if (!self) co_return;
     const QDateTime now = TvnClock::instance().now();
     const bool due = forceTimestampBackup ||
                      self->m_localState.lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
     const QString dataDir = self->localDataDir();
     const QString configFile = self->localConfigFile();
-    const QByteArray text = tvn::jsonToBytesIndented(document, 2);
     const QString stamp = backupTimestamp(now);
     const auto fault = self->m_diskSaveFaultHook;
 
     auto work1 = QtConcurrent::run([=]() -> DiskSaveResult {
       DiskSaveResult r;
       try {
+        const auto document = tvn::parseJson(QByteArrayView(compactDocument));
+        if (!document) throw tvn::files::FileError("Interner Fehler: Dokument nicht lesbar");
+        const QByteArray text = tvn::jsonToBytesIndented(*document, 2);
         if (!QDir().mkpath(dataDir)) throw tvn::files::FileError("Ordner nicht anlegbar: " + dataDir.toStdString());
         if (due && QFileInfo::exists(configFile)) {
           r.backupTaken = true;

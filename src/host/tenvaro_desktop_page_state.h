@@ -441,7 +441,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   void disposeStep(const QString &name);
   void applySelectedTeam(const QString &id, int generation);
   void pauseAllPlayers(bool rewindMain, bool clearActiveCut);
-  QCoro::Task<> saveLocalStateToDisk(tvn::Json document, bool forceTimestampBackup);
+  QCoro::Task<> saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
   void setTeams(std::vector<TvnTeamPtr> teams);
   QStringList knownStageLinkTargetIds() const;
