@@ -701,7 +701,7 @@ int main(int argc, char **argv) {
       host->setTeamsForTests(std::move(fresh), host->teamFields().currentId);
       (void)finish(host->nativeStateDocument(QString()));
     }));
-    probes.push_back(probe(QStringLiteral("  localStatePayload (what a save writes)"), kIterations,
+    probes.push_back(probe(QStringLiteral("  localStatePayload (the local document as JSON values)"), kIterations,
                            [&] { (void)host->localStatePayload(); }));
     probes.push_back(probe(QStringLiteral("  detectLocalIpAddress (fake lister)"), kIterations,
                            [&] { (void)host->detectLocalIpAddress(); }));
