@@ -101,6 +101,33 @@ class ServerLifecycleTest : public QObject {
     for (int i = 0; i < 8; ++i) QCOMPARE(http("GET", first->loopbackBase() + "/api/ping").status, 200);
   }
 
+  // An answer that is still being worked on when its connection or the whole
+  // server goes away is dropped quietly.
+  void answersOutliveTheirConnection() {
+    std::vector<std::shared_ptr<TvnHttpReply>> pending;
+    auto server = std::make_unique<TvnHostHttpServer>(
+        [&pending](TvnHttpRequest, std::shared_ptr<TvnHttpReply> reply) { pending.push_back(std::move(reply)); });
+    server->bindShared(QHostAddress::LocalHost, 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/ping").arg(server->boundPort());
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *first = manager.get(QNetworkRequest{QUrl(url)});
+    QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url)});
+    QTRY_COMPARE(pending.size(), 2u);
+    first->abort();  // the client gives up
+    QTest::qWait(50);
+    pending[0]->send("{}");
+    server->closeForcibly();
+    server.reset();  // the host stops
+    pending[1]->send("{}");
+    QVERIFY(pending[0]->sent() && pending[1]->sent());
+    pending.clear();
+    QTRY_VERIFY(second->isFinished());
+    QVERIFY(second->error() != QNetworkReply::NoError);
+    delete first;
+    delete second;
+  }
+
   void pageEndClosesTheServer() {
     auto host = startedHost();
     const QString base = host->loopbackBase();
