@@ -738,6 +738,33 @@ int main(int argc, char **argv) {
       seconds, rate, connections, wrkThreads, path.toUtf8(), !cli.isSet(noWrkOpt), !cli.isSet(noPacedOpt)};
   loadRuns(url, port, plan, ticks, true);
 
+  // --- the host's own loopback poll at its fastest pace ------------------------------
+  // While the user works the host the screens poll every 50 ms: two full documents
+  // per cycle through the loopback, which must not make the UI thread late.
+  {
+    host->setBootCompleteForTests(true);
+    int cycles = 0;
+    bool wasInFlight = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      host->markHostInteraction();  // keeps the pace at 50 ms
+      const bool inFlight = host->serverFields().serverPollInFlight;
+      if (wasInFlight && !inFlight) ++cycles;
+      wasInFlight = inFlight;
+    });
+    watch.start(1);
+    host->startStatePolling();
+    ticks.start();
+    spin(5s);
+    late = ticks.stop();
+    watch.stop();
+    host->serverFieldsForTests().serverRunning = false;  // the next cycle schedules nothing
+    spin(300ms);
+    host->serverFieldsForTests().serverRunning = true;
+    std::printf("\nThe host's own loopback poll, 5 s at the 50 ms pace (%d cycles, two documents each):\n", cycles);
+    printTicks("during the poll", late, 5);
+  }
+
   // --- 4. the floor: the same bytes from a cache, through the same HTTP layer ---------
   // What answering costs once the document is built: the project's server class
   // with a handler that only sends the bytes captured above.

@@ -7,6 +7,9 @@
 #include "tvn_clock.h"
 #include "tvn_loopback_client.h"
 
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
 using tvn::Json;
 
 void TenvaroDesktopPageState::startStatePolling() {
@@ -44,7 +47,10 @@ QCoro::Task<> TenvaroDesktopPageState::pollRemoteCommands() {
                    QString::number(TvnClock::instance().epochMilliseconds()));
     auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(3));
     const QByteArray body = co_await request;
-    if (!tvn::parseJson(QByteArrayView(body))) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+    // A big library makes a document of a megabyte; it is decoded off the UI thread.
+    auto decode = QtConcurrent::run([body] { return tvn::parseJson(QByteArrayView(body)).has_value(); });
+    const bool valid = co_await decode;
+    if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
     if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
@@ -64,7 +70,9 @@ QCoro::Task<> TenvaroDesktopPageState::loadServerState(bool polling, bool preser
     auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(4));
     const QByteArray body = co_await request;
     if (!self) co_return;
-    const auto document = tvn::parseJson(QByteArrayView(body));
+    auto decode = QtConcurrent::run([body] { return tvn::parseJson(QByteArrayView(body)); });
+    const std::optional<Json> document = co_await decode;
+    if (!self) co_return;
     if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));
     const auto serverTs = readMarker(document->value("server_ts", Json()));
     const auto teamsTs = readMarker(document->value("teams_ts", Json()));
