@@ -738,6 +738,25 @@ int main(int argc, char **argv) {
       seconds, rate, connections, wrkThreads, path.toUtf8(), !cli.isSet(noWrkOpt), !cli.isSet(noPacedOpt)};
   loadRuns(url, port, plan, ticks, true);
 
+  // The same paced load while the main track plays: every document differs
+  // from the one before, so each answer is written anew.
+  if (plan.paced) {
+    QTimer playing;
+    auto position = std::chrono::microseconds(0);
+    QObject::connect(&playing, &QTimer::timeout, [&] {
+      position += std::chrono::milliseconds(20);
+      host->playbackForTests().mainPlaying = true;
+      host->playbackForTests().mainPosition = position;
+    });
+    playing.start(20);
+    std::printf("\n--- while the main track plays (position moves every 20 ms) ---");
+    LoadPlan pacedOnly = plan;
+    pacedOnly.wrk = false;
+    loadRuns(url, port, pacedOnly, ticks, false);
+    playing.stop();
+    host->playbackForTests().mainPlaying = false;
+  }
+
   // --- the host's own loopback poll at its fastest pace ------------------------------
   // While the user works the host the screens poll every 50 ms: two full documents
   // per cycle through the loopback, which must not make the UI thread late.

@@ -385,6 +385,7 @@ const TvnTeamsText &TenvaroDesktopPageState::teamsText() const {
   cache.fingerprint = teamsFingerprintFromJson(list);
   cache.fingerprintJson = tvn::jsonToBytes(Json(cache.fingerprint.toStdString()));
   cache.valid = true;
+  ++cache.generation;
   return cache;
 }
 

@@ -88,6 +88,9 @@ void TenvaroDesktopPageState::dispose() {
   std::unique_ptr<TvnHostServerHandle> server = std::move(m_server.server);
   m_server.server.reset();
   if (server) server->closeForcibly();
+  // Requests of the host to itself end after the page is gone, so what waits
+  // for them finds the page gone instead of half torn down.
+  if (m_loopbackNetwork) m_loopbackNetwork.release()->deleteLater();
 }
 
 bool TenvaroDesktopPageState::anyPlayerPlaying() const {

@@ -38,6 +38,7 @@ struct TvnCountmasterTrackEntry {
 // the library: every state document carries both.
 struct TvnTeamsText {
   bool valid = false;
+  int generation = 0;  // grows with every change of the library
   std::vector<TvnTeamPtr> teams;
   QByteArray teamsJson;        // the "teams" array
   QString fingerprint;
@@ -496,6 +497,11 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   std::unique_ptr<QNetworkAccessManager> m_loopbackNetwork;
   bool m_bootStarted = false;
   mutable TvnTeamsText m_teamsText;
+  // The last state document sent, reused while nothing in it changed.
+  struct {
+    int teamsGeneration = -1;
+    QByteArray head, tail, bytes;
+  } m_lastStateDocument;
   std::optional<std::pair<QString, QString>> m_runtimeSearchDirs;
 };
 

@@ -242,12 +242,17 @@ QCoro::Task<QByteArray> TenvaroDesktopPageState::nativeStateDocument(QString cid
   const TvnTeamsText &teams = teamsText();
   const QByteArray headText = tvn::jsonToBytes(head);
   const QByteArray tailText = tvn::jsonToBytes(tail);
+  // Readers mostly poll a state that has not changed since the last answer:
+  // they get the very same bytes, without a megabyte copied again.
+  auto &last = m_lastStateDocument;
+  if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) co_return last.bytes;
   QByteArray out;
   out.reserve(teams.teamsJson.size() + teams.fingerprintJson.size() + headText.size() + tailText.size() + 48);
   out.append("{\"teams\":").append(teams.teamsJson).append(',');
   out.append(headText.constData() + 1, headText.size() - 2);
   out.append(",\"teamsFingerprint\":").append(teams.fingerprintJson).append(',');
   out.append(tailText.constData() + 1, tailText.size() - 1);
+  last = {teams.generation, headText, tailText, out};
   co_return out;
 }
 

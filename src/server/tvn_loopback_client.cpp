@@ -34,11 +34,18 @@ QCoro::Task<QByteArray> loopbackRequest(QNetworkAccessManager *manager, QByteArr
   QObject::connect(reply.data(), &QNetworkReply::metaDataChanged, &timer, [&timer] { timer.stop(); });
   timer.start(std::chrono::milliseconds(2000));
 
+  // Woken when the reply finishes, and also when it is deleted unfinished
+  // (the host page ended and took its client along).
+  QTimer wake;
+  wake.setSingleShot(true);
+  QObject::connect(reply.data(), &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
+  QObject::connect(reply.data(), &QObject::destroyed, &wake, [&wake] { wake.start(0); });
   if (!reply->isFinished()) {
-    auto finished = qCoro(reply.data(), &QNetworkReply::finished);
-    co_await finished;
+    auto woken = qCoro(&wake, &QTimer::timeout);
+    co_await woken;
   }
   timer.stop();
+  if (!reply) throw TvnHttpError(QStringLiteral("Abgebrochen"));
   const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
                                                                        [](QNetworkReply *r) { r->deleteLater(); });
   if (timedOut) throw TvnHttpError(QStringLiteral("Zeitüberschreitung bei ") + url.path());

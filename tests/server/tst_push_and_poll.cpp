@@ -223,6 +223,16 @@ class PushAndPollTest : public QObject {
     QTRY_VERIFY(host->serverPollScheduled() || host->serverFields().serverPollInFlight);
   }
 
+  // A reload still on its way when the page ends finds the page gone.
+  void pageEndsDuringAReload() {
+    auto host = startedHost();
+    auto reload = host->loadServerState();
+    auto poll = host->pollServerState();
+    QVERIFY(!reload.isReady() && !poll.isReady());
+    host.reset();
+    QTRY_VERIFY(reload.isReady() && poll.isReady());
+  }
+
   void pauseResetTogglePostsToTheOwnServer() {
     auto host = startedHost();
     host->setTeamsForTests({team(R"({"id":"a","name":"A","pauseResetMode":false})")}, "a");
