@@ -245,7 +245,10 @@ QCoro::Task<QByteArray> TenvaroDesktopPageState::nativeStateDocument(QString cid
   // Readers mostly poll a state that has not changed since the last answer:
   // they get the very same bytes, without a megabyte copied again.
   auto &last = m_lastStateDocument;
-  if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) co_return last.bytes;
+  if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
+    const QByteArray shared = last.bytes;  // co_return of a member would move it out
+    co_return shared;
+  }
   QByteArray out;
   out.reserve(teams.teamsJson.size() + teams.fingerprintJson.size() + headText.size() + tailText.size() + 48);
   out.append("{\"teams\":").append(teams.teamsJson).append(',');

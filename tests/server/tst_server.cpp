@@ -116,8 +116,9 @@ class ServerTest : public QObject {
     QCOMPARE(doc["currentTime"].is_number_float(), true);
     QCOMPARE(doc["server_ts"], doc["teams_ts"]);
 
-    // /api/teams is the same document; /api/poll adds an empty command list last.
-    QCOMPARE(http("GET", host->loopbackBase() + "/api/teams").body, state.body);
+    // /api/teams is the same document, every time it is asked; /api/poll adds
+    // an empty command list last.
+    for (int i = 0; i < 3; ++i) QCOMPARE(http("GET", host->loopbackBase() + "/api/teams").body, state.body);
     const Json poll = http("GET", host->loopbackBase() + "/api/poll").json();
     QCOMPARE(poll.items().begin().key(), std::string("teams"));
     QCOMPARE((--poll.end()).key(), std::string("commands"));
