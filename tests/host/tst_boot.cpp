@@ -68,7 +68,6 @@ QByteArray getBody(const QString &url) {
 class BootTest : public QObject {
   Q_OBJECT
   std::unique_ptr<QTemporaryDir> m_root;
-  std::shared_ptr<TvnSettingsPreferenceStore> m_prefs;
   std::shared_ptr<FakeDialogs> m_dialogs;
 
   // A host that boots on loopback at a free port, with no runtime folder.
@@ -87,14 +86,9 @@ class BootTest : public QObject {
 
  private slots:
   void init() {
-    tvn::test::failOnQmlWarnings();
-    tvn::test::host::installFakePlayers();
-    m_root = std::make_unique<QTemporaryDir>();
-    tvn::paths::redirectXdgDirs(m_root->path());
-    m_prefs = tvn::test::freshPreferences();
+    m_root = tvn::test::host::isolatedHost();
     m_dialogs = std::make_shared<FakeDialogs>();
     TvnDialogService::setInstance(m_dialogs);
-    TvnClock::setInstance(nullptr);
     TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("coach-laptop"); });
   }
   void cleanup() {

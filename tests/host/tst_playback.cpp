@@ -42,12 +42,7 @@ class PlaybackTest : public QObject {
 
  private slots:
   void init() {
-    tvn::test::failOnQmlWarnings();
-    tvn::test::host::installFakePlayers();
-    m_root = std::make_unique<QTemporaryDir>();
-    tvn::paths::redirectXdgDirs(m_root->path());
-    tvn::test::freshPreferences();
-    TvnClock::setInstance(nullptr);
+    m_root = tvn::test::host::isolatedHost();
     // The analysis is not part of these tests: every request is answered at once.
     TvnMethodChannels::instance().setHandler(kTvnNativeAudioChannel,
                                              [](const TvnMethodCall &, const TvnMethodResult &r) { r.success({}); });

@@ -63,14 +63,9 @@ class TeamLibraryTest : public QObject {
 
  private slots:
   void init() {
-    tvn::test::failOnQmlWarnings();
-    tvn::test::host::installFakePlayers();
-    m_root = std::make_unique<QTemporaryDir>();
-    tvn::paths::redirectXdgDirs(m_root->path());
-    tvn::test::freshPreferences();
+    m_root = tvn::test::host::isolatedHost();
     m_dialogs = std::make_shared<FakeTeamDialogs>();
     TvnTeamDialogs::setInstance(m_dialogs);
-    TvnClock::setInstance(nullptr);
   }
   void cleanup() { TvnTeamDialogs::setInstance(nullptr); }
 

@@ -27,11 +27,7 @@ class RemoteRegistryTest : public QObject {
 
  private slots:
   void init() {
-    tvn::test::failOnQmlWarnings();
-    tvn::test::host::installFakePlayers();
-    m_root = std::make_unique<QTemporaryDir>();
-    tvn::paths::redirectXdgDirs(m_root->path());
-    tvn::test::freshPreferences();
+    m_root = tvn::test::host::isolatedHost();
     m_clock = std::make_shared<TvnManualClock>(1'760'000'000'000'000LL);
     TvnClock::setInstance(m_clock);
   }

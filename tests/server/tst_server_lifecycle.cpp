@@ -19,12 +19,7 @@ class ServerLifecycleTest : public QObject {
 
  private slots:
   void init() {
-    tvn::test::failOnQmlWarnings();
-    tvn::test::host::installFakePlayers();
-    m_root = std::make_unique<QTemporaryDir>();
-    tvn::paths::redirectXdgDirs(m_root->path());
-    tvn::test::freshPreferences();
-    TvnClock::setInstance(nullptr);
+    m_root = tvn::test::host::isolatedHost();
   }
 
   void startStopAndRestart() {

@@ -1,4 +1,7 @@
 #include "host_test_support.h"
+#include "tvn_test_support.h"
+#include "tvn_paths.h"
+#include "tvn_clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,16 @@ void installFakePlayers() {
     playerLog().push_back(QStringLiteral("create ") + names[int(role)]);
     return std::make_unique<FakePlayer>(names[int(role)]);
   };
+}
+
+std::unique_ptr<QTemporaryDir> isolatedHost() {
+  tvn::test::failOnQmlWarnings();
+  installFakePlayers();
+  auto root = std::make_unique<QTemporaryDir>();
+  tvn::paths::redirectXdgDirs(root->path());
+  tvn::test::freshPreferences();
+  TvnClock::setInstance(nullptr);
+  return root;
 }
 
 }  // namespace tvn::test::host

@@ -5,6 +5,8 @@
 #include "tvn_pickers.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <optional>
 
 namespace tvn::test::host {
@@ -66,6 +68,11 @@ class FakePlayer final : public TvnAudioPlayer {
 };
 
 FakePlayer *fake(TvnAudioPlayer *player);
+
+// What every host test starts from: QML warnings fail, fake players, the
+// system clock, fresh preferences and its own XDG folders under the returned
+// directory (kept as long as the test needs them).
+std::unique_ptr<QTemporaryDir> isolatedHost();
 
 // Writes `bytes` to `path`, making its folders; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes = "RIFF-not-really-audio");
