@@ -287,13 +287,12 @@ QCoro::Task<> TenvaroDesktopPageState::togglePauseResetMode() {
   QPointer<TenvaroDesktopPageState> self(this);
   QString failure;
   try {
-    Json body = Json::object();
-    Json teams = Json::array();
-    for (const auto &t : m_teams.teams) teams.push_back(t->toJson());
-    body["teams"] = std::move(teams);
-    body["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
+    // {"teams": [...], "currentId": ...}, the team list from its kept text.
+    const Json currentId = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
+    const QByteArray body = QByteArrayLiteral("{\"teams\":") + teamsText().teamsJson +
+                            QByteArrayLiteral(",\"currentId\":") + tvn::jsonToBytes(currentId) + '}';
     const QUrl url(loopbackBase() + QStringLiteral("/api/push_state"));
-    auto post = tvn::loopbackRequest(loopbackNetwork(), "POST", url, std::chrono::seconds(3), tvn::jsonToBytes(body),
+    auto post = tvn::loopbackRequest(loopbackNetwork(), "POST", url, std::chrono::seconds(3), body,
                                      "application/json; charset=utf-8");
     co_await post;
   } catch (const std::exception &error) {
