@@ -8,6 +8,7 @@
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
+#include "tvn_preferences.h"
 #include "tvn_locale_controller.h"
 
 #include <QCommandLineParser>
@@ -42,8 +43,16 @@ int main(int argc, char *argv[]) {
                                 QStringLiteral("de"));
   QCommandLineOption waitOption(QStringLiteral("wait"), QStringLiteral("ms to let animations settle (default 300)"),
                                 QStringLiteral("ms"), QStringLiteral("300"));
+  QCommandLineOption prefOption(QStringLiteral("pref"),
+                                QStringLiteral("preference key=value to store first (repeatable), e.g. tvn_startup_intro_enabled=false"),
+                                QStringLiteral("key=value"));
+  QCommandLineOption setOption(QStringLiteral("set"),
+                               QStringLiteral("property name=value of the page (repeatable), e.g. success=true"),
+                               QStringLiteral("name=value"));
   parser.addOption(langOption);
   parser.addOption(waitOption);
+  parser.addOption(prefOption);
+  parser.addOption(setOption);
   parser.process(app);
   const QStringList args = parser.positionalArguments();
   if (args.size() != 4) parser.showHelp(2);
@@ -59,13 +68,19 @@ int main(int argc, char *argv[]) {
   QCoro::waitFor(initializeTvnAccountService());
   TvnLocaleController::instance().setLanguage(parser.value(langOption) == QLatin1String("en") ? TvnLanguage::English
                                                                                              : TvnLanguage::German);
+  for (const QString &pref : parser.values(prefOption))
+    TvnPreferenceStore::instance().setString(pref.section(QLatin1Char('='), 0, 0), pref.section(QLatin1Char('='), 1));
+  QVariantMap properties;
+  for (const QString &set : parser.values(setOption))
+    properties.insert(set.section(QLatin1Char('='), 0, 0), set.section(QLatin1Char('='), 1));
+
   QQuickView view;
   tvn::prepareEngine(*view.engine());
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.resize(width, height);
   QQmlComponent component(view.engine());
   component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
-  QObject *object = component.create();
+  QObject *object = component.createWithInitialProperties(properties);
   auto *item = qobject_cast<QQuickItem *>(object);
   if (!item) {
     std::fprintf(stderr, "cannot create page %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
