@@ -99,33 +99,6 @@ class SilentPlayer final : public TvnAudioPlayer {
   void dispose() override {}
 };
 
-// Runs a coroutine to its end on a nested event loop, so the server keeps answering.
-template <typename T>
-T finish(QCoro::Task<T> &&task) {
-  std::exception_ptr error;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await inner;
-        result.emplace(true);
-      } else {
-        result.emplace(co_await inner);
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
 // Spins the event loop for `duration` without blocking it.
 void spin(std::chrono::milliseconds duration) {
   QEventLoop loop;
@@ -664,7 +637,7 @@ int main(int argc, char **argv) {
   host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
   const auto library = buildLibrary(cli.value(teamsOpt).toInt(), cli.value(cutsOpt).toInt());
   host->setTeamsForTests(library, library.empty() ? std::nullopt : std::optional<QString>(library.front()->id));
-  finish(host->startServer());
+  tvn::runToEnd(host->startServer());
   if (!host->serverFields().serverRunning) {
     std::fprintf(stderr, "the server did not start:\n%s\n", qPrintable(host->logLines().join(QLatin1Char('\n'))));
     return 1;
@@ -675,7 +648,7 @@ int main(int argc, char **argv) {
               int(library.size()), cli.value(cutsOpt).toInt(), qVersion(), std::thread::hardware_concurrency());
 
   // --- 1. where one answer's time goes ------------------------------------------
-  const QByteArray body = finish(host->nativeStateDocument(QString()));
+  const QByteArray body = tvn::runToEnd(host->nativeStateDocument(QString()));
   const QByteArray fingerprint = host->teamsText().fingerprintJson;
   std::printf("\n/api/state document: %lld bytes (of which teamsFingerprint %lld bytes, teams %lld bytes)\n",
               (long long)body.size(), (long long)fingerprint.size(), (long long)host->teamsText().teamsJson.size());
@@ -689,17 +662,17 @@ int main(int argc, char **argv) {
       request.path = path;
       request.peer = QHostAddress(QHostAddress::LocalHost);
       auto reply = std::make_shared<TvnCapturedHttpReply>();
-      finish(host->handleNativeServerRequest(request, reply));
+      tvn::runToEnd(host->handleNativeServerRequest(request, reply));
       if (reply->status != 200) std::fprintf(stderr, "probe answer %d\n", reply->status);
     }));
     probes.push_back(probe(QStringLiteral("  nativeStateDocument (team texts already made)"), kIterations,
-                           [&] { (void)finish(host->nativeStateDocument(QString())); }));
+                           [&] { (void)tvn::runToEnd(host->nativeStateDocument(QString())); }));
     // After any change of the library the first document makes the team texts again.
     probes.push_back(probe(QStringLiteral("  first document after a library change"), kIterations, [&] {
       std::vector<TvnTeamPtr> fresh;
       for (const auto &team : host->teamFields().teams) fresh.push_back(std::make_shared<const TvnTeam>(*team));
       host->setTeamsForTests(std::move(fresh), host->teamFields().currentId);
-      (void)finish(host->nativeStateDocument(QString()));
+      (void)tvn::runToEnd(host->nativeStateDocument(QString()));
     }));
     probes.push_back(probe(QStringLiteral("  localStatePayload (the local document as JSON values)"), kIterations,
                            [&] { (void)host->localStatePayload(); }));

@@ -10,12 +10,16 @@
 // "started without waiting" goes through startDetached so it is kept alive to
 // its end and an exception it throws is logged instead of lost.
 
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
@@ -39,6 +43,37 @@ void callLater(QObject *context, std::chrono::milliseconds delay, std::function<
 template <typename T>
 inline bool stillAlive(const QPointer<T> &guard) {
   return !guard.isNull();
+}
+
+// Runs a coroutine to its end on a nested event loop (so timers, sockets and the
+// host's own server keep working meanwhile) and rethrows what it threw. For
+// tests and benchmarks; QCoro 0.8's waitFor would wait forever on an exception.
+template <typename T>
+T runToEnd(QCoro::Task<T> &&task) {
+  constexpr bool isVoid = std::is_void_v<T>;
+  using Slot = std::conditional_t<isVoid, bool, T>;
+  std::exception_ptr error;
+  std::optional<Slot> result;
+  bool done = false;
+  QEventLoop loop;
+  auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
+    try {
+      if constexpr (isVoid) {
+        co_await inner;
+        result.emplace(true);
+      } else {
+        result.emplace(co_await inner);
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  if constexpr (!isVoid) return std::move(*result);
 }
 
 }  // namespace tvn

@@ -15,6 +15,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "tvn_async.h"
+
 class TvnSettingsPreferenceStore;
 
 namespace tvn::test {
@@ -48,34 +50,10 @@ class QmlWindow {
   std::unique_ptr<QQuickView> m_view;
 };
 
-// Runs a coroutine to its end on a nested event loop and rethrows what it threw
-// (QCoro 0.8's waitFor would wait forever on an exception).
+// Runs a coroutine to its end on a nested event loop and rethrows what it threw.
 template <typename T>
 T waitFor(QCoro::Task<T> &&task) {
-  constexpr bool isVoid = std::is_void_v<T>;
-  using Slot = std::conditional_t<isVoid, bool, T>;
-  std::exception_ptr error;
-  std::optional<Slot> result;
-  bool done = false;
-  QEventLoop loop;
-  auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
-    try {
-      if constexpr (isVoid) {
-        co_await inner;
-        result.emplace(true);
-      } else {
-        result.emplace(co_await inner);
-      }
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!isVoid) return std::move(*result);
+  return tvn::runToEnd(std::move(task));
 }
 
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites);
