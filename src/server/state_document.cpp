@@ -39,6 +39,17 @@ struct ApkFacts {
   qint64 build = 0, size = 0, modified = 0;
 };
 
+ApkFacts apkFactsOf(const std::optional<QString> &file) {
+  if (!file) return {};
+  const QFileInfo info(*file);
+  return {true, TenvaroDesktopPageState::nativeBuildStamp(*file), info.size(), info.lastModified().toSecsSinceEpoch()};
+}
+
+// "http://<address>:<port>", the start of every URL the host gives out.
+QString publicBase(const QString &ip, const TvnServerFields &server) {
+  return QStringLiteral("http://%1:%2").arg(ip).arg(server.port == 0 ? server.boundPort : server.port);
+}
+
 }  // namespace
 
 QString TenvaroDesktopPageState::detectLocalIpAddress() {
@@ -130,15 +141,11 @@ void TenvaroDesktopPageState::markExtraTrackPlayedIfNeeded() {
 
 QCoro::Task<Json> TenvaroDesktopPageState::nativeIpPayload() {
   const QString ip = detectLocalIpAddress();
-  ApkFacts apk;
-  if (const auto file = nativeRemoteApkFile()) {
-    const QFileInfo info(*file);
-    apk = {true, nativeBuildStamp(*file), info.size(), info.lastModified().toSecsSinceEpoch()};
-  }
-  const QString base = QStringLiteral("http://%1:%2").arg(ip).arg(m_server.port == 0 ? m_server.boundPort : m_server.port);
+  const ApkFacts apk = apkFactsOf(nativeRemoteApkFile());
+  const QString base = publicBase(ip, m_server);
   Json facts = Json::object();
   facts["ip"] = ip.toStdString();
-  facts["port"] = m_server.port == 0 ? m_server.boundPort : m_server.port;
+  facts["port"] = m_server.port == 0 ? m_server.boundPort : m_server.port;  // 8000 outside tests
   facts["url"] = (base + QStringLiteral("/")).toStdString();
   facts["hostUrl"] = (base + QStringLiteral("/?host=1")).toStdString();
   facts["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
@@ -165,13 +172,8 @@ QCoro::Task<QByteArray> TenvaroDesktopPageState::nativeStateDocument(QString cid
   prunePlayedExtraTracks();
   syncNativeRemoteCount();
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
-  const auto apkFile = nativeRemoteApkFile();
+  const ApkFacts apk = apkFactsOf(nativeRemoteApkFile());
   const QString ip = detectLocalIpAddress();
-  ApkFacts apk;
-  if (apkFile) {
-    const QFileInfo info(*apkFile);
-    apk = {true, nativeBuildStamp(*apkFile), info.size(), info.lastModified().toSecsSinceEpoch()};
-  }
 
   // The document is written in three pieces around the two large texts (the
   // team list and its fingerprint), which are made once per library change:
@@ -221,7 +223,7 @@ QCoro::Task<QByteArray> TenvaroDesktopPageState::nativeStateDocument(QString cid
   tail["remoteApkBuild"] = apk.build;
   tail["remoteApkSize"] = apk.size;
   tail["remoteApkModified"] = apk.modified;
-  const QString base = QStringLiteral("http://%1:%2").arg(ip).arg(m_server.port == 0 ? m_server.boundPort : m_server.port);
+  const QString base = publicBase(ip, m_server);
   tail["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
   tail["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
   tail["remotes"] = nativeRemoteSnapshot();
