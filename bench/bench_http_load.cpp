@@ -20,7 +20,9 @@
 // wrk comes from scripts/install-deps.sh; without it the wrk run is skipped.
 // Everything listens on and talks to 127.0.0.1 only.
 
+#include "../tests/support/host_test_access.h"
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
 #include "tvn_audio_player.h"
 #include "tvn_http.h"
 #include "tvn_json.h"
@@ -632,26 +634,29 @@ int main(int argc, char **argv) {
   // The host as the application has it once booted, on loopback at a free port.
   auto host = std::make_unique<TenvaroDesktopPageState>();
   host->initState();
-  host->setServerEndpointForTests(QHostAddress::LocalHost, 0);
-  host->setLocalStateLoadedForTests(true);
-  host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, 0);
+  host->server()->setLocalStateLoaded(true);
+  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
   const auto library = buildLibrary(cli.value(teamsOpt).toInt(), cli.value(cutsOpt).toInt());
-  host->setTeamsForTests(library, library.empty() ? std::nullopt : std::optional<QString>(library.front()->id));
-  tvn::runToEnd(host->startServer());
-  if (!host->serverFields().serverRunning) {
-    std::fprintf(stderr, "the server did not start:\n%s\n", qPrintable(host->logLines().join(QLatin1Char('\n'))));
+  TvnTestAccess::setTeams(*host->teams(), library,
+                          library.empty() ? std::nullopt : std::optional<QString>(library.front()->id));
+  tvn::runToEnd(host->server()->startServer());
+  if (!host->server()->fields().serverRunning) {
+    std::fprintf(stderr, "the server did not start:\n%s\n",
+                 qPrintable(host->log()->logLines().join(QLatin1Char('\n'))));
     return 1;
   }
-  const quint16 port = host->serverFields().boundPort;
-  const QString url = host->loopbackBase() + path;
+  const quint16 port = host->server()->fields().boundPort;
+  const QString url = host->server()->loopbackBase() + path;
   std::printf("Tenvaro host HTTP load: %s, %d teams x %d cuts, Qt %s, %u hardware threads\n", qPrintable(url),
               int(library.size()), cli.value(cutsOpt).toInt(), qVersion(), std::thread::hardware_concurrency());
 
   // --- 1. where one answer's time goes ------------------------------------------
-  const QByteArray body = tvn::runToEnd(host->nativeStateDocument(QString()));
-  const QByteArray fingerprint = host->teamsText().fingerprintJson;
+  const QByteArray body = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
+  const QByteArray fingerprint = host->teams()->teamsText().fingerprintJson;
   std::printf("\n/api/state document: %lld bytes (of which teamsFingerprint %lld bytes, teams %lld bytes)\n",
-              (long long)body.size(), (long long)fingerprint.size(), (long long)host->teamsText().teamsJson.size());
+              (long long)body.size(), (long long)fingerprint.size(),
+              (long long)host->teams()->teamsText().teamsJson.size());
 
   if (!cli.isSet(noProbesOpt)) {
     constexpr int kIterations = 40;
@@ -662,33 +667,33 @@ int main(int argc, char **argv) {
       request.path = path;
       request.peer = QHostAddress(QHostAddress::LocalHost);
       auto reply = std::make_shared<TvnCapturedHttpReply>();
-      tvn::runToEnd(host->handleNativeServerRequest(request, reply));
+      tvn::runToEnd(host->server()->handleNativeServerRequest(request, reply));
       if (reply->status != 200) std::fprintf(stderr, "probe answer %d\n", reply->status);
     }));
     probes.push_back(probe(QStringLiteral("  nativeStateDocument (team texts already made)"), kIterations,
-                           [&] { (void)tvn::runToEnd(host->nativeStateDocument(QString())); }));
+                           [&] { (void)tvn::runToEnd(host->server()->nativeStateDocument(QString())); }));
     // After any change of the library the first document makes the team texts again.
     probes.push_back(probe(QStringLiteral("  first document after a library change"), kIterations, [&] {
       std::vector<TvnTeamPtr> fresh;
-      for (const auto &team : host->teamFields().teams) fresh.push_back(std::make_shared<const TvnTeam>(*team));
-      host->setTeamsForTests(std::move(fresh), host->teamFields().currentId);
-      (void)tvn::runToEnd(host->nativeStateDocument(QString()));
+      for (const auto &team : host->teams()->teams()) fresh.push_back(std::make_shared<const TvnTeam>(*team));
+      TvnTestAccess::setTeams(*host->teams(), std::move(fresh), host->teams()->currentId());
+      (void)tvn::runToEnd(host->server()->nativeStateDocument(QString()));
     }));
     probes.push_back(probe(QStringLiteral("  localStatePayload (the local document as JSON values)"), kIterations,
-                           [&] { (void)host->localStatePayload(); }));
+                           [&] { (void)host->store()->localStatePayload(); }));
     probes.push_back(probe(QStringLiteral("  detectLocalIpAddress (fake lister)"), kIterations,
-                           [&] { (void)host->detectLocalIpAddress(); }));
+                           [&] { (void)host->server()->detectLocalIpAddress(); }));
     {
       // The application lists the real interfaces; an empty lister means exactly that.
-      host->setInterfaceListerForTests({});
+      host->server()->setInterfaceLister({});
       probes.push_back(probe(QStringLiteral("  detectLocalIpAddress (platform listing)"), kIterations,
-                             [&] { (void)host->detectLocalIpAddress(); }));
-      host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+                             [&] { (void)host->server()->detectLocalIpAddress(); }));
+      host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
     }
     probes.push_back(probe(QStringLiteral("  nativeRemoteApkFile (apk search)"), kIterations,
-                           [&] { (void)host->nativeRemoteApkFile(); }));
-    probes.push_back(
-        probe(QStringLiteral("  nativeRemoteSnapshot"), kIterations, [&] { (void)host->nativeRemoteSnapshot(); }));
+                           [&] { (void)host->server()->nativeRemoteApkFile(); }));
+    probes.push_back(probe(QStringLiteral("  nativeRemoteSnapshot"), kIterations,
+                           [&] { (void)host->server()->nativeRemoteSnapshot(); }));
     std::printf("\nIn-process steps of one answer (%d runs each, on this thread):\n", kIterations);
     for (const auto &p : probes)
       std::printf("  %-62s mean %8.3f ms  p50 %8.3f ms  max %8.3f ms\n", qPrintable(p.name), p.meanMs, p.p50Ms,
@@ -718,8 +723,8 @@ int main(int argc, char **argv) {
     auto position = std::chrono::microseconds(0);
     QObject::connect(&playing, &QTimer::timeout, [&] {
       position += std::chrono::milliseconds(20);
-      host->playbackForTests().mainPlaying = true;
-      host->playbackForTests().mainPosition = position;
+      TvnTestAccess::playback(*host->playback()).mainPlaying = true;
+      TvnTestAccess::playback(*host->playback()).mainPosition = position;
     });
     playing.start(20);
     std::printf("\n--- while the main track plays (position moves every 20 ms) ---");
@@ -727,32 +732,32 @@ int main(int argc, char **argv) {
     pacedOnly.wrk = false;
     loadRuns(url, port, pacedOnly, ticks, false);
     playing.stop();
-    host->playbackForTests().mainPlaying = false;
+    TvnTestAccess::playback(*host->playback()).mainPlaying = false;
   }
 
   // --- the host's own loopback poll at its fastest pace ------------------------------
   // While the user works the host the screens poll every 50 ms: two full documents
   // per cycle through the loopback, which must not make the UI thread late.
   {
-    host->setBootCompleteForTests(true);
+    TvnTestAccess::setBootComplete(*host->boot(), true);
     int cycles = 0;
     bool wasInFlight = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-      host->markHostInteraction();  // keeps the pace at 50 ms
-      const bool inFlight = host->serverFields().serverPollInFlight;
+      host->log()->markHostInteraction();  // keeps the pace at 50 ms
+      const bool inFlight = host->server()->fields().serverPollInFlight;
       if (wasInFlight && !inFlight) ++cycles;
       wasInFlight = inFlight;
     });
     watch.start(1);
-    host->startStatePolling();
+    host->server()->startStatePolling();
     ticks.start();
     spin(5s);
     late = ticks.stop();
     watch.stop();
-    host->serverFieldsForTests().serverRunning = false;  // the next cycle schedules nothing
+    TvnTestAccess::server(*host->server()).serverRunning = false;  // the next cycle schedules nothing
     spin(300ms);
-    host->serverFieldsForTests().serverRunning = true;
+    TvnTestAccess::server(*host->server()).serverRunning = true;
     std::printf("\nThe host's own loopback poll, 5 s at the 50 ms pace (%d cycles, two documents each):\n", cycles);
     printTicks("during the poll", late, 5);
   }

@@ -2,19 +2,23 @@
 // position and the main volume, at most one update per 30 ms, optionally
 // delayed, smoothed with a fast rise and a slower fall.
 
-#include "tenvaro_desktop_page_state.h"
+#include "playback_engine.h"
+
+#include "log_sink.h"
+#include "runtime_folder.h"
+#include "team_source.h"
 #include "tvn_clock.h"
 
 #include <algorithm>
 #include <cmath>
 
-void TenvaroDesktopPageState::setMainLiveAnalyzerBands(const QList<double> &bands) {
+void TvnPlaybackEngine::setMainLiveAnalyzerBands(const QList<double> &bands) {
   if (bands == m_liveAnalyzerBands) return;
   m_liveAnalyzerBands = bands;
   emit liveAnalyzerBandsChanged();
 }
 
-QList<double> TenvaroDesktopPageState::fallbackAnalyzerBands(std::chrono::microseconds position) const {
+QList<double> TvnPlaybackEngine::fallbackAnalyzerBands(std::chrono::microseconds position) const {
   const double t = double(position.count() / 1000) / 1000.0;
   const double volume = std::clamp(m_playback.volMain / 100.0, 0.0, 1.0);
   const double level = volume == 1.0 ? 1.0 : std::pow(volume, 0.45);
@@ -32,16 +36,16 @@ QList<double> TenvaroDesktopPageState::fallbackAnalyzerBands(std::chrono::micros
   return bands;
 }
 
-void TenvaroDesktopPageState::handleSpectrumBands(const QList<double> &bands) {
+void TvnPlaybackEngine::handleSpectrumBands(const QList<double> &bands) {
   if (bands.isEmpty()) return;
   const QDateTime now = TvnClock::instance().now();
   if (m_playback.lastAnalyzerBandsAt && m_playback.lastAnalyzerBandsAt->msecsTo(now) < 30) return;
   m_playback.lastAnalyzerBandsAt = now;
   if (m_settings.analyzerDelayMs > 0) {
     const int token = m_playback.analyzerDelayToken;
-    QPointer<TenvaroDesktopPageState> self(this);
+    QPointer<TvnPlaybackEngine> self(this);
     QTimer::singleShot(m_settings.analyzerDelayMs, this, [self, token, bands] {
-      if (!self || !self->m_mounted || self->m_playback.analyzerDelayToken != token) return;
+      if (!self || self->m_ended || self->m_playback.analyzerDelayToken != token) return;
       self->displayAnalyzerBands(bands);
     });
     return;
@@ -49,18 +53,18 @@ void TenvaroDesktopPageState::handleSpectrumBands(const QList<double> &bands) {
   displayAnalyzerBands(bands);
 }
 
-void TenvaroDesktopPageState::displayAnalyzerBands(const QList<double> &bands) {
+void TvnPlaybackEngine::displayAnalyzerBands(const QList<double> &bands) {
   const bool silent = std::all_of(bands.begin(), bands.end(), [](double v) { return !std::isnan(v) && v <= 0.001; });
   if (silent) {
     m_playback.smoothedAnalyzerBands.clear();
-    if (!(m_mounted && m_liveAnalyzerBands.isEmpty())) setMainLiveAnalyzerBands({});
+    if (!(!m_ended && m_liveAnalyzerBands.isEmpty())) setMainLiveAnalyzerBands({});
     return;
   }
   const QList<double> smoothed = smoothAnalyzerBands(bands);
-  if (m_mounted) setMainLiveAnalyzerBands(smoothed);
+  if (!m_ended) setMainLiveAnalyzerBands(smoothed);
 }
 
-QList<double> TenvaroDesktopPageState::smoothAnalyzerBands(const QList<double> &bands) {
+QList<double> TvnPlaybackEngine::smoothAnalyzerBands(const QList<double> &bands) {
   auto &previous = m_playback.smoothedAnalyzerBands;
   QList<double> result;
   if (previous.size() == std::size_t(bands.size())) {

@@ -2,8 +2,13 @@
 // nothing plays. Every start of playback stops the warm-up first; it resumes
 // when the host is idle again.
 
+#include "tvn_async.h"
 #include "main_track_warmup_types.h"
-#include "tenvaro_desktop_page_state.h"
+#include "playback_engine.h"
+
+#include "log_sink.h"
+#include "runtime_folder.h"
+#include "team_source.h"
 #include "tvn_clock.h"
 #include "tvn_waveform_cache.h"
 
@@ -45,24 +50,24 @@ QString megabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576
 
 }  // namespace
 
-QString TenvaroDesktopPageState::mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros) {
+QString TvnPlaybackEngine::mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros) {
   return QDir::cleanPath(QFileInfo(file).absoluteFilePath()) + QLatin1Char('|') + QString::number(size) +
          QLatin1Char('|') + QString::number(modifiedMicros);
 }
 
-QStringList TenvaroDesktopPageState::allMainTrackPaths() const {
+QStringList TvnPlaybackEngine::allMainTrackPaths() const {
   QStringList paths;
   auto add = [&paths](const QString &text) {
     const QString t = text.trimmed();
     if (!t.isEmpty() && !paths.contains(t)) paths << t;
   };
-  if (const TvnTeamPtr current = currentTeam()) add(current->track);
-  for (const auto &team : m_teams.teams)
+  if (const TvnTeamPtr current = m_teams.currentTeam()) add(current->track);
+  for (const auto &team : m_teams.teams())
     for (const auto &program : team->resolvedMainPrograms()) add(program.track);
   return paths;
 }
 
-QCoro::Task<bool> TenvaroDesktopPageState::isMainTrackInMemory(QString file) {
+QCoro::Task<bool> TvnPlaybackEngine::isMainTrackInMemory(QString file) {
   auto work = QtConcurrent::run([file] { return statFile(file); });
   const FileStatus s = co_await work;
   if (!s.error.isEmpty() || !s.regular || s.size <= 0) co_return false;
@@ -70,13 +75,13 @@ QCoro::Task<bool> TenvaroDesktopPageState::isMainTrackInMemory(QString file) {
   co_return it != m_playback.mainTrackMemory.cend() && it->size() == s.size;
 }
 
-QCoro::Task<bool> TenvaroDesktopPageState::loadMainTrackIntoMemory(QString file) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<bool> TvnPlaybackEngine::loadMainTrackIntoMemory(QString file) {
+  QPointer<TvnPlaybackEngine> self(this);
   auto statWork = QtConcurrent::run([file] { return statFile(file); });
   const FileStatus s = co_await statWork;
   if (!self) co_return false;
   if (!s.error.isEmpty()) {
-    appendLog(QStringLiteral("Hauptlied konnte nicht geprüft werden: ") + s.error);
+    m_log.appendLog(QStringLiteral("Hauptlied konnte nicht geprüft werden: ") + s.error);
     co_return false;
   }
   if (!s.regular || s.size <= 0) co_return false;
@@ -118,12 +123,12 @@ QCoro::Task<bool> TenvaroDesktopPageState::loadMainTrackIntoMemory(QString file)
   if (self) {
     const bool sameGeneration = m_playback.mainTrackMemoryGeneration == generation;
     if (!read.error.isEmpty()) {
-      if (sameGeneration) appendLog(QStringLiteral("Hauptlied konnte nicht in den Arbeitsspeicher geladen werden: ") + read.error);
+      if (sameGeneration) m_log.appendLog(QStringLiteral("Hauptlied konnte nicht in den Arbeitsspeicher geladen werden: ") + read.error);
     } else if (sameGeneration && read.after.regular &&
                mainTrackMemoryIdentity(file, read.after.size, read.after.modifiedMicros) == identity &&
                read.bytes.size() == read.after.size) {
       m_playback.mainTrackMemory.insert(identity, read.bytes);
-      appendLog(QStringLiteral("Hauptlied im Arbeitsspeicher: ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
+      m_log.appendLog(QStringLiteral("Hauptlied im Arbeitsspeicher: ") + QFileInfo(file).fileName() + QStringLiteral(" (") +
                 megabytes(s.size) + QStringLiteral(" MB, ") + QString::number(took.elapsed()) + QStringLiteral(" ms)"));
       ok = true;
     }
@@ -133,11 +138,11 @@ QCoro::Task<bool> TenvaroDesktopPageState::loadMainTrackIntoMemory(QString file)
   co_return ok;
 }
 
-QCoro::Task<bool> TenvaroDesktopPageState::prepareCurrentMainTrackAudio(bool announceWait) {
-  QPointer<TenvaroDesktopPageState> self(this);
-  const TvnTeamPtr team = currentTeam();
+QCoro::Task<bool> TvnPlaybackEngine::prepareCurrentMainTrackAudio(bool announceWait) {
+  QPointer<TvnPlaybackEngine> self(this);
+  const TvnTeamPtr team = m_teams.currentTeam();
   if (!team || team->track.trimmed().isEmpty()) co_return false;
-  auto pending1 = resolveLibraryFile(team->track);
+  auto pending1 = m_teams.resolveLibraryFile(team->track);
   const auto file = co_await pending1;
   if (!self || !file) co_return false;
   auto pending2 = isMainTrackInMemory(*file);
@@ -147,16 +152,16 @@ QCoro::Task<bool> TenvaroDesktopPageState::prepareCurrentMainTrackAudio(bool ann
   const bool prepared = co_await pending3;
   if (!self) co_return false;
   auto stillCurrent = [&] {
-    const TvnTeamPtr now = currentTeam();
+    const TvnTeamPtr now = m_teams.currentTeam();
     return now && now->id == team->id;
   };
   if (!stillCurrent()) co_return false;
-  if (announceWait && (!inMemory || !prepared) && m_mounted)
-    showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
+  if (announceWait && (!inMemory || !prepared) && !m_ended)
+    m_log.showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
   auto pending4 = loadMainTrackIntoMemory(*file);
   const bool loaded = co_await pending4;
   if (!self || !stillCurrent()) co_return false;
-  if (!loaded) appendLog(QStringLiteral("Hauptlied wird ersatzweise direkt von der Datei abgespielt: ") + QFileInfo(*file).fileName());
+  if (!loaded) m_log.appendLog(QStringLiteral("Hauptlied wird ersatzweise direkt von der Datei abgespielt: ") + QFileInfo(*file).fileName());
   QElapsedTimer took;
   took.start();
   auto pending5 = TvnWaveformCache::instance().loadAnalysis(*file);
@@ -164,28 +169,28 @@ QCoro::Task<bool> TenvaroDesktopPageState::prepareCurrentMainTrackAudio(bool ann
   if (!self || !stillCurrent()) co_return false;
   if (!prepared) {
     if (!analysis)
-      appendLog(QStringLiteral("Audioanalyse nicht verfügbar: ") + QFileInfo(*file).fileName());
+      m_log.appendLog(QStringLiteral("Audioanalyse nicht verfügbar: ") + QFileInfo(*file).fileName());
     else
-      appendLog(QStringLiteral("Audioanalyse vorbereitet: ") + QFileInfo(*file).fileName() + QStringLiteral(" (") +
+      m_log.appendLog(QStringLiteral("Audioanalyse vorbereitet: ") + QFileInfo(*file).fileName() + QStringLiteral(" (") +
                 QString::number(took.elapsed()) + QStringLiteral(" ms)"));
   }
   co_return true;
 }
 
-QCoro::Task<bool> TenvaroDesktopPageState::ensureMainTrackLoaded() {
-  const TvnTeamPtr team = currentTeam();
+QCoro::Task<bool> TvnPlaybackEngine::ensureMainTrackLoaded() {
+  const TvnTeamPtr team = m_teams.currentTeam();
   auto pending6 = ensureMainTrackPathLoaded(team ? std::optional<QString>(team->track) : std::nullopt);
   co_return co_await pending6;
 }
 
-QCoro::Task<bool> TenvaroDesktopPageState::ensureMainTrackPathLoaded(std::optional<QString> track) {
-  QPointer<TenvaroDesktopPageState> self(this);
-  auto pending7 = resolveLibraryFile(track);
+QCoro::Task<bool> TvnPlaybackEngine::ensureMainTrackPathLoaded(std::optional<QString> track) {
+  QPointer<TvnPlaybackEngine> self(this);
+  auto pending7 = m_teams.resolveLibraryFile(track);
   const auto file = co_await pending7;
   if (!self) co_return false;
   if (!file) {
     const QString text = track ? *track : QString();
-    appendLog(QStringLiteral("Main-Track nicht gefunden: ") + (text.isEmpty() ? QStringLiteral("-") : text));
+    m_log.appendLog(QStringLiteral("Main-Track nicht gefunden: ") + (text.isEmpty() ? QStringLiteral("-") : text));
     invalidateCompetitionTrackReady();
     co_return false;
   }
@@ -194,15 +199,15 @@ QCoro::Task<bool> TenvaroDesktopPageState::ensureMainTrackPathLoaded(std::option
   m_mainPlayer->setSource(*file);
   m_mainPlayer->seek(std::chrono::microseconds(0));
   m_mainPlayer->setVolume(mainOutputVolume());
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.loadedMainTrackPath = *file;
     m_playback.mainPosition = std::chrono::microseconds(0);
-    emit playbackChanged();
+    publish();
   }
   co_return true;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::warmAllMainTracksInBackground() {
+QCoro::Task<> TvnPlaybackEngine::warmAllMainTracksInBackground() {
   if (m_playback.mainTrackWarmupPaused || stagePlaybackActive()) co_return;
   if (m_warmupRun && !m_warmupRun->done) {
     m_playback.mainTrackWarmupRerun = true;
@@ -211,7 +216,7 @@ QCoro::Task<> TenvaroDesktopPageState::warmAllMainTracksInBackground() {
     co_await ended;
     co_return;
   }
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPlaybackEngine> self(this);
   auto run = std::make_shared<TvnWarmupRun>();
   m_warmupRun = run;
   m_playback.mainTrackWarmupRunning = true;
@@ -230,8 +235,8 @@ QCoro::Task<> TenvaroDesktopPageState::warmAllMainTracksInBackground() {
   run->finish();
 }
 
-QCoro::Task<> TenvaroDesktopPageState::runMainTrackWarmupPass() {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnPlaybackEngine::runMainTrackWarmupPass() {
+  QPointer<TvnPlaybackEngine> self(this);
   const QStringList paths = allMainTrackPaths();
   QStringList sorted = paths;
   std::sort(sorted.begin(), sorted.end());
@@ -246,7 +251,7 @@ QCoro::Task<> TenvaroDesktopPageState::runMainTrackWarmupPass() {
   // at most for the file being read.
   for (qsizetype i = 0; i < paths.size(); ++i) {
     if (m_playback.mainTrackWarmupPaused || stagePlaybackActive()) co_return;
-    auto pending8 = resolveLibraryFile(paths[i]);
+    auto pending8 = m_teams.resolveLibraryFile(paths[i]);
     const auto file = co_await pending8;
     if (!self) co_return;
     if (!file) {
@@ -284,10 +289,10 @@ QCoro::Task<> TenvaroDesktopPageState::runMainTrackWarmupPass() {
                  QLatin1Char('/') + QString::number(paths.size()) + QStringLiteral(", ") + megabytes(total) +
                  QStringLiteral(" MB (") + QString::number(took.elapsed()) + QStringLiteral(" ms)");
   if (unavailable > 0) line += QStringLiteral(", ") + QString::number(unavailable) + QStringLiteral(" nicht verfügbar");
-  appendLog(line);
+  m_log.appendLog(line);
 }
 
-QCoro::Task<> TenvaroDesktopPageState::stopMainTrackWarmupForPlayback() {
+QCoro::Task<> TvnPlaybackEngine::stopMainTrackWarmupForPlayback() {
   m_playback.mainTrackWarmupPaused = true;
   m_playback.mainTrackWarmupRerun = false;
   if (m_warmupRun && !m_warmupRun->done) {
@@ -297,52 +302,78 @@ QCoro::Task<> TenvaroDesktopPageState::stopMainTrackWarmupForPlayback() {
   }
 }
 
-void TenvaroDesktopPageState::resumeMainTrackWarmupAfterPlayback() {
+void TvnPlaybackEngine::resumeMainTrackWarmupAfterPlayback() {
   m_playback.mainTrackWarmupPaused = false;
-  if (!stagePlaybackActive() && !m_teams.teams.empty())
+  if (!stagePlaybackActive() && !m_teams.teams().empty())
     tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::prepareCompetitionTrack() {
-  QPointer<TenvaroDesktopPageState> self(this);
-  const TvnTeamPtr team = currentTeam();
+QCoro::Task<> TvnPlaybackEngine::prepareCompetitionTrack() {
+  QPointer<TvnPlaybackEngine> self(this);
+  const TvnTeamPtr team = m_teams.currentTeam();
   const int request = ++m_playback.competitionPrepareRequest;
   if (!team || team->track.trimmed().isEmpty()) {
-    if (m_mounted) {
+    if (!m_ended) {
       m_playback.competitionTrackPreparing = false;
       m_playback.competitionReadyTeamId.reset();
       m_playback.competitionReadyTrackPath.reset();
-      emit playbackChanged();
+      publish();
     }
     co_return;
   }
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.competitionTrackPreparing = true;
     m_playback.competitionReadyTeamId.reset();
     m_playback.competitionReadyTrackPath.reset();
-    emit playbackChanged();
+    publish();
   }
   bool ok = co_await prepareCurrentMainTrackAudio();
   if (!self) co_return;
   if (ok) ok = co_await ensureMainTrackLoaded();
-  if (!self || !m_mounted || m_playback.competitionPrepareRequest != request) co_return;
-  const TvnTeamPtr now = currentTeam();
+  if (!self || m_ended || m_playback.competitionPrepareRequest != request) co_return;
+  const TvnTeamPtr now = m_teams.currentTeam();
   if (!now || now->id != team->id) co_return;
   m_playback.competitionTrackPreparing = false;
   m_playback.competitionReadyTeamId = ok ? std::optional<QString>(team->id) : std::nullopt;
   m_playback.competitionReadyTrackPath = ok ? m_playback.loadedMainTrackPath : std::nullopt;
-  emit playbackChanged();
+  publish();
 }
 
-bool TenvaroDesktopPageState::competitionTrackReady() const {
-  const TvnTeamPtr team = currentTeam();
+bool TvnPlaybackEngine::competitionTrackReady() const {
+  const TvnTeamPtr team = m_teams.currentTeam();
   return m_playback.competitionMode && !m_playback.competitionTrackPreparing && team && !team->track.isEmpty() &&
          m_playback.competitionReadyTeamId == team->id && m_playback.competitionReadyTrackPath &&
          m_playback.competitionReadyTrackPath == m_playback.loadedMainTrackPath;
 }
 
-void TenvaroDesktopPageState::invalidateCompetitionTrackReady() {
+void TvnPlaybackEngine::invalidateCompetitionTrackReady() {
   m_playback.competitionReadyTeamId.reset();
   m_playback.competitionReadyTrackPath.reset();
-  if (m_playback.competitionMode && m_mounted) emit playbackChanged();
+  if (m_playback.competitionMode && !m_ended) publish();
+}
+
+QCoro::Task<> TvnPlaybackEngine::preloadCurrentTeamTracks() {
+  ++m_preloadRuns;
+  emit preloadStarted();
+  QPointer<TvnPlaybackEngine> self(this);
+  auto preparing = prepareCurrentMainTrackAudio();
+  const bool prepared = co_await preparing;
+  if (!self || !prepared) co_return;
+  auto loading = ensureMainTrackLoaded();
+  co_await loading;
+  if (!self) co_return;
+  // The count-master track joins here once count-master playback exists.
+  tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
+}
+
+QCoro::Task<> TvnPlaybackEngine::precacheCurrentTeamAudio() {
+  if (m_teams.teams().empty()) co_return;
+  if (anyPlayerPlaying() || m_playback.cutCaptureStart || m_playback.activeCutIndex || m_playback.activeExtraTrackId)
+    co_return;
+  QPointer<TvnPlaybackEngine> self(this);
+  auto preparing = prepareCurrentMainTrackAudio();
+  const bool prepared = co_await preparing;
+  if (!self || !prepared) co_return;
+  auto warming = warmAllMainTracksInBackground();
+  co_await warming;
 }

@@ -2,8 +2,12 @@
 // play, pause, reset and seeks through one serial chain. Only one sound source
 // starts at a time.
 
-#include "tenvaro_desktop_page_state.h"
-#include "tvn_loopback_client.h"
+#include "tvn_async.h"
+#include "playback_engine.h"
+
+#include "log_sink.h"
+#include "runtime_folder.h"
+#include "team_source.h"
 #include "tvn_clock.h"
 
 using std::chrono::microseconds;
@@ -13,23 +17,17 @@ namespace {
 bool isPlaying(TvnAudioPlayer::State s) { return s == TvnAudioPlayer::State::Playing; }
 }  // namespace
 
-void TenvaroDesktopPageState::configureAudioPlayers() {
+void TvnPlaybackEngine::configureAudioPlayers() {
   for (auto *player : {m_mainPlayer.get(), m_extraPlayer.get(), m_cmPlayer.get(), m_specialPlayer.get()})
     if (player) player->setStopAtEnd();
 }
 
-bool TenvaroDesktopPageState::stagePlaybackActive() const {
-  return m_playback.mainPlaying || m_playback.extraTrackPlaying || m_playback.cutCaptureStart.has_value() ||
-         m_playback.activeCutIndex.has_value() || m_playback.activeExtraTrackId.has_value() || m_playback.isCmPlaying ||
-         m_playback.specialPlaying;
-}
-
-void TenvaroDesktopPageState::wireAudioPlayers() {
+void TvnPlaybackEngine::wireAudioPlayers() {
   auto &subs = m_playerSubscriptions;
   auto flag = [this](bool &field, bool playing) {
-    if (!m_mounted || field == playing) return;
+    if (m_ended || field == playing) return;
     field = playing;
-    emit playbackChanged();
+    publish();
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
   };
   // 1-4: the players' states.
@@ -38,7 +36,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::stateChanged, this,
                          [this, flag](TvnAudioPlayer::State s) { flag(m_playback.extraTrackPlaying, isPlaying(s)); }));
   subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::stateChanged, this, [this, flag](TvnAudioPlayer::State s) {
-    if (!m_mounted) return;
+    if (m_ended) return;
     if (isPlaying(s) && !m_playback.cmPlaybackAllowed) {
       // The count-master may only play when a count-master start allowed it.
       m_cmPlayer->pause();
@@ -46,7 +44,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
       if (m_playback.isCmPlaying) {
         m_playback.isCmPlaying = false;
         m_playback.cmPosition = microseconds(0);
-        emit playbackChanged();
+        publish();
       }
       return;
     }
@@ -56,7 +54,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
                          [this, flag](TvnAudioPlayer::State s) { flag(m_playback.specialPlaying, isPlaying(s)); }));
   // 5-12: positions and durations.
   subs.push_back(connect(m_mainPlayer.get(), &TvnAudioPlayer::positionChanged, this, [this](microseconds p) {
-    if (m_mounted) {
+    if (!m_ended) {
       m_playback.mainPosition = p;
       emit positionsChanged();
     }
@@ -64,7 +62,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
     pushPlaybackStateThrottled();
   }));
   subs.push_back(connect(m_mainPlayer.get(), &TvnAudioPlayer::durationChanged, this, [this](microseconds d) {
-    if (!m_mounted) return;
+    if (m_ended) return;
     m_playback.mainDuration = d;
     emit positionsChanged();
   }));
@@ -78,14 +76,14 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
     emit positionsChanged();
   }));
   subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::positionChanged, this, [this](microseconds p) {
-    if (m_mounted) {
+    if (!m_ended) {
       m_playback.cmPosition = p;
       emit positionsChanged();
     }
     pushPlaybackStateThrottled();
   }));
   subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::durationChanged, this, [this](microseconds d) {
-    if (!m_mounted) return;
+    if (m_ended) return;
     m_playback.cmDuration = d;
     emit positionsChanged();
   }));
@@ -95,7 +93,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
                          [this](microseconds d) { m_playback.specialDuration = d; }));
   // 13-16: completions.
   subs.push_back(connect(m_mainPlayer.get(), &TvnAudioPlayer::completed, this, [this] {
-    if (m_mounted) {
+    if (!m_ended) {
       m_playback.mainPlaying = false;
       m_playback.mainPosition = microseconds(0);
       m_playback.activeCutIndex.reset();
@@ -103,7 +101,7 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
       m_playback.activeCutEnd.reset();
       m_playback.smoothedAnalyzerBands.clear();
       setMainLiveAnalyzerBands({});
-      emit playbackChanged();
+      publish();
     }
     m_mainPlayer->seek(microseconds(0));
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
@@ -114,22 +112,22 @@ void TenvaroDesktopPageState::wireAudioPlayers() {
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.activeExtraTrackId.reset();
     m_extraPlayer->seek(microseconds(0));
-    emit playbackChanged();
+    publish();
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
   }));
   subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
   subs.push_back(connect(m_specialPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::playMain(bool allowActiveCutCapture) {
-  markHostInteraction();
+QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {
+  m_log.markHostInteraction();
   if (!allowActiveCutCapture && stagePlaybackActive()) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPlaybackEngine> self(this);
   co_await stopMainTrackWarmupForPlayback();
   if (!self) co_return;
   co_await mainTransportIdle();
   if (!self) co_return;
-  if (!m_mounted) {
+  if (m_ended) {
     resumeMainTrackWarmupAfterPlayback();
     co_return;
   }
@@ -154,7 +152,7 @@ QCoro::Task<> TenvaroDesktopPageState::playMain(bool allowActiveCutCapture) {
     resumeMainTrackWarmupAfterPlayback();
     co_return;
   }
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.activeCutIndex.reset();
     m_playback.activeCutStart.reset();
     m_playback.activeCutEnd.reset();
@@ -164,37 +162,37 @@ QCoro::Task<> TenvaroDesktopPageState::playMain(bool allowActiveCutCapture) {
   m_cmPlayer->pause();
   m_mainPlayer->setVolume(mainOutputVolume());
   m_mainPlayer->play();
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.mainPlaying = true;
     m_playback.isCmPlaying = false;
-    emit playbackChanged();
+    publish();
   }
-  markHostPlaybackActivity();
+  m_log.markHostPlaybackActivity();
   co_await pushPlaybackState();
 }
 
-void TenvaroDesktopPageState::pausePlaybackGlobal(bool preserveMainPosition) {
+void TvnPlaybackEngine::pausePlaybackGlobal(bool preserveMainPosition, bool deckSplit) {
   if (m_playback.cutCaptureStart) {
     // A running capture is finished by the cut commands; the players keep playing.
     return;
   }
-  markHostInteraction();
+  m_log.markHostInteraction();
   const bool cutWasActive = m_playback.activeCutIndex.has_value();
-  const TvnTeamPtr team = currentTeam();
+  const TvnTeamPtr team = m_teams.currentTeam();
   const bool rewind = m_playback.mainPlaying && !cutWasActive && team && team->pauseResetMode &&
-                      !m_screens.hostDeckSplitMode && !m_server.remoteDeckSplitMode && !preserveMainPosition;
+                      !deckSplit && !preserveMainPosition;
   pauseAllPlayers(cutWasActive || rewind, cutWasActive);
 }
 
-void TenvaroDesktopPageState::pausePlaybackWithoutReset() {
-  markHostInteraction();
+void TvnPlaybackEngine::pausePlaybackWithoutReset() {
+  m_log.markHostInteraction();
   pauseAllPlayers(false, false);
 }
 
 // Pauses every player (rewinding an armed extra track), forbids the
 // count-master, and clears the flags in one change; the main track goes back to
 // 0 and the active cut is cleared only when asked.
-void TenvaroDesktopPageState::pauseAllPlayers(bool rewindMain, bool clearActiveCut) {
+void TvnPlaybackEngine::pauseAllPlayers(bool rewindMain, bool clearActiveCut) {
   const bool extraArmed = m_playback.activeExtraTrackId.has_value();
   m_mainPlayer->pause();
   m_extraPlayer->pause();
@@ -203,7 +201,7 @@ void TenvaroDesktopPageState::pauseAllPlayers(bool rewindMain, bool clearActiveC
   m_cmPlayer->pause();
   m_specialPlayer->pause();
   if (rewindMain) m_mainPlayer->seek(microseconds(0));
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.mainPlaying = m_playback.extraTrackPlaying = m_playback.isCmPlaying = m_playback.specialPlaying = false;
     if (rewindMain) m_playback.mainPosition = microseconds(0);
     if (clearActiveCut) {
@@ -215,110 +213,63 @@ void TenvaroDesktopPageState::pauseAllPlayers(bool rewindMain, bool clearActiveC
       m_playback.activeExtraTrackId.reset();
       m_playback.extraTrackPosition = microseconds(0);
     }
-    emit playbackChanged();
+    publish();
   }
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::resetMain() {
-  markHostInteraction();
+QCoro::Task<> TvnPlaybackEngine::resetMain() {
+  m_log.markHostInteraction();
   if (m_playback.mainPlaying) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPlaybackEngine> self(this);
   co_await ensureMainTrackLoaded();
   if (!self) co_return;
   m_mainPlayer->seek(microseconds(0));
-  if (m_mounted) {
+  if (!m_ended) {
     m_playback.mainPosition = microseconds(0);
     m_playback.activeCutIndex.reset();
     m_playback.activeCutStart.reset();
     m_playback.activeCutEnd.reset();
     m_playback.activeExtraTrackId.reset();
-    emit playbackChanged();
+    publish();
   }
   co_await pushPlaybackState();
 }
 
-QCoro::Task<> TenvaroDesktopPageState::seekMain(microseconds position) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnPlaybackEngine::seekMain(microseconds position) {
+  QPointer<TvnPlaybackEngine> self(this);
   auto pending2 = m_mainTransportChain.run([self, position]() -> QCoro::Task<> {
     if (!self) co_return;
-    self->markHostInteraction();
+    self->m_log.markHostInteraction();
     const bool loaded = co_await self->ensureMainTrackLoaded();
     if (!self || !loaded) co_return;
     const microseconds target = position.count() < 0 ? microseconds(0) : position;
     self->m_mainPlayer->seek(target);
-    if (self->m_mounted) {
+    if (!self->m_ended) {
       self->m_playback.mainPosition = target;
       self->m_playback.activeCutIndex.reset();
       self->m_playback.activeCutStart.reset();
       self->m_playback.activeCutEnd.reset();
-      emit self->playbackChanged();
+      self->publish();
     }
     co_await self->pushPlaybackState();
   });
   co_await pending2;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::mainTransportIdle() {
+QCoro::Task<> TvnPlaybackEngine::mainTransportIdle() {
   auto pending3 = m_mainTransportChain.run([]() -> QCoro::Task<> { co_return; });
   co_await pending3;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::togglePauseResetMode() {
-  markHostInteraction();
-  const TvnTeamPtr team = currentTeam();
-  if (!team) co_return;
-  const TvnTeamPtr toggled = stampTeamModified(team->copyWith({.pauseResetMode = !team->pauseResetMode}));
-  std::vector<TvnTeamPtr> next = m_teams.teams;
-  for (auto &t : next)
-    if (t->id == toggled->id) t = toggled;
-  m_teams.teams = std::move(next);
-  if (m_mounted) emit teamsChanged();
-  Json payload = Json::object();
-  payload["pauseResetMode"] = toggled->pauseResetMode;
-  queueStageLinkEvent(QStringLiteral("team.pauseResetMode"), payload, toggled->id);
-  if (!m_server.serverRunning) {
-    auto push = pushTeamsState();
-    co_await push;
-    co_return;
-  }
-  // The host's own server takes the change like any pushed state, so remotes
-  // and the host's screens read it from the same document.
-  QPointer<TenvaroDesktopPageState> self(this);
-  QString failure;
-  try {
-    // {"teams": [...], "currentId": ...}, the team list from its kept text.
-    const Json currentId = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
-    const QByteArray body = QByteArrayLiteral("{\"teams\":") + teamsText().teamsJson +
-                            QByteArrayLiteral(",\"currentId\":") + tvn::jsonToBytes(currentId) + '}';
-    const QUrl url(loopbackBase() + QStringLiteral("/api/push_state"));
-    auto post = tvn::loopbackRequest(loopbackNetwork(), "POST", url, std::chrono::seconds(3), body,
-                                     "application/json; charset=utf-8");
-    co_await post;
-  } catch (const std::exception &error) {
-    failure = QString::fromUtf8(error.what());
-  }
-  if (!self) co_return;
-  if (!failure.isEmpty()) {
-    appendLog(QStringLiteral("Pause-Reset-Modus konnte nicht gesendet werden: ") + failure);
-    co_return;
-  }
-  auto reload = loadServerState();
-  co_await reload;
-}
-
-QCoro::Task<> TenvaroDesktopPageState::pushPlaybackState() {
+QCoro::Task<> TvnPlaybackEngine::pushPlaybackState() {
   if (!stagePlaybackActive() && m_playback.mainTrackWarmupPaused) resumeMainTrackWarmupAfterPlayback();
-  if (m_server.serverRunning) {
-    markExtraTrackPlayedIfNeeded();
-    prunePlayedExtraTracks();
-    if (m_server.server) markNativeStateChanged();
-  }
+  emit playbackPushed();
   co_return;
 }
 
-void TenvaroDesktopPageState::pushPlaybackStateThrottled() {
-  if (!m_server.serverRunning || !anyPlayerPlaying()) return;
+void TvnPlaybackEngine::pushPlaybackStateThrottled() {
+  if (!m_publishing || !anyPlayerPlaying()) return;
   const QDateTime now = TvnClock::instance().now();
   if (m_lastThrottledPushAt.msecsTo(now) < 180) return;
   m_lastThrottledPushAt = now;

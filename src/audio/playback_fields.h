@@ -12,6 +12,23 @@
 #include <optional>
 #include <vector>
 
+// The playback settings of the control center, kept in the preferences.
+struct TvnPlaybackSettings {
+  int analyzerDelayMs = 0;
+  QString specialTabataFolder;
+  QString specialSallyFolder;
+  bool startupViewStagePlayer = false;
+  bool startupIntroEnabled = true;
+  int startupIntroVolume = 45;
+  bool stagePlayerForceMaxVolume = false;
+  QString audioOutputDevice;
+  bool extraTracksExpanded = true;
+  int extraTrackFadeOutSeconds = 3;
+  int extraTrackPlayedThresholdPercent = 50;
+  int extraTrackPlayedVisibleMinutes = 20;
+  bool operator==(const TvnPlaybackSettings &) const = default;
+};
+
 struct TvnPlaybackFields {
   using us = std::chrono::microseconds;
 

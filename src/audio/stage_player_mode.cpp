@@ -1,7 +1,13 @@
 // The Stage Player mode for the competition floor (enter, leave, the cue, the
 // jump to the count-master controls) and the startup intro video.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "playback_engine.h"
+
+#include "log_sink.h"
+#include "runtime_folder.h"
+#include "team_source.h"
+#include "local_state_store.h"
 #include "tvn_files.h"
 #include "tvn_locale_controller.h"
 #include "tvn_pickers.h"
@@ -12,31 +18,39 @@
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
-void TenvaroDesktopPageState::enterCompetitionMode() {
+void TvnPlaybackEngine::enterCompetitionModeAtBoot() {
+  m_playback.competitionMode = true;
+  m_playback.cutsOpenedFromStagePlayer = false;
+  publish();
+  refreshSystemMusicVolume(true);
+  tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+}
+
+void TvnPlaybackEngine::enterCompetitionMode() {
   if (m_playback.cutCaptureStart) {
-    showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    m_log.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
     return;
   }
   m_playback.competitionMode = true;
   m_playback.cutsOpenedFromStagePlayer = false;
-  emit playbackChanged();
+  publish();
   tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::handleCompetitionBack() {
+QCoro::Task<> TvnPlaybackEngine::handleCompetitionBack() {
   if (!m_playback.competitionMode) co_return;
   auto leave = confirmExitCompetitionMode();
   co_await leave;
 }
 
-void TenvaroDesktopPageState::leaveCompetitionMode(bool pauseMain) {
+void TvnPlaybackEngine::leaveCompetitionMode(bool pauseMain) {
   if (pauseMain) pausePlaybackWithoutReset();
   m_playback.competitionMode = false;
   m_playback.competitionTrackPreparing = false;
   m_playback.competitionReadyTeamId.reset();
   m_playback.competitionReadyTrackPath.reset();
   m_playback.cutsOpenedFromStagePlayer = false;
-  emit playbackChanged();
+  publish();
   // The Stage Player plays at full volume; training goes back to the team's.
   const double volume = std::clamp(m_playback.volMain / 100.0, 0.0, 1.0);
   m_mainPlayer->setVolume(volume);
@@ -44,8 +58,8 @@ void TenvaroDesktopPageState::leaveCompetitionMode(bool pauseMain) {
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::confirmExitCompetitionMode() {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnPlaybackEngine::confirmExitCompetitionMode() {
+  QPointer<TvnPlaybackEngine> self(this);
   const bool playing = m_playback.mainPlaying;
   const bool en = TvnLocaleController::instance().isEnglish();
   TvnConfirmRequest request;
@@ -64,52 +78,51 @@ QCoro::Task<> TenvaroDesktopPageState::confirmExitCompetitionMode() {
   }
   auto ask = TvnDialogService::instance().confirm(request);
   const bool yes = co_await ask;
-  if (!yes || !self || !m_mounted) co_return;
+  if (!yes || !self || m_ended) co_return;
   leaveCompetitionMode(playing);
 }
 
-void TenvaroDesktopPageState::exitCompetitionModeFromRemote() {
+void TvnPlaybackEngine::exitCompetitionModeFromRemote() {
   if (!m_playback.competitionMode) return;
   leaveCompetitionMode(m_playback.mainPlaying);
 }
 
-void TenvaroDesktopPageState::openCompetitionCountmaster() {
+void TvnPlaybackEngine::leaveCompetitionModeForCountmaster() {
   m_playback.competitionMode = false;
   m_playback.cutsOpenedFromStagePlayer = false;
-  m_screens.hostPanel = TvnHostPanel::player;
-  emit playbackChanged();
+  publish();
 }
 
-QCoro::Task<> TenvaroDesktopPageState::startCompetitionCue() {
+QCoro::Task<> TvnPlaybackEngine::startCompetitionCue() {
   if (!m_playback.competitionMode || m_playback.competitionCueActive || stagePlaybackActive()) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPlaybackEngine> self(this);
   m_playback.competitionCueActive = true;
-  emit playbackChanged();
+  publish();
   auto play = playMain();
   co_await play;
-  if (self && m_mounted && !m_playback.mainPlaying) {
+  if (self && !m_ended && !m_playback.mainPlaying) {
     m_playback.competitionCueActive = false;
-    emit playbackChanged();
+    publish();
   }
 }
 
-QCoro::Task<> TenvaroDesktopPageState::endCompetitionCue() {
+QCoro::Task<> TvnPlaybackEngine::endCompetitionCue() {
   if (!m_playback.competitionCueActive) co_return;
   m_playback.competitionCueActive = false;
-  if (m_mounted) emit playbackChanged();
+  if (!m_ended) publish();
   pausePlaybackWithoutReset();
   auto rewind = resetMain();
   co_await rewind;
 }
 
-QCoro::Task<QString> TenvaroDesktopPageState::resolveIntroVideoFile() {
-  QPointer<TenvaroDesktopPageState> self(this);
-  std::optional<QString> runtime = m_boot.runtimeDir;
+QCoro::Task<QString> TvnPlaybackEngine::resolveIntroVideoFile() {
+  QPointer<TvnPlaybackEngine> self(this);
+  std::optional<QString> runtime = m_runtime.runtimeDir();
   if (!runtime) {
-    auto search = findRuntimeDir();
+    auto search = m_runtime.findRuntimeDir();
     runtime = co_await search;
   }
-  const QString dataDir = localDataDir();
+  const QString dataDir = TvnLocalStateStore::localDataDir();
   // Gives the file, or the reason there is none.
   auto work = QtConcurrent::run([runtime, dataDir]() -> std::pair<QString, QString> {
     if (runtime) {
@@ -132,39 +145,39 @@ QCoro::Task<QString> TenvaroDesktopPageState::resolveIntroVideoFile() {
   co_return file;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::playStartupIntro() {
+QCoro::Task<> TvnPlaybackEngine::playStartupIntro() {
   if (m_playback.startupIntroStarted || m_playback.startupIntroActive) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPlaybackEngine> self(this);
   QString failure;
   try {
     auto resolve = resolveIntroVideoFile();
     const QString file = co_await resolve;
     if (!self) co_return;
-    if (m_mounted) {
+    if (!m_ended) {
       m_playback.startupIntroFile = file;
       m_playback.startupIntroActive = true;
-      emit playbackChanged();
+      publish();
     }
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }
   if (failure.isEmpty() || !self) co_return;
-  appendLog(QStringLiteral("Intro konnte nicht abgespielt werden: ") + failure);
-  if (m_mounted) {
+  m_log.appendLog(QStringLiteral("Intro konnte nicht abgespielt werden: ") + failure);
+  if (!m_ended) {
     m_playback.startupIntroStarted = true;
-    emit playbackChanged();
+    publish();
   }
   auto preload = preloadCurrentTeamTracks();
   co_await preload;
 }
 
-void TenvaroDesktopPageState::finishStartupIntro() {
+void TvnPlaybackEngine::finishStartupIntro() {
   if (!m_playback.startupIntroActive) return;
   m_specialPlayer->stop();
   m_playback.startupIntroActive = false;
   m_playback.startupIntroStarted = true;
   m_playback.startupIntroFile.reset();
-  emit playbackChanged();
+  publish();
   tvn::startDetached(preloadCurrentTeamTracks(), QStringLiteral("preload"));
-  if (!m_teams.teams.empty()) tvn::startDetached(precacheCurrentTeamAudio(), QStringLiteral("precache"));
+  if (!m_teams.teams().empty()) tvn::startDetached(precacheCurrentTeamAudio(), QStringLiteral("precache"));
 }

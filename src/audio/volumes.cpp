@@ -1,132 +1,120 @@
 // Per-team volumes applied to the players, the debounced volume push, and the
 // playback settings of the control center.
 
-#include "tenvaro_desktop_page_state.h"
+#include "playback_engine.h"
+
+#include "extra_tracks_display_preferences.h"
+#include "log_sink.h"
+#include "state_values.h"
+#include "tvn_preferences.h"
 
 #include <algorithm>
 
-using tvn::Json;
-
-double TenvaroDesktopPageState::mainOutputVolume() const {
+double TvnPlaybackEngine::mainOutputVolume() const {
   if (m_playback.competitionMode) return 1.0;
   return std::clamp(m_playback.volMain / 100.0, 0.0, 1.0);
 }
 
-bool TenvaroDesktopPageState::showNoOutputOverlay() const {
-  return m_boot.bootComplete && (m_playback.volMain <= 0 || m_playback.volCm <= 0);
+bool TvnPlaybackEngine::showNoOutputOverlay() const {
+  return m_bootComplete && (m_playback.volMain <= 0 || m_playback.volCm <= 0);
 }
 
-namespace {
-enum class VolumeKind { Main, CountMaster };
+void TvnPlaybackEngine::applyMainVolume(int value) {
+  m_playback.volMain = std::clamp(value, 0, 100);
+  const double out = m_playback.competitionMode ? 1.0 : m_playback.volMain / 100.0;
+  m_mainPlayer->setVolume(out);
+  m_extraPlayer->setVolume(out);
+  publish();
 }
 
-static void setTeamVolume(TenvaroDesktopPageState &host, TvnTeamFields &teams, TvnPlaybackFields &playback,
-                          VolumeKind kind, int value, const QString &teamId, TvnAudioPlayer *mainOrCm,
-                          TvnAudioPlayer *extra, const std::function<void(const QString &)> &schedule,
-                          const std::function<void()> &changed) {
-  host.markHostInteraction();
-  value = std::clamp(value, 0, 100);
-  const std::optional<QString> target = teamId.isEmpty() ? teams.currentId : std::optional<QString>(teamId);
-  const bool current = !target || target == teams.currentId;
-  int &field = kind == VolumeKind::Main ? playback.volMain : playback.volCm;
-  if (current) {
-    const TvnTeamPtr team = host.currentTeam();
-    const int teamValue = team ? (kind == VolumeKind::Main ? team->volMain : team->volCm) : value;
-    if (value == field && teamValue == value) return;
-  }
-  if (target) {
-    std::vector<TvnTeamPtr> next = teams.teams;
-    for (auto &t : next)
-      if (t->id == *target)
-        t = kind == VolumeKind::Main ? t->copyWith({.volMain = value}) : t->copyWith({.volCm = value});
-    teams.teams = std::move(next);
-  }
-  if (current) field = value;
-  changed();
-  if (current) {
-    if (kind == VolumeKind::Main) {
-      const double out = playback.competitionMode ? 1.0 : value / 100.0;
-      mainOrCm->setVolume(out);
-      extra->setVolume(out);
-    } else {
-      mainOrCm->setVolume(value / 100.0);
-    }
-  }
-  schedule(target.value_or(QString()));
+void TvnPlaybackEngine::applyCmVolume(int value) {
+  m_playback.volCm = std::clamp(value, 0, 100);
+  m_cmPlayer->setVolume(m_playback.volCm / 100.0);
+  publish();
 }
 
-void TenvaroDesktopPageState::setMainVolume(int value, const QString &teamId) {
-  setTeamVolume(*this, m_teams, m_playback, VolumeKind::Main, value, teamId, m_mainPlayer.get(), m_extraPlayer.get(),
-                [this](const QString &id) { scheduleVolumePush(id); },
-                [this] {
-                  emit teamsChanged();
-                  emit playbackChanged();
-                });
-}
-
-void TenvaroDesktopPageState::setCmVolume(int value, const QString &teamId) {
-  setTeamVolume(*this, m_teams, m_playback, VolumeKind::CountMaster, value, teamId, m_cmPlayer.get(),
-                m_extraPlayer.get(), [this](const QString &id) { scheduleVolumePush(id); },
-                [this] {
-                  emit teamsChanged();
-                  emit playbackChanged();
-                });
-}
-
-void TenvaroDesktopPageState::scheduleVolumePush(const QString &teamId) {
+void TvnPlaybackEngine::scheduleVolumePush(const QString &teamId) {
   if (!teamId.isEmpty()) m_volumePushTeams.insert(teamId);
-  m_volumePushTimer.setInterval(140);
-  m_volumePushTimer.disconnect();
-  connect(&m_volumePushTimer, &QTimer::timeout, this,
-          [this] { tvn::startDetached(pushVolumes(), QStringLiteral("pushVolumes")); });
-  m_volumePushTimer.start();
+  if (!m_ended) m_volumePushTimer.start();
 }
 
-void TenvaroDesktopPageState::setAnalyzerDelayMs(int ms) {
+void TvnPlaybackEngine::loadSettings() {
+  TvnPreferenceStore &store = TvnPreferenceStore::instance();
+  auto text = [&store](const char *key) { return store.getString(QString::fromLatin1(key)).value_or(QString()).trimmed(); };
+  auto integer = [&store](const char *key, qint64 fallback, qint64 lo, qint64 hi) {
+    return int(std::clamp<qint64>(store.getInt(QString::fromLatin1(key)).value_or(fallback), lo, hi));
+  };
+  auto flag = [&store](const char *key, bool fallback) { return store.getBool(QString::fromLatin1(key)).value_or(fallback); };
+  TvnPlaybackSettings s = m_settings;
+  s.analyzerDelayMs = integer("tvn_analyzer_delay_ms", 0, 0, 2000);
+  s.specialTabataFolder = text("tvn_special_tabata_folder");
+  s.specialSallyFolder = text("tvn_special_sally_folder");
+  s.startupViewStagePlayer = text("tvn_startup_view") == QLatin1String("stage_player");
+  s.startupIntroEnabled = flag("tvn_startup_intro_enabled", true);
+  s.startupIntroVolume = integer("tvn_startup_intro_volume", 45, 0, 100);
+  s.extraTracksExpanded = TvnExtraTracksDisplayPreferences::read(store);
+  s.audioOutputDevice = text("tvn_audio_output_device");
+  s.stagePlayerForceMaxVolume = flag("tvn_stage_player_force_max_volume", false);
+  s.extraTrackFadeOutSeconds = integer("tvn_extra_track_fade_out_seconds", 3, 1, 10);
+  s.extraTrackPlayedThresholdPercent = tvn::state::normalizeExtraTrackPlayedThresholdPercent(
+      store.getInt(QStringLiteral("tvn_extra_track_played_threshold_percent")).value_or(50));
+  s.extraTrackPlayedVisibleMinutes = integer("tvn_extra_track_played_visible_minutes", 20, 1, 20);
+  if (m_ended) return;
+  m_settings = std::move(s);
+  publish();
+}
+
+void TvnPlaybackEngine::setAnalyzerDelayMs(int ms) {
   m_settings.analyzerDelayMs = std::clamp(ms, 0, 2000);
   ++m_playback.analyzerDelayToken;
   m_playback.smoothedAnalyzerBands.clear();
   setMainLiveAnalyzerBands({});
-  emit settingsChanged();
+  publish();
   TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_analyzer_delay_ms"), m_settings.analyzerDelayMs);
 }
 
-void TenvaroDesktopPageState::setStagePlayerForceMaxVolume(bool on) {
+void TvnPlaybackEngine::setStagePlayerForceMaxVolume(bool on) {
   m_settings.stagePlayerForceMaxVolume = on;
-  emit settingsChanged();
+  publish();
   TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_stage_player_force_max_volume"), on);
 }
 
-void TenvaroDesktopPageState::setAudioOutputDevice(const QString &name) {
+void TvnPlaybackEngine::setAudioOutputDevice(const QString &name) {
   const QString trimmed = name.trimmed();
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_audio_output_device"), trimmed);
   m_settings.audioOutputDevice = trimmed;
-  emit settingsChanged();
-  appendLog(trimmed.isEmpty() ? QStringLiteral("Audio-Ausgang: Systemstandard")
-                              : QStringLiteral("Audio-Ausgang gesetzt: ") + trimmed);
+  publish();
+  m_log.appendLog(trimmed.isEmpty() ? QStringLiteral("Audio-Ausgang: Systemstandard")
+                                    : QStringLiteral("Audio-Ausgang gesetzt: ") + trimmed);
 }
 
-void TenvaroDesktopPageState::setStartupIntroVolume(int volume) {
+void TvnPlaybackEngine::setStartupIntroVolume(int volume) {
   m_settings.startupIntroVolume = std::clamp(volume, 0, 100);
-  emit settingsChanged();
+  publish();
   TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_startup_intro_volume"), m_settings.startupIntroVolume);
 }
 
-void TenvaroDesktopPageState::setStartupIntroEnabled(bool on) {
+void TvnPlaybackEngine::setStartupIntroEnabled(bool on) {
   m_settings.startupIntroEnabled = on;
   if (!on && m_playback.startupIntroActive) {
     m_playback.startupIntroActive = false;
     m_playback.startupIntroStarted = true;
     m_playback.startupIntroFile.reset();
   }
-  emit settingsChanged();
+  publish();
   TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_startup_intro_enabled"), on);
   if (!on) m_specialPlayer->stop();
 }
 
-void TenvaroDesktopPageState::setStartupViewStagePlayer(bool on) {
+void TvnPlaybackEngine::setStartupViewStagePlayer(bool on) {
   m_settings.startupViewStagePlayer = on;
-  emit settingsChanged();
+  publish();
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_startup_view"),
                                            on ? QStringLiteral("stage_player") : QStringLiteral("training"));
+}
+
+void TvnPlaybackEngine::setSpecialFolder(const QString &kind, const QString &folder) {
+  if (m_ended) return;
+  (kind == QLatin1String("sally") ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = folder;
+  publish();
 }

@@ -48,13 +48,13 @@ TvnBackdrop {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 spacing: 16
-                ClockCard { timeText: host.clockText }
+                ClockCard { timeText: host.boot.clockText }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Text {
                         objectName: "host-boot-text"
                         Layout.fillWidth: true
-                        text: host.bootText
+                        text: host.boot.bootText
                         textFormat: Text.PlainText
                         color: TvnColors.text
                         font.pixelSize: 16
@@ -62,7 +62,7 @@ TvnBackdrop {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: host.teamStatusText
+                        text: host.boot.teamStatusText
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: 13
@@ -77,42 +77,42 @@ TvnBackdrop {
     NoOutputOverlay {
         objectName: "host-no-output"
         anchors.fill: parent
-        visible: host.bootComplete && host.showNoOutputOverlay
+        visible: host.playback.showNoOutputOverlay
     }
 
     // Each notice gets a fresh bubble, so a success notice always bursts once.
     Loader {
         id: noticeLoader
         objectName: "host-notice"
-        active: host.noticeVisible
-        property int generation: host.noticeGeneration
-        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return host.noticeVisible }) }
+        active: host.log.noticeVisible
+        property int generation: host.log.noticeGeneration
+        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return host.log.noticeVisible }) }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 18
         sourceComponent: TvnNoticeBubble {
-            text: host.noticeText
-            success: host.noticeSuccess
+            text: host.log.noticeText
+            success: host.log.noticeSuccess
         }
     }
 
     BootOverlay {
         objectName: "host-boot-overlay"
         anchors.fill: parent
-        visible: !host.bootComplete
-        stepText: host.bootText
-        progress: host.bootProgress
+        visible: !host.boot.bootComplete
+        stepText: host.boot.bootText
+        progress: host.boot.bootProgress
     }
 
     Loader {
         objectName: "host-intro"
         anchors.fill: parent
-        active: host.startupIntroActive
+        active: host.playback.startupIntroActive
         sourceComponent: StartupIntroOverlay {
-            file: host.startupIntroUrl
-            volume: host.startupIntroVolume
-            onSkipped: host.finishStartupIntro()
-            onFinished: host.finishStartupIntro()
+            file: host.playback.startupIntroUrl
+            volume: host.playback.startupIntroVolume
+            onSkipped: host.playback.finishStartupIntro()
+            onFinished: host.playback.finishStartupIntro()
         }
     }
 
@@ -120,14 +120,14 @@ TvnBackdrop {
     Item {
         parent: Overlay.overlay
         anchors.fill: parent
-        visible: host.exportProgressShown
+        visible: host.screens.exportProgressShown
         TvnNoticeBubble {
             objectName: "host-export-progress"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.topMargin: 18
-            text: host.exportProgressText
-            progress: host.exportProgressFraction
+            text: host.screens.exportProgressText
+            progress: host.screens.exportProgressFraction
         }
     }
 }

@@ -1,7 +1,14 @@
 // The peer-sync journal: one JSON line per step of an event's life, in a file
 // per local day. Write-only; it is there to tell later what hosts exchanged.
 
-#include "tenvaro_desktop_page_state.h"
+#include "peer_sync.h"
+
+#include "local_state_store.h"
+#include "log_sink.h"
+#include "playback_gate.h"
+#include "state_saver.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_files.h"
 
@@ -11,23 +18,23 @@
 
 using tvn::Json;
 
-QString TenvaroDesktopPageState::stageLinkJournalDir() const {
-  const QString dir = localDataDir() + QStringLiteral("/vozad_idod_logs");
+QString TvnPeerSync::stageLinkJournalDir() const {
+  const QString dir = TvnLocalStateStore::localDataDir() + QStringLiteral("/vozad_idod_logs");
   QDir().mkpath(dir);
   return dir;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::appendStageLinkJournal(const QString &status, const Json &record,
+QCoro::Task<> TvnPeerSync::appendStageLinkJournal(const QString &status, const Json &record,
                                                               const QString &direction, std::optional<QString> peer,
                                                               std::optional<QString> detail) {
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnPeerSync> self(this);
   const Json copy = record;  // later changes of the record do not show in the line
   const QString serverId = m_peerSync.stageLinkServerId;
   auto write = [self, copy, serverId, status, direction, peer, detail]() -> QCoro::Task<> {
     if (!self) co_return;
     const std::int64_t micros = TvnClock::instance().epochMicroseconds();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-    const QString folder = self->localDataDir() + QStringLiteral("/vozad_idod_logs");
+    const QString folder = TvnLocalStateStore::localDataDir() + QStringLiteral("/vozad_idod_logs");
     const QString file = folder + QStringLiteral("/vozad_idod_") + QString::number(now.date().year()) +
                          now.toString(QStringLiteral("-MM-dd")) + QStringLiteral(".jsonl");
 
@@ -71,7 +78,7 @@ QCoro::Task<> TenvaroDesktopPageState::appendStageLinkJournal(const QString &sta
     });
     const QString error = co_await work1;
     if (self && !error.isEmpty())
-      self->appendLog(QStringLiteral("Stage-Link-Journal konnte nicht geschrieben werden: ") + error);
+      self->m_log.appendLog(QStringLiteral("Stage-Link-Journal konnte nicht geschrieben werden: ") + error);
   };
   try {
     auto pending1 = m_stageLinkJournalChain.run(std::move(write));
@@ -81,7 +88,7 @@ QCoro::Task<> TenvaroDesktopPageState::appendStageLinkJournal(const QString &sta
   }
 }
 
-QCoro::Task<> TenvaroDesktopPageState::journalIdle() {
+QCoro::Task<> TvnPeerSync::journalIdle() {
   auto pending2 = m_stageLinkJournalChain.run([]() -> QCoro::Task<> { co_return; });
   co_await pending2;
 }

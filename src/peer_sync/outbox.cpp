@@ -1,7 +1,15 @@
 // Team edits become events in a persistent outbox, each with the peers that
 // must acknowledge it.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "peer_sync.h"
+
+#include "local_state_store.h"
+#include "log_sink.h"
+#include "playback_gate.h"
+#include "state_saver.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 
@@ -33,14 +41,14 @@ bool stageLinkDeliveryComplete(const QStringList &acknowledged, const QStringLis
   return std::all_of(targets.begin(), targets.end(), [&](const QString &t) { return acknowledged.contains(t); });
 }
 
-QStringList TenvaroDesktopPageState::knownStageLinkTargetIds() const {
+QStringList TvnPeerSync::knownStageLinkTargetIds() const {
   QStringList ids;
   for (const auto &[id, address] : m_peerSync.stageLinkPeerServerIds)
     if (!id.isEmpty() && id != m_peerSync.stageLinkServerId && !ids.contains(id)) ids << id;
   return ids;
 }
 
-QStringList TenvaroDesktopPageState::unresolvedStageLinkAddresses() const {
+QStringList TvnPeerSync::unresolvedStageLinkAddresses() const {
   QStringList out;
   for (const QString &address : m_peerSync.stageLinkPeers) {
     const bool known = std::any_of(m_peerSync.stageLinkPeerServerIds.begin(), m_peerSync.stageLinkPeerServerIds.end(),
@@ -50,7 +58,7 @@ QStringList TenvaroDesktopPageState::unresolvedStageLinkAddresses() const {
   return out;
 }
 
-void TenvaroDesktopPageState::queueStageLinkEvent(const QString &type, const Json &payload, const QString &teamId) {
+void TvnPeerSync::queueStageLinkEvent(const QString &type, const Json &payload, const QString &teamId) {
   const std::int64_t micros = TvnClock::instance().epochMicroseconds();
   const QStringList targets = knownStageLinkTargetIds();
   const QStringList unresolved = unresolvedStageLinkAddresses();
@@ -58,7 +66,7 @@ void TenvaroDesktopPageState::queueStageLinkEvent(const QString &type, const Jso
 
   Json body = payload.is_object() ? payload : Json::object();
   if (!teamId.isEmpty() && !body.contains("teamModified")) {
-    if (const TvnTeamPtr team = teamById(teamId)) {
+    if (const TvnTeamPtr team = m_teams.teamById(teamId)) {
       if (team->teamModified) body["teamModified"] = *team->teamModified;
       if (!body.contains("seasonEpoch")) body["seasonEpoch"] = team->seasonEpoch;
       if (!team->seasonLabel.isEmpty() && !body.contains("seasonLabel"))
@@ -90,18 +98,18 @@ void TenvaroDesktopPageState::queueStageLinkEvent(const QString &type, const Jso
   }
   m_peerSync.stageLinkOutbox.push_back(event);
   tvn::startDetached(appendStageLinkJournal(QStringLiteral("created"), event), QStringLiteral("journal"));
-  tvn::startDetached(saveLocalState(), QStringLiteral("saveLocalState"));
+  tvn::startDetached(m_saver.saveLocalState(), QStringLiteral("saveLocalState"));
   emit peerSyncChanged();
 }
 
-void TenvaroDesktopPageState::queueStageLinkTeamSnapshot(const TvnTeamPtr &team) {
+void TvnPeerSync::queueStageLinkTeamSnapshot(const TvnTeamPtr &team) {
   if (!team) return;
   Json payload = Json::object();
   payload["team"] = team->toJson();
   queueStageLinkEvent(QStringLiteral("team.upsert"), payload, team->id);
 }
 
-void TenvaroDesktopPageState::migrateStageLinkEventRecipients(Json &event) const {
+void TvnPeerSync::migrateStageLinkEventRecipients(Json &event) const {
   if (!event.is_object()) return;
   const QStringList ackedPeers = textsOf(event.value("ackedPeers", Json()));
   if (!event.contains("targetServerIds") || !event["targetServerIds"].is_array()) {
@@ -130,7 +138,7 @@ void TenvaroDesktopPageState::migrateStageLinkEventRecipients(Json &event) const
   event["ackedServerIds"] = sortedUnique(acked);
 }
 
-bool TenvaroDesktopPageState::stageLinkEventPendingForAddress(Json &event, const QString &address) const {
+bool TvnPeerSync::stageLinkEventPendingForAddress(Json &event, const QString &address) const {
   migrateStageLinkEventRecipients(event);
   const QString peerId = stageLinkServerIdForAddress(address);
   QStringList unresolved = textsOf(event.value("unresolvedTargetAddresses", Json()));
@@ -145,7 +153,7 @@ bool TenvaroDesktopPageState::stageLinkEventPendingForAddress(Json &event, const
   return textsOf(event["targetServerIds"]).contains(peerId) && !textsOf(event["ackedServerIds"]).contains(peerId);
 }
 
-bool TenvaroDesktopPageState::stageLinkEventFullyAcknowledged(Json &event) const {
+bool TvnPeerSync::stageLinkEventFullyAcknowledged(Json &event) const {
   migrateStageLinkEventRecipients(event);
   if (!textsOf(event.value("unresolvedTargetAddresses", Json())).isEmpty()) return false;
   return stageLinkDeliveryComplete(textsOf(event["ackedServerIds"]), textsOf(event["targetServerIds"]));

@@ -1,13 +1,20 @@
 // The host's own peer-sync id and the addresses of its peers.
 
-#include "tenvaro_desktop_page_state.h"
+#include "peer_sync.h"
+
+#include "local_state_store.h"
+#include "log_sink.h"
+#include "playback_gate.h"
+#include "state_saver.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-QCoro::Task<QString> TenvaroDesktopPageState::loadOrCreateStageLinkServerId(TvnPreferenceStore &store) {
+QCoro::Task<QString> TvnPeerSync::loadOrCreateStageLinkServerId(TvnPreferenceStore &store) {
   const QString key = QStringLiteral("tvn_vozad_idod_server_id");
   const QString stored = store.getString(key).value_or(QString()).trimmed();
   if (!stored.isEmpty()) co_return stored;
@@ -17,7 +24,7 @@ QCoro::Task<QString> TenvaroDesktopPageState::loadOrCreateStageLinkServerId(TvnP
   co_return id;
 }
 
-std::optional<QUrl> TenvaroDesktopPageState::normalizeStageLinkPeerBase(const QString &input) {
+std::optional<QUrl> TvnPeerSync::normalizeStageLinkPeerBase(const QString &input) {
   QString text = input.trimmed();
   if (text.isEmpty()) return std::nullopt;
   if (const auto parsed = tvn::parseJson(text); parsed && parsed->is_object()) {
@@ -45,7 +52,7 @@ std::optional<QUrl> TenvaroDesktopPageState::normalizeStageLinkPeerBase(const QS
   return base;
 }
 
-QUrl TenvaroDesktopPageState::stageLinkPeerUri(const QUrl &base, const QString &path) {
+QUrl TvnPeerSync::stageLinkPeerUri(const QUrl &base, const QString &path) {
   QUrl uri;
   uri.setScheme(base.scheme());
   uri.setHost(base.host());
@@ -54,13 +61,13 @@ QUrl TenvaroDesktopPageState::stageLinkPeerUri(const QUrl &base, const QString &
   return uri;
 }
 
-QString TenvaroDesktopPageState::stageLinkServerIdForAddress(const QString &address) const {
+QString TvnPeerSync::stageLinkServerIdForAddress(const QString &address) const {
   for (const auto &[id, peer] : m_peerSync.stageLinkPeerServerIds)
     if (peer == address) return id;
   return {};
 }
 
-void TenvaroDesktopPageState::noteStageLinkPeerServerId(const QString &serverId, const QString &address) {
+void TvnPeerSync::noteStageLinkPeerServerId(const QString &serverId, const QString &address) {
   if (serverId.isEmpty()) return;
   for (auto &entry : m_peerSync.stageLinkPeerServerIds)
     if (entry.first == serverId) {
@@ -70,17 +77,17 @@ void TenvaroDesktopPageState::noteStageLinkPeerServerId(const QString &serverId,
   m_peerSync.stageLinkPeerServerIds.emplace_back(serverId, address);
 }
 
-QCoro::Task<> TenvaroDesktopPageState::clearStageLinkAutoConnect() {
+QCoro::Task<> TvnPeerSync::clearStageLinkAutoConnect() {
   m_peerSync.stageLinkAutoConnectServerIds.clear();
   TvnPreferenceStore::instance().remove(QStringLiteral("tvn_vozad_idod_auto_connect_server_ids_v1"));
   co_return;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::setStageLinkPeerAddress(QString text) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnPeerSync::setStageLinkPeerAddress(QString text) {
+  QPointer<TvnPeerSync> self(this);
   const auto base = normalizeStageLinkPeerBase(text);
   if (!base && !text.trimmed().isEmpty()) {
-    if (m_mounted) {
+    if (!m_ended) {
       m_peerSync.stageLinkStatus = QStringLiteral("Adresse ungültig");
       emit peerSyncChanged();
     }
@@ -107,6 +114,4 @@ QCoro::Task<> TenvaroDesktopPageState::setStageLinkPeerAddress(QString text) {
   m_stageLinkSyncTimer.stop();
 }
 
-bool TenvaroDesktopPageState::stageLinkPlaybackBusy() const {
-  return anyPlayerPlaying() || m_playback.activeCutIndex.has_value() || m_playback.activeExtraTrackId.has_value();
-}
+bool TvnPeerSync::stageLinkPlaybackBusy() const { return m_playback.playbackBusyForPeers(); }

@@ -2,7 +2,20 @@
 // computer's network name, kept in the preferences, changed by the user or a
 // remote.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "host_server.h"
+
+#include "state_values.h"
+
+#include "host_log.h"
+#include "live_state_source.h"
+#include "local_state_store.h"
+#include "playback_gate.h"
+#include "records.h"
+#include "runtime_folder.h"
+#include "state_intake.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_loopback_client.h"
 #include "tvn_numbers.h"
@@ -19,11 +32,11 @@ std::function<QString()> &machineHostNameSource() {
 }
 }  // namespace
 
-void TenvaroDesktopPageState::setMachineHostNameForTests(std::function<QString()> source) {
+void TvnHostServer::setMachineHostNameSource(std::function<QString()> source) {
   machineHostNameSource() = source ? std::move(source) : [] { return QSysInfo::machineHostName(); };
 }
 
-QString TenvaroDesktopPageState::readLegacyHostName(const TvnPreferenceStore &store) {
+QString TvnHostServer::readLegacyHostName(const TvnPreferenceStore &store) {
   const QString stored = store.getString(QStringLiteral("tvn_local_player_state")).value_or(QString());
   if (stored.trimmed().isEmpty()) return {};
   const auto document = tvn::parseJson(stored);
@@ -31,7 +44,7 @@ QString TenvaroDesktopPageState::readLegacyHostName(const TvnPreferenceStore &st
   return tvn::jsonValueText((*document)["hostName"]).trimmed();
 }
 
-QString TenvaroDesktopPageState::generateDefaultHostName() {
+QString TvnHostServer::generateDefaultHostName() {
   static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]+"));
   QString base = machineHostNameSource()().replace(other, QStringLiteral("-"));
   while (base.startsWith(QLatin1Char('-'))) base.remove(0, 1);
@@ -41,7 +54,7 @@ QString TenvaroDesktopPageState::generateDefaultHostName() {
   return QStringLiteral("Tenvaro-") + (base.isEmpty() ? QStringLiteral("Mac") : base) + QLatin1Char('-') + stamp;
 }
 
-QCoro::Task<QString> TenvaroDesktopPageState::loadOrCreateHostName(TvnPreferenceStore &store) {
+QCoro::Task<QString> TvnHostServer::loadOrCreateHostName(TvnPreferenceStore &store) {
   const QString stored = store.getString(QStringLiteral("tvn_host_name")).value_or(QString()).trimmed();
   if (!stored.isEmpty()) co_return stored;
   const QString legacy = readLegacyHostName(store);
@@ -50,13 +63,13 @@ QCoro::Task<QString> TenvaroDesktopPageState::loadOrCreateHostName(TvnPreference
   co_return name;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::setHostName(QString name) {
+QCoro::Task<> TvnHostServer::setHostName(QString name) {
   name = name.trimmed();
-  if (name.isEmpty() || name == m_teams.hostName) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  if (name.isEmpty() || name == m_server.hostName) co_return;
+  QPointer<TvnHostServer> self(this);
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
-  m_teams.hostName = name;
-  emit teamsChanged();
+  m_server.hostName = name;
+  emit hostNameChanged();
   if (!m_server.serverRunning) co_return;
   QString failure;
   try {
@@ -69,6 +82,38 @@ QCoro::Task<> TenvaroDesktopPageState::setHostName(QString name) {
     failure = QString::fromUtf8(error.what());
   }
   if (!self) co_return;
-  appendLog(failure.isEmpty() ? QStringLiteral("Gerätename gespeichert: ") + name
+  m_log.appendLog(failure.isEmpty() ? QStringLiteral("Gerätename gespeichert: ") + name
                               : QStringLiteral("Gerätename konnte nicht gesendet werden: ") + failure);
+}
+
+void TvnHostServer::saveHostName(const QString &name) { tvn::startDetached(setHostName(name), QStringLiteral("host name")); }
+
+QCoro::Task<> TvnHostServer::loadSettings() {
+  QPointer<TvnHostServer> self(this);
+  auto load = loadOrCreateHostName(TvnPreferenceStore::instance());
+  const QString name = co_await load;
+  if (!self || m_ended) co_return;
+  m_server.hostNameLoaded = true;
+  if (m_server.hostName != name) {
+    m_server.hostName = name;
+    emit hostNameChanged();
+  }
+}
+
+void TvnHostServer::writeHostNameState(Json &document) const { document["hostName"] = m_server.hostName.toStdString(); }
+
+void TvnHostServer::readState(const Json &document) {
+  using namespace tvn::state;
+  if (!m_server.hostNameLoaded) {
+    const QString name = tvn::jsonValueText(valueOf(document, "hostName")).trimmed();
+    if (!name.isEmpty() && name != m_server.hostName) {
+      m_server.hostName = name;
+      emit hostNameChanged();
+    }
+  }
+  setRemoteOnlineCount(readCount(valueOf(document, "remoteOnlineCount"), m_server.remoteOnlineCount));
+  const bool powerOpen = readBool(valueOf(document, "powerDialogOpen"), m_server.powerDialogOpen);
+  const Json &powerSource = valueOf(document, "powerDialogSource");
+  m_server.powerDialogOpen = powerOpen;
+  m_server.powerDialogSource = powerSource.is_null() ? QStringLiteral("Remote") : tvn::jsonValueText(powerSource);
 }

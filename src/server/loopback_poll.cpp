@@ -3,7 +3,17 @@
 // marks. A document is applied only when its change markers are newer than
 // the page's, so an older copy never overwrites an edit made meanwhile.
 
-#include "tenvaro_desktop_page_state.h"
+#include "host_server.h"
+
+#include "host_log.h"
+#include "live_state_source.h"
+#include "local_state_store.h"
+#include "playback_gate.h"
+#include "records.h"
+#include "runtime_folder.h"
+#include "state_intake.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_loopback_client.h"
 
@@ -12,20 +22,20 @@
 
 using tvn::Json;
 
-void TenvaroDesktopPageState::startStatePolling() {
+void TvnHostServer::startStatePolling() {
   m_server.statePollingStarted = true;
   scheduleServerPoll(std::chrono::milliseconds(0));
 }
 
-void TenvaroDesktopPageState::scheduleServerPoll(std::chrono::milliseconds delay) {
+void TvnHostServer::scheduleServerPoll(std::chrono::milliseconds delay) {
   m_serverPollTimer.stop();
-  if (!m_server.serverRunning || m_disposed) return;
+  if (!m_server.serverRunning || m_ended) return;
   m_serverPollTimer.start(delay);
 }
 
-QCoro::Task<> TenvaroDesktopPageState::pollServerState() {
+QCoro::Task<> TvnHostServer::pollServerState() {
   if (!m_server.serverRunning || m_server.serverPollInFlight) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnHostServer> self(this);
   m_server.serverPollInFlight = true;
   auto commands = pollRemoteCommands();
   co_await commands;
@@ -34,12 +44,12 @@ QCoro::Task<> TenvaroDesktopPageState::pollServerState() {
   co_await reload;
   if (!self) co_return;
   m_server.serverPollInFlight = false;
-  if (m_mounted && m_server.serverRunning) scheduleServerPoll(nextServerPollDelay());
+  if (!m_ended && m_server.serverRunning) scheduleServerPoll(m_log.nextServerPollDelay(m_playback.anyPlayerPlaying()));
 }
 
-QCoro::Task<> TenvaroDesktopPageState::pollRemoteCommands() {
+QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   if (!m_server.serverRunning || m_server.remoteCommandPollInFlight) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnHostServer> self(this);
   m_server.remoteCommandPollInFlight = true;
   QString failure;
   try {
@@ -56,12 +66,12 @@ QCoro::Task<> TenvaroDesktopPageState::pollRemoteCommands() {
     if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
   }
   if (!self) co_return;
-  if (!failure.isEmpty()) appendLog(QStringLiteral("Remote-Befehle konnten nicht gelesen werden: ") + failure);
+  if (!failure.isEmpty()) m_log.appendLog(QStringLiteral("Remote-Befehle konnten nicht gelesen werden: ") + failure);
   m_server.remoteCommandPollInFlight = false;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::loadServerState(bool polling, bool preservePlayback) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback) {
+  QPointer<TvnHostServer> self(this);
   try {
     QString query = QStringLiteral("?t=") + QString::number(TvnClock::instance().epochMilliseconds());
     if (m_server.lastServerTs && *m_server.lastServerTs > 0)
@@ -74,8 +84,8 @@ QCoro::Task<> TenvaroDesktopPageState::loadServerState(bool polling, bool preser
     const std::optional<Json> document = co_await decode;
     if (!self) co_return;
     if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));
-    const auto serverTs = readMarker(document->value("server_ts", Json()));
-    const auto teamsTs = readMarker(document->value("teams_ts", Json()));
+    const auto serverTs = tvn::team::readMarkerValue(document->value("server_ts", Json()));
+    const auto teamsTs = tvn::team::readMarkerValue(document->value("teams_ts", Json()));
     auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
       return incoming && (!known || *incoming > *known);
     };
@@ -85,9 +95,9 @@ QCoro::Task<> TenvaroDesktopPageState::loadServerState(bool polling, bool preser
     // The markers only ever move forward.
     if (serverNewer) m_server.lastServerTs = serverTs;
     if (teamsNewer) m_server.lastTeamsTs = teamsTs;
-    applyStateData(*document, QStringLiteral("Server"), preservePlayback);
+    m_intake.applyStateData(*document, QStringLiteral("Server"), preservePlayback);
   } catch (const std::exception &error) {
     if (self && !polling)
-      appendLog(QStringLiteral("Server-State konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));
+      m_log.appendLog(QStringLiteral("Server-State konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));
   }
 }

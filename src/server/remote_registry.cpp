@@ -2,7 +2,17 @@
 // that may be master. The master rule coordinates coaches; it trusts the
 // client id a remote declares.
 
-#include "tenvaro_desktop_page_state.h"
+#include "host_server.h"
+
+#include "host_log.h"
+#include "live_state_source.h"
+#include "local_state_store.h"
+#include "playback_gate.h"
+#include "records.h"
+#include "runtime_folder.h"
+#include "state_intake.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 
 #include <QSet>
@@ -27,7 +37,7 @@ QString generatedRemoteName(const QString &id) { return QStringLiteral("Remote-"
 
 }  // namespace
 
-const QSet<QString> &TenvaroDesktopPageState::masterOnlyRemoteCommands() {
+const QSet<QString> &TvnHostServer::masterOnlyRemoteCommands() {
   static const QSet<QString> names = {
       QStringLiteral("select_team"), QStringLiteral("select_main_program"), QStringLiteral("play_main"),
       QStringLiteral("cue_main_start"), QStringLiteral("cue_main_end"), QStringLiteral("pause_main"),
@@ -46,7 +56,7 @@ const QSet<QString> &TenvaroDesktopPageState::masterOnlyRemoteCommands() {
   return names;
 }
 
-QString TenvaroDesktopPageState::nativeRemoteKey(const TvnHttpRequest &request, const QString &cid,
+QString TvnHostServer::nativeRemoteKey(const TvnHttpRequest &request, const QString &cid,
                                                  const QString &cname) const {
   if (!cid.isEmpty()) return QStringLiteral("id:") + cid;
   if (!cname.isEmpty()) return QStringLiteral("name:") + cname;
@@ -57,11 +67,11 @@ QString TenvaroDesktopPageState::nativeRemoteKey(const TvnHttpRequest &request, 
   return {};
 }
 
-QString TenvaroDesktopPageState::nativeRemoteCidFrom(const TvnHttpRequest &request) {
+QString TvnHostServer::nativeRemoteCidFrom(const TvnHttpRequest &request) {
   return request.queryValue(QStringLiteral("cid")).value_or(QString()).trimmed();
 }
 
-void TenvaroDesktopPageState::registerNativeRemote(const TvnHttpRequest &request, const Json *payload) {
+void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Json *payload) {
   auto value = [&](const char *key) {
     if (bodyHas(payload, key)) return bodyText(payload, key);
     return request.queryValue(QString::fromLatin1(key)).value_or(QString()).trimmed();
@@ -69,7 +79,7 @@ void TenvaroDesktopPageState::registerNativeRemote(const TvnHttpRequest &request
   const QString cid = value("cid");
   const QString cname = value("cname");
   const QString key = nativeRemoteKey(request, cid, cname);
-  if (key.isEmpty() || !m_mounted) return;
+  if (key.isEmpty() || m_ended) return;
   m_server.remoteLastSeen[key] = TvnClock::instance().now();
   if (!cid.isEmpty()) {
     auto &profiles = m_server.remoteProfiles;
@@ -82,16 +92,16 @@ void TenvaroDesktopPageState::registerNativeRemote(const TvnHttpRequest &request
       profile.name = generatedRemoteName(cid);
     profile.source = QStringLiteral("norv-native");
     profile.ip = request.peerText();
-    profile.lastSeen = nowMarker();
+    profile.lastSeen = tvn::records::nowMarker();
     if (found != profiles.end())
       *found = std::move(profile);
     else
       profiles.push_back(std::move(profile));
   }
-  syncNativeRemoteCount();
+  nativeRemoteSnapshot();
 }
 
-void TenvaroDesktopPageState::unregisterNativeRemote(const TvnHttpRequest &request, const Json &body) {
+void TvnHostServer::unregisterNativeRemote(const TvnHttpRequest &request, const Json &body) {
   QString cid = bodyText(&body, "cid");
   if (!bodyHas(&body, "cid")) cid = bodyHas(&body, "id") ? bodyText(&body, "id") : nativeRemoteCidFrom(request);
   const QString cname = bodyHas(&body, "cname") ? bodyText(&body, "cname")
@@ -101,19 +111,58 @@ void TenvaroDesktopPageState::unregisterNativeRemote(const TvnHttpRequest &reque
   syncNativeRemoteCount();
 }
 
-void TenvaroDesktopPageState::syncNativeRemoteCount() {
+void TvnHostServer::syncNativeRemoteCount() {
   const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
   m_server.remoteLastSeen.removeIf([&cutoff](const auto &entry) { return entry.value() < cutoff; });
-  const int count = int(m_server.remoteLastSeen.size());
-  if (!m_mounted || count == m_server.remoteOnlineCount) {
-    m_server.remoteOnlineCount = count;
-    return;
-  }
-  m_server.remoteOnlineCount = count;
-  emit serverChanged();
+  setRemoteOnlineCount(int(m_server.remoteLastSeen.size()));
 }
 
-Json TenvaroDesktopPageState::nativeRemoteSnapshot() {
+void TvnHostServer::setRemoteOnlineCount(int count) {
+  if (count == m_server.remoteOnlineCount) return;
+  m_server.remoteOnlineCount = count;
+  if (!m_ended) emit serverChanged();
+}
+
+QString TvnHostServer::hostRemoteStatusText() const {
+  if (!m_server.serverRunning) return QStringLiteral("Standalone - Musik wird auf diesem Gerät abgespielt");
+  const int n = m_server.remoteOnlineCount;
+  if (n < 1) return QStringLiteral("Server gestartet - Remote-Zugang bereit");
+  return QStringLiteral("Server gestartet - %1 Remote%2 verbunden").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+}
+
+int TvnRemoteListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant TvnRemoteListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || std::size_t(index.row()) >= m_rows.size()) return {};
+  const Json &row = m_rows[std::size_t(index.row())];
+  switch (role) {
+    case IdRole: return tvn::jsonValueText(row["id"]);
+    case NameRole: return tvn::jsonValueText(row["name"]);
+    case RoleRole: return tvn::jsonValueText(row["role"]);
+    case OnlineRole: return row["online"].get<bool>();
+    case IpRole: return tvn::jsonValueText(row["ip"]);
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> TvnRemoteListModel::roleNames() const {
+  return {{IdRole, "remoteId"}, {NameRole, "name"}, {RoleRole, "role"}, {OnlineRole, "online"}, {IpRole, "ip"}};
+}
+
+void TvnRemoteListModel::reset(const Json &snapshot) {
+  // The last-seen time moves with every request; the list shows the rest.
+  Json rows = Json::array();
+  for (Json row : snapshot) {
+    row.erase("lastSeen");
+    rows.push_back(std::move(row));
+  }
+  if (rows == m_rows) return;
+  beginResetModel();
+  m_rows = std::move(rows);
+  endResetModel();
+}
+
+Json TvnHostServer::nativeRemoteSnapshot() {
   syncNativeRemoteCount();
   const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
   std::vector<std::pair<QString, Json>> rows;
@@ -134,10 +183,11 @@ Json TenvaroDesktopPageState::nativeRemoteSnapshot() {
   std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   Json list = Json::array();
   for (auto &row : rows) list.push_back(std::move(row.second));
+  m_remoteList.reset(list);
   return list;
 }
 
-void TenvaroDesktopPageState::setNativeRemoteRole(const Json &body) {
+void TvnHostServer::setNativeRemoteRole(const Json &body) {
   const QString id = bodyHas(&body, "id") ? bodyText(&body, "id") : bodyText(&body, "cid");
   if (id.isEmpty()) return;
   const QString role = bodyText(&body, "role").toLower();
@@ -156,10 +206,11 @@ void TenvaroDesktopPageState::setNativeRemoteRole(const Json &body) {
     *found = std::move(profile);
   else
     profiles.push_back(std::move(profile));
-  if (m_mounted) emit serverChanged();
+  nativeRemoteSnapshot();
+  if (!m_ended) emit serverChanged();
 }
 
-bool TenvaroDesktopPageState::nativeRemoteCommandAllowed(const Json &body) const {
+bool TvnHostServer::nativeRemoteCommandAllowed(const Json &body) const {
   if (m_server.masterRemoteId.isEmpty()) return true;
   const QString command = bodyHas(&body, "action") ? tvn::jsonValueText(body["action"])
                           : bodyHas(&body, "type") ? tvn::jsonValueText(body["type"])

@@ -1,9 +1,13 @@
 // Every request to the host's server: cross-origin headers, preflight, the
 // route table in its matching order, and one error guard around it all.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "host_server.h"
+
+#include "local_state_store.h"
+#include "state_intake.h"
 #include "tvn_clock.h"
-#include "tvn_http.h"
+#include "tvn_preferences.h"
 #include "tvn_text.h"
 
 using tvn::Json;
@@ -21,12 +25,18 @@ Json errorBody(const QString &text) {
 
 void answerError(TvnHttpReply &reply, int status, const QString &text) {
   reply.status = status;
-  TenvaroDesktopPageState::writeNativeJson(reply, errorBody(text));
+  TvnHostServer::writeNativeJson(reply, errorBody(text));
+}
+
+QStringList methods(std::initializer_list<const char *> names) {
+  QStringList out;
+  for (const char *name : names) out << QString::fromLatin1(name);
+  return out;
 }
 
 }  // namespace
 
-Json TenvaroDesktopPageState::readNativeJsonRequest(const TvnHttpRequest &request) {
+Json TvnHostServer::readNativeJsonRequest(const TvnHttpRequest &request) {
   const auto text = tvn::decodeUtf8Strict(request.body);
   if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
   if (text->trimmed().isEmpty()) return Json::object();
@@ -36,17 +46,158 @@ Json TenvaroDesktopPageState::readNativeJsonRequest(const TvnHttpRequest &reques
   return *value;
 }
 
-void TenvaroDesktopPageState::writeNativeJson(TvnHttpReply &reply, const Json &object) {
+void TvnHostServer::writeNativeJson(TvnHttpReply &reply, const Json &object) {
   writeNativeJsonText(reply, tvn::jsonToBytes(object));
 }
 
-void TenvaroDesktopPageState::writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson) {
+void TvnHostServer::writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson) {
   reply.setHeader("Content-Type", "application/json; charset=utf-8");
   reply.send(compactJson);
 }
 
-QCoro::Task<> TenvaroDesktopPageState::handleNativeServerRequest(TvnHttpRequest request,
-                                                                 std::shared_ptr<TvnHttpReply> reply) {
+void TvnHostServer::registerRoutes() {
+  QPointer<TvnHostServer> self(this);
+  using Reply = std::shared_ptr<TvnHttpReply>;
+  auto route = [this](TvnRoute r) { m_routes.add(std::move(r)); };
+
+  route({.row = 1, .paths = {QStringLiteral("/api/ip")}, .handler = [self](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           auto facts = self->nativeIpPayload();
+           const Json payload = co_await facts;
+           writeNativeJson(*reply, payload);
+         }});
+  route({.row = 2,
+         .paths = {QStringLiteral("/api/state"), QStringLiteral("/api/teams")},
+         .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           self->registerNativeRemote(request);
+           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request));
+           const QByteArray bytes = co_await document;
+           writeNativeJsonText(*reply, bytes);
+         }});
+  route({.row = 3, .paths = {QStringLiteral("/api/ping")}, .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           Json body = Json::object();
+           body["ok"] = true;
+           writeNativeJson(*reply, body);
+           co_return;
+         }});
+  route({.row = 4,
+         .paths = {QStringLiteral("/api/cache_version")},
+         .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           Json body = Json::object();
+           body["version"] = TvnClock::instance().epochMilliseconds();
+           body["serverKind"] = kServerKind.toStdString();
+           writeNativeJson(*reply, body);
+           co_return;
+         }});
+  // Row 12: every method answers the name; a POST stores it first.
+  auto answerHostName = [self](Reply reply) {
+    Json answer = Json::object();
+    answer["ok"] = true;
+    answer["hostName"] = self ? self->m_server.hostName.toStdString() : std::string();
+    writeNativeJson(*reply, answer);
+  };
+  route({.row = 12,
+         .methods = methods({"POST"}),
+         .paths = {QStringLiteral("/api/host_name")},
+         .flags = TvnRoute::ChangesState,
+         .handler = [self, answerHostName](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           const Json body = readNativeJsonRequest(request);
+           Json value = body.contains("name") && !body["name"].is_null() ? body["name"]
+                        : body.contains("hostName")                      ? body["hostName"]
+                                                                         : Json();
+           const QString name = value.is_null() ? QString() : tvn::jsonValueText(value).trimmed();
+           if (!name.isEmpty() && !self->m_ended) {
+             TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
+             if (self->m_server.hostName != name) {
+               self->m_server.hostName = name;
+               emit self->hostNameChanged();
+             }
+             auto save = self->m_store.saveLocalState();
+             co_await save;
+             if (!self) co_return;
+           }
+           answerHostName(reply);
+         }});
+  route({.row = 12,
+         .paths = {QStringLiteral("/api/host_name")},
+         .handler = [answerHostName](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           answerHostName(reply);
+           co_return;
+         }});
+  route({.row = 13,
+         .methods = methods({"POST"}),
+         .paths = {QStringLiteral("/api/push_state")},
+         .flags = TvnRoute::LoopbackOnly | TvnRoute::ChangesState,
+         .loopbackRefusal = QStringLiteral("push_state_forbidden"),
+         .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           const Json body = readNativeJsonRequest(request);
+           auto apply = self->m_intake.applyNativePushState(body);
+           co_await apply;
+           Json answer = Json::object();
+           answer["status"] = "ok";
+           writeNativeJson(*reply, answer);
+         }});
+  route({.row = 16,
+         .paths = {QStringLiteral("/api/remote_profile")},
+         .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           self->registerNativeRemote(request);
+           if (request.method == QLatin1String("POST")) {
+             const Json body = readNativeJsonRequest(request);
+             self->registerNativeRemote(request, &body);
+             // Only the host's own dialog chooses the master remote.
+             if (!request.fromLoopback()) {
+               answerError(*reply, 403, QStringLiteral("Die Master-Rolle kann nur am Host vergeben werden."));
+               co_return;
+             }
+             self->setNativeRemoteRole(body);
+           }
+           Json answer = Json::object();
+           answer["ok"] = true;
+           writeNativeJson(*reply, answer);
+         }});
+  route({.row = 18, .paths = {QStringLiteral("/api/poll")}, .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           self->registerNativeRemote(request);
+           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), false, true);
+           const QByteArray bytes = co_await document;
+           writeNativeJsonText(*reply, bytes);
+         }});
+  route({.row = 20,
+         .paths = {QStringLiteral("/api/remote_disconnect")},
+         .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           const Json body = request.method == QLatin1String("POST") ? readNativeJsonRequest(request) : Json::object();
+           self->unregisterNativeRemote(request, body);
+           Json answer = Json::object();
+           answer["ok"] = true;
+           writeNativeJson(*reply, answer);
+           co_return;
+         }});
+  route({.row = 21, .paths = {QStringLiteral("/api/remotes")}, .handler = [self](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           self->syncNativeRemoteCount();
+           Json answer = Json::object();
+           answer["remotes"] = self->nativeRemoteSnapshot();
+           answer["remoteOnlineCount"] = self->m_server.remoteOnlineCount;
+           writeNativeJson(*reply, answer);
+           co_return;
+         }});
+  route({.row = 22,
+         .paths = {QStringLiteral("/")},
+         .when = [](const TvnHttpRequest &request) { return request.queryValue(QStringLiteral("remote")) != QStringLiteral("1"); },
+         .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
+           reply->status = 302;
+           reply->setHeader("Location", "/?remote=1");
+           reply->send({});
+           co_return;
+         }});
+}
+
+QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) {
   reply->setHeader("Access-Control-Allow-Origin", "*");
   reply->setHeader("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
   reply->setHeader("Access-Control-Allow-Headers", "Content-Type, X-Tenvaro-Source, X-Tenvaro-Team-Count");
@@ -56,123 +207,27 @@ QCoro::Task<> TenvaroDesktopPageState::handleNativeServerRequest(TvnHttpRequest 
     co_return;
   }
 
-  QPointer<TenvaroDesktopPageState> self(this);
   QString failure;
   bool failed = false;
   try {
-    const QString &path = request.path;
-    const bool post = request.method == QLatin1String("POST");
-    const bool get = request.method == QLatin1String("GET");
-
+    const TvnRoute *route = m_routes.match(request);
+    if (!route) {
+      answerError(*reply, 404, QStringLiteral("Not found"));
+      co_return;
+    }
+    if ((route->flags & TvnRoute::LoopbackOnly) && !request.fromLoopback()) {
+      answerError(*reply, 403, route->loopbackRefusal);
+      co_return;
+    }
     // Routes that change what the host keeps wait for the boot's own document
     // first; otherwise the boot's load would overwrite what came in.
-    auto refusedWhileBooting = [this, &reply]() {
-      if (m_server.localStateLoaded) return false;
+    if ((route->flags & TvnRoute::ChangesState) && !m_server.localStateLoaded) {
       answerError(*reply, 503, QStringLiteral("booting"));
-      return true;
-    };
-
-    if (path == QLatin1String("/api/ip")) {
-      auto facts = nativeIpPayload();
-      const Json payload = co_await facts;
-      writeNativeJson(*reply, payload);
-    } else if (path == QLatin1String("/api/state") || path == QLatin1String("/api/teams")) {
-      registerNativeRemote(request);
-      auto document = nativeStateDocument(nativeRemoteCidFrom(request));
-      const QByteArray bytes = co_await document;
-      writeNativeJsonText(*reply, bytes);
-    } else if (path == QLatin1String("/api/ping")) {
-      Json body = Json::object();
-      body["ok"] = true;
-      writeNativeJson(*reply, body);
-    } else if (path == QLatin1String("/api/cache_version")) {
-      Json body = Json::object();
-      body["version"] = TvnClock::instance().epochMilliseconds();
-      body["serverKind"] = kServerKind.toStdString();
-      writeNativeJson(*reply, body);
-    } else if (path == QLatin1String("/api/host_name")) {
-      if (post) {
-        const Json body = readNativeJsonRequest(request);
-        if (refusedWhileBooting()) co_return;
-        Json value = body.contains("name") && !body["name"].is_null() ? body["name"]
-                     : body.contains("hostName")                      ? body["hostName"]
-                                                                      : Json();
-        const QString name = value.is_null() ? QString() : tvn::jsonValueText(value).trimmed();
-        if (!name.isEmpty() && m_mounted) {
-          TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
-          m_teams.hostName = name;
-          emit teamsChanged();
-          auto save = saveLocalState();
-          co_await save;
-          if (!self) co_return;
-        }
-      }
-      Json answer = Json::object();
-      answer["ok"] = true;
-      answer["hostName"] = m_teams.hostName.toStdString();
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/api/push_state") && post) {
-      if (!request.fromLoopback()) {
-        answerError(*reply, 403, QStringLiteral("push_state_forbidden"));
-        co_return;
-      }
-      const Json body = readNativeJsonRequest(request);
-      if (refusedWhileBooting()) co_return;
-      auto apply = applyNativePushState(body);
-      co_await apply;
-      Json answer = Json::object();
-      answer["status"] = "ok";
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/api/vozad_idod/events") && get) {
-      Json answer = Json::object();
-      answer["ok"] = true;
-      answer["serverId"] = m_peerSync.stageLinkServerId.toStdString();
-      Json events = Json::array();
-      for (const Json &event : m_peerSync.stageLinkOutbox) events.push_back(event);
-      answer["events"] = std::move(events);
-      answer["deferred"] = m_peerSync.stageLinkDeferredEvents.size();
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/api/vozad_idod/events") && !post) {
-      answerError(*reply, 405, QStringLiteral("method_not_allowed"));
-    } else if (path == QLatin1String("/api/remote_profile")) {
-      registerNativeRemote(request);
-      if (post) {
-        const Json body = readNativeJsonRequest(request);
-        registerNativeRemote(request, &body);
-        // Only the host's own dialog chooses the master remote.
-        if (!request.fromLoopback()) {
-          answerError(*reply, 403, QStringLiteral("Die Master-Rolle kann nur am Host vergeben werden."));
-          co_return;
-        }
-        setNativeRemoteRole(body);
-      }
-      Json answer = Json::object();
-      answer["ok"] = true;
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/api/poll")) {
-      registerNativeRemote(request);
-      auto document = nativeStateDocument(nativeRemoteCidFrom(request), false, true);
-      const QByteArray bytes = co_await document;
-      writeNativeJsonText(*reply, bytes);
-    } else if (path == QLatin1String("/api/remote_disconnect")) {
-      const Json body = post ? readNativeJsonRequest(request) : Json::object();
-      unregisterNativeRemote(request, body);
-      Json answer = Json::object();
-      answer["ok"] = true;
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/api/remotes")) {
-      syncNativeRemoteCount();
-      Json answer = Json::object();
-      answer["remotes"] = nativeRemoteSnapshot();
-      answer["remoteOnlineCount"] = m_server.remoteOnlineCount;
-      writeNativeJson(*reply, answer);
-    } else if (path == QLatin1String("/") && request.queryValue(QStringLiteral("remote")) != QStringLiteral("1")) {
-      reply->status = 302;
-      reply->setHeader("Location", "/?remote=1");
-      reply->send({});
-    } else {
-      answerError(*reply, 404, QStringLiteral("Not found"));
+      co_return;
     }
+    const TvnRouteHandler handler = route->handler;  // the table may change while the route runs
+    auto handling = handler(std::move(request), reply);
+    co_await handling;
   } catch (const std::exception &error) {
     failed = true;
     failure = QString::fromUtf8(error.what());

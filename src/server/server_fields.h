@@ -66,4 +66,6 @@ struct TvnServerFields {
   QString powerDialogSource = QStringLiteral("Remote");
   double lastPowerDialogAt = 0.0;
   TvnInterfaceLister interfaceLister;  // empty: the platform's list
+  QString hostName = QStringLiteral("Tenvaro");
+  bool hostNameLoaded = false;
 };

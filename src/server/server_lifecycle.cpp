@@ -1,7 +1,18 @@
 // Start, stop and restart of the host's HTTP server, and the host address the
 // pairing QR code shows, read back from the server itself.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "host_server.h"
+
+#include "host_log.h"
+#include "live_state_source.h"
+#include "local_state_store.h"
+#include "playback_gate.h"
+#include "records.h"
+#include "runtime_folder.h"
+#include "state_intake.h"
+#include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_http.h"
 #include "tvn_loopback_client.h"
@@ -11,11 +22,11 @@
 
 using tvn::Json;
 
-QString TenvaroDesktopPageState::loopbackBase() const {
+QString TvnHostServer::loopbackBase() const {
   return QStringLiteral("http://127.0.0.1:%1").arg(m_server.boundPort);
 }
 
-QNetworkAccessManager *TenvaroDesktopPageState::loopbackNetwork() {
+QNetworkAccessManager *TvnHostServer::loopbackNetwork() {
   if (!m_loopbackNetwork) {
     m_loopbackNetwork = std::make_unique<QNetworkAccessManager>();
     // A proxy from the environment must never see the host's own requests.
@@ -31,46 +42,76 @@ std::optional<std::pair<QHostAddress, quint16>> &defaultServerEndpoint() {
 }
 }  // namespace
 
-void TenvaroDesktopPageState::setDefaultServerEndpointForTests(const QHostAddress &address, quint16 port) {
+void TvnHostServer::setDefaultEndpoint(const QHostAddress &address, quint16 port) {
   defaultServerEndpoint() = std::make_pair(address, port);
 }
 
-void TenvaroDesktopPageState::applyDefaultServerEndpoint() {
-  if (const auto &endpoint = defaultServerEndpoint()) setServerEndpointForTests(endpoint->first, endpoint->second);
+void TvnHostServer::applyDefaultEndpoint() {
+  if (const auto &endpoint = defaultServerEndpoint()) {
+    m_server.bindAddress = endpoint->first;
+    m_server.port = endpoint->second;
+    m_server.boundPort = endpoint->second;
+  }
 }
 
-void TenvaroDesktopPageState::setServerEndpointForTests(const QHostAddress &address, quint16 port) {
-  m_server.bindAddress = address;
-  m_server.port = port;
-  m_server.boundPort = port;
+TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
+                             TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
+                             QObject *parent)
+    : QObject(parent),
+      m_log(log),
+      m_runtime(runtime),
+      m_teams(teams),
+      m_live(live),
+      m_playback(playback),
+      m_store(store),
+      m_intake(intake),
+      m_remoteList(this) {
+  applyDefaultEndpoint();
+  m_serverPollTimer.setSingleShot(true);
+  connect(&m_serverPollTimer, &QTimer::timeout, this,
+          [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
+  registerRoutes();
 }
 
-QCoro::Task<> TenvaroDesktopPageState::startServer(bool autoStart) {
+TvnHostServer::~TvnHostServer() { closeServer(); }
+
+void TvnHostServer::end() { m_ended = true; }
+
+void TvnHostServer::closeServer() {
+  std::unique_ptr<TvnHostServerHandle> server = std::move(m_server.server);
+  m_server.server.reset();
+  if (server) server->closeForcibly();
+  // Requests of the host to itself end after the page is gone, so what waits
+  // for them finds the page gone instead of half torn down.
+  if (m_loopbackNetwork) m_loopbackNetwork.release()->deleteLater();
+}
+
+QCoro::Task<> TvnHostServer::startServer(bool autoStart) {
   auto start = startNativeNorvServer(autoStart);
   co_await start;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::startNativeNorvServer(bool autoStart) {
+QCoro::Task<> TvnHostServer::startNativeNorvServer(bool autoStart) {
   if (m_server.serverStarting) co_return;
   if (m_server.serverRunning && m_server.server) {
     auto reload = loadHostInfo();
     co_await reload;
     co_return;
   }
-  QPointer<TenvaroDesktopPageState> self(this);
+  QPointer<TvnHostServer> self(this);
   m_server.serverStarting = true;
   emit serverChanged();
   // Whatever happens below, the start is over at the end.
   struct EndOfStart {
-    QPointer<TenvaroDesktopPageState> page;
+    QPointer<TvnHostServer> page;
     ~EndOfStart() {
       if (!page) return;
       page->m_server.serverStarting = false;
-      if (page->m_mounted) emit page->serverChanged();
+      if (!page->m_ended) emit page->serverChanged();
     }
   } endOfStart{self};
 
-  appendLog(autoStart ? QStringLiteral("Starte nativen Norv-Server automatisch...")
+  m_log.appendLog(autoStart ? QStringLiteral("Starte nativen Norv-Server automatisch...")
                       : QStringLiteral("Starte nativen Norv-Server..."));
   try {
     if (!m_server.server) {
@@ -83,15 +124,15 @@ QCoro::Task<> TenvaroDesktopPageState::startNativeNorvServer(bool autoStart) {
       server->bindShared(m_server.bindAddress, m_server.port);
       for (QTcpServer *tcp : server->servers()) {
         connect(tcp, &QTcpServer::acceptError, this, [this, tcp](QAbstractSocket::SocketError) {
-          appendLog(QStringLiteral("Nativer Serverfehler: ") + tcp->errorString());
+          m_log.appendLog(QStringLiteral("Nativer Serverfehler: ") + tcp->errorString());
         });
       }
       m_server.boundPort = server->boundPort();
       m_server.server = std::move(server);
     }
-    if (!m_server.lastServerTs) m_server.lastServerTs = nowMarker();
+    if (!m_server.lastServerTs) m_server.lastServerTs = tvn::records::nowMarker();
     if (!m_server.lastTeamsTs) m_server.lastTeamsTs = m_server.lastServerTs;
-    if (m_disposed) {
+    if (m_ended) {
       if (auto server = std::move(m_server.server)) server->closeForcibly();
       co_return;
     }
@@ -100,43 +141,43 @@ QCoro::Task<> TenvaroDesktopPageState::startNativeNorvServer(bool autoStart) {
     auto hostInfo = loadHostInfo();
     co_await hostInfo;
     if (!self) co_return;
-    appendLog(QStringLiteral("Nativer Norv-Server läuft auf ") + m_server.serverUrl);
+    m_log.appendLog(QStringLiteral("Nativer Norv-Server läuft auf ") + m_server.serverUrl);
     // A stop and start must not leave the host's screens without their poll.
-    if (m_boot.bootComplete && m_server.serverRunning && !m_server.serverPollInFlight && !m_serverPollTimer.isActive())
+    if (m_bootComplete && m_server.serverRunning && !m_server.serverPollInFlight && !m_serverPollTimer.isActive())
       startStatePolling();
   } catch (const std::exception &error) {
     if (!self) co_return;
-    appendLog(QStringLiteral("Nativer Server konnte nicht gestartet werden: ") + QString::fromUtf8(error.what()));
+    m_log.appendLog(QStringLiteral("Nativer Server konnte nicht gestartet werden: ") + QString::fromUtf8(error.what()));
     if (auto server = std::move(m_server.server)) server->closeForcibly();
     m_server.serverRunning = false;
-    if (m_mounted) emit serverChanged();
+    if (!m_ended) emit serverChanged();
   }
 }
 
-QCoro::Task<> TenvaroDesktopPageState::stopServer() {
+QCoro::Task<> TvnHostServer::stopServer() {
   if (m_server.server) {
-    appendLog(QStringLiteral("Stoppe nativen Norv-Server..."));
+    m_log.appendLog(QStringLiteral("Stoppe nativen Norv-Server..."));
     std::unique_ptr<TvnHostServerHandle> server = std::move(m_server.server);
     server->closeForcibly();
     server.reset();
     m_serverPollTimer.stop();
     m_server.remoteLastSeen.clear();
-    if (m_mounted) {
+    if (!m_ended) {
       m_server.serverRunning = false;
       m_server.serverStarting = false;
       m_server.remoteOnlineCount = 0;
       emit serverChanged();
     }
   } else if (!m_server.serverRunning) {
-    appendLog(QStringLiteral("Server ist bereits gestoppt."));
+    m_log.appendLog(QStringLiteral("Server ist bereits gestoppt."));
   }
   co_return;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::restartServerFromShortcut() {
+QCoro::Task<> TvnHostServer::restartServerFromShortcut() {
   if (m_server.serverStarting) co_return;
-  QPointer<TenvaroDesktopPageState> self(this);
-  appendLog(QStringLiteral("F5: Server wird neu gestartet..."));
+  QPointer<TvnHostServer> self(this);
+  m_log.appendLog(QStringLiteral("F5: Server wird neu gestartet..."));
   auto stop = stopServer();
   co_await stop;
   if (!self) co_return;
@@ -144,8 +185,8 @@ QCoro::Task<> TenvaroDesktopPageState::restartServerFromShortcut() {
   co_await start;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::loadHostInfo() {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnHostServer::loadHostInfo() {
+  QPointer<TvnHostServer> self(this);
   try {
     const QUrl url(loopbackBase() + QStringLiteral("/api/ip?t=") +
                    QString::number(TvnClock::instance().epochMilliseconds()));
@@ -160,7 +201,7 @@ QCoro::Task<> TenvaroDesktopPageState::loadHostInfo() {
     const QString hostUrl = text("url");
     const QString ip = text("ip");
     const QString port = answer->contains("port") ? text("port") : QStringLiteral("8000");
-    if (hostUrl.isEmpty() || !m_mounted) co_return;
+    if (hostUrl.isEmpty() || m_ended) co_return;
     m_server.serverUrl = hostUrl;
     if (!ip.isEmpty()) {
       m_server.serverAddress = ip + QLatin1Char(':') + port;
@@ -173,6 +214,6 @@ QCoro::Task<> TenvaroDesktopPageState::loadHostInfo() {
     }
     emit serverChanged();
   } catch (const std::exception &error) {
-    if (self) appendLog(QStringLiteral("QR-Hostinfo konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));
+    if (self) m_log.appendLog(QStringLiteral("QR-Hostinfo konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));
   }
 }

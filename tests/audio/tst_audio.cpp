@@ -580,6 +580,7 @@ class AudioTest : public QObject {
 };
 
 QObject *makeRealPlayerTest();
+QObject *makePlaybackEngineTest();
 
-TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest())
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest())
 #include "tst_audio.moc"

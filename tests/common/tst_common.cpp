@@ -243,5 +243,7 @@ class CommonTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new CommonTest)
+QObject *makeNotifyAuditTest();
+
+TVN_TEST_MAIN(new CommonTest, makeNotifyAuditTest())
 #include "tst_common.moc"

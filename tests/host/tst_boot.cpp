@@ -2,6 +2,7 @@
 // the runtime folder search, the host name, the Stage Player mode and the
 // startup intro.
 
+#include "host_test_access.h"
 #include "host_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
@@ -28,16 +29,16 @@ using tvn::Json;
 using tvn::test::host::fake;
 using tvn::test::host::writeFile;
 
-using Check = std::function<void(const TenvaroDesktopPageState &)>;
+using Check = std::function<void(TenvaroDesktopPageState &)>;
 Q_DECLARE_METATYPE(Check)
 
 namespace {
 
 TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(Json::parse(json)); }
 
-QStringList logMessages(const TenvaroDesktopPageState &host) {
+QStringList logMessages(TenvaroDesktopPageState &host) {
   QStringList out;
-  for (const QString &line : host.logLines()) out << line.section(QLatin1Char(' '), 1);
+  for (const QString &line : host.log()->logLines()) out << line.section(QLatin1Char(' '), 1);
   return out;
 }
 
@@ -73,9 +74,9 @@ class BootTest : public QObject {
   // A host that boots on loopback at a free port, with no runtime folder.
   std::unique_ptr<TenvaroDesktopPageState> bootingHost(quint16 port = 0) {
     auto host = std::make_unique<TenvaroDesktopPageState>();
-    host->setServerEndpointForTests(QHostAddress::LocalHost, port);
-    host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
-    host->setRuntimeSearchDirsForTests(m_root->filePath("w"), m_root->filePath("e/bin"));
+    TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, port);
+    host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+    TvnTestAccess::setRuntimeSearchDirs(*host->boot(), m_root->filePath("w"), m_root->filePath("e/bin"));
     host->initState();
     return host;
   }
@@ -89,28 +90,28 @@ class BootTest : public QObject {
     m_root = tvn::test::host::isolatedHost();
     m_dialogs = std::make_shared<FakeDialogs>();
     TvnDialogService::setInstance(m_dialogs);
-    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("coach-laptop"); });
+    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("coach-laptop"); });
   }
   void cleanup() {
     TvnDialogService::setInstance(nullptr);
-    TenvaroDesktopPageState::setMachineHostNameForTests({});
+    TvnHostServer::setMachineHostNameSource({});
   }
 
   void desktopSettings_data() {
     QTest::addColumn<std::function<void(TvnPreferenceStore &)>>("store");
     QTest::addColumn<Check>("check");
     using S = std::function<void(TvnPreferenceStore &)>;
-    QTest::newRow("defaults") << S([](auto &) {}) << Check([](const auto &h) {
-      const auto &s = h.settings();
+    QTest::newRow("defaults") << S([](auto &) {}) << Check([](auto &h) {
+      const auto &s = h.playback()->settings();
       QCOMPARE(s.analyzerDelayMs, 0);
-      QVERIFY(s.startupIntroEnabled && s.startupFullscreenEnabled && s.extraTracksExpanded);
-      QVERIFY(!s.startupViewStagePlayer && !s.desktopAutostartEnabled && !s.stagePlayerForceMaxVolume);
+      QVERIFY(s.startupIntroEnabled && h.boot()->startupFullscreenEnabled() && s.extraTracksExpanded);
+      QVERIFY(!s.startupViewStagePlayer && !h.boot()->desktopAutostartEnabled() && !s.stagePlayerForceMaxVolume);
       QCOMPARE(s.startupIntroVolume, 45);
       QCOMPARE(s.extraTrackFadeOutSeconds, 3);
       QCOMPARE(s.extraTrackPlayedThresholdPercent, 50);
       QCOMPARE(s.extraTrackPlayedVisibleMinutes, 20);
-      QVERIFY(s.seasonArchives.empty());
-      QCOMPARE(h.peerSync().stageLinkStatus, QStringLiteral("Nicht verbunden"));
+      QVERIFY(h.teams()->seasonArchives().empty());
+      QCOMPARE(h.peerSync()->fields().stageLinkStatus, QStringLiteral("Nicht verbunden"));
     });
     QTest::newRow("clamped and rounded") << S([](auto &p) {
       p.setInt("tvn_analyzer_delay_ms", 5000);
@@ -118,36 +119,36 @@ class BootTest : public QObject {
       p.setInt("tvn_extra_track_fade_out_seconds", 0);
       p.setInt("tvn_extra_track_played_visible_minutes", 99);
       p.setInt("tvn_startup_intro_volume", -4);
-    }) << Check([](const auto &h) {
-      QCOMPARE(h.settings().analyzerDelayMs, 2000);
-      QCOMPARE(h.settings().extraTrackPlayedThresholdPercent, 35);
-      QCOMPARE(h.settings().extraTrackFadeOutSeconds, 1);
-      QCOMPARE(h.settings().extraTrackPlayedVisibleMinutes, 20);
-      QCOMPARE(h.settings().startupIntroVolume, 0);
+    }) << Check([](auto &h) {
+      QCOMPARE(h.playback()->settings().analyzerDelayMs, 2000);
+      QCOMPARE(h.playback()->settings().extraTrackPlayedThresholdPercent, 35);
+      QCOMPARE(h.playback()->settings().extraTrackFadeOutSeconds, 1);
+      QCOMPARE(h.playback()->settings().extraTrackPlayedVisibleMinutes, 20);
+      QCOMPARE(h.playback()->settings().startupIntroVolume, 0);
     });
     QTest::newRow("texts trimmed") << S([](auto &p) {
       p.setString("tvn_startup_view", " stage_player ");
       p.setString("tvn_special_sally_folder", "  /music/sally ");
       p.setString("tvn_audio_output_device", " USB ");
       p.setBool("tvn_startup_intro_enabled", false);
-    }) << Check([](const auto &h) {
-      QVERIFY(h.settings().startupViewStagePlayer);
-      QCOMPARE(h.settings().specialSallyFolder, QStringLiteral("/music/sally"));
-      QCOMPARE(h.settings().audioOutputDevice, QStringLiteral("USB"));
-      QVERIFY(!h.settings().startupIntroEnabled);
+    }) << Check([](auto &h) {
+      QVERIFY(h.playback()->settings().startupViewStagePlayer);
+      QCOMPARE(h.playback()->settings().specialSallyFolder, QStringLiteral("/music/sally"));
+      QCOMPARE(h.playback()->settings().audioOutputDevice, QStringLiteral("USB"));
+      QVERIFY(!h.playback()->settings().startupIntroEnabled);
     });
     QTest::newRow("id lists") << S([](auto &p) {
       p.setStringList("tvn_vozad_idod_auto_connect_server_ids_v1", {" tvn-a ", "", "tvn-a", "tvn-b"});
       p.setStringList("tvn_remote_standalone_team_ids", {" t1", "  "});
       p.setString("tvn_vozad_idod_peer", "http://10.0.0.9:8000");
-    }) << Check([](const auto &h) {
-      QCOMPARE(h.peerSync().stageLinkAutoConnectServerIds, (QSet<QString>{"tvn-a", "tvn-b"}));
-      QCOMPARE(h.peerSync().stageLinkSelectedTeamIds, QSet<QString>{"t1"});
+    }) << Check([](auto &h) {
+      QCOMPARE(h.peerSync()->fields().stageLinkAutoConnectServerIds, (QSet<QString>{"tvn-a", "tvn-b"}));
+      QCOMPARE(h.peerSync()->fields().stageLinkSelectedTeamIds, QSet<QString>{"t1"});
       QVERIFY(!TvnPreferenceStore::instance().contains("tvn_vozad_idod_peer"));
     });
     QTest::newRow("broken archive index") << S([](auto &p) { p.setString("tvn_season_archives", "[{"); })
-                                          << Check([](const auto &h) {
-                                               QVERIFY(h.settings().seasonArchives.empty());
+                                          << Check([](auto &h) {
+                                               QVERIFY(h.teams()->seasonArchives().empty());
                                                QVERIFY(logMessages(h).last().startsWith(
                                                    "Saisonarchiv-Index konnte nicht gelesen werden: "));
                                              });
@@ -157,12 +158,12 @@ class BootTest : public QObject {
     QFETCH(Check, check);
     store(TvnPreferenceStore::instance());
     TenvaroDesktopPageState host;
-    tvn::test::waitFor(host.loadDesktopSettings());
+    tvn::test::waitFor(host.flows()->loadDesktopSettings());
     check(host);
     // Name and peer id are made once and kept.
-    QVERIFY(host.teamFields().hostNameLoaded);
-    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name"), std::optional<QString>(host.teamFields().hostName));
-    QVERIFY(host.peerSync().stageLinkServerId.startsWith("tvn-"));
+    QVERIFY(host.server()->fields().hostNameLoaded);
+    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name"), std::optional<QString>(host.server()->hostName()));
+    QVERIFY(host.peerSync()->stageLinkServerId().startsWith("tvn-"));
   }
 
   // The first folder of the nine that holds templates/index.html wins, named
@@ -185,11 +186,11 @@ class BootTest : public QObject {
     for (const QString &dir : present) writeFile(m_root->filePath(dir + "/templates/index.html"), "<html></html>");
     QVERIFY(QDir().mkpath(m_root->filePath("w/a/b/c")) && QDir().mkpath(m_root->filePath("x/e1/e2/e3/bin")));
     TenvaroDesktopPageState host;
-    host.setRuntimeSearchDirsForTests(m_root->path() + "/w/a/b/c", m_root->path() + "/x/e1/e2/e3/bin");
-    const auto result = tvn::test::waitFor(host.findRuntimeDir());
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w/a/b/c", m_root->path() + "/x/e1/e2/e3/bin");
+    const auto result = tvn::test::waitFor(host.boot()->findRuntimeDir());
     const QString expected = found.isEmpty() ? QString() : m_root->path() + "/" + found;
     QCOMPARE(result.value_or(QString()), expected);
-    tvn::test::waitFor(host.autoDetect());
+    tvn::test::waitFor(host.boot()->autoDetect());
     QCOMPARE(logMessages(host).last(),
              found.isEmpty() ? QStringLiteral("Keine externe Web-Runtime gefunden; integrierte Web-Assets werden verwendet.")
                              : "Runtime erkannt: " + expected);
@@ -199,63 +200,63 @@ class BootTest : public QObject {
     auto clock = std::make_shared<TvnManualClock>(1'765'000'000'123'000LL);
     TvnClock::setInstance(clock);
     TvnPreferenceStore &store = TvnPreferenceStore::instance();
-    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("Coach's MacBook Pro.local"); });
+    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("Coach's MacBook Pro.local"); });
     const QString stamp = tvn::toBase36(1'765'000'000'123ULL).toUpper().mid(3, 4);
-    QCOMPARE(TenvaroDesktopPageState::generateDefaultHostName(), "Tenvaro-Coach-s-MacBook-Pro-local-" + stamp);
-    TenvaroDesktopPageState::setMachineHostNameForTests([] { return QStringLiteral("'..'"); });
-    QCOMPARE(TenvaroDesktopPageState::generateDefaultHostName(), "Tenvaro-Mac-" + stamp);
+    QCOMPARE(TvnHostServer::generateDefaultHostName(), "Tenvaro-Coach-s-MacBook-Pro-local-" + stamp);
+    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("'..'"); });
+    QCOMPARE(TvnHostServer::generateDefaultHostName(), "Tenvaro-Mac-" + stamp);
 
     // A name of an older installation is taken over, except the plain default.
     store.setString("tvn_local_player_state", R"({"hostName":"Tenvaro"})");
-    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), "Tenvaro-Mac-" + stamp);
+    QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), "Tenvaro-Mac-" + stamp);
     store.remove("tvn_host_name");
     store.setString("tvn_local_player_state", R"({"hostName":" Halle 3 "})");
-    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));
+    QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));
     store.setString("tvn_local_player_state", "{broken");
-    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));  // stored
+    QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));  // stored
     TvnClock::setInstance(nullptr);
   }
 
   void renameTheHost() {
     TenvaroDesktopPageState stopped;
-    tvn::test::waitFor(stopped.setHostName("  Blaue Matte "));
-    QCOMPARE(stopped.teamFields().hostName, QStringLiteral("Blaue Matte"));
+    tvn::test::waitFor(stopped.server()->setHostName("  Blaue Matte "));
+    QCOMPARE(stopped.server()->hostName(), QStringLiteral("Blaue Matte"));
     QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name"), std::optional<QString>("Blaue Matte"));
-    QVERIFY(stopped.logLines().isEmpty());
+    QVERIFY(stopped.log()->logLines().isEmpty());
 
     auto host = bootingHost();
-    host->setLocalStateLoadedForTests(true);
-    tvn::test::waitFor(host->startServer());
-    const int lines = host->logLines().size();
-    tvn::test::waitFor(host->setHostName("Tenvaro"));  // the name in use: nothing
-    QCOMPARE(host->logLines().size(), lines);
-    tvn::test::waitFor(host->setHostName("Rote Matte"));
+    host->server()->setLocalStateLoaded(true);
+    tvn::test::waitFor(host->server()->startServer());
+    const int lines = host->log()->logLines().size();
+    tvn::test::waitFor(host->server()->setHostName("Tenvaro"));  // the name in use: nothing
+    QCOMPARE(host->log()->logLines().size(), lines);
+    tvn::test::waitFor(host->server()->setHostName("Rote Matte"));
     QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Rote Matte"));
-    QTRY_VERIFY(QFile::exists(host->localConfigFile()));  // the route saved the document
+    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));  // the route saved the document
   }
 
   // Fresh folders, player mode: the boot steps in order, then the state on the port.
   void bootsToReady() {
     TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
     auto host = bootingHost();
-    writeConfig(host->localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
+    writeConfig(TvnLocalStateStore::localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
     QList<QPair<QString, double>> steps;
-    connect(host.get(), &TenvaroDesktopPageState::bootChanged, this, [&] {
-      if (steps.isEmpty() || steps.last().first != host->bootText()) steps.append({host->bootText(), host->bootProgress()});
+    connect(host->boot(), &TvnHostBoot::bootChanged, this, [&] {
+      if (steps.isEmpty() || steps.last().first != host->boot()->bootText()) steps.append({host->boot()->bootText(), host->boot()->bootProgress()});
     });
     host->startBoot();
-    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
     QCOMPARE(steps, (QList<QPair<QString, double>>{{"Runtime wird gesucht...", 0.18},
                                                   {"Server wird gestartet...", 0.42},
                                                   {"Teamdaten werden geladen...", 0.74},
                                                   {"Tenvaro ist bereit", 1.0}}));
-    QVERIFY(host->serverFields().serverRunning);
-    QVERIFY(host->serverPollScheduled() || host->serverFields().serverPollInFlight);
-    QVERIFY(!host->playback().competitionMode);
-    const Json state = Json::parse(getBody(host->loopbackBase() + "/api/state").toStdString());
+    QVERIFY(host->server()->fields().serverRunning);
+    QVERIFY(host->server()->serverPollScheduled() || host->server()->fields().serverPollInFlight);
+    QVERIFY(!host->playback()->fields().competitionMode);
+    const Json state = Json::parse(getBody(host->server()->loopbackBase() + "/api/state").toStdString());
     QCOMPARE(state["teams"].size(), 2u);
     QCOMPARE(state["teams"][1]["name"], Json("Beta"));
-    QCOMPARE(state["hostName"], Json(host->teamFields().hostName.toStdString()));
+    QCOMPARE(state["hostName"], Json(host->server()->hostName().toStdString()));
   }
 
   void bootRestoresABrokenDocumentAndSurvivesATakenPort() {
@@ -263,17 +264,17 @@ class BootTest : public QObject {
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
     auto host = bootingHost(other.serverPort());
-    const QString config = host->localConfigFile();
+    const QString config = TvnLocalStateStore::localConfigFile();
     writeFile(config, "{\"teams\":[{\"id\":\"a\"");
     writeConfig(config + ".bak1", R"([{"id":"r","name":"Restored"}])");
     host->startBoot();
-    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
-    QCOMPARE(host->teamFields().teams.size(), 1u);
-    QCOMPARE(host->teamFields().teams[0]->name, QStringLiteral("Restored"));
-    QVERIFY(!QDir(host->localDataDir()).entryList({"studio_config.broken.*.json"}).isEmpty());
-    QVERIFY(!host->serverFields().serverRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
+    QCOMPARE(host->teams()->teams().size(), 1u);
+    QCOMPARE(host->teams()->teams()[0]->name, QStringLiteral("Restored"));
+    QVERIFY(!QDir(TvnLocalStateStore::localDataDir()).entryList({"studio_config.broken.*.json"}).isEmpty());
+    QVERIFY(!host->server()->fields().serverRunning);
     QVERIFY(logMessages(*host).filter("Nativer Server konnte nicht gestartet werden: ").size() == 1);
-    QVERIFY(!host->serverPollScheduled());
+    QVERIFY(!host->server()->serverPollScheduled());
   }
 
   // Start view Stage Player: no intro, and the host opens in the Stage Player.
@@ -281,9 +282,9 @@ class BootTest : public QObject {
     TvnPreferenceStore::instance().setString("tvn_startup_view", "stage_player");
     auto host = bootingHost();
     host->startBoot();
-    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
-    QVERIFY(host->playback().competitionMode);
-    QVERIFY(!host->playback().startupIntroStarted && !host->playback().startupIntroActive);
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
+    QVERIFY(host->playback()->fields().competitionMode);
+    QVERIFY(!host->playback()->fields().startupIntroStarted && !host->playback()->fields().startupIntroActive);
   }
 
   // The boot waits while the intro shows, played from the application's own
@@ -291,69 +292,69 @@ class BootTest : public QObject {
   void bootWaitsForTheIntro() {
     auto host = bootingHost();
     host->startBoot();
-    QTRY_VERIFY(host->playback().startupIntroActive);
-    const QString file = host->playback().startupIntroFile.value_or(QString());
-    QCOMPARE(file, host->localDataDir() + "/intro.mp4");
+    QTRY_VERIFY(host->playback()->fields().startupIntroActive);
+    const QString file = host->playback()->fields().startupIntroFile.value_or(QString());
+    QCOMPARE(file, TvnLocalStateStore::localDataDir() + "/intro.mp4");
     QVERIFY(QFileInfo(file).size() > 1000);
     QTest::qWait(200);
-    QVERIFY(!host->bootComplete());
-    QCOMPARE(host->bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
-    host->finishStartupIntro();
-    QVERIFY(host->playback().startupIntroStarted && !host->playback().startupIntroFile);
-    QVERIFY(fake(host->specialPlayer())->ops.contains("stop"));
-    QTRY_VERIFY_WITH_TIMEOUT(host->bootComplete(), 10000);
+    QVERIFY(!host->boot()->bootComplete());
+    QCOMPARE(host->boot()->bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
+    host->playback()->finishStartupIntro();
+    QVERIFY(host->playback()->fields().startupIntroStarted && !host->playback()->fields().startupIntroFile);
+    QVERIFY(fake(host->playback()->specialPlayer())->ops.contains("stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
     // It never shows twice.
-    tvn::test::waitFor(host->playStartupIntro());
-    QVERIFY(!host->playback().startupIntroActive);
+    tvn::test::waitFor(host->playback()->playStartupIntro());
+    QVERIFY(!host->playback()->fields().startupIntroActive);
   }
 
   void introFromTheRuntimeFolder() {
     writeFile(m_root->filePath("w/tenvaro_runtime/templates/index.html"), "<html></html>");
     const QString video = writeFile(m_root->filePath("w/tenvaro_runtime/static/media/intro.mp4"), "not really a video");
     TenvaroDesktopPageState host;
-    host.setRuntimeSearchDirsForTests(m_root->filePath("w"), m_root->filePath("e"));
-    tvn::test::waitFor(host.playStartupIntro());
-    QCOMPARE(host.playback().startupIntroFile, std::optional<QString>(m_root->filePath("w/tenvaro_runtime") + "/static/media/intro.mp4"));
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->filePath("w"), m_root->filePath("e"));
+    tvn::test::waitFor(host.playback()->playStartupIntro());
+    QCOMPARE(host.playback()->fields().startupIntroFile, std::optional<QString>(m_root->filePath("w/tenvaro_runtime") + "/static/media/intro.mp4"));
     QVERIFY(QFile::exists(video));
   }
 
   void enterAndLeaveTheStagePlayer() {
     TenvaroDesktopPageState host;
     host.initState();
-    host.setTeamsForTests({team(R"({"id":"a","name":"A","volMain":40})")}, "a");
-    host.playbackForTests().volMain = 40;
-    host.playbackForTests().cutCaptureStart = 1s;
-    host.enterCompetitionMode();
-    QVERIFY(!host.playback().competitionMode);
-    QCOMPARE(host.noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
-    host.playbackForTests().cutCaptureStart.reset();
-    host.enterCompetitionMode();
-    QVERIFY(host.playback().competitionMode);
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A","volMain":40})")}, "a");
+    TvnTestAccess::playback(*host.playback()).volMain = 40;
+    TvnTestAccess::playback(*host.playback()).cutCaptureStart = 1s;
+    host.playback()->enterCompetitionMode();
+    QVERIFY(!host.playback()->fields().competitionMode);
+    QCOMPARE(host.log()->noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    TvnTestAccess::playback(*host.playback()).cutCaptureStart.reset();
+    host.playback()->enterCompetitionMode();
+    QVERIFY(host.playback()->fields().competitionMode);
 
     // Music playing and "keep playing": mode and music stay.
-    host.playbackForTests().mainPlaying = true;
+    TvnTestAccess::playback(*host.playback()).mainPlaying = true;
     m_dialogs->answer = false;
-    tvn::test::waitFor(host.handleCompetitionBack());
+    tvn::test::waitFor(host.playback()->handleCompetitionBack());
     QCOMPARE(m_dialogs->asked.last().cancelLabel, QStringLiteral("Weiter abspielen"));
-    QVERIFY(host.playback().competitionMode && host.playback().mainPlaying);
+    QVERIFY(host.playback()->fields().competitionMode && host.playback()->fields().mainPlaying);
 
     // Only an extra track plays: the quiet texts, and the extra track goes on.
-    host.playbackForTests().mainPlaying = false;
-    host.playbackForTests().extraTrackPlaying = true;
+    TvnTestAccess::playback(*host.playback()).mainPlaying = false;
+    TvnTestAccess::playback(*host.playback()).extraTrackPlaying = true;
     m_dialogs->answer = true;
-    fake(host.extraPlayer())->ops.clear();
-    tvn::test::waitFor(host.confirmExitCompetitionMode());
+    fake(host.playback()->extraPlayer())->ops.clear();
+    tvn::test::waitFor(host.playback()->confirmExitCompetitionMode());
     QCOMPARE(m_dialogs->asked.last().title, QStringLiteral("Stage Player verlassen?"));
     QCOMPARE(m_dialogs->asked.last().confirmLabel, QStringLiteral("Zurück zu Training"));
-    QVERIFY(!host.playback().competitionMode);
-    QVERIFY(host.playback().extraTrackPlaying);
-    QVERIFY(!fake(host.extraPlayer())->ops.contains("pause"));
-    QCOMPARE(fake(host.mainPlayer())->volume, 0.4);
-    QCOMPARE(fake(host.extraPlayer())->volume, 0.4);
+    QVERIFY(!host.playback()->fields().competitionMode);
+    QVERIFY(host.playback()->fields().extraTrackPlaying);
+    QVERIFY(!fake(host.playback()->extraPlayer())->ops.contains("pause"));
+    QCOMPARE(fake(host.playback()->mainPlayer())->volume, 0.4);
+    QCOMPARE(fake(host.playback()->extraPlayer())->volume, 0.4);
 
     // Back is a no-op outside the mode.
     const int asked = m_dialogs->asked.size();
-    tvn::test::waitFor(host.handleCompetitionBack());
+    tvn::test::waitFor(host.playback()->handleCompetitionBack());
     QCOMPARE(m_dialogs->asked.size(), asked);
   }
 
@@ -361,24 +362,24 @@ class BootTest : public QObject {
   void cuePlaysAndRewinds() {
     TenvaroDesktopPageState host;
     host.initState();
-    writeFile(host.localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
-    host.setTeamsForTests({team(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3"})")}, "a");
-    tvn::test::waitFor(host.startCompetitionCue());
-    QVERIFY(!host.playback().competitionCueActive);  // only in the Stage Player
-    host.setCompetitionModeForTests(true);
-    tvn::test::waitFor(host.startCompetitionCue());
-    QVERIFY(host.playback().competitionCueActive);
-    QVERIFY(host.playback().mainPlaying);
-    fake(host.mainPlayer())->report(42s);
-    fake(host.mainPlayer())->ops.clear();
-    tvn::test::waitFor(host.endCompetitionCue());
-    QVERIFY(!host.playback().competitionCueActive && !host.playback().mainPlaying);
-    QCOMPARE(fake(host.mainPlayer())->ops.filter("seek").last(), QStringLiteral("seek 0"));
+    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3"})")}, "a");
+    tvn::test::waitFor(host.playback()->startCompetitionCue());
+    QVERIFY(!host.playback()->fields().competitionCueActive);  // only in the Stage Player
+    TvnTestAccess::setCompetitionMode(*host.playback(), true);
+    tvn::test::waitFor(host.playback()->startCompetitionCue());
+    QVERIFY(host.playback()->fields().competitionCueActive);
+    QVERIFY(host.playback()->fields().mainPlaying);
+    fake(host.playback()->mainPlayer())->report(42s);
+    fake(host.playback()->mainPlayer())->ops.clear();
+    tvn::test::waitFor(host.playback()->endCompetitionCue());
+    QVERIFY(!host.playback()->fields().competitionCueActive && !host.playback()->fields().mainPlaying);
+    QCOMPARE(fake(host.playback()->mainPlayer())->ops.filter("seek").last(), QStringLiteral("seek 0"));
 
     // A cue whose play is refused clears its flag again.
-    host.setTeamsForTests({team(R"({"id":"a","name":"A","track":"teams/A/missing.mp3"})")}, "a");
-    tvn::test::waitFor(host.startCompetitionCue());
-    QVERIFY(!host.playback().competitionCueActive);
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A","track":"teams/A/missing.mp3"})")}, "a");
+    tvn::test::waitFor(host.playback()->startCompetitionCue());
+    QVERIFY(!host.playback()->fields().competitionCueActive);
   }
 };
 

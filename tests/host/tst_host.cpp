@@ -1,8 +1,11 @@
 // The host page state: its values at start, the clock, the orderly end, the
 // diagnostics log, notices, activity marks and the time formats.
 
+#include "host_test_access.h"
 #include "host_test_support.h"
 #include "tenvaro_desktop_page_state.h"
+#include "records.h"
+#include "time_format.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 #include "tvn_test_support.h"
@@ -40,38 +43,38 @@ class HostTest : public QObject {
   void freshPageHasItsInitialValues() {
     TenvaroDesktopPageState host;
     QCOMPARE(g_log, (QStringList{"create main", "create extra", "create countmaster", "create special"}));
-    QCOMPARE(host.bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
-    QCOMPARE(host.bootProgress(), 0.08);
-    QVERIFY(!host.bootComplete());
-    QCOMPARE(host.teamStatusText(), QStringLiteral("Lade Teamdaten..."));
-    QVERIFY(host.logLines().isEmpty());
-    QVERIFY(!host.noticeVisible());
-    QCOMPARE(host.diagnostics().lastHostInteractionAt.toMSecsSinceEpoch(), 0);
-    QCOMPARE(host.settings().startupIntroVolume, 45);
-    QCOMPARE(host.settings().extraTrackPlayedThresholdPercent, 50);
-    QVERIFY(host.settings().startupFullscreenEnabled);
-    QCOMPARE(host.teamFields().hostName, QStringLiteral("Tenvaro"));
-    QVERIFY(!host.teamFields().currentId);
-    QCOMPARE(host.playback().volMain, 100);
-    QCOMPARE(host.playback().volTabata, 50);
-    QCOMPARE(host.playback().cmRepeat, QStringLiteral("Infinity"));
-    QCOMPARE(host.serverFields().serverUrl, QStringLiteral("http://127.0.0.1:8000/"));
-    QCOMPARE(host.serverFields().serverAddress, QStringLiteral("127.0.0.1:8000"));
-    QCOMPARE(host.serverFields().powerDialogSource, QStringLiteral("Remote"));
-    QCOMPARE(host.peerSync().stageLinkStatus, QStringLiteral("Nicht verbunden"));
-    QVERIFY(host.screens().hostPanel == TvnHostPanel::player);
-    QVERIFY(!host.clockRunning());  // runs from the start of the page on
+    QCOMPARE(host.boot()->bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));
+    QCOMPARE(host.boot()->bootProgress(), 0.08);
+    QVERIFY(!host.boot()->bootComplete());
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Lade Teamdaten..."));
+    QVERIFY(host.log()->logLines().isEmpty());
+    QVERIFY(!host.log()->noticeVisible());
+    QCOMPARE(host.log()->lastHostInteractionAt().toMSecsSinceEpoch(), 0);
+    QCOMPARE(host.playback()->settings().startupIntroVolume, 45);
+    QCOMPARE(host.playback()->settings().extraTrackPlayedThresholdPercent, 50);
+    QVERIFY(host.boot()->startupFullscreenEnabled());
+    QCOMPARE(host.server()->hostName(), QStringLiteral("Tenvaro"));
+    QVERIFY(!host.teams()->currentId());
+    QCOMPARE(host.playback()->fields().volMain, 100);
+    QCOMPARE(host.playback()->fields().volTabata, 50);
+    QCOMPARE(host.playback()->fields().cmRepeat, QStringLiteral("Infinity"));
+    QCOMPARE(host.server()->fields().serverUrl, QStringLiteral("http://127.0.0.1:8000/"));
+    QCOMPARE(host.server()->fields().serverAddress, QStringLiteral("127.0.0.1:8000"));
+    QCOMPARE(host.server()->fields().powerDialogSource, QStringLiteral("Remote"));
+    QCOMPARE(host.peerSync()->fields().stageLinkStatus, QStringLiteral("Nicht verbunden"));
+    QVERIFY(host.screens()->hostPanel() == TvnHostPanel::player);
+    QVERIFY(!host.boot()->clockRunning());  // runs from the start of the page on
   }
 
   void clockTicksEverySecond() {
     auto clock = manualClock();
     TenvaroDesktopPageState host;
     host.initState();
-    QVERIFY(host.clockRunning());
-    QCOMPARE(host.clockText(), QStringLiteral("14:05"));
-    QSignalSpy ticks(&host, &TenvaroDesktopPageState::clockChanged);
+    QVERIFY(host.boot()->clockRunning());
+    QCOMPARE(host.boot()->clockText(), QStringLiteral("14:05"));
+    QSignalSpy ticks(host.boot(), &TvnHostBoot::clockChanged);
     clock->advanceMs(60'000);
-    QTRY_COMPARE_WITH_TIMEOUT(host.clockText(), QStringLiteral("14:06"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.boot()->clockText(), QStringLiteral("14:06"), 3000);
     QVERIFY(ticks.count() >= 1);
   }
 
@@ -79,22 +82,22 @@ class HostTest : public QObject {
     {
       TenvaroDesktopPageState host;
       host.initState();
-      host.setDisposeObserver([](const QString &step) { g_log.push_back(step); });
+      TvnTestAccess::setDisposeObserver(host, [](const QString &step) { g_log.push_back(step); });
       g_log.clear();
       host.dispose();
       QCOMPARE(g_log, (QStringList{"clearMainTrackMemory", "cancelTimers", "removeExportProgress",
                                    "cancelStageLinkTimers", "cancelPlayerSubscriptions", "disposePlayers",
                                    "dispose main", "dispose extra", "dispose countmaster", "dispose special",
                                    "closeServer"}));
-      QVERIFY(!host.clockRunning());
+      QVERIFY(!host.boot()->clockRunning());
       QVERIFY(!host.mounted());
       g_log.clear();
       host.dispose();
-      host.appendLog("after the end");
-      host.showShortcutNotice("after the end");
+      host.log()->appendLog("after the end");
+      host.log()->showShortcutNotice("after the end");
       QVERIFY(g_log.isEmpty());
-      QVERIFY(host.logLines().isEmpty());
-      QVERIFY(!host.noticeVisible());
+      QVERIFY(host.log()->logLines().isEmpty());
+      QVERIFY(!host.log()->noticeVisible());
     }
     QVERIFY(g_log.isEmpty());  // the destructor does not end the page twice
   }
@@ -102,29 +105,29 @@ class HostTest : public QObject {
   void logLinesAreStampedAndCapped() {
     manualClock();
     TenvaroDesktopPageState host;
-    host.appendLog(QStringLiteral("Runtime erkannt: /srv/tenvaro_runtime"));
-    QCOMPARE(host.logLines().first(), QStringLiteral("[14:05:09] Runtime erkannt: /srv/tenvaro_runtime"));
-    for (int i = 1; i <= 500; ++i) host.appendLog(QString::number(i));
-    QCOMPARE(host.logLines().size(), 500);
-    QCOMPARE(host.logLines().first(), QStringLiteral("[14:05:09] 1"));
-    QCOMPARE(host.logLines().last(), QStringLiteral("[14:05:09] 500"));
+    host.log()->appendLog(QStringLiteral("Runtime erkannt: /srv/tenvaro_runtime"));
+    QCOMPARE(host.log()->logLines().first(), QStringLiteral("[14:05:09] Runtime erkannt: /srv/tenvaro_runtime"));
+    for (int i = 1; i <= 500; ++i) host.log()->appendLog(QString::number(i));
+    QCOMPARE(host.log()->logLines().size(), 500);
+    QCOMPARE(host.log()->logLines().first(), QStringLiteral("[14:05:09] 1"));
+    QCOMPARE(host.log()->logLines().last(), QStringLiteral("[14:05:09] 500"));
   }
 
   void newerNoticeReplacesOlderAndLivesItsOwnThreeSeconds() {
     TenvaroDesktopPageState host;
-    host.showSuccessNotice(QStringLiteral("Gespeichert"));
-    QVERIFY(host.noticeVisible());
-    QVERIFY(host.noticeSuccess());
-    QCOMPARE(host.noticeGeneration(), 1);
+    host.log()->showSuccessNotice(QStringLiteral("Gespeichert"));
+    QVERIFY(host.log()->noticeVisible());
+    QVERIFY(host.log()->noticeSuccess());
+    QCOMPARE(host.log()->noticeGeneration(), 1);
     QTest::qWait(1000);
-    host.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
-    QCOMPARE(host.noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
-    QVERIFY(!host.noticeSuccess());
-    QCOMPARE(host.noticeGeneration(), 2);
+    host.log()->showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    QCOMPARE(host.log()->noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    QVERIFY(!host.log()->noticeSuccess());
+    QCOMPARE(host.log()->noticeGeneration(), 2);
     QTest::qWait(2500);  // past the end of the first notice's 3 s
-    QVERIFY(host.noticeVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!host.noticeVisible(), 2000);
-    QVERIFY(!host.noticeSuccess());
+    QVERIFY(host.log()->noticeVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!host.log()->noticeVisible(), 2000);
+    QVERIFY(!host.log()->noticeSuccess());
   }
 
   void pollingPaceFollowsTheActivityMarks_data() {
@@ -149,16 +152,16 @@ class HostTest : public QObject {
     clock->advanceMs(-horizon);
     if (interactionAgoMs >= 0) {
       clock->advanceMs(horizon - interactionAgoMs);
-      host.markHostInteraction();
+      host.log()->markHostInteraction();
       clock->advanceMs(-(horizon - interactionAgoMs));
     }
     if (playbackAgoMs >= 0) {
       clock->advanceMs(horizon - playbackAgoMs);
-      host.markHostPlaybackActivity();
+      host.log()->markHostPlaybackActivity();
       clock->advanceMs(-(horizon - playbackAgoMs));
     }
     clock->advanceMs(horizon);
-    QCOMPARE(int(host.nextServerPollDelay().count()), delay);
+    QCOMPARE(int(host.log()->nextServerPollDelay(host.playback()->anyPlayerPlaying()).count()), delay);
   }
 
   void timeFormats_data() {
@@ -189,19 +192,19 @@ class HostTest : public QObject {
     auto clock = manualClock();
     TenvaroDesktopPageState host;
     const qint64 micros = clock->epochMicroseconds();
-    QCOMPARE(host.nowMarker(), double(micros / 1000) / 1000.0);
+    QCOMPARE(tvn::records::nowMarker(), double(micros / 1000) / 1000.0);
     const auto team = TvnTeam::fromJson(tvn::Json::parse(R"({"id":"t1"})"));
-    const auto stamped = host.stampTeamModified(team);
-    QCOMPARE(*stamped->teamModified, host.nowMarker());
+    const auto stamped = tvn::records::stampTeamModified(team);
+    QCOMPARE(*stamped->teamModified, tvn::records::nowMarker());
     QVERIFY(!team->teamModified);  // the record itself never changes
 
     // Without a peer-sync server id the host signs as "local".
-    const TvnSegment fresh = host.newSyncedCut();
+    const TvnSegment fresh = tvn::records::newSyncedCut(host.peerSync()->stageLinkServerId());
     QVERIFY(fresh.syncId.startsWith(QStringLiteral("cut-") + tvn::toBase36(quint64(micros)) + "-"));
     QCOMPARE(fresh.revision, QStringLiteral("local-") + tvn::toBase36(quint64(micros)));
     QCOMPARE(*fresh.start, 0.0);
     clock->advanceMs(5);
-    const TvnSegment edited = host.markCutChanged(fresh);
+    const TvnSegment edited = tvn::records::markCutChanged(fresh, host.peerSync()->stageLinkServerId());
     QCOMPARE(edited.ancestorRevisions, QStringList{fresh.revision});
     QCOMPARE(edited.modifiedBy, QStringLiteral("local"));
     QCOMPARE(*edited.modifiedAt, *fresh.modifiedAt + 0.005);
@@ -212,10 +215,10 @@ class HostTest : public QObject {
     QVERIFY(window.load("TenvaroDesktopPage {}"));
     auto *host = window.find<TenvaroDesktopPageState>("host-state");
     QVERIFY(host);
-    QVERIFY(host->clockRunning());
+    QVERIFY(host->boot()->clockRunning());
     QCOMPARE(window.find<QQuickItem>("host-boot-text")->property("text").toString(),
              QStringLiteral("Tenvaro wird vorbereitet..."));
-    host->showShortcutNotice(QStringLiteral("Hallo"));
+    host->log()->showShortcutNotice(QStringLiteral("Hallo"));
     QVERIFY(window.find<QQuickItem>("host-notice")->isVisible());
   }
 };
@@ -225,5 +228,6 @@ QObject *makePlaybackTest();
 
 QObject *makeBootTest();
 QObject *makeHostOverlaysTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest())
+QObject *makeRoomsTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest())
 #include "tst_host.moc"

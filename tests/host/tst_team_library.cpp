@@ -2,7 +2,10 @@
 // local state document with its backups, applying documents, the extra-track
 // rebuild, and the peer-sync outbox and journal that team edits feed.
 
+#include "host_test_access.h"
 #include "host_test_support.h"
+#include "records.h"
+#include "state_values.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
 #include "tvn_files.h"
@@ -83,11 +86,11 @@ class TeamLibraryTest : public QObject {
   void safeNames() {
     QFETCH(QString, input);
     QFETCH(QString, part);
-    QCOMPARE(TenvaroDesktopPageState::safeFilePart(input), part);
+    QCOMPARE(tvn::library::safeFilePart(input), part);
   }
 
   void safeRelativePaths() {
-    using S = TenvaroDesktopPageState;
+    namespace S = tvn::library;
     QCOMPARE(*S::safeLibraryRelativePath("teams/a/../b/x.mp3"), QStringLiteral("teams/b/x.mp3"));
     QCOMPARE(*S::safeLibraryRelativePath(" teams\\\\a\\\\x.mp3 "), QStringLiteral("teams/a/x.mp3"));
     for (const char *bad : {"/etc/passwd", "", ".", "..", "../x", "a/../../x"}) QVERIFY2(!S::safeLibraryRelativePath(bad), bad);
@@ -100,17 +103,17 @@ class TeamLibraryTest : public QObject {
     const QString folder = m_root->path() + "/names";
     writeFile(folder + "/song.mp3");
     writeFile(folder + "/song-1.mp3");
-    QCOMPARE(QFileInfo(TenvaroDesktopPageState::uniqueFileInDirectory(folder, "song.mp3")).fileName(), QStringLiteral("song-2.mp3"));
-    QCOMPARE(QFileInfo(TenvaroDesktopPageState::uniqueFileInDirectory(folder, " .mp3")).fileName(), QStringLiteral("countmaster.mp3"));
+    QCOMPARE(QFileInfo(tvn::library::uniqueFileInDirectory(folder, "song.mp3")).fileName(), QStringLiteral("song-2.mp3"));
+    QCOMPARE(QFileInfo(tvn::library::uniqueFileInDirectory(folder, " .mp3")).fileName(), QStringLiteral("countmaster.mp3"));
   }
 
   void resolvingStoredTracks() {
     TenvaroDesktopPageState host;
-    const QString lib = host.localLibraryRoot();
+    const QString lib = TvnLocalStateStore::localLibraryRoot();
     writeFile(lib + "/teams/A/main/song.mp3");
     const QString outside = writeFile(m_root->path() + "/elsewhere/free.mp3");
     writeFile(m_root->path() + "/secret.mp3");
-    auto resolve = [&](std::optional<QString> text) { return tvn::test::waitFor(host.resolveLibraryFile(text)); };
+    auto resolve = [&](std::optional<QString> text) { return tvn::test::waitFor(host.teams()->resolveLibraryFile(text)); };
 
     QCOMPARE(*resolve("teams/A/main/song.mp3"), QDir::cleanPath(lib + "/teams/A/main/song.mp3"));
     QCOMPARE(*resolve("teams\\A\\main\\song.mp3"), QDir::cleanPath(lib + "/teams/A/main/song.mp3"));
@@ -119,15 +122,15 @@ class TeamLibraryTest : public QObject {
     for (const auto &none : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("null"),
                              std::optional<QString>("None"), std::optional<QString>("   ")})
       QVERIFY(!resolve(none));
-    QVERIFY(!host.teamFields().trackFileCache.contains(""));
+    QVERIFY(!TvnTestAccess::trackFileCache(*host.teams()).contains(""));
 
     // A miss is remembered: a file that appears later is not seen until the cache is emptied.
     QVERIFY(!resolve("teams/A/main/later.mp3"));
     writeFile(lib + "/teams/A/main/later.mp3");
     QVERIFY(!resolve("teams/A/main/later.mp3"));
 
-    QCOMPARE(host.relativeTrackPath(lib + "/teams/A/main/song.mp3"), QStringLiteral("teams/A/main/song.mp3"));
-    QCOMPARE(host.relativeTrackPath(outside), outside);
+    QCOMPARE(host.teams()->relativeTrackPath(lib + "/teams/A/main/song.mp3"), QStringLiteral("teams/A/main/song.mp3"));
+    QCOMPARE(host.teams()->relativeTrackPath(outside), outside);
   }
 
   void countmasterAndSpecialFolders() {
@@ -136,11 +139,11 @@ class TeamLibraryTest : public QObject {
     writeFile(cm + "/b-Beat.MP3");
     writeFile(cm + "/A-Count.wav");
     writeFile(cm + "/notes.txt");
-    const auto entries = tvn::test::waitFor(host.listCountmasterFiles(cm));
+    const auto entries = tvn::test::waitFor(host.teams()->listCountmasterFiles(cm));
     QCOMPARE(entries.size(), std::size_t(2));
     QCOMPARE(entries[0].label, QStringLiteral("A-Count"));
     QCOMPARE(entries[0].trackPath, QStringLiteral("Countmaster/A-Count.wav"));
-    QVERIFY(tvn::test::waitFor(host.listCountmasterFiles(m_root->path() + "/missing")).empty());
+    QVERIFY(tvn::test::waitFor(host.teams()->listCountmasterFiles(m_root->path() + "/missing")).empty());
 
     // A stored special folder that is gone: logged, and no runtime folder gives nothing.
     TvnPreferenceStore::instance().setString("tvn_special_tabata_folder", "/gone");
@@ -150,16 +153,19 @@ class TeamLibraryTest : public QObject {
     writeFile(*picker->folder + "/01 A.mp3");
     writeFile(*picker->folder + "/01 a.mp3");
     TvnPickerService::setInstance(picker);
-    tvn::test::waitFor(host.pickSpecialFolder("tabata"));
-    QCOMPARE(host.settings().specialTabataFolder, *picker->folder);
+    tvn::test::waitFor(host.flows()->pickSpecialFolder("tabata"));
+    QCOMPARE(host.playback()->settings().specialTabataFolder, *picker->folder);
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_special_tabata_folder"), *picker->folder);
-    const QStringList tracks = tvn::test::waitFor(host.findSpecialTracks("tabata"));
+    auto tabataTracks = [&host] {
+      return tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", host.playback()->settings().specialTabataFolder));
+    };
+    const QStringList tracks = tabataTracks();
     QCOMPARE(tracks.size(), 3);
     QVERIFY(tracks[0].endsWith("01 A.mp3"));  // upper case before lower case
-    QVERIFY(host.logLines().last().endsWith("Power Intervall: 3 Audiodateien gefunden"));
-    tvn::test::waitFor(host.resetSpecialFolder("tabata"));
+    QVERIFY(host.log()->logLines().last().endsWith("Power Intervall: 3 Audiodateien gefunden"));
+    tvn::test::waitFor(host.flows()->resetSpecialFolder("tabata"));
     QVERIFY(!TvnPreferenceStore::instance().contains("tvn_special_tabata_folder"));
-    QVERIFY(tvn::test::waitFor(host.findSpecialTracks("tabata")).isEmpty());  // no runtime folder
+    QVERIFY(tabataTracks().isEmpty());  // no runtime folder
     TvnPickerService::setInstance(nullptr);
   }
 
@@ -169,17 +175,17 @@ class TeamLibraryTest : public QObject {
     TenvaroDesktopPageState host;
     const QString song = writeFile(m_root->path() + "/picked/Final Mix.mp3");
     const QString extra = writeFile(m_root->path() + "/picked/Intro.wav");
-    writeFile(host.localLibraryRoot() + "/teams/Blue Cats/main/Final Mix.mp3", "older file of the same name");
+    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix.mp3", "older file of the same name");
     m_dialogs->create = TvnTeamCreateResult{"Blue Cats", "Club", "Senior", "compact",
                                             {{"x1", " Intro ", "", extra, QStringLiteral("Intro.wav")},
                                              {"x2", "No file", "", std::nullopt, std::nullopt}},
                                             song};
-    tvn::test::waitFor(host.createTeamFromCoaches());
-    tvn::test::waitFor(host.localSaveIdle());
+    tvn::test::waitFor(host.flows()->createTeamFromCoaches());
+    tvn::test::waitFor(host.store()->localSaveIdle());
 
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(1));
-    const TvnTeamPtr created = host.teamFields().teams[0];
-    QCOMPARE(*host.teamFields().currentId, created->id);
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    const TvnTeamPtr created = host.teams()->teams()[0];
+    QCOMPARE(*host.teams()->currentId(), created->id);
     QCOMPARE(created->track, QStringLiteral("teams/Blue Cats/main/Final Mix-1.mp3"));  // never overwrites
     QCOMPARE(created->extraTracks.size(), std::size_t(1));
     QCOMPARE(created->extraTracks[0].name, QStringLiteral("Intro"));
@@ -188,10 +194,10 @@ class TeamLibraryTest : public QObject {
     QVERIFY(created->segments[0].syncId.startsWith("cut-"));
     QVERIFY(!created->segments[0].end);
     QVERIFY(!created->teamModified);
-    QVERIFY(QFileInfo::exists(host.localLibraryRoot() + "/teams/Blue Cats/main/Final Mix-1.mp3"));
+    QVERIFY(QFileInfo::exists(TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix-1.mp3"));
     QVERIFY(QFileInfo::exists(m_root->path() + "/picked/Final Mix.mp3"));  // the source stays
 
-    const Json doc = readJsonFile(host.localConfigFile());
+    const Json doc = readJsonFile(TvnLocalStateStore::localConfigFile());
     QCOMPARE(keysOf(doc), (QStringList{"teams", "currentId", "volMain", "volCm", "cmRepeat", "volTabata", "volSally",
                                        "hostName", "extraTrackPlayedThresholdPercent", "extraTrackPlayedVisibleMinutes",
                                        "stageLinkServerId", "stageLinkOutbox", "stageLinkDeferredEvents",
@@ -200,7 +206,7 @@ class TeamLibraryTest : public QObject {
                                        "stageLinkLastNotice"}));
     QCOMPARE(tvn::qstr(doc["teams"][0]["name"]), QStringLiteral("Blue Cats"));
     // The file is indented, the preference copy compact, both the same document.
-    QFile file(host.localConfigFile());
+    QFile file(TvnLocalStateStore::localConfigFile());
     file.open(QIODevice::ReadOnly);
     QVERIFY(file.readAll().startsWith("{\n  \"teams\": [\n    {\n"));
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_local_player_state"), tvn::jsonToString(doc));
@@ -209,60 +215,62 @@ class TeamLibraryTest : public QObject {
   void failedCopyCreatesNothing() {
     TenvaroDesktopPageState host;
     m_dialogs->create = TvnTeamCreateResult{"Gone", "", "", "compact", {}, m_root->path() + "/missing.mp3"};
-    QVERIFY_THROWS_EXCEPTION(std::exception, tvn::test::waitFor(host.createTeamFromCoaches()));
-    QVERIFY(host.teamFields().teams.empty());
-    QVERIFY(!QFileInfo::exists(host.localConfigFile()));
+    QVERIFY_THROWS_EXCEPTION(std::exception, tvn::test::waitFor(host.flows()->createTeamFromCoaches()));
+    QVERIFY(host.teams()->teams().empty());
+    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
   }
 
   void editAppliesOnlyWhatTheDialogEdits() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"t1","name":"Sparks","track":"a.mp3","eightCountAnchors":[1.0,5.0],
-                                     "segments":[{"name":"Intro","start":0,"end":10}]})")},
-                          "t1");
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(R"({"id":"t1","name":"Sparks","track":"a.mp3","eightCountAnchors":[1.0,5.0],
+                                      "segments":[{"name":"Intro","start":0,"end":10}]})")},
+                            "t1");
     // Nothing changed: nothing written.
     m_dialogs->edit = TvnTeamEditResult{" Sparks ", "", "", "compact", {},
-                                        {{"t1:main", "Hauptlied", "a.mp3", host.teamFields().teams[0]->segments}}};
-    tvn::test::waitFor(host.editTeamCategory(host.teamFields().teams[0]));
-    tvn::test::waitFor(host.localSaveIdle());
-    QVERIFY(!QFileInfo::exists(host.localConfigFile()));
-    QVERIFY(!host.teamFields().teams[0]->teamModified);
+                                        {{"t1:main", "Hauptlied", "a.mp3", host.teams()->teams()[0]->segments}}};
+    tvn::test::waitFor(host.flows()->editTeamCategory(host.teams()->teams()[0]));
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(!host.teams()->teams()[0]->teamModified);
 
     // A rename while a cut is added behind the dialog's back keeps the new cut.
     m_dialogs->edit->name = "Sparks Elite";
     m_dialogs->whileEditOpen = [&host] {
-      TvnSegment added = host.newSyncedCut(20.0);
-      TvnSegments cuts = host.teamFields().teams[0]->segments;
+      TvnSegment added = tvn::records::newSyncedCut(host.peerSync()->stageLinkServerId(), 20.0);
+      TvnSegments cuts = host.teams()->teams()[0]->segments;
       cuts.push_back(added);
-      host.replaceCurrentTeam(host.teamFields().teams[0]->copyWith({.segments = cuts}));
+      host.flows()->replaceCurrentTeam(host.teams()->teams()[0]->copyWith({.segments = cuts}));
     };
     m_dialogs->edit->mainPrograms.clear();  // all rows blank: the team keeps its first program
-    tvn::test::waitFor(host.editTeamCategory(host.teamFields().teams[0]));
-    tvn::test::waitFor(host.localSaveIdle());
-    const TvnTeamPtr edited = host.teamFields().teams[0];
+    tvn::test::waitFor(host.flows()->editTeamCategory(host.teams()->teams()[0]));
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    const TvnTeamPtr edited = host.teams()->teams()[0];
     QCOMPARE(edited->name, QStringLiteral("Sparks Elite"));
     QCOMPARE(edited->segments.size(), std::size_t(2));
     QCOMPARE(edited->eightCountAnchors.size(), std::size_t(2));
     QVERIFY(edited->teamModified);
 
     // A blank name changes nothing and asks for one.
-    QSignalSpy snack(&host, &TenvaroDesktopPageState::snackBar);
+    QSignalSpy snack(host.flows(), &TvnHostFlows::snackBar);
     m_dialogs->whileEditOpen = nullptr;
     m_dialogs->edit->name = "  ";
-    tvn::test::waitFor(host.editTeamCategory(edited));
+    tvn::test::waitFor(host.flows()->editTeamCategory(edited));
     QCOMPARE(snack.count(), 1);
     QCOMPARE(snack.first().first().toString(), QStringLiteral("Bitte einen Teamnamen eingeben."));
-    QCOMPARE(host.teamFields().teams[0]->name, QStringLiteral("Sparks Elite"));
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("Sparks Elite"));
   }
 
   void replacingAProgramSongClearsItsAnchors() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"t1","name":"S","track":"a.mp3","eightCountAnchors":[1.0,5.0]})")}, "t1");
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"t1","name":"S","track":"a.mp3","eightCountAnchors":[1.0,5.0]})")},
+                            "t1");
     const QString newSong = writeFile(m_root->path() + "/picked/new.mp3");
     m_dialogs->edit = TvnTeamEditResult{"S", "", "", "compact", {},
                                         {{"t1:main", "Hauptlied", "", {}, newSong, QStringLiteral("new.mp3")},
                                          {"t1:program:x", "Show", "b.mp3", {}}}};
-    tvn::test::waitFor(host.editTeamCategory(host.teamFields().teams[0]));
-    const TvnTeamPtr t = host.teamFields().teams[0];
+    tvn::test::waitFor(host.flows()->editTeamCategory(host.teams()->teams()[0]));
+    const TvnTeamPtr t = host.teams()->teams()[0];
     QCOMPARE(t->mainPrograms.size(), std::size_t(2));
     QCOMPARE(t->track, QStringLiteral("teams/S/main/Hauptlied/new.mp3"));
     QVERIFY(t->eightCountAnchors.empty());
@@ -271,86 +279,89 @@ class TeamLibraryTest : public QObject {
 
   void deleteNeedsConfirmation() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
-    tvn::test::waitFor(host.deleteTeamFromCoaches(host.teamFields().teams[0]));
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(2));
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
+    tvn::test::waitFor(host.flows()->deleteTeamFromCoaches(host.teams()->teams()[0]));
+    QCOMPARE(host.teams()->teams().size(), std::size_t(2));
     m_dialogs->confirm = true;
-    tvn::test::waitFor(host.deleteTeamFromCoaches(host.teamFields().teams[0]));
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(1));
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("b"));
-    tvn::test::waitFor(host.deleteTeamFromCoaches(host.teamFields().teams[0]));
-    QVERIFY(!host.teamFields().currentId);
+    tvn::test::waitFor(host.flows()->deleteTeamFromCoaches(host.teams()->teams()[0]));
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
+    tvn::test::waitFor(host.flows()->deleteTeamFromCoaches(host.teams()->teams()[0]));
+    QVERIFY(!host.teams()->currentId());
   }
 
   void selectionPreloadsOnlyTheLastOfQuickPicks() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"a","name":"A","volMain":40})"), team(R"({"id":"b","name":"B","volMain":60})"),
-                           team(R"({"id":"c","name":"C"})")},
-                          "a");
-    host.selectTeam("a");  // already current: nothing at all
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(R"({"id":"a","name":"A","volMain":40})"), team(R"({"id":"b","name":"B","volMain":60})"),
+                             team(R"({"id":"c","name":"C"})")},
+                            "a");
+    host.flows()->selectTeam("a");  // already current: nothing at all
     QTest::qWait(200);
-    QCOMPARE(host.preloadRuns(), 0);
-    host.selectTeam("b");
-    host.selectTeam("c");
-    QTRY_COMPARE(host.preloadRuns(), 1);
+    QCOMPARE(host.playback()->preloadRuns(), 0);
+    host.flows()->selectTeam("b");
+    host.flows()->selectTeam("c");
+    QTRY_COMPARE(host.playback()->preloadRuns(), 1);
     QTest::qWait(200);
-    QCOMPARE(host.preloadRuns(), 1);
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("c"));
-    QCOMPARE(*host.teamFields().pendingCurrentId, QStringLiteral("c"));
+    QCOMPARE(host.playback()->preloadRuns(), 1);
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("c"));
+    QCOMPARE(*host.teams()->pendingCurrentId(), QStringLiteral("c"));
 
-    host.setPlayingForTests(true, false, false, false);  // the main track plays: no change
-    host.selectTeam("a");
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("c"));
-    host.setPlayingForTests(false, true, false, false);  // an extra track does not block a team...
-    host.selectTeam("b");
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("b"));
-    QCOMPARE(host.playback().volMain, 60);
+    TvnTestAccess::setPlaying(*host.playback(), true, false, false, false);  // the main track plays: no change
+    host.flows()->selectTeam("a");
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("c"));
+    TvnTestAccess::setPlaying(*host.playback(), false, true, false, false);  // an extra track does not block a team...
+    host.flows()->selectTeam("b");
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
+    QCOMPARE(host.playback()->fields().volMain, 60);
   }
 
   void programSelectionRules() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"t1","name":"T","activeProgramId":"p1","mainPrograms":[
-                              {"id":"p1","name":"Kür","track":"k.mp3"},{"id":"p2","name":"Show","track":"s.mp3"}]})"),
-                           team(R"({"id":"t2","name":"U"})")},
-                          "t1");
-    host.setPlayingForTests(false, true, false, false);  // ...but blocks a program change
-    host.selectMainProgram("t1", "p2");
-    QCOMPARE(host.teamFields().teams[0]->activeProgramId, QStringLiteral("p1"));
-    host.setPlayingForTests(false, false, false, false);
-    host.selectMainProgram("t2", "t2:main");  // not the current team
-    host.selectMainProgram("t1", "p2");
-    QCOMPARE(host.teamFields().teams[0]->activeProgramId, QStringLiteral("p2"));
-    QCOMPARE(host.teamFields().teams[0]->track, QStringLiteral("s.mp3"));
-    QVERIFY(!host.teamFields().teams[0]->teamModified);  // not stamped
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(R"({"id":"t1","name":"T","activeProgramId":"p1","mainPrograms":[
+                               {"id":"p1","name":"Kür","track":"k.mp3"},{"id":"p2","name":"Show","track":"s.mp3"}]})"),
+                             team(R"({"id":"t2","name":"U"})")},
+                            "t1");
+    TvnTestAccess::setPlaying(*host.playback(), false, true, false, false);  // ...but blocks a program change
+    host.flows()->selectMainProgram("t1", "p2");
+    QCOMPARE(host.teams()->teams()[0]->activeProgramId, QStringLiteral("p1"));
+    TvnTestAccess::setPlaying(*host.playback(), false, false, false, false);
+    host.flows()->selectMainProgram("t2", "t2:main");  // not the current team
+    host.flows()->selectMainProgram("t1", "p2");
+    QCOMPARE(host.teams()->teams()[0]->activeProgramId, QStringLiteral("p2"));
+    QCOMPARE(host.teams()->teams()[0]->track, QStringLiteral("s.mp3"));
+    QVERIFY(!host.teams()->teams()[0]->teamModified);  // not stamped
   }
 
   void reorderKeepsTheFingerprint() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})"),
-                           team(R"({"id":"c","name":"C","teamModified":5.0})")},
-                          "a");
-    const QString before = host.localTeamsFingerprint();
-    host.reorderTeams(0, 2);
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})"),
+                             team(R"({"id":"c","name":"C","teamModified":5.0})")},
+                            "a");
+    const QString before = host.teams()->localTeamsFingerprint();
+    host.flows()->reorderTeams(0, 2);
     QStringList order;
-    for (const auto &t : host.teamFields().teams) order << t->id;
+    for (const auto &t : host.teams()->teams()) order << t->id;
     QCOMPARE(order, (QStringList{"b", "c", "a"}));
-    QCOMPARE(host.localTeamsFingerprint(), before);
-    host.reorderTeams(1, 7);  // out of range: nothing
-    host.replaceCurrentTeam(host.teamFields().teams[2]);  // only a new stamp
-    QCOMPARE(host.localTeamsFingerprint(), before);
-    QVERIFY(TenvaroDesktopPageState::teamsFingerprintFromJson(Json::parse(R"([{"name":"z"},{"id":"a"},3])")) ==
+    QCOMPARE(host.teams()->localTeamsFingerprint(), before);
+    host.flows()->reorderTeams(1, 7);  // out of range: nothing
+    host.flows()->replaceCurrentTeam(host.teams()->teams()[2]);  // only a new stamp
+    QCOMPARE(host.teams()->localTeamsFingerprint(), before);
+    QVERIFY(TvnTeamLibrary::teamsFingerprintFromJson(Json::parse(R"([{"name":"z"},{"id":"a"},3])")) ==
             QStringLiteral(R"([{"id":"a"},{"name":"z"}])"));
-    host.toggleTeamReorderMode();
-    QVERIFY(host.teamFields().teamReorderMode);
+    host.teams()->toggleTeamReorderMode();
+    QVERIFY(host.teams()->teamReorderMode());
   }
 
   // --- the local state document -------------------------------------------
 
   void savesRotateAndKeepTwentyBackups() {
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"a","name":"First"})")}, "a");
-    tvn::test::waitFor(host.saveLocalState());
-    const QString backups = host.localDataDir() + "/backups";
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"First"})")}, "a");
+    tvn::test::waitFor(host.store()->saveLocalState());
+    const QString backups = TvnLocalStateStore::localDataDir() + "/backups";
     for (int i = 0; i < 25; ++i) {
       const QString path = writeFile(backups + QStringLiteral("/studio_config.2020010%1_000000.json").arg(i, 2, 10, QLatin1Char('0')), "{}");
       QFile f(path);
@@ -358,61 +369,61 @@ class TeamLibraryTest : public QObject {
       f.setFileTime(QDateTime::currentDateTime().addDays(-30 + i), QFileDevice::FileModificationTime);
     }
     for (const char *name : {"Second", "Third", "Fourth"}) {
-      host.setTeamsForTests({team(qPrintable(QStringLiteral(R"({"id":"a","name":"%1"})").arg(name)))}, "a");
-      tvn::test::waitFor(host.saveLocalState());
+      TvnTestAccess::setTeams(*host.teams(), {team(qPrintable(QStringLiteral(R"({"id":"a","name":"%1"})").arg(name)))}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState());
     }
     auto nameIn = [](const QString &path) { return tvn::qstr(readJsonFile(path)["teams"][0]["name"]); };
-    QCOMPARE(nameIn(host.localConfigFile()), QStringLiteral("Fourth"));
-    QCOMPARE(nameIn(host.localConfigFile() + ".bak1"), QStringLiteral("Third"));
-    QCOMPARE(nameIn(host.localConfigFile() + ".bak2"), QStringLiteral("Second"));
+    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile()), QStringLiteral("Fourth"));
+    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile() + ".bak1"), QStringLiteral("Third"));
+    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile() + ".bak2"), QStringLiteral("Second"));
     QCOMPARE(QDir(backups).entryList({"studio_config.*.json"}, QDir::Files).size(), 20);
-    QVERIFY(!QFileInfo::exists(host.localConfigFile() + ".tmp"));
-    QTRY_VERIFY(host.localState().backupInfo.has_value());
-    QCOMPARE(host.localState().backupInfo->count, 20);
+    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile() + ".tmp"));
+    QTRY_VERIFY(host.store()->backupInfo().has_value());
+    QCOMPARE(host.store()->backupInfo()->count, 20);
   }
 
   void brokenDocumentIsRestoredFromTheNewestUsableBackup() {
     {
       TenvaroDesktopPageState host;
-      host.setTeamsForTests({team(R"({"id":"a","name":"Keep me"})")}, "a");
-      tvn::test::waitFor(host.saveLocalState());
-      tvn::test::waitFor(host.saveLocalState());  // .bak1 now holds a usable document
+      TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"Keep me"})")}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState());
+      tvn::test::waitFor(host.store()->saveLocalState());  // .bak1 now holds a usable document
     }
     const QString config = dataRoot() + "/data/studio_config.json";
     writeFile(config, R"({"teams":[{"id":"x"}]})");  // valid JSON without usable teams
     TenvaroDesktopPageState host;
-    tvn::test::waitFor(host.loadLocalState());
-    tvn::test::waitFor(host.localSaveIdle());
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(1));
-    QCOMPARE(host.teamFields().teams[0]->name, QStringLiteral("Keep me"));
-    QVERIFY(host.logLines().join("\n").contains("Lokale Config ohne nutzbare Teams erkannt. Suche Backup..."));
-    QVERIFY(host.logLines().join("\n").contains("Lokale Config aus Backup wiederhergestellt: studio_config.json.bak"));
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("Keep me"));
+    QVERIFY(host.log()->logLines().join("\n").contains("Lokale Config ohne nutzbare Teams erkannt. Suche Backup..."));
+    QVERIFY(host.log()->logLines().join("\n").contains("Lokale Config aus Backup wiederhergestellt: studio_config.json.bak"));
     QCOMPARE(QDir(dataRoot() + "/data").entryList({"studio_config.broken.*.json"}).size(), 1);
-    QCOMPARE(host.teamStatusText(), QStringLiteral("Lokal: 1 Teams geladen"));
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Lokal: 1 Teams geladen"));
   }
 
   void emptyLibraryIsNoReasonToRestore() {
     writeFile(dataRoot() + "/data/studio_config.json", R"({"teams":[]})");
     writeFile(dataRoot() + "/data/studio_config.json.bak1", R"({"teams":[{"name":"old"}]})");
     TenvaroDesktopPageState host;
-    tvn::test::waitFor(host.loadLocalState());
-    QVERIFY(host.teamFields().teams.empty());
-    QCOMPARE(host.teamStatusText(), QStringLiteral("Keine Teams gefunden"));
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QVERIFY(host.teams()->teams().empty());
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Keine Teams gefunden"));
   }
 
   void firstStartFindsNothingAndWritesNothing() {
     TenvaroDesktopPageState host;
-    tvn::test::waitFor(host.loadLocalState());
-    QCOMPARE(host.teamStatusText(), QStringLiteral("Keine Teamdaten gefunden"));
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Keine Teamdaten gefunden"));
     QVERIFY(!QDir(dataRoot()).exists());
   }
 
   void preferenceCopyRebuildsTheFile() {
     TvnPreferenceStore::instance().setString("tvn_local_player_state", R"({"teams":[{"id":"p","name":"From prefs"}]})");
     TenvaroDesktopPageState host;
-    tvn::test::waitFor(host.loadLocalState());
-    QCOMPARE(host.teamFields().teams[0]->name, QStringLiteral("From prefs"));
-    QTRY_VERIFY(QFileInfo::exists(host.localConfigFile()));
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("From prefs"));
+    QTRY_VERIFY(QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
   }
 
   // An interrupted save at any step leaves a readable, usable document.
@@ -426,20 +437,20 @@ class TeamLibraryTest : public QObject {
     QFETCH(QString, step);
     {
       TenvaroDesktopPageState host;
-      host.setTeamsForTests({team(R"({"id":"a","name":"Saved"})")}, "a");
-      tvn::test::waitFor(host.saveLocalState());
-      host.setDiskSaveFaultHook([step](const QString &at) {
+      TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"Saved"})")}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState());
+      TvnTestAccess::setDiskSaveFaultHook(*host.store(), [step](const QString &at) {
         if (at == step) throw tvn::files::FileError("Stromausfall");
       });
-      host.setTeamsForTests({team(R"({"id":"a","name":"Lost edit"})")}, "a");
-      tvn::test::waitFor(host.saveLocalState(true));
-      QVERIFY(host.logLines().last().contains("Lokales Config-Backup fehlgeschlagen: Stromausfall"));
+      TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"Lost edit"})")}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState(true));
+      QVERIFY(host.log()->logLines().last().contains("Lokales Config-Backup fehlgeschlagen: Stromausfall"));
     }
     TvnPreferenceStore::instance().remove("tvn_local_player_state");
     TenvaroDesktopPageState next;
-    tvn::test::waitFor(next.loadLocalState());
-    QCOMPARE(next.teamFields().teams.size(), std::size_t(1));
-    QCOMPARE(next.teamFields().teams[0]->name, QStringLiteral("Saved"));
+    tvn::test::waitFor(next.flows()->loadLocalState());
+    QCOMPARE(next.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(next.teams()->teams()[0]->name, QStringLiteral("Saved"));
   }
 
   void atomicWriteKeepsTheOldFileOnFailure() {
@@ -456,52 +467,53 @@ class TeamLibraryTest : public QObject {
 
   void applyingADocument() {
     TenvaroDesktopPageState host;
-    host.applyStateData(Json::parse(R"({"teams":[{"id":"debug-lightning","name":"x"},{"id":"a","name":"A","volMain":30,"volCm":20},
+    host.flows()->applyStateData(
+        Json::parse(R"({"teams":[{"id":"debug-lightning","name":"x"},{"id":"a","name":"A","volMain":30,"volCm":20},
         {"id":"b","name":"B"},7],"currentId":"zz","volMain":99,"cmRepeat":"∞","volTabata":"12","remoteOnlineCount":2.5,
         "isPlaying":"yes","extraTrackPlayedThresholdPercent":23,"extraTrackPlayedVisibleMinutes":99,
         "stageLinkOutbox":[{"id":"e1"},5],"stageLinkSeenEventIds":["s1",2],"powerDialogOpen":"no"})"),
-                        "Server");
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(2));
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("a"));  // an unknown current id falls back to the first
-    QCOMPARE(host.playback().volMain, 30);                        // the current team's own volumes win
-    QCOMPARE(host.playback().cmRepeat, QStringLiteral("Infinity"));
-    QCOMPARE(host.playback().volTabata, 12);
-    QCOMPARE(host.serverFields().remoteOnlineCount, 3);
-    QVERIFY(host.playback().mainPlaying);
-    QCOMPARE(host.settings().extraTrackPlayedThresholdPercent, 25);
-    QCOMPARE(host.settings().extraTrackPlayedVisibleMinutes, 20);
-    QCOMPARE(host.peerSync().stageLinkOutbox.size(), std::size_t(1));
-    QCOMPARE(host.peerSync().stageLinkSeenEventIds, (QStringList{"s1", "2"}));
-    QCOMPARE(host.teamStatusText(), QStringLiteral("Server: 2 Teams geladen"));
+        "Server");
+    QCOMPARE(host.teams()->teams().size(), std::size_t(2));
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("a"));  // an unknown current id falls back to the first
+    QCOMPARE(host.playback()->fields().volMain, 30);            // the current team's own volumes win
+    QCOMPARE(host.playback()->fields().cmRepeat, QStringLiteral("Infinity"));
+    QCOMPARE(host.playback()->fields().volTabata, 12);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 3);
+    QVERIFY(host.playback()->fields().mainPlaying);
+    QCOMPARE(host.playback()->settings().extraTrackPlayedThresholdPercent, 25);
+    QCOMPARE(host.playback()->settings().extraTrackPlayedVisibleMinutes, 20);
+    QCOMPARE(host.peerSync()->fields().stageLinkOutbox.size(), std::size_t(1));
+    QCOMPARE(host.peerSync()->fields().stageLinkSeenEventIds, (QStringList{"s1", "2"}));
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Server: 2 Teams geladen"));
 
     // Without teams the list stays; "maybe" keeps the flag; the outbox stays when absent.
-    host.applyStateData(Json::parse(R"({"isPlaying":"maybe","remoteOnlineCount":-4})"), "Server");
-    QCOMPARE(host.teamFields().teams.size(), std::size_t(2));
-    QVERIFY(host.playback().mainPlaying);
-    QCOMPARE(host.serverFields().remoteOnlineCount, 0);
-    QCOMPARE(host.peerSync().stageLinkOutbox.size(), std::size_t(1));
-    QCOMPARE(host.serverFields().powerDialogSource, QStringLiteral("Remote"));
+    host.flows()->applyStateData(Json::parse(R"({"isPlaying":"maybe","remoteOnlineCount":-4})"), "Server");
+    QCOMPARE(host.teams()->teams().size(), std::size_t(2));
+    QVERIFY(host.playback()->fields().mainPlaying);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 0);
+    QCOMPARE(host.peerSync()->fields().stageLinkOutbox.size(), std::size_t(1));
+    QCOMPARE(host.server()->fields().powerDialogSource, QStringLiteral("Remote"));
   }
 
   void aLocalPickHoldsForFourSeconds() {
     auto clock = std::make_shared<TvnManualClock>(QDateTime::currentMSecsSinceEpoch() * 1000);
     TvnClock::setInstance(clock);
     TenvaroDesktopPageState host;
-    host.setTeamsForTests({team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
-    host.selectTeam("b");
-    host.applyStateData(Json::parse(R"({"currentId":"a"})"), "Server");
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("b"));
-    host.applyStateData(Json::parse(R"({"currentId":"b"})"), "Server");
-    QVERIFY(!host.teamFields().pendingCurrentId);  // confirmed
-    host.selectTeam("a");
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
+    host.flows()->selectTeam("b");
+    host.flows()->applyStateData(Json::parse(R"({"currentId":"a"})"), "Server");
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
+    host.flows()->applyStateData(Json::parse(R"({"currentId":"b"})"), "Server");
+    QVERIFY(!host.teams()->pendingCurrentId());  // confirmed
+    host.flows()->selectTeam("a");
     clock->advanceMs(4100);
-    host.applyStateData(Json::parse(R"({"currentId":"b"})"), "Server");
-    QCOMPARE(*host.teamFields().currentId, QStringLiteral("b"));
+    host.flows()->applyStateData(Json::parse(R"({"currentId":"b"})"), "Server");
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
     TvnClock::setInstance(nullptr);
   }
 
   void valueReaders() {
-    using S = TenvaroDesktopPageState;
+    namespace S = tvn::state;
     QCOMPARE(S::readBool(Json("yes"), false), true);
     QCOMPARE(S::readBool(Json(" NO "), true), false);
     QCOMPARE(S::readBool(Json("maybe"), true), true);
@@ -520,27 +532,28 @@ class TeamLibraryTest : public QObject {
 
   void lostExtraTracksComeBackFromTheLibrary() {
     TenvaroDesktopPageState host;
-    const QString extra = host.localLibraryRoot() + "/teams/Blue Cats/extra";
+    const QString extra = TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/extra";
     writeFile(extra + "/Known.mp3");
     writeFile(extra + "/Loose.MP3");
     writeFile(extra + "/notes.txt");
     writeFile(extra + "/Intro Teil 2/b.mp3");
     writeFile(extra + "/Intro Teil 2/a.mp3");
     QDir().mkpath(extra + "/Empty");
-    host.setTeamsForTests({team(R"({"id":"t1","name":"Blue Cats","extraTracks":[{"id":"k","name":" known ","track":"x.mp3"}]})"),
-                           team(R"({"id":"t2","name":"Blue Cats","seasonEpoch":5})")},
-                          "t1");
-    tvn::test::waitFor(host.recoverMissingExtraTracksFromLibrary());
-    const TvnTeamPtr t = host.teamFields().teams[0];
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(R"({"id":"t1","name":"Blue Cats","extraTracks":[{"id":"k","name":" known ","track":"x.mp3"}]})"),
+                             team(R"({"id":"t2","name":"Blue Cats","seasonEpoch":5})")},
+                            "t1");
+    tvn::test::waitFor(host.flows()->recoverMissingExtraTracksFromLibrary());
+    const TvnTeamPtr t = host.teams()->teams()[0];
     QCOMPARE(t->musicSetup, QStringLiteral("extended"));
     QCOMPARE(t->extraTracks.size(), std::size_t(3));
     QCOMPARE(t->extraTracks[0].id, QStringLiteral("k"));
     QCOMPARE(t->extraTracks[2].name, QStringLiteral("Intro Teil 2"));
     QCOMPARE(t->extraTracks[2].track, QStringLiteral("teams/Blue Cats/extra/Intro Teil 2/a.mp3"));
     QCOMPARE(t->extraTracks[2].id, QStringLiteral("extra-intro-teil-2-teams-blue-cats-extra-intro-teil-2-a-mp3"));
-    QVERIFY(host.teamFields().teams[1]->extraTracks.empty());  // a later season is never touched
-    QCOMPARE(host.teamStatusText(), QStringLiteral("2 Zusatzlieder wiederhergestellt"));
-    QVERIFY(host.logLines().last().endsWith("2 Zusatzlieder aus Dateien wiederhergestellt"));
+    QVERIFY(host.teams()->teams()[1]->extraTracks.empty());  // a later season is never touched
+    QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("2 Zusatzlieder wiederhergestellt"));
+    QVERIFY(host.log()->logLines().last().endsWith("2 Zusatzlieder aus Dateien wiederhergestellt"));
     QVERIFY(!t->teamModified);
   }
 
@@ -560,41 +573,42 @@ class TeamLibraryTest : public QObject {
   void peerAddresses() {
     QFETCH(QString, text);
     QFETCH(QString, base);
-    const auto url = TenvaroDesktopPageState::normalizeStageLinkPeerBase(text);
+    const auto url = TvnPeerSync::normalizeStageLinkPeerBase(text);
     QCOMPARE(url ? url->toString() : QString(), base);
   }
 
   void ownServerIdIsMadeOnce() {
     auto &prefs = TvnPreferenceStore::instance();
-    const QString first = tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateStageLinkServerId(prefs));
+    const QString first = tvn::test::waitFor(TvnPeerSync::loadOrCreateStageLinkServerId(prefs));
     QVERIFY(QRegularExpression("^tvn-[0-9a-z]+-[0-9a-z]{1,4}$").match(first).hasMatch());
-    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateStageLinkServerId(prefs)), first);
+    QCOMPARE(tvn::test::waitFor(TvnPeerSync::loadOrCreateStageLinkServerId(prefs)), first);
     prefs.setString("tvn_vozad_idod_server_id", "  tvn-own  ");
-    QCOMPARE(tvn::test::waitFor(TenvaroDesktopPageState::loadOrCreateStageLinkServerId(prefs)), QStringLiteral("tvn-own"));
+    QCOMPARE(tvn::test::waitFor(TvnPeerSync::loadOrCreateStageLinkServerId(prefs)), QStringLiteral("tvn-own"));
   }
 
   void teamEditsFillAPersistentOutbox() {
     {
       TenvaroDesktopPageState host;
-      host.setStageLinkServerId("tvn-me");
-      host.setTeamsForTests({team(R"({"id":"a","name":"A","teamModified":12.5,"seasonLabel":"2026"})"),
-                             team(R"({"id":"b","name":"B"})")},
-                            "a");
-      host.reorderTeams(0, 1);  // no peers yet: nothing queued, nothing journaled
-      QVERIFY(host.peerSync().stageLinkOutbox.empty());
+      TvnTestAccess::setServerId(*host.peerSync(), "tvn-me");
+      TvnTestAccess::setTeams(*host.teams(),
+                              {team(R"({"id":"a","name":"A","teamModified":12.5,"seasonLabel":"2026"})"),
+                               team(R"({"id":"b","name":"B"})")},
+                              "a");
+      host.flows()->reorderTeams(0, 1);  // no peers yet: nothing queued, nothing journaled
+      QVERIFY(host.peerSync()->fields().stageLinkOutbox.empty());
 
-      tvn::test::waitFor(host.setStageLinkPeerAddress("10.0.0.9"));
-      QCOMPARE(host.peerSync().stageLinkStatus, QStringLiteral("Bereit"));
-      host.noteStageLinkPeerServerId("tvn-peer1", "http://10.0.0.7:8000");
-      host.reorderTeams(1, 0);
-      host.selectMainProgram("a", "a:main");  // already active: no event
+      tvn::test::waitFor(host.peerSync()->setStageLinkPeerAddress("10.0.0.9"));
+      QCOMPARE(host.peerSync()->fields().stageLinkStatus, QStringLiteral("Bereit"));
+      host.peerSync()->noteStageLinkPeerServerId("tvn-peer1", "http://10.0.0.7:8000");
+      host.flows()->reorderTeams(1, 0);
+      host.flows()->selectMainProgram("a", "a:main");  // already active: no event
       Json volumes = Json::parse(R"({"volMain":80,"volCm":70})");
-      host.queueStageLinkEvent("team.volumes", volumes, "a");
+      host.peerSync()->queueStageLinkEvent("team.volumes", volumes, "a");
       volumes["volMain"] = 60;
-      host.queueStageLinkEvent("team.volumes", volumes, "a");
-      host.queueStageLinkEvent("team.cmTrack", Json::parse(R"({"cmTrack":"x","teamModified":1.0})"), "a");
+      host.peerSync()->queueStageLinkEvent("team.volumes", volumes, "a");
+      host.peerSync()->queueStageLinkEvent("team.cmTrack", Json::parse(R"({"cmTrack":"x","teamModified":1.0})"), "a");
 
-      const auto &outbox = host.peerSync().stageLinkOutbox;
+      const auto &outbox = host.peerSync()->fields().stageLinkOutbox;
       QCOMPARE(outbox.size(), std::size_t(3));
       const Json &reorder = outbox[0];
       QCOMPARE(keysOf(reorder), (QStringList{"id", "sourceServerId", "createdAt", "type", "targetServerIds",
@@ -610,22 +624,22 @@ class TeamLibraryTest : public QObject {
 
       // The unresolved peer turns into a target once its id is known.
       Json event = outbox[0];
-      QVERIFY(host.stageLinkEventPendingForAddress(event, "http://10.0.0.9:8000"));
-      host.noteStageLinkPeerServerId("tvn-peer2", "http://10.0.0.9:8000");
-      QVERIFY(host.stageLinkEventPendingForAddress(event, "http://10.0.0.9:8000"));
+      QVERIFY(host.peerSync()->stageLinkEventPendingForAddress(event, "http://10.0.0.9:8000"));
+      host.peerSync()->noteStageLinkPeerServerId("tvn-peer2", "http://10.0.0.9:8000");
+      QVERIFY(host.peerSync()->stageLinkEventPendingForAddress(event, "http://10.0.0.9:8000"));
       QCOMPARE(tvn::jsonToString(event["targetServerIds"]), QStringLiteral(R"(["tvn-peer1","tvn-peer2"])"));
-      QVERIFY(!host.stageLinkEventFullyAcknowledged(event));
+      QVERIFY(!host.peerSync()->stageLinkEventFullyAcknowledged(event));
       event["ackedServerIds"] = Json::parse(R"(["tvn-peer2","tvn-peer1"])");
-      QVERIFY(host.stageLinkEventFullyAcknowledged(event));
+      QVERIFY(host.peerSync()->stageLinkEventFullyAcknowledged(event));
 
-      tvn::test::waitFor(host.journalIdle());
-      tvn::test::waitFor(host.saveLocalState());
+      tvn::test::waitFor(host.peerSync()->journalIdle());
+      tvn::test::waitFor(host.store()->saveLocalState());
     }
     // The outbox survives a save and a reload.
     TenvaroDesktopPageState reloaded;
-    tvn::test::waitFor(reloaded.loadLocalState());
-    QCOMPARE(reloaded.peerSync().stageLinkOutbox.size(), std::size_t(3));
-    QCOMPARE(tvn::qstr(reloaded.peerSync().stageLinkOutbox[1]["type"]), QStringLiteral("team.volumes"));
+    tvn::test::waitFor(reloaded.flows()->loadLocalState());
+    QCOMPARE(reloaded.peerSync()->fields().stageLinkOutbox.size(), std::size_t(3));
+    QCOMPARE(tvn::qstr(reloaded.peerSync()->fields().stageLinkOutbox[1]["type"]), QStringLiteral("team.volumes"));
 
     const QStringList journals = QDir(dataRoot() + "/data/vozad_idod_logs").entryList({"vozad_idod_*.jsonl"});
     QCOMPARE(journals.size(), 1);
@@ -643,10 +657,10 @@ class TeamLibraryTest : public QObject {
 
   void migrationOfOldRecipientForm() {
     TenvaroDesktopPageState host;
-    host.setStageLinkServerId("tvn-me");
-    host.noteStageLinkPeerServerId("tvn-p", "http://10.0.0.7:8000");
+    TvnTestAccess::setServerId(*host.peerSync(), "tvn-me");
+    host.peerSync()->noteStageLinkPeerServerId("tvn-p", "http://10.0.0.7:8000");
     Json event = Json::parse("{\"id\":\"e\",\"ackedPeers\":[\"http://10.0.0.7:8000\"]}");
-    QVERIFY(host.stageLinkEventFullyAcknowledged(event));
+    QVERIFY(host.peerSync()->stageLinkEventFullyAcknowledged(event));
     QCOMPARE(tvn::jsonToString(event["targetServerIds"]), QStringLiteral(R"(["tvn-p"])"));
     QCOMPARE(tvn::jsonToString(event["ackedServerIds"]), QStringLiteral(R"(["tvn-p"])"));
   }
@@ -654,16 +668,16 @@ class TeamLibraryTest : public QObject {
   void blankPeerTextDisconnectsAll() {
     TenvaroDesktopPageState host;
     TvnPreferenceStore::instance().setStringList("tvn_vozad_idod_auto_connect_server_ids_v1", {"x"});
-    tvn::test::waitFor(host.setStageLinkPeerAddress("10.0.0.1"));
-    tvn::test::waitFor(host.setStageLinkPeerAddress("10.0.0.2"));
-    QCOMPARE(host.peerSync().stageLinkPeers.size(), 2);
-    QCOMPARE(host.peerSync().stageLinkPeerAddress, QStringLiteral("http://10.0.0.2:8000"));
-    tvn::test::waitFor(host.setStageLinkPeerAddress("http://"));
-    QCOMPARE(host.peerSync().stageLinkStatus, QStringLiteral("Adresse ungültig"));
-    QCOMPARE(host.peerSync().stageLinkPeers.size(), 2);
-    tvn::test::waitFor(host.setStageLinkPeerAddress("  "));
-    QVERIFY(host.peerSync().stageLinkPeers.isEmpty());
-    QCOMPARE(host.peerSync().stageLinkStatus, QStringLiteral("Nicht verbunden"));
+    tvn::test::waitFor(host.peerSync()->setStageLinkPeerAddress("10.0.0.1"));
+    tvn::test::waitFor(host.peerSync()->setStageLinkPeerAddress("10.0.0.2"));
+    QCOMPARE(host.peerSync()->fields().stageLinkPeers.size(), 2);
+    QCOMPARE(host.peerSync()->fields().stageLinkPeerAddress, QStringLiteral("http://10.0.0.2:8000"));
+    tvn::test::waitFor(host.peerSync()->setStageLinkPeerAddress("http://"));
+    QCOMPARE(host.peerSync()->fields().stageLinkStatus, QStringLiteral("Adresse ungültig"));
+    QCOMPARE(host.peerSync()->fields().stageLinkPeers.size(), 2);
+    tvn::test::waitFor(host.peerSync()->setStageLinkPeerAddress("  "));
+    QVERIFY(host.peerSync()->fields().stageLinkPeers.isEmpty());
+    QCOMPARE(host.peerSync()->fields().stageLinkStatus, QStringLiteral("Nicht verbunden"));
     QVERIFY(!TvnPreferenceStore::instance().contains("tvn_vozad_idod_auto_connect_server_ids_v1"));
   }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP client for the host's server, and hosts that listen on loopback.
 
+#include "host_test_access.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_test_support.h"
 
@@ -50,10 +51,10 @@ inline TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::p
 inline std::unique_ptr<TenvaroDesktopPageState> startedHost(quint16 port = 0) {
   auto host = std::make_unique<TenvaroDesktopPageState>();
   host->initState();
-  host->setServerEndpointForTests(QHostAddress::LocalHost, port);
-  host->setLocalStateLoadedForTests(true);
-  host->setInterfaceListerForTests([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
-  tvn::test::waitFor(host->startServer());
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, port);
+  host->server()->setLocalStateLoaded(true);
+  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+  tvn::test::waitFor(host->server()->startServer());
   return host;
 }
 
@@ -69,7 +70,7 @@ inline std::shared_ptr<TvnCapturedHttpReply> ask(TenvaroDesktopPageState &host, 
   request.body = body;
   request.peer = QHostAddress(peer);
   auto reply = std::make_shared<TvnCapturedHttpReply>();
-  tvn::test::waitFor(host.handleNativeServerRequest(request, reply));
+  tvn::test::waitFor(host.server()->handleNativeServerRequest(request, reply));
   return reply;
 }
 
@@ -77,9 +78,9 @@ inline std::shared_ptr<TvnCapturedHttpReply> ask(TenvaroDesktopPageState &host, 
 
 namespace tvn::test::server {
 // The log without its time stamps.
-inline QStringList logMessages(const TenvaroDesktopPageState &host) {
+inline QStringList logMessages(TenvaroDesktopPageState &host) {
   QStringList out;
-  for (const QString &line : host.logLines()) out << line.section(QLatin1Char(' '), 1);
+  for (const QString &line : host.log()->logLines()) out << line.section(QLatin1Char(' '), 1);
   return out;
 }
 }  // namespace tvn::test::server

@@ -35,10 +35,10 @@ class RemoteRegistryTest : public QObject {
 
   void onlineWindowAndNames() {
     TenvaroDesktopPageState host;
-    host.setLocalStateLoadedForTests(true);
+    host.server()->setLocalStateLoaded(true);
     ask(host, "GET", "/api/state", {{"cid", " abcdefgh "}}, {}, "192.168.1.40");
     ask(host, "GET", "/api/state", {{"cid", "ab"}});
-    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 2);
     Json r = remoteNamed(host, "abcdefgh");
     QCOMPARE(tvn::jsonToString(r), QStringLiteral(R"({"id":"abcdefgh","name":"Remote-efgh","source":"norv-native",)"
                                                   R"("role":"follower","ip":"192.168.1.40","online":true,"lastSeen":1760000000.0})"));
@@ -52,10 +52,10 @@ class RemoteRegistryTest : public QObject {
     // 4.9 s apart keeps a remote online; 5 s without a request drops it.
     m_clock->advanceMs(4900);
     ask(host, "GET", "/api/state", {{"cid", "ab"}});
-    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 2);
     m_clock->advanceMs(101);
     ask(host, "GET", "/api/ping");  // no registration, no count update
-    QCOMPARE(host.serverFields().remoteOnlineCount, 2);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 2);
     QCOMPARE(remotes(host)["remoteOnlineCount"], Json(1));
     r = remoteNamed(host, "abcdefgh");
     QCOMPARE(r["online"], Json(false));
@@ -64,7 +64,7 @@ class RemoteRegistryTest : public QObject {
 
     // A disconnect ends the liveness, the profile stays.
     ask(host, "POST", "/api/remote_disconnect", {}, R"({"cid":"ab"})");
-    QCOMPARE(host.serverFields().remoteOnlineCount, 0);
+    QCOMPARE(host.server()->fields().remoteOnlineCount, 0);
     QCOMPARE(remoteNamed(host, "ab")["online"], Json(false));
   }
 
@@ -80,8 +80,8 @@ class RemoteRegistryTest : public QObject {
     QStringList names;
     for (const Json &r : list["remotes"]) names << tvn::qstr(r["name"]);
     QCOMPARE(names, QStringList({"Anna", "bob", "Carl"}));
-    QVERIFY(host.serverFields().remoteLastSeen.contains("web:192.168.1.77"));
-    QVERIFY(host.serverFields().remoteLastSeen.contains("name:Nur Name"));
+    QVERIFY(host.server()->fields().remoteLastSeen.contains("web:192.168.1.77"));
+    QVERIFY(host.server()->fields().remoteLastSeen.contains("name:Nur Name"));
   }
 
   void masterChosenOnlyFromTheHost() {
@@ -91,9 +91,9 @@ class RemoteRegistryTest : public QObject {
     };
     ask(host, "GET", "/api/state", {{"cid", "A"}, {"cname", "Tablet A"}}, {}, "192.168.1.5");
     QCOMPARE(setRole(R"({"id":"A","role":"master"})", "127.0.0.1")->status, 200);
-    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("A"));
+    QCOMPARE(host.server()->fields().masterRemoteId, QStringLiteral("A"));
     QCOMPARE(setRole(R"({"id":"B","name":"Tablet B","role":"MASTER "})", "127.0.0.1")->status, 200);
-    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
+    QCOMPARE(host.server()->fields().masterRemoteId, QStringLiteral("B"));
     QCOMPARE(remoteNamed(host, "A")["role"], Json("follower"));
     const Json b = remoteNamed(host, "B");  // known only from the role change
     QCOMPARE(b["role"], Json("master"));
@@ -104,15 +104,15 @@ class RemoteRegistryTest : public QObject {
     const auto refused = setRole(R"({"cid":"A","id":"A","role":"master"})", "192.168.1.5");
     QCOMPARE(refused->status, 403);
     QCOMPARE(refused->json()["ok"], Json(false));
-    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
-    QVERIFY(host.serverFields().remoteLastSeen.contains("id:A"));  // still counted as contact
+    QCOMPARE(host.server()->fields().masterRemoteId, QStringLiteral("B"));
+    QVERIFY(host.server()->fields().remoteLastSeen.contains("id:A"));  // still counted as contact
 
     // No id changes nothing; a follower role for another id leaves the master.
     QCOMPARE(setRole(R"({"role":"master"})", "127.0.0.1")->body, QByteArray(R"({"ok":true})"));
     setRole(R"({"id":"A","role":"follower"})", "127.0.0.1");
-    QCOMPARE(host.serverFields().masterRemoteId, QStringLiteral("B"));
+    QCOMPARE(host.server()->fields().masterRemoteId, QStringLiteral("B"));
     setRole(R"({"id":"B","role":"follower"})", "127.0.0.1");
-    QCOMPARE(host.serverFields().masterRemoteId, QString());
+    QCOMPARE(host.server()->fields().masterRemoteId, QString());
   }
 
   void commandGate_data() {
@@ -137,11 +137,11 @@ class RemoteRegistryTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(bool, allowed);
     TenvaroDesktopPageState host;
-    host.serverFieldsForTests().masterRemoteId = master;
-    QCOMPARE(host.nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
+    TvnTestAccess::server(*host.server()).masterRemoteId = master;
+    QCOMPARE(host.server()->nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
   }
 
-  void masterOnlyCommandsAreForty() { QCOMPARE(TenvaroDesktopPageState::masterOnlyRemoteCommands().size(), 40); }
+  void masterOnlyCommandsAreForty() { QCOMPARE(TvnHostServer::masterOnlyRemoteCommands().size(), 40); }
 
   // A stop forgets who is online but keeps profiles and the master.
   void stopKeepsProfilesAndMaster() {
@@ -149,11 +149,11 @@ class RemoteRegistryTest : public QObject {
     auto host = startedHost();
     ask(*host, "GET", "/api/state", {{"cid", "A"}});
     ask(*host, "POST", "/api/remote_profile", {}, R"({"id":"A","role":"master"})");
-    tvn::test::waitFor(host->stopServer());
-    QCOMPARE(host->serverFields().remoteOnlineCount, 0);
-    QVERIFY(host->serverFields().remoteLastSeen.isEmpty());
-    tvn::test::waitFor(host->startServer());
-    const Json doc = http("GET", host->loopbackBase() + "/api/state?cid=A").json();
+    tvn::test::waitFor(host->server()->stopServer());
+    QCOMPARE(host->server()->fields().remoteOnlineCount, 0);
+    QVERIFY(host->server()->fields().remoteLastSeen.isEmpty());
+    tvn::test::waitFor(host->server()->startServer());
+    const Json doc = http("GET", host->server()->loopbackBase() + "/api/state?cid=A").json();
     QCOMPARE(doc["masterRemoteId"], Json("A"));
     QCOMPARE(doc["remoteRole"], Json("master"));
     QCOMPARE(doc["remotes"][0]["id"], Json("A"));

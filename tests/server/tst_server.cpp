@@ -56,8 +56,8 @@ class ServerTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, error);
     auto host = startedHost();
-    QVERIFY(host->serverFields().serverRunning);
-    const HttpResult r = http(method, host->loopbackBase() + path, body);
+    QVERIFY(host->server()->fields().serverRunning);
+    const HttpResult r = http(method, host->server()->loopbackBase() + path, body);
     QCOMPARE(r.status, status);
     QCOMPARE(r.header("Access-Control-Allow-Origin"), QByteArray("*"));
     QCOMPARE(r.header("Access-Control-Allow-Methods"), QByteArray("GET, POST, OPTIONS"));
@@ -76,8 +76,8 @@ class ServerTest : public QObject {
 
   void stateDocumentKeysAndValues() {
     auto host = startedHost();
-    host->setTeamsForTests({team(R"({"id":"a","name":"A"})")}, "a");
-    const HttpResult state = http("GET", host->loopbackBase() + "/api/state");
+    TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A"})")}, "a");
+    const HttpResult state = http("GET", host->server()->loopbackBase() + "/api/state");
     QCOMPARE(state.status, 200);
     QCOMPARE(state.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     QVERIFY(!state.body.contains(' ') || state.body.contains("\" \""));  // compact
@@ -103,7 +103,7 @@ class ServerTest : public QObject {
     QVERIFY(doc["activeCutIndex"].is_null());
     QCOMPARE(doc["remoteApkAvailable"], Json(false));
     for (const char *k : {"remoteApkBuild", "remoteApkSize", "remoteApkModified"}) QCOMPARE(doc[k], Json(0));
-    const QString base = QStringLiteral("http://10.1.2.3:%1").arg(host->serverFields().boundPort);
+    const QString base = QStringLiteral("http://10.1.2.3:%1").arg(host->server()->fields().boundPort);
     QCOMPARE(tvn::qstr(doc["remoteApkUrl"]), base + "/remote.apk");
     QCOMPARE(tvn::qstr(doc["remoteUpdateUrl"]), base + "/remote-update");
     QCOMPARE(doc["serverKind"], Json("norv-native"));
@@ -113,8 +113,8 @@ class ServerTest : public QObject {
 
     // /api/teams is the same document, every time it is asked; /api/poll adds
     // an empty command list last.
-    for (int i = 0; i < 3; ++i) QCOMPARE(http("GET", host->loopbackBase() + "/api/teams").body, state.body);
-    const Json poll = http("GET", host->loopbackBase() + "/api/poll").json();
+    for (int i = 0; i < 3; ++i) QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/teams").body, state.body);
+    const Json poll = http("GET", host->server()->loopbackBase() + "/api/poll").json();
     QCOMPARE(poll.items().begin().key(), std::string("teams"));
     QCOMPARE((--poll.end()).key(), std::string("commands"));
     QCOMPARE(poll["commands"], Json::array());
@@ -124,19 +124,19 @@ class ServerTest : public QObject {
   // shows in the next one.
   void documentFollowsTheLibrary() {
     auto host = startedHost();
-    host->setTeamsForTests({team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
-    auto state = [&host] { return http("GET", host->loopbackBase() + "/api/state").json(); };
+    TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")}, "a");
+    auto state = [&host] { return http("GET", host->server()->loopbackBase() + "/api/state").json(); };
     const Json before = state();
-    host->replaceCurrentTeam(team(R"({"id":"a","name":"A renamed"})"));
+    host->flows()->replaceCurrentTeam(team(R"({"id":"a","name":"A renamed"})"));
     const Json renamed = state();
     QCOMPARE(renamed["teams"][0]["name"], Json("A renamed"));
     QVERIFY(renamed["teamsFingerprint"] != before["teamsFingerprint"]);
-    QCOMPARE(renamed["teamsFingerprint"], Json(host->localTeamsFingerprint().toStdString()));
-    host->reorderTeams(0, 1);  // order and stamps do not change the fingerprint
+    QCOMPARE(renamed["teamsFingerprint"], Json(host->teams()->localTeamsFingerprint().toStdString()));
+    host->flows()->reorderTeams(0, 1);  // order and stamps do not change the fingerprint
     const Json reordered = state();
     QCOMPARE(reordered["teams"][0]["id"], Json("b"));
     QCOMPARE(reordered["teamsFingerprint"], renamed["teamsFingerprint"]);
-    QCOMPARE(reordered, tvn::test::waitFor(host->nativeStatePayload({})));
+    QCOMPARE(reordered, tvn::test::waitFor(host->server()->nativeStatePayload({})));
   }
 
   // Whether the asking remote may control the host, by master and client id.
@@ -157,8 +157,8 @@ class ServerTest : public QObject {
     QFETCH(bool, allowed);
     QFETCH(QString, role);
     TenvaroDesktopPageState host;
-    host.serverFieldsForTests().masterRemoteId = master;
-    const Json doc = tvn::test::waitFor(host.nativeStatePayload(cid));
+    TvnTestAccess::server(*host.server()).masterRemoteId = master;
+    const Json doc = tvn::test::waitFor(host.server()->nativeStatePayload(cid));
     QCOMPARE(doc["remoteControlAllowed"].get<bool>(), allowed);
     QCOMPARE(tvn::qstr(doc["remoteRole"]), role);
     QCOMPARE(tvn::qstr(doc["masterRemoteId"]), master);
@@ -170,9 +170,9 @@ class ServerTest : public QObject {
     tvn::test::host::writeFile(dir.filePath("Tenvaro-Android.build"), " 42 \n");
     qputenv("TVN_REMOTE_APK_PATH", dir.filePath("missing.apk").toUtf8());
     TenvaroDesktopPageState host;
-    QVERIFY(!host.nativeRemoteApkFile());  // a missing preferred file: the search goes on
+    QVERIFY(!host.server()->nativeRemoteApkFile());  // a missing preferred file: the search goes on
     qputenv("TVN_REMOTE_APK_PATH", apk.toUtf8());
-    const Json doc = tvn::test::waitFor(host.nativeStatePayload({}));
+    const Json doc = tvn::test::waitFor(host.server()->nativeStatePayload({}));
     QCOMPARE(doc["remoteApkAvailable"], Json(true));
     QCOMPARE(doc["remoteApkBuild"], Json(42));
     QCOMPARE(doc["remoteApkSize"], Json(1234));
@@ -194,25 +194,26 @@ class ServerTest : public QObject {
     QFETCH(QStringList, interfaces);
     QFETCH(QString, address);
     TenvaroDesktopPageState host;
-    host.setInterfaceListerForTests([interfaces] {
+    host.server()->setInterfaceLister([interfaces] {
       std::vector<TvnInterfaceAddress> out;
       for (const QString &entry : interfaces) out.push_back({entry.section(' ', 0, 0), entry.section(' ', 1, 1)});
       return out;
     });
-    QCOMPARE(host.detectLocalIpAddress(), address);
+    QCOMPARE(host.server()->detectLocalIpAddress(), address);
   }
 
   void lanAddressListingFails() {
     TenvaroDesktopPageState host;
-    host.setInterfaceListerForTests([]() -> std::vector<TvnInterfaceAddress> { throw std::runtime_error("kein Netz"); });
-    QCOMPARE(host.detectLocalIpAddress(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(host.logLines().last().section(' ', 1), QStringLiteral("Lokale IP konnte nicht ermittelt werden: kein Netz"));
+    host.server()->setInterfaceLister([]() -> std::vector<TvnInterfaceAddress> { throw std::runtime_error("kein Netz"); });
+    QCOMPARE(host.server()->detectLocalIpAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(host.log()->logLines().last().section(' ', 1),
+             QStringLiteral("Lokale IP konnte nicht ermittelt werden: kein Netz"));
   }
 
   void addressFactsAndHostInfo() {
     auto host = startedHost();
-    const Json ip = http("GET", host->loopbackBase() + "/api/ip").json();
-    const QString port = QString::number(host->serverFields().boundPort);
+    const Json ip = http("GET", host->server()->loopbackBase() + "/api/ip").json();
+    const QString port = QString::number(host->server()->fields().boundPort);
     QStringList keys;
     for (const auto &item : ip.items()) keys << QString::fromStdString(item.key());
     QCOMPARE(keys, QStringLiteral("ip port url hostUrl remoteApkUrl remoteUpdateUrl remoteApkAvailable remoteApkSize "
@@ -220,19 +221,19 @@ class ServerTest : public QObject {
                        .split(' '));
     QCOMPARE(tvn::qstr(ip["hostUrl"]), "http://10.1.2.3:" + port + "/?host=1");
     // The start read its own address back for the QR code.
-    QCOMPARE(host->serverFields().serverUrl, "http://10.1.2.3:" + port + "/");
-    QCOMPARE(host->serverFields().serverAddress, "10.1.2.3:" + port);
+    QCOMPARE(host->server()->fields().serverUrl, "http://10.1.2.3:" + port + "/");
+    QCOMPARE(host->server()->fields().serverAddress, "10.1.2.3:" + port);
   }
 
   void hostNameRoute() {
     auto host = startedHost();
-    const QString url = host->loopbackBase() + "/api/host_name";
+    const QString url = host->server()->loopbackBase() + "/api/host_name";
     QCOMPARE(http("POST", url, R"({"name":"  "})").json()["hostName"], Json("Tenvaro"));
     QVERIFY(!TvnPreferenceStore::instance().getString("tvn_host_name"));
     QCOMPARE(http("POST", url, R"({"name":null,"hostName":" Halle 2 "})").json()["hostName"], Json("Halle 2"));
     QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name").value_or(""), QStringLiteral("Halle 2"));
     QCOMPARE(http("GET", url).body, QByteArray(R"({"ok":true,"hostName":"Halle 2"})"));
-    QTRY_VERIFY(QFile::exists(host->localConfigFile()));
+    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
   }
 };
 

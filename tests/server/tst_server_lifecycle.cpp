@@ -24,7 +24,7 @@ class ServerLifecycleTest : public QObject {
 
   void startStopAndRestart() {
     auto host = startedHost();
-    const auto &f = host->serverFields();
+    const auto &f = host->server()->fields();
     QVERIFY(f.serverRunning && !f.serverStarting);
     QCOMPARE(logMessages(*host), QStringList({"Starte nativen Norv-Server...",
                                               "Nativer Norv-Server läuft auf " + f.serverUrl}));
@@ -34,37 +34,37 @@ class ServerLifecycleTest : public QObject {
     QCOMPARE(f.lastTeamsTs, serverTs);
 
     // A start while running only reloads the host address.
-    const int lines = host->logLines().size();
-    tvn::test::waitFor(host->startServer());
-    QCOMPARE(host->logLines().size(), lines);
+    const int lines = host->log()->logLines().size();
+    tvn::test::waitFor(host->server()->startServer());
+    QCOMPARE(host->log()->logLines().size(), lines);
 
     // F5 while a start runs does nothing; the start finishes normally.
     TenvaroDesktopPageState other;
-    other.setServerEndpointForTests(QHostAddress::LocalHost, 0);
-    auto starting = other.startServer(true);
-    QVERIFY(other.serverFields().serverStarting);
-    tvn::test::waitFor(other.restartServerFromShortcut());
+    TvnTestAccess::setEndpoint(*other.server(), QHostAddress::LocalHost, 0);
+    auto starting = other.server()->startServer(true);
+    QVERIFY(other.server()->fields().serverStarting);
+    tvn::test::waitFor(other.server()->restartServerFromShortcut());
     tvn::test::waitFor(std::move(starting));
     QCOMPARE(logMessages(other).first(), QStringLiteral("Starte nativen Norv-Server automatisch..."));
     QVERIFY(!logMessages(other).contains("F5: Server wird neu gestartet..."));
     // A second start while the first runs returns at once and logs nothing.
-    auto first = other.startServer();
-    tvn::test::waitFor(other.startServer());
+    auto first = other.server()->startServer();
+    tvn::test::waitFor(other.server()->startServer());
     tvn::test::waitFor(std::move(first));
 
-    tvn::test::waitFor(host->restartServerFromShortcut());
+    tvn::test::waitFor(host->server()->restartServerFromShortcut());
     QCOMPARE(logMessages(*host).mid(2),
-             QStringList({"F5: Server wird neu gestartet...", "Stoppe nativen Norv-Server...", "Starte nativen Norv-Server...",
-                          "Nativer Norv-Server läuft auf " + f.serverUrl}));
+             QStringList({"F5: Server wird neu gestartet...", "Stoppe nativen Norv-Server...",
+                          "Starte nativen Norv-Server...", "Nativer Norv-Server läuft auf " + f.serverUrl}));
     QVERIFY(f.serverRunning);
     QCOMPARE(f.lastServerTs, serverTs);
     QCOMPARE(f.lastTeamsTs, serverTs);
-    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 200);
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/ping").status, 200);
 
-    tvn::test::waitFor(host->stopServer());
+    tvn::test::waitFor(host->server()->stopServer());
     QVERIFY(!f.serverRunning && !f.server);
-    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 0);  // nothing answers
-    tvn::test::waitFor(host->stopServer());
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/ping").status, 0);  // nothing answers
+    tvn::test::waitFor(host->server()->stopServer());
     QCOMPARE(logMessages(*host).last(), QStringLiteral("Server ist bereits gestoppt."));
   }
 
@@ -72,28 +72,28 @@ class ServerLifecycleTest : public QObject {
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
     auto host = startedHost(other.serverPort());
-    QVERIFY(!host->serverFields().serverRunning);
-    QVERIFY(!host->serverFields().server);
-    QVERIFY(!host->serverFields().serverStarting);
+    QVERIFY(!host->server()->fields().serverRunning);
+    QVERIFY(!host->server()->fields().server);
+    QVERIFY(!host->server()->fields().serverStarting);
     QVERIFY2(logMessages(*host).last().startsWith("Nativer Server konnte nicht gestartet werden: "),
              qPrintable(logMessages(*host).last()));
     // The page keeps working without a server: a team edit still saves.
-    host->setTeamsForTests({team(R"({"id":"a","name":"A"})")}, "a");
-    tvn::test::waitFor(host->pushTeamsState());
-    QVERIFY(QFile::exists(host->localConfigFile()));
+    TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A"})")}, "a");
+    tvn::test::waitFor(host->server()->pushTeamsState());
+    QVERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
     // Once the port is free, a later start succeeds.
     other.close();
-    tvn::test::waitFor(host->startServer());
-    QVERIFY(host->serverFields().serverRunning);
-    QCOMPARE(http("GET", host->loopbackBase() + "/api/ping").status, 200);
+    tvn::test::waitFor(host->server()->startServer());
+    QVERIFY(host->server()->fields().serverRunning);
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/ping").status, 200);
   }
 
   // A second server of this process on the same port joins the first.
   void secondServerOfTheProcessJoins() {
     auto first = startedHost();
-    auto second = startedHost(first->serverFields().boundPort);
-    QVERIFY(second->serverFields().serverRunning);
-    for (int i = 0; i < 8; ++i) QCOMPARE(http("GET", first->loopbackBase() + "/api/ping").status, 200);
+    auto second = startedHost(first->server()->fields().boundPort);
+    QVERIFY(second->server()->fields().serverRunning);
+    for (int i = 0; i < 8; ++i) QCOMPARE(http("GET", first->server()->loopbackBase() + "/api/ping").status, 200);
   }
 
   // An answer that is still being worked on when its connection or the whole
@@ -125,7 +125,7 @@ class ServerLifecycleTest : public QObject {
 
   void pageEndClosesTheServer() {
     auto host = startedHost();
-    const QString base = host->loopbackBase();
+    const QString base = host->server()->loopbackBase();
     host.reset();
     QCOMPARE(http("GET", base + "/api/ping").status, 0);
   }

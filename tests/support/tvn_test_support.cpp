@@ -28,7 +28,7 @@ void prepareEnvironment() {
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   tvn::paths::redirectXdgDirs(scratch().path());
   // A host page made in a test listens on loopback at a free port, never on 8000.
-  TenvaroDesktopPageState::setDefaultServerEndpointForTests(QHostAddress::LocalHost, 0);
+  TvnHostServer::setDefaultEndpoint(QHostAddress::LocalHost, 0);
 }
 
 void failOnQmlWarnings() {

@@ -5,7 +5,7 @@
 // reads or changes the user's own settings.
 
 #include "account_service.h"
-#include "tenvaro_desktop_page_state.h"
+#include "host_server.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
@@ -29,7 +29,7 @@ int main(int argc, char *argv[]) {
   QTemporaryDir home;
   tvn::paths::redirectXdgDirs(home.path());
   // A rendered host page boots like the real one, but its server stays on loopback.
-  TenvaroDesktopPageState::setDefaultServerEndpointForTests(QHostAddress::LocalHost, 0);
+  TvnHostServer::setDefaultEndpoint(QHostAddress::LocalHost, 0);
 
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;

@@ -1,7 +1,10 @@
 // Extra tracks that exist only as files in a team's library folder are added
 // back to the team.
 
-#include "tenvaro_desktop_page_state.h"
+#include "team_library.h"
+
+#include "local_state_store.h"
+#include "log_sink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +13,7 @@
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
 
-QString TenvaroDesktopPageState::recoveredExtraTrackId(const QString &name, const QString &track) {
+QString TvnTeamLibrary::recoveredExtraTrackId(const QString &name, const QString &track) {
   static const QRegularExpression other(QStringLiteral("[^a-z0-9]+"));
   QString slug = (name.trimmed() + QLatin1Char('-') + track).toLower();
   slug.replace(other, QStringLiteral("-"));
@@ -19,13 +22,13 @@ QString TenvaroDesktopPageState::recoveredExtraTrackId(const QString &name, cons
   return slug.isEmpty() ? QStringLiteral("extra-track") : QStringLiteral("extra-") + slug;
 }
 
-bool TenvaroDesktopPageState::extraTracksEqual(const std::vector<TvnExtraTrack> &a, const std::vector<TvnExtraTrack> &b) {
+bool TvnTeamLibrary::extraTracksEqual(const std::vector<TvnExtraTrack> &a, const std::vector<TvnExtraTrack> &b) {
   return a == b;
 }
 
-QCoro::Task<std::vector<TvnExtraTrack>> TenvaroDesktopPageState::discoverExtraTracksForTeam(TvnTeamPtr team) {
-  const QString teamFolder = safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
-  const QString root = localLibraryRoot();
+QCoro::Task<std::vector<TvnExtraTrack>> TvnTeamLibrary::discoverExtraTracksForTeam(TvnTeamPtr team) {
+  const QString teamFolder = tvn::library::safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
+  const QString root = TvnLocalStateStore::localLibraryRoot();
   struct FoundFile {
     QString idName;  // the text the id is made from
     QString name;    // the display name
@@ -41,7 +44,7 @@ QCoro::Task<std::vector<TvnExtraTrack>> TenvaroDesktopPageState::discoverExtraTr
       for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (info.isDir()) {
           subfolders.push_back(info);
-        } else if (isAudioPath(info.fileName())) {
+        } else if (tvn::library::isAudioPath(info.fileName())) {
           const QString name = info.completeBaseName().trimmed();
           out.push_back({name, name.isEmpty() ? QStringLiteral("Zusatzlied") : name, info.absoluteFilePath()});
         }
@@ -51,7 +54,7 @@ QCoro::Task<std::vector<TvnExtraTrack>> TenvaroDesktopPageState::discoverExtraTr
       for (const QFileInfo &sub : subfolders) {
         QStringList audio;
         for (const QFileInfo &info : QDir(sub.absoluteFilePath()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
-          if (isAudioPath(info.fileName())) audio << info.fileName();
+          if (tvn::library::isAudioPath(info.fileName())) audio << info.fileName();
         if (audio.isEmpty()) continue;
         std::sort(audio.begin(), audio.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
         const QString folderName = sub.fileName().trimmed();
@@ -70,7 +73,7 @@ QCoro::Task<std::vector<TvnExtraTrack>> TenvaroDesktopPageState::discoverExtraTr
   co_return tracks;
 }
 
-TvnTeamPtr TenvaroDesktopPageState::mergeRecoveredExtraTracks(const TvnTeamPtr &team, const std::vector<TvnExtraTrack> &found) {
+TvnTeamPtr TvnTeamLibrary::mergeRecoveredExtraTracks(const TvnTeamPtr &team, const std::vector<TvnExtraTrack> &found) {
   if (team->seasonEpoch > 0 || found.empty()) return team;
   QStringList knownTracks;
   QStringList knownNames;
@@ -94,15 +97,15 @@ TvnTeamPtr TenvaroDesktopPageState::mergeRecoveredExtraTracks(const TvnTeamPtr &
   return team->copyWith({.musicSetup = QStringLiteral("extended"), .extraTracks = all});
 }
 
-QCoro::Task<> TenvaroDesktopPageState::recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<std::optional<int>> TvnTeamLibrary::recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId) {
+  QPointer<TvnTeamLibrary> self(this);
   std::vector<TvnTeamPtr> teams;
-  for (const auto &team : m_teams.teams)
+  for (const auto &team : m_teams)
     if (!teamId || team->id == *teamId) {
       teams.push_back(team);
       if (teamId) break;
     }
-  if (teams.empty()) co_return;
+  if (teams.empty()) co_return std::nullopt;
 
   // Examine every team first; a listing error ends the pass before anything changes.
   std::vector<std::pair<QString, std::vector<TvnExtraTrack>>> foundByTeam;
@@ -110,16 +113,16 @@ QCoro::Task<> TenvaroDesktopPageState::recoverMissingExtraTracksFromLibrary(std:
     if (team->seasonEpoch > 0) continue;
     auto pending1 = discoverExtraTracksForTeam(team);
     auto found = co_await pending1;
-    if (!self) co_return;
+    if (!self) co_return std::nullopt;
     if (!found.empty()) foundByTeam.emplace_back(team->id, std::move(found));
   }
-  if (!self || !m_mounted || foundByTeam.empty()) co_return;
+  if (!self || m_ended || foundByTeam.empty()) co_return std::nullopt;
 
   // Merge onto each team's current record, so edits made while the disk was
   // read are kept.
   int added = 0;
   bool changed = false;
-  std::vector<TvnTeamPtr> next = m_teams.teams;
+  std::vector<TvnTeamPtr> next = m_teams;
   for (const auto &[id, found] : foundByTeam) {
     for (auto &team : next) {
       if (team->id != id) continue;
@@ -131,13 +134,10 @@ QCoro::Task<> TenvaroDesktopPageState::recoverMissingExtraTracksFromLibrary(std:
       changed = true;
     }
   }
-  if (!changed) co_return;
-  m_teams.teams = std::move(next);
-  m_teams.trackFileCache.clear();
-  m_boot.teamStatusText = added == 1 ? QStringLiteral("1 Zusatzlied wiederhergestellt")
-                                     : QString::number(added) + QStringLiteral(" Zusatzlieder wiederhergestellt");
-  emit teamsChanged();
-  appendLog(added == 1 ? QStringLiteral("Zusatzlied aus Dateien wiederhergestellt")
-                       : QString::number(added) + QStringLiteral(" Zusatzlieder aus Dateien wiederhergestellt"));
-  co_await pushTeamsState();
+  if (!changed) co_return std::nullopt;
+  m_trackFileCache.clear();
+  setTeams(std::move(next));
+  m_log.appendLog(added == 1 ? QStringLiteral("Zusatzlied aus Dateien wiederhergestellt")
+                             : QString::number(added) + QStringLiteral(" Zusatzlieder aus Dateien wiederhergestellt"));
+  co_return added;
 }

@@ -1,7 +1,12 @@
 // The local state document: what it holds, how it is saved (serialised, atomic,
 // with rotation and timestamped backups) and how it is loaded at boot.
 
-#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "local_state_store.h"
+
+#include "log_sink.h"
+#include "runtime_folder.h"
+#include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_files.h"
 #include "tvn_paths.h"
@@ -56,12 +61,6 @@ struct RestoreResult {
   QStringList logLines;
 };
 
-Json stringList(const QStringList &list) {
-  Json out = Json::array();
-  for (const QString &s : list) out.push_back(s.toStdString());
-  return out;
-}
-
 }  // namespace
 
 bool tvnLocalStateHasUsableTeams(const Json *document) {
@@ -81,23 +80,30 @@ bool tvnLocalStateHasUsableTeams(const Json *document) {
   return false;
 }
 
-QString TenvaroDesktopPageState::localDataDir() const { return tvn::paths::userDataRoot() + QStringLiteral("/data"); }
+QString TvnLocalStateStore::localDataDir() { return tvn::paths::userDataRoot() + QStringLiteral("/data"); }
 
-QString TenvaroDesktopPageState::localConfigFile() const { return localDataDir() + QStringLiteral("/studio_config.json"); }
+QString TvnLocalStateStore::localConfigFile() { return localDataDir() + QStringLiteral("/studio_config.json"); }
 
-QString TenvaroDesktopPageState::localLibraryRoot() const {
+QString TvnLocalStateStore::localLibraryRoot() {
   return tvn::paths::userDataRoot() + QStringLiteral("/library");
 }
 
-QString TenvaroDesktopPageState::backupTimestamp(const QDateTime &time) {
+QString TvnLocalStateStore::backupTimestamp(const QDateTime &time) {
   return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
-Json TenvaroDesktopPageState::localStatePayload() const {
+TvnLocalStateStore::TvnLocalStateStore(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent)
+    : QObject(parent), m_log(log), m_runtime(runtime) {}
+
+void TvnLocalStateStore::setSections(TeamsJson teams, std::vector<Section> sections) {
+  m_teamsJson = std::move(teams);
+  m_sections = std::move(sections);
+}
+
+Json TvnLocalStateStore::localStatePayload() const {
   Json doc = Json::object();
-  Json teams = Json::array();
-  for (const auto &team : m_teams.teams) teams.push_back(team->toJson());
-  doc["teams"] = std::move(teams);
+  const QByteArray teams = m_teamsJson ? m_teamsJson() : QByteArrayLiteral("[]");
+  doc["teams"] = tvn::parseJson(QByteArrayView(teams)).value_or(Json::array());
   Json rest = localStatePayloadWithoutTeams();
   auto &members = doc.get_ref<Json::object_t &>();
   members.reserve(1 + rest.size());
@@ -105,59 +111,34 @@ Json TenvaroDesktopPageState::localStatePayload() const {
   return doc;
 }
 
-Json TenvaroDesktopPageState::localStatePayloadWithoutTeams() const {
+Json TvnLocalStateStore::localStatePayloadWithoutTeams() const {
   Json doc = Json::object();
-  doc["currentId"] = m_teams.currentId ? Json(m_teams.currentId->toStdString()) : Json(nullptr);
-  doc["volMain"] = m_playback.volMain;
-  doc["volCm"] = m_playback.volCm;
-  doc["cmRepeat"] = m_playback.cmRepeat.toStdString();
-  doc["volTabata"] = m_playback.volTabata;
-  doc["volSally"] = m_playback.volSally;
-  doc["hostName"] = m_teams.hostName.toStdString();
-  doc["extraTrackPlayedThresholdPercent"] = m_settings.extraTrackPlayedThresholdPercent;
-  doc["extraTrackPlayedVisibleMinutes"] = m_settings.extraTrackPlayedVisibleMinutes;
-  doc["stageLinkServerId"] = m_peerSync.stageLinkServerId.toStdString();
-  auto list = [](const std::vector<Json> &items) {
-    Json out = Json::array();
-    for (const auto &item : items) out.push_back(item);
-    return out;
-  };
-  doc["stageLinkOutbox"] = list(m_peerSync.stageLinkOutbox);
-  doc["stageLinkDeferredEvents"] = list(m_peerSync.stageLinkDeferredEvents);
-  doc["stageLinkSeenEventIds"] = stringList(m_peerSync.stageLinkSeenEventIds);
-  doc["stageLinkCutConflicts"] = list(m_peerSync.stageLinkCutConflicts);
-  doc["stageLinkSongOffers"] = list(m_peerSync.stageLinkSongOffers);
-  doc["stageLinkSongDecisions"] = m_peerSync.stageLinkSongDecisions;
-  doc["stageLinkSongHashCache"] = m_peerSync.stageLinkSongHashCache;
-  if (m_peerSync.stageLinkNoticeSnoozedUntil)
-    doc["stageLinkNoticeSnoozedUntil"] =
-        tvnIsoLocal(m_peerSync.stageLinkNoticeSnoozedUntil->toMSecsSinceEpoch() * 1000).toStdString();
-  doc["stageLinkInfoNotices"] = list(m_peerSync.stageLinkInfoNotices);
-  doc["stageLinkLastNotice"] = m_peerSync.stageLinkLastNotice ? *m_peerSync.stageLinkLastNotice : Json(nullptr);
+  for (const auto &section : m_sections) section(doc);
   return doc;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::saveLocalState(bool forceTimestampBackup) {
+QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
   // The document is captured now; later changes belong to later saves. Its
   // compact text is written around the team list text the state document
   // keeps anyway, so a save of a big library costs the UI thread little; the
   // file's indented form is made on a worker.
   const QByteArray rest = tvn::jsonToBytes(localStatePayloadWithoutTeams());
+  const QByteArray teams = m_teamsJson ? m_teamsJson() : QByteArrayLiteral("[]");
   QByteArray compact;
-  compact.reserve(teamsText().teamsJson.size() + rest.size() + 16);
-  compact.append("{\"teams\":").append(teamsText().teamsJson).append(',').append(rest.constData() + 1, rest.size() - 1);
+  compact.reserve(teams.size() + rest.size() + 16);
+  compact.append("{\"teams\":").append(teams).append(',').append(rest.constData() + 1, rest.size() - 1);
   TvnPreferenceStore::instance().setString(kPreferenceCopyKey, QString::fromUtf8(compact));
   auto pending1 = saveLocalStateToDisk(std::move(compact), forceTimestampBackup);
   co_await pending1;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup) {
+  QPointer<TvnLocalStateStore> self(this);
   auto step = [self, compactDocument = std::move(compactDocument), forceTimestampBackup]() -> QCoro::Task<> {
     if (!self) co_return;
     const QDateTime now = TvnClock::instance().now();
     const bool due = forceTimestampBackup ||
-                     self->m_localState.lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
+                     self->m_lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
     const QString dataDir = self->localDataDir();
     const QString configFile = self->localConfigFile();
     const QString stamp = backupTimestamp(now);
@@ -204,10 +185,10 @@ QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(QByteArray compactDo
     });
     const DiskSaveResult result = co_await work1;
     if (!self) co_return;
-    if (result.backupTaken) self->m_localState.lastTimestampBackupAt = now;
+    if (result.backupTaken) self->m_lastTimestampBackupAt = now;
     if (!result.error.isEmpty()) {
       qDebug().noquote() << "local save failed:" << result.error;
-      self->appendLog(QStringLiteral("Lokales Config-Backup fehlgeschlagen: ") + result.error);
+      self->m_log.appendLog(QStringLiteral("Lokales Config-Backup fehlgeschlagen: ") + result.error);
       co_return;
     }
     tvn::startDetached(self->refreshBackupInfo(), QStringLiteral("refreshBackupInfo"));
@@ -220,8 +201,8 @@ QCoro::Task<> TenvaroDesktopPageState::saveLocalStateToDisk(QByteArray compactDo
   }
 }
 
-QCoro::Task<> TenvaroDesktopPageState::refreshBackupInfo() {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<> TvnLocalStateStore::refreshBackupInfo() {
+  QPointer<TvnLocalStateStore> self(this);
   const QString folder = localDataDir() + QStringLiteral("/backups");
   const QString configFile = localConfigFile();
   auto work2 = QtConcurrent::run([folder, configFile] {
@@ -236,13 +217,13 @@ QCoro::Task<> TenvaroDesktopPageState::refreshBackupInfo() {
     return i;
   });
   const TvnBackupInfo info = co_await work2;
-  if (!self || !self->m_mounted) co_return;
-  self->m_localState.backupInfo = info;
+  if (!self || self->m_ended) co_return;
+  self->m_backupInfo = info;
   emit self->backupInfoChanged();
 }
 
-QCoro::Task<std::optional<Json>> TenvaroDesktopPageState::loadLocalStateFromDiskWithRestore() {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithRestore() {
+  QPointer<TvnLocalStateStore> self(this);
   const QString dataDir = localDataDir();
   const QString configFile = localConfigFile();
   const QString brokenStamp = backupTimestamp(TvnClock::instance().now());
@@ -279,18 +260,18 @@ QCoro::Task<std::optional<Json>> TenvaroDesktopPageState::loadLocalStateFromDisk
   });
   const RestoreResult result = co_await work3;
   if (self)
-    for (const QString &line : result.logLines) self->appendLog(line);
+    for (const QString &line : result.logLines) self->m_log.appendLog(line);
   co_return result.document;
 }
 
-QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::findConfigFile() const {
+QCoro::Task<std::optional<QString>> TvnLocalStateStore::findConfigFile() const {
   QStringList candidates;
   const QString w = QDir::currentPath();
   const QString e = QCoreApplication::applicationDirPath();
   for (const QString &path : {w + QStringLiteral("/data/studio_config.json"), w + QStringLiteral("/../data/studio_config.json"),
                               e + QStringLiteral("/data/studio_config.json"), e + QStringLiteral("/../data/studio_config.json")})
     candidates << QDir::cleanPath(path);
-  if (m_boot.runtimeDir) candidates << QDir::cleanPath(*m_boot.runtimeDir + QStringLiteral("/data/studio_config.json"));
+  if (const auto runtimeDir = m_runtime.runtimeDir()) candidates << QDir::cleanPath(*runtimeDir + QStringLiteral("/data/studio_config.json"));
   candidates.removeDuplicates();
   auto work4 = QtConcurrent::run([candidates]() -> std::optional<QString> {
     for (const QString &path : candidates)
@@ -300,49 +281,36 @@ QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::findConfigFile() co
   co_return co_await work4;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::loadLocalState() {
-  QPointer<TenvaroDesktopPageState> self(this);
-  struct OpenStateChanges {
-    QPointer<TenvaroDesktopPageState> page;
-    ~OpenStateChanges() {
-      if (page) page->m_server.localStateLoaded = true;
-    }
-  } open{self};
-  auto body = loadLocalStateBody();
-  co_await body;
-}
-
-QCoro::Task<> TenvaroDesktopPageState::loadLocalStateBody() {
-  QPointer<TenvaroDesktopPageState> self(this);
-  const auto fromDisk = co_await loadLocalStateFromDiskWithRestore();
-  if (!self) co_return;
+QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
+  QPointer<TvnLocalStateStore> self(this);
+  TvnLocalStateLoad load;
+  auto disk = loadLocalStateFromDiskWithRestore();
+  const auto fromDisk = co_await disk;
+  if (!self) co_return load;
   if (fromDisk) {
-    applyStateData(*fromDisk, QStringLiteral("Lokal"));
-    co_return;
+    load.document = fromDisk;
+    co_return load;
   }
 
   const auto copy = TvnPreferenceStore::instance().getString(kPreferenceCopyKey);
   if (copy && !copy->trimmed().isEmpty()) {
     const auto decoded = tvn::parseJson(*copy);
     if (!decoded || !decoded->is_object()) {
-      appendLog(QStringLiteral("Lokaler App-Stand konnte nicht geladen werden: ") +
-                (decoded ? QStringLiteral("Ungueltiger lokaler App-Stand") : QStringLiteral("Ungültiges JSON")));
+      m_log.appendLog(QStringLiteral("Lokaler App-Stand konnte nicht geladen werden: ") +
+                      (decoded ? QStringLiteral("Ungueltiger lokaler App-Stand") : QStringLiteral("Ungültiges JSON")));
     } else if (decoded->contains("teams") && (*decoded)["teams"].is_array()) {
-      applyStateData(*decoded, QStringLiteral("Lokal"));
-      auto pending3 = saveLocalState(true);
-      co_await pending3;
-      co_return;
+      load.document = decoded;
+      load.fromPreferenceCopy = true;
+      co_return load;
     }
   }
 
-  const auto legacy = co_await findConfigFile();
-  if (!self) co_return;
+  auto search = findConfigFile();
+  const auto legacy = co_await search;
+  if (!self) co_return load;
   if (!legacy) {
-    if (m_mounted) {
-      m_boot.teamStatusText = QStringLiteral("Keine Teamdaten gefunden");
-      emit teamsChanged();
-    }
-    co_return;
+    load.teamStatusText = QStringLiteral("Keine Teamdaten gefunden");
+    co_return load;
   }
   const QString path = *legacy;
   auto work5 = QtConcurrent::run([path]() -> std::optional<QByteArray> {
@@ -351,7 +319,7 @@ QCoro::Task<> TenvaroDesktopPageState::loadLocalStateBody() {
     return file.readAll();
   });
   const auto bytes = co_await work5;
-  if (!self) co_return;
+  if (!self) co_return load;
   QString error;
   if (!bytes) {
     error = QStringLiteral("Datei nicht lesbar: ") + path;
@@ -362,16 +330,16 @@ QCoro::Task<> TenvaroDesktopPageState::loadLocalStateBody() {
     else if (!decoded->is_object())
       error = QStringLiteral("Ungueltige studio_config.json");
     else
-      applyStateData(*decoded, QStringLiteral("Lokal"));
+      load.document = decoded;
   }
-  if (!error.isEmpty() && m_mounted) {
-    m_boot.teamStatusText = QStringLiteral("Teamdaten fehlerhaft");
-    emit teamsChanged();
-    appendLog(QStringLiteral("Teamdaten konnten nicht geladen werden: ") + error);
+  if (!error.isEmpty() && !m_ended) {
+    load.teamStatusText = QStringLiteral("Teamdaten fehlerhaft");
+    m_log.appendLog(QStringLiteral("Teamdaten konnten nicht geladen werden: ") + error);
   }
+  co_return load;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::localSaveIdle() {
+QCoro::Task<> TvnLocalStateStore::localSaveIdle() {
   auto pending4 = m_localSaveChain.run([]() -> QCoro::Task<> { co_return; });
   co_await pending4;
 }

@@ -1,7 +1,11 @@
 // The library store: stored track texts to files and back, safe names, copies
 // of picked files, the count-master and special folders.
 
-#include "tenvaro_desktop_page_state.h"
+#include "team_library.h"
+
+#include "local_state_store.h"
+#include "log_sink.h"
+#include "runtime_folder.h"
 #include "tvn_files.h"
 #include "tvn_pickers.h"
 
@@ -55,22 +59,17 @@ bool escapesRoot(const QString &normalized) {
 
 bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
 
-QString specialPreferenceKey(const QString &kind) {
-  return kind == QLatin1String("sally") ? QStringLiteral("tvn_special_sally_folder")
-                                        : QStringLiteral("tvn_special_tabata_folder");
-}
-
 }  // namespace
 
-bool TenvaroDesktopPageState::isAudioPath(const QString &path) { return audioExtensions().contains(lowerExtension(path)); }
+bool tvn::library::isAudioPath(const QString &path) { return audioExtensions().contains(lowerExtension(path)); }
 
-bool TenvaroDesktopPageState::isExportableMediaPath(const QString &path) {
+bool tvn::library::isExportableMediaPath(const QString &path) {
   static const QStringList images{".jpg", ".jpeg", ".png", ".svg"};
   const QString ext = lowerExtension(path);
   return audioExtensions().contains(ext) || images.contains(ext);
 }
 
-std::optional<QString> TenvaroDesktopPageState::safeLibraryRelativePath(const QString &text) {
+std::optional<QString> tvn::library::safeLibraryRelativePath(const QString &text) {
   QString t = text.trimmed();
   t.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (t.isEmpty()) return std::nullopt;
@@ -79,7 +78,7 @@ std::optional<QString> TenvaroDesktopPageState::safeLibraryRelativePath(const QS
   return normalized;
 }
 
-QString TenvaroDesktopPageState::safeFilePart(const QString &text) {
+QString tvn::library::safeFilePart(const QString &text) {
   static const QRegularExpression forbidden(QStringLiteral(R"([\\/:*?"<>|]+)"));
   static const QRegularExpression spaces(QStringLiteral(R"(\s+)"));
   QString t = text.trimmed();
@@ -90,7 +89,7 @@ QString TenvaroDesktopPageState::safeFilePart(const QString &text) {
   return t;
 }
 
-QString TenvaroDesktopPageState::uniqueFileInDirectory(const QString &folder, const QString &fileName) {
+QString tvn::library::uniqueFileInDirectory(const QString &folder, const QString &fileName) {
   const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
   QString base = dot > 0 ? fileName.left(dot) : (dot == 0 ? QString() : fileName);
   const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
@@ -101,14 +100,14 @@ QString TenvaroDesktopPageState::uniqueFileInDirectory(const QString &folder, co
   return candidate;
 }
 
-QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::resolveLibraryFile(std::optional<QString> storedTrack) {
+QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::optional<QString> storedTrack) {
   const QString text = storedTrack.value_or(QString()).trimmed();
   if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("None")) co_return std::nullopt;
-  if (const auto it = m_teams.trackFileCache.constFind(text); it != m_teams.trackFileCache.cend()) co_return *it;
+  if (const auto it = m_trackFileCache.constFind(text); it != m_trackFileCache.cend()) co_return *it;
 
-  QPointer<TenvaroDesktopPageState> self(this);
-  const QString libraryRoot = localLibraryRoot();
-  const std::optional<QString> runtimeDir = m_boot.runtimeDir;
+  QPointer<TvnTeamLibrary> self(this);
+  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  const std::optional<QString> runtimeDir = m_runtime.runtimeDir();
   auto work1 = QtConcurrent::run([=]() -> std::optional<QString> {
     if (QDir::isAbsolutePath(text) && isFile(text)) return text;
     QString relative = text;
@@ -130,20 +129,20 @@ QCoro::Task<std::optional<QString>> TenvaroDesktopPageState::resolveLibraryFile(
     return std::nullopt;
   });
   const std::optional<QString> found = co_await work1;
-  if (self) self->m_teams.trackFileCache.insert(text, found);
+  if (self) self->m_trackFileCache.insert(text, found);
   co_return found;
 }
 
-QString TenvaroDesktopPageState::relativeTrackPath(const QString &file) const {
+QString TvnTeamLibrary::relativeTrackPath(const QString &file) const {
   const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
   auto relativeTo = [&path](const QString &root) -> std::optional<QString> {
     const QString base = QDir::cleanPath(root);
     if (path.startsWith(base + QLatin1Char('/'))) return path.mid(base.size() + 1);
     return std::nullopt;
   };
-  if (const auto inLibrary = relativeTo(localLibraryRoot())) return *inLibrary;
-  if (m_boot.runtimeDir)
-    if (const auto inRuntime = relativeTo(*m_boot.runtimeDir + QStringLiteral("/library"))) return *inRuntime;
+  if (const auto inLibrary = relativeTo(TvnLocalStateStore::localLibraryRoot())) return *inLibrary;
+  if (const auto runtimeDir = m_runtime.runtimeDir())
+    if (const auto inRuntime = relativeTo(*runtimeDir + QStringLiteral("/library"))) return *inRuntime;
   return file;
 }
 
@@ -152,7 +151,7 @@ namespace {
 QString copyIntoFolder(const QString &source, const QString &folder) {
   if (!QDir().mkpath(folder)) throw tvn::files::FileError("Ordner nicht anlegbar: " + folder.toStdString());
   for (int attempt = 0;; ++attempt) {
-    const QString target = TenvaroDesktopPageState::uniqueFileInDirectory(folder, QFileInfo(source).fileName());
+    const QString target = tvn::library::uniqueFileInDirectory(folder, QFileInfo(source).fileName());
     try {
       tvn::files::copyFileNew(source, target);
       return target;
@@ -164,80 +163,44 @@ QString copyIntoFolder(const QString &source, const QString &folder) {
 }
 }  // namespace
 
-QCoro::Task<QString> TenvaroDesktopPageState::copyPickedNewTeamTrackToLocalStore(QString sourcePath, QString teamName) {
-  const QString folder = localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/main");
+QCoro::Task<QString> TvnTeamLibrary::copyPickedNewTeamTrackToLocalStore(QString sourcePath, QString teamName) {
+  const QString folder = TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main");
   auto work2 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work2;
 }
 
-QCoro::Task<QString> TenvaroDesktopPageState::copyPickedMainProgramTrackToLocalStore(QString sourcePath, QString teamName,
+QCoro::Task<QString> TvnTeamLibrary::copyPickedMainProgramTrackToLocalStore(QString sourcePath, QString teamName,
                                                                                     QString programName) {
-  const QString program = safeFilePart(programName.trimmed().isEmpty() ? QStringLiteral("hauptlied") : programName);
+  const QString program = tvn::library::safeFilePart(programName.trimmed().isEmpty() ? QStringLiteral("hauptlied") : programName);
   const QString folder =
-      localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/main/") + program;
+      TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main/") + program;
   auto work3 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work3;
 }
 
-QCoro::Task<QString> TenvaroDesktopPageState::copyPickedExtraTrackToLocalStore(QString sourcePath, QString teamName,
+QCoro::Task<QString> TvnTeamLibrary::copyPickedExtraTrackToLocalStore(QString sourcePath, QString teamName,
                                                                               QString extraName) {
-  const QString extra = safeFilePart(extraName.trimmed().isEmpty() ? QStringLiteral("extra") : extraName);
+  const QString extra = tvn::library::safeFilePart(extraName.trimmed().isEmpty() ? QStringLiteral("extra") : extraName);
   const QString folder =
-      localLibraryRoot() + QStringLiteral("/teams/") + safeFilePart(teamName) + QStringLiteral("/extra/") + extra;
+      TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/extra/") + extra;
   auto work4 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work4;
 }
 
-QCoro::Task<QString> TenvaroDesktopPageState::copyPickedCountmasterTrackToLocalStore(QString sourcePath, TvnTeamPtr team) {
-  const QString teamFolder = safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
-  const QString folder = localLibraryRoot() + QStringLiteral("/teams/") + teamFolder + QStringLiteral("/countmaster");
+QCoro::Task<QString> TvnTeamLibrary::copyPickedCountmasterTrackToLocalStore(QString sourcePath, TvnTeamPtr team) {
+  const QString teamFolder = tvn::library::safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
+  const QString folder = TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + teamFolder + QStringLiteral("/countmaster");
   auto work5 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work5;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::importCountmasterTrack(TvnTeamPtr team) {
-  QPointer<TenvaroDesktopPageState> self(this);
-  std::function<QCoro::Task<std::optional<QString>>()> picker = [] {
-    return TvnPickerService::instance().pickFile(
-        {QStringLiteral("Countmaster-Lied auswählen"),
-         {QStringLiteral("Audio (*.mp3 *.mpeg *.mpg *.wav *.m4a *.aac *.ogg *.flac *.opus)")},
-         QString()});
-  };
-  auto pending1 = runVisibleNativePicker(picker);
-  const auto picked = co_await pending1;
-  if (!self || !picked || picked->trimmed().isEmpty()) co_return;
-  const QString path = *picked;
-  auto work6 = QtConcurrent::run([path] { return isFile(path); });
-  const bool exists = co_await work6;
-  if (!self) co_return;
-  if (!exists) {
-    appendLog(QStringLiteral("Countmaster-Datei nicht gefunden: ") + path);
-    co_return;
-  }
-  auto pending2 = copyPickedCountmasterTrackToLocalStore(path, team);
-  const QString copy = co_await pending2;
-  if (!self) co_return;
-  const QString stored = relativeTrackPath(copy);
-  m_teams.trackFileCache.insert(stored.trimmed(), copy);
-  m_playback.loadedCmTrackPath.reset();
-  // The team may have changed while the picker was open: edit its current record.
-  const TvnTeamPtr current = teamById(team->id);
-  if (!current) co_return;
-  replaceCurrentTeam(current->copyWith({.cmTrack = stored}));
-  Json payload = Json::object();
-  payload["cmTrack"] = stored.toStdString();
-  queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, current->id);
-  tvn::startDetached(pushTeamsState(), QStringLiteral("pushTeamsState"));
-  showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
-}
-
-QCoro::Task<std::vector<TvnCountmasterTrackEntry>> TenvaroDesktopPageState::listCountmasterFiles(QString folder) {
+QCoro::Task<std::vector<TvnCountmasterTrackEntry>> TvnTeamLibrary::listCountmasterFiles(QString folder) {
   auto work7 = QtConcurrent::run([folder] {
     std::vector<TvnCountmasterTrackEntry> entries;
     const QDir dir(folder);
     if (!dir.exists()) return entries;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-      if (!isAudioPath(info.fileName())) continue;
+      if (!tvn::library::isAudioPath(info.fileName())) continue;
       entries.push_back({QStringLiteral("Countmaster/") + info.fileName(), info.completeBaseName(), info.absoluteFilePath()});
     }
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
@@ -248,20 +211,20 @@ QCoro::Task<std::vector<TvnCountmasterTrackEntry>> TenvaroDesktopPageState::list
   co_return co_await work7;
 }
 
-QString TenvaroDesktopPageState::specialKindLabel(const QString &kind) {
+QString tvn::library::specialKindLabel(const QString &kind) {
   return kind == QLatin1String("sally") ? QStringLiteral("Kraft Ausdauer") : QStringLiteral("Power Intervall");
 }
 
-QCoro::Task<QStringList> TenvaroDesktopPageState::findSpecialTracks(QString kind) {
-  QPointer<TenvaroDesktopPageState> self(this);
+QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString chosenFolder) {
+  QPointer<TvnTeamLibrary> self(this);
   const bool sally = kind == QLatin1String("sally");
-  const QString setting = (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder).trimmed();
-  const std::optional<QString> runtimeDir = m_boot.runtimeDir;
+  const QString setting = chosenFolder.trimmed();
+  const std::optional<QString> runtimeDir = m_runtime.runtimeDir();
   struct Found {
     QStringList files;
     QStringList logLines;
   };
-  const QString label = specialKindLabel(kind);
+  const QString label = tvn::library::specialKindLabel(kind);
   auto work8 = QtConcurrent::run([=]() -> Found {
     Found f;
     QString folder;
@@ -289,7 +252,7 @@ QCoro::Task<QStringList> TenvaroDesktopPageState::findSpecialTracks(QString kind
     }
     QStringList names;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
-      if (isAudioPath(info.fileName())) names << info.fileName();
+      if (tvn::library::isAudioPath(info.fileName())) names << info.fileName();
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
     for (const QString &name : names) f.files << dir.filePath(name);
     f.logLines << label + QStringLiteral(": ") + QString::number(f.files.size()) + QStringLiteral(" Audiodateien gefunden");
@@ -297,44 +260,7 @@ QCoro::Task<QStringList> TenvaroDesktopPageState::findSpecialTracks(QString kind
   });
   const Found found = co_await work8;
   if (self)
-    for (const QString &line : found.logLines) self->appendLog(line);
+    for (const QString &line : found.logLines) self->m_log.appendLog(line);
   co_return found.files;
 }
 
-QCoro::Task<> TenvaroDesktopPageState::pickSpecialFolder(QString kind) {
-  QPointer<TenvaroDesktopPageState> self(this);
-  const bool sally = kind == QLatin1String("sally");
-  const QString label = specialKindLabel(kind);
-  const QString current = sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder;
-  std::function<QCoro::Task<std::optional<QString>>()> picker = [label, current] {
-    return TvnPickerService::instance().pickFolder({label + QStringLiteral(" Ordner auswählen"), {}, current});
-  };
-  auto pending3 = runVisibleNativePicker(picker);
-  const auto picked = co_await pending3;
-  if (!self || !picked || picked->trimmed().isEmpty()) co_return;
-  const QString path = *picked;
-  auto work9 = QtConcurrent::run([path] { return QFileInfo(path).isDir(); });
-  const bool isDir = co_await work9;
-  if (!self) co_return;
-  if (!isDir) {
-    appendLog(label + QStringLiteral(" Ordner nicht gefunden: ") + path);
-    co_return;
-  }
-  TvnPreferenceStore::instance().setString(specialPreferenceKey(kind), path);
-  if (m_mounted) {
-    (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = path;
-    emit settingsChanged();
-  }
-  appendLog(label + QStringLiteral(" Ordner gespeichert: ") + path);
-}
-
-QCoro::Task<> TenvaroDesktopPageState::resetSpecialFolder(QString kind) {
-  const bool sally = kind == QLatin1String("sally");
-  TvnPreferenceStore::instance().remove(specialPreferenceKey(kind));
-  if (m_mounted) {
-    (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder).clear();
-    emit settingsChanged();
-  }
-  appendLog(specialKindLabel(kind) + QStringLiteral(" nutzt wieder den Standardordner."));
-  co_return;
-}

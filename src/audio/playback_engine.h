@@ -1,0 +1,264 @@
+#pragma once
+// The playback room: the four players and their subscriptions, the main
+// transport with its seek chain, volumes and playback settings, the live
+// analyzer bands, main tracks held in memory with the background warm-up,
+// the Stage Player mode and the startup intro.
+
+#include "live_state_source.h"
+#include "playback_fields.h"
+#include "playback_gate.h"
+#include "tvn_audio_player.h"
+#include "tvn_serial_chain.h"
+#include "tvn_team.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class TvnLogSink;
+class TvnRuntimeFolder;
+class TvnTeamSource;
+class TvnMemoryLoad;
+class TvnChainLink;
+
+class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host page makes its playback room.")
+  Q_PROPERTY(bool mainPlaying READ mainPlaying NOTIFY playbackChanged)
+  Q_PROPERTY(bool extraTrackPlaying READ extraTrackPlaying NOTIFY playbackChanged)
+  Q_PROPERTY(bool cmPlaying READ cmPlaying NOTIFY playbackChanged)
+  Q_PROPERTY(bool specialPlaying READ specialPlaying NOTIFY playbackChanged)
+  Q_PROPERTY(bool competitionMode READ competitionMode NOTIFY playbackChanged)
+  Q_PROPERTY(bool competitionTrackPreparing READ competitionTrackPreparing NOTIFY playbackChanged)
+  Q_PROPERTY(bool competitionCueActive READ competitionCueActive NOTIFY playbackChanged)
+  Q_PROPERTY(bool startupIntroActive READ startupIntroActive NOTIFY playbackChanged)
+  Q_PROPERTY(QUrl startupIntroUrl READ startupIntroUrl NOTIFY playbackChanged)
+  Q_PROPERTY(int volMain READ volMain NOTIFY volumesChanged)
+  Q_PROPERTY(int volCm READ volCm NOTIFY volumesChanged)
+  Q_PROPERTY(QString cmRepeat READ cmRepeat NOTIFY volumesChanged)
+  Q_PROPERTY(int volTabata READ volTabata NOTIFY volumesChanged)
+  Q_PROPERTY(int volSally READ volSally NOTIFY volumesChanged)
+  Q_PROPERTY(bool showNoOutputOverlay READ showNoOutputOverlay NOTIFY volumesChanged)
+  Q_PROPERTY(int startupIntroVolume READ startupIntroVolume NOTIFY settingsChanged)
+  Q_PROPERTY(int analyzerDelayMs READ analyzerDelayMs NOTIFY settingsChanged)
+  Q_PROPERTY(bool stagePlayerForceMaxVolume READ stagePlayerForceMaxVolume NOTIFY settingsChanged)
+  Q_PROPERTY(QString audioOutputDevice READ audioOutputDevice NOTIFY settingsChanged)
+  Q_PROPERTY(bool startupViewStagePlayer READ startupViewStagePlayer NOTIFY settingsChanged)
+  Q_PROPERTY(bool startupIntroEnabled READ startupIntroEnabled NOTIFY settingsChanged)
+  Q_PROPERTY(double mainPositionSeconds READ mainPositionSeconds NOTIFY positionsChanged)
+  Q_PROPERTY(double mainDurationSeconds READ mainDurationSeconds NOTIFY positionsChanged)
+  Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
+
+ public:
+  TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, QObject *parent = nullptr);
+  ~TvnPlaybackEngine() override;
+
+  // --- the gate and the live state ----------------------------------------
+  bool anyPlayerPlaying() const override;
+  bool stagePlaybackActive() const override;
+  bool playbackBlocksTeamChange() const override;
+  bool cutCaptureRunning() const override { return m_playback.cutCaptureStart.has_value(); }
+  bool playbackBusyForPeers() const override;
+  void prepareLiveState() override;
+  void writeLiveHead(tvn::Json &head) const override;
+  void writeLiveTail(tvn::Json &tail) const override;
+
+  // --- players and main transport (main_transport.cpp) -------------------
+  void configureAudioPlayers();
+  void wireAudioPlayers();
+  QCoro::Task<> playMain(bool allowActiveCutCapture = false);
+  // The global pause: a cut or the pause-reset mode rewind (not while a deck
+  // is split or the position is to be kept).
+  void pausePlaybackGlobal(bool preserveMainPosition, bool deckSplit);
+  void pausePlaybackWithoutReset();
+  QCoro::Task<> resetMain();
+  QCoro::Task<> seekMain(std::chrono::microseconds position);
+  QCoro::Task<> mainTransportIdle();
+  // Playback changed in a way remotes and peers should see.
+  QCoro::Task<> pushPlaybackState();
+  void pushPlaybackStateThrottled();
+  // Whether the host's server runs, so playback pushes have readers.
+  void setPublishing(bool on) { m_publishing = on; }
+
+  // --- following the team library --------------------------------------------
+  // A new current team: its volumes, and the Stage Player waits for its track.
+  void followSelectedTeam(const TvnTeamPtr &team);
+  // Positions, active cut and bands start over for a new team or program.
+  void resetForSelectedTeam();
+  void resetForProgramSwitch();
+  // The current team's main track was replaced.
+  void currentTrackReplaced();
+  void forgetLoadedCmTrack();
+
+  // --- state document sections ----------------------------------------------
+  void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally
+  void writeExtraTrackSettingsState(tvn::Json &document) const;    // the two played-mark settings
+  void readState(const tvn::Json &document, const TvnTeamPtr &currentTeam, bool preservePlayback);
+  void readPushedState(const tvn::Json &body);
+
+  // --- volumes and playback settings (volumes.cpp) -------------------------
+  // The current team's volume is the one the players use.
+  void applyMainVolume(int value);
+  void applyCmVolume(int value);
+  void scheduleVolumePush(const QString &teamId);
+  double mainOutputVolume() const;
+  bool showNoOutputOverlay() const;
+  void setBootComplete(bool complete);
+  void loadSettings();
+  void setAnalyzerDelayMs(int ms);
+  void setStagePlayerForceMaxVolume(bool on);
+  void setAudioOutputDevice(const QString &name);
+  void setStartupIntroVolume(int volume);
+  void setStartupIntroEnabled(bool on);
+  void setStartupViewStagePlayer(bool on);
+  void setSpecialFolder(const QString &kind, const QString &folder);
+  void refreshSystemMusicVolume(bool announce = false) { (void)announce; }
+  int volumePushes() const { return m_volumePushes; }
+  void countVolumePush() { ++m_volumePushes; }
+
+  // --- live analyzer bands (analyzer_bands.cpp) ----------------------------
+  QList<double> mainLiveAnalyzerBands() const { return m_liveAnalyzerBands; }
+  void setMainLiveAnalyzerBands(const QList<double> &bands);
+  QList<double> fallbackAnalyzerBands(std::chrono::microseconds position) const;
+  void handleSpectrumBands(const QList<double> &bands);
+  void displayAnalyzerBands(const QList<double> &bands);
+  QList<double> smoothAnalyzerBands(const QList<double> &bands);
+
+  // --- main-track preparation and warm-up (main_track_warmup.cpp) ----------
+  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false);
+  QCoro::Task<bool> ensureMainTrackLoaded();
+  QCoro::Task<bool> ensureMainTrackPathLoaded(std::optional<QString> track);
+  QCoro::Task<bool> isMainTrackInMemory(QString file);
+  QCoro::Task<bool> loadMainTrackIntoMemory(QString file);
+  static QString mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros);
+  QStringList allMainTrackPaths() const;
+  QCoro::Task<> warmAllMainTracksInBackground();
+  QCoro::Task<> runMainTrackWarmupPass();
+  QCoro::Task<> stopMainTrackWarmupForPlayback();
+  void resumeMainTrackWarmupAfterPlayback();
+  void clearMainTrackMemory();
+  QCoro::Task<> prepareCompetitionTrack();
+  bool competitionTrackReady() const;
+  void invalidateCompetitionTrackReady();
+  QCoro::Task<> preloadCurrentTeamTracks();
+  QCoro::Task<> precacheCurrentTeamAudio();
+  int preloadRuns() const { return m_preloadRuns; }
+
+  // --- Stage Player mode and startup intro (stage_player_mode.cpp) ----------
+  void enterCompetitionMode();
+  // The boot's start view: the Stage Player without the capture guard.
+  void enterCompetitionModeAtBoot();
+  QCoro::Task<> handleCompetitionBack();
+  QCoro::Task<> confirmExitCompetitionMode();
+  void exitCompetitionModeFromRemote();
+  // Leaves the Stage Player for the count-master controls of the player panel.
+  void leaveCompetitionModeForCountmaster();
+  QCoro::Task<> startCompetitionCue();
+  QCoro::Task<> endCompetitionCue();
+  QCoro::Task<> playStartupIntro();
+  QCoro::Task<QString> resolveIntroVideoFile();
+  Q_INVOKABLE void finishStartupIntro();
+  void prunePlayedExtraTracks();
+  void markExtraTrackPlayedIfNeeded();
+
+  // --- the end of the page ---------------------------------------------------
+  void end();
+  void cancelTimers();
+  void cancelPlayerSubscriptions();
+  void disposePlayers();
+
+  // --- reading ---------------------------------------------------------------
+  const TvnPlaybackFields &fields() const { return m_playback; }
+  const TvnPlaybackSettings &settings() const { return m_settings; }
+  TvnAudioPlayer *mainPlayer() const { return m_mainPlayer.get(); }
+  TvnAudioPlayer *extraPlayer() const { return m_extraPlayer.get(); }
+  TvnAudioPlayer *cmPlayer() const { return m_cmPlayer.get(); }
+  TvnAudioPlayer *specialPlayer() const { return m_specialPlayer.get(); }
+  bool mainPlaying() const { return m_playback.mainPlaying; }
+  bool extraTrackPlaying() const { return m_playback.extraTrackPlaying; }
+  bool cmPlaying() const { return m_playback.isCmPlaying; }
+  bool specialPlaying() const { return m_playback.specialPlaying; }
+  bool competitionMode() const { return m_playback.competitionMode; }
+  bool competitionTrackPreparing() const { return m_playback.competitionTrackPreparing; }
+  bool competitionCueActive() const { return m_playback.competitionCueActive; }
+  bool startupIntroActive() const { return m_playback.startupIntroActive && m_playback.startupIntroFile.has_value(); }
+  QUrl startupIntroUrl() const;
+  int volMain() const { return m_playback.volMain; }
+  int volCm() const { return m_playback.volCm; }
+  QString cmRepeat() const { return m_playback.cmRepeat; }
+  int volTabata() const { return m_playback.volTabata; }
+  int volSally() const { return m_playback.volSally; }
+  int startupIntroVolume() const { return m_settings.startupIntroVolume; }
+  int analyzerDelayMs() const { return m_settings.analyzerDelayMs; }
+  bool stagePlayerForceMaxVolume() const { return m_settings.stagePlayerForceMaxVolume; }
+  QString audioOutputDevice() const { return m_settings.audioOutputDevice; }
+  bool startupViewStagePlayer() const { return m_settings.startupViewStagePlayer; }
+  bool startupIntroEnabled() const { return m_settings.startupIntroEnabled; }
+  double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
+  double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
+
+ signals:
+  void playbackChanged();
+  void volumesChanged();
+  void settingsChanged();
+  void positionsChanged();
+  void liveAnalyzerBandsChanged();
+  void preloadStarted();
+  // Playback changed; readers of the state document should see it.
+  void playbackPushed();
+  // The debounced volume push is due for these teams.
+  void volumePushDue(QSet<QString> teamIds);
+
+ private:
+  friend struct TvnTestAccess;
+  // Every change of the fields the screens read ends here: each group's
+  // signal fires when one of its values moved.
+  void publish();
+  void pauseAllPlayers(bool rewindMain, bool clearActiveCut);
+  void leaveCompetitionMode(bool pauseMain);
+
+  TvnLogSink &m_log;
+  TvnRuntimeFolder &m_runtime;
+  TvnTeamSource &m_teams;
+  bool m_ended = false;
+  bool m_publishing = false;
+  bool m_bootComplete = false;
+  TvnPlaybackFields m_playback;
+  TvnPlaybackSettings m_settings;
+
+  // The four players, made in this order.
+  std::unique_ptr<TvnAudioPlayer> m_mainPlayer;
+  std::unique_ptr<TvnAudioPlayer> m_extraPlayer;
+  std::unique_ptr<TvnAudioPlayer> m_cmPlayer;
+  std::unique_ptr<TvnAudioPlayer> m_specialPlayer;
+  std::vector<QMetaObject::Connection> m_playerSubscriptions;
+  TvnSerialChain m_mainTransportChain;
+  QTimer m_volumePushTimer;
+  QSet<QString> m_volumePushTeams;
+  int m_volumePushes = 0;
+  int m_preloadRuns = 0;
+  QList<double> m_liveAnalyzerBands;
+  QDateTime m_lastThrottledPushAt = QDateTime::fromMSecsSinceEpoch(0);
+  QHash<QString, std::shared_ptr<TvnMemoryLoad>> m_mainTrackMemoryLoads;
+  std::shared_ptr<TvnChainLink> m_warmupRun;
+
+  struct Published {
+    bool mainPlaying = false, extraPlaying = false, cmPlaying = false, specialPlaying = false;
+    bool competitionMode = false, competitionTrackPreparing = false, competitionCueActive = false;
+    bool introActive = false;
+    QUrl introUrl;
+    int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;
+    QString cmRepeat = QStringLiteral("Infinity");
+    bool noOutput = false;
+    TvnPlaybackSettings settings;
+  } m_published;
+};

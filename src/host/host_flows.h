@@ -1,0 +1,91 @@
+#pragma once
+// The host's sequences that span rooms, each written as one function in the
+// order the host runs it: the boot, applying a state document, selecting a
+// team or a program, a team edit (new record, stamp, replace, save, peer
+// event, push), volumes, the global pause, and the end of the page.
+
+#include "state_intake.h"
+#include "tvn_team.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class TvnHostLog;
+class TvnHostBoot;
+class TvnHostScreens;
+class TvnLocalStateStore;
+class TvnTeamLibrary;
+class TvnPlaybackEngine;
+class TvnPeerSync;
+class TvnHostServer;
+
+struct TvnHostRooms {
+  TvnHostLog &log;
+  TvnHostBoot &boot;
+  TvnHostScreens &screens;
+  TvnLocalStateStore &store;
+  TvnTeamLibrary &library;
+  TvnPlaybackEngine &playback;
+  TvnPeerSync &peerSync;
+  TvnHostServer &server;
+};
+
+class TvnHostFlows : public QObject, public TvnHostStateIntake {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host page makes its flows.")
+
+ public:
+  // The rooms may still be under construction: nothing is called before start.
+  explicit TvnHostFlows(TvnHostRooms rooms, QObject *parent = nullptr);
+
+  // --- boot and end --------------------------------------------------------
+  void startBoot();
+  QCoro::Task<> bootstrapWithSettings();
+  QCoro::Task<> bootstrapRuntime();
+  QCoro::Task<> loadDesktopSettings();
+  QCoro::Task<> loadLocalState();
+  // The end of the page, in its order; each step's name goes to the observer.
+  void dispose(const std::function<void(const QString &)> &observer);
+  bool mounted() const { return !m_ended; }
+
+  // --- state documents -------------------------------------------------------
+  void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
+  QCoro::Task<> applyNativePushState(tvn::Json body) override;
+
+  // --- teams ---------------------------------------------------------------------
+  Q_INVOKABLE void selectTeam(const QString &id);
+  Q_INVOKABLE void selectMainProgram(const QString &teamId, const QString &programId);
+  void replaceCurrentTeam(const TvnTeamPtr &team);
+  QCoro::Task<> createTeamFromCoaches();
+  QCoro::Task<> editTeamCategory(TvnTeamPtr team);
+  QCoro::Task<> deleteTeamFromCoaches(TvnTeamPtr team);
+  Q_INVOKABLE void reorderTeams(int oldIndex, int newIndex);
+  QCoro::Task<> togglePauseResetMode();
+  QCoro::Task<> importCountmasterTrack(TvnTeamPtr team);
+  QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
+
+  // --- playback --------------------------------------------------------------
+  Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});
+  Q_INVOKABLE void setCmVolume(int value, const QString &teamId = {});
+  QCoro::Task<> pushVolumes(QSet<QString> teamIds);
+  Q_INVOKABLE void pausePlaybackGlobal(bool preserveMainPosition = false);
+  Q_INVOKABLE void openCompetitionCountmaster();
+  QCoro::Task<> pickSpecialFolder(QString kind);
+  QCoro::Task<> resetSpecialFolder(QString kind);
+
+ signals:
+  void snackBar(const QString &text, int durationMs);
+
+ private:
+  void applySelectedTeam(const QString &id, int generation);
+  void setTeamVolume(bool main, int value, const QString &teamId);
+
+  TvnHostRooms m_rooms;
+  bool m_bootStarted = false;
+  bool m_ended = false;
+};

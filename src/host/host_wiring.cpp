@@ -1,0 +1,42 @@
+// Every connection between two rooms of the host, in one place.
+
+#include "tvn_async.h"
+#include "host_wiring.h"
+
+#include "host_boot.h"
+#include "host_flows.h"
+#include "host_server.h"
+#include "playback_engine.h"
+#include "team_library.h"
+
+void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
+  auto &boot = r.boot;
+  auto &server = r.server;
+  auto &playback = r.playback;
+  auto &library = r.library;
+
+  // The no-output warning waits for the boot; a server started after the boot
+  // brings its poll back.
+  QObject::connect(&boot, &TvnHostBoot::bootChanged, &playback, [&boot, &playback] {
+    playback.setBootComplete(boot.bootComplete());
+  });
+  QObject::connect(&boot, &TvnHostBoot::bootChanged, &server, [&boot, &server] {
+    server.setBootComplete(boot.bootComplete());
+  });
+  // Playback pushes have readers only while the server runs.
+  QObject::connect(&server, &TvnHostServer::serverChanged, &playback, [&server, &playback] {
+    playback.setPublishing(server.serverRunning());
+  });
+  QObject::connect(&playback, &TvnPlaybackEngine::playbackPushed, &server, [&server, &playback] {
+    if (!server.serverRunning()) return;
+    playback.prepareLiveState();
+    if (server.hasServer()) server.markNativeStateChanged();
+  });
+  // A pushed selection is no longer pending.
+  QObject::connect(&server, &TvnHostServer::currentTeamPushed, &library,
+                   [&library](const QString &id) { library.clearPendingCurrentId(id); });
+  // The debounced volume push.
+  QObject::connect(&playback, &TvnPlaybackEngine::volumePushDue, &flows, [&flows](const QSet<QString> &teams) {
+    tvn::startDetached(flows.pushVolumes(teams), QStringLiteral("pushVolumes"));
+  });
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The local state document: composed from the rooms' sections in its key
+// order, saved through one serial chain (preference copy, then an atomic file
+// write with rotation and timestamped backups), read back at boot with the
+// restore from the newest usable backup.
+
+#include "state_saver.h"
+#include "time_format.h"
+#include "tvn_json.h"
+#include "tvn_serial_chain.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QQmlEngine>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TvnLogSink;
+class TvnRuntimeFolder;
+
+struct TvnBackupInfo {
+  QString folder;
+  int count = 0;
+  std::optional<QDateTime> newest;
+};
+
+// What the boot's load found: the document to apply, whether it came from the
+// preference copy (then it is saved back as a file), and the team status line
+// when nothing could be applied.
+struct TvnLocalStateLoad {
+  std::optional<tvn::Json> document;
+  bool fromPreferenceCopy = false;
+  std::optional<QString> teamStatusText;
+};
+
+// True when a state document holds teams worth keeping (an empty list counts).
+bool tvnLocalStateHasUsableTeams(const tvn::Json *document);
+
+class TvnLocalStateStore : public QObject, public TvnStateSaver {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host page makes its state store.")
+  Q_PROPERTY(QString backupFolder READ backupFolder NOTIFY backupInfoChanged)
+  Q_PROPERTY(int backupCount READ backupCount NOTIFY backupInfoChanged)
+  Q_PROPERTY(QDateTime lastBackupAt READ lastBackupAt NOTIFY backupInfoChanged)
+
+ public:
+  // A room's part of the document: it adds its keys to the object it is given.
+  using Section = std::function<void(tvn::Json &)>;
+  // The team list as compact JSON text, kept by the team library.
+  using TeamsJson = std::function<QByteArray()>;
+
+  TvnLocalStateStore(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent = nullptr);
+
+  // The sections after "teams", in the document's key order.
+  void setSections(TeamsJson teams, std::vector<Section> sections);
+
+  static QString localDataDir();
+  static QString localConfigFile();
+  static QString localLibraryRoot();
+  static QString backupTimestamp(const QDateTime &time);
+
+  tvn::Json localStatePayload() const;
+  // Keys 2.. of the document, in order, without the team list.
+  tvn::Json localStatePayloadWithoutTeams() const;
+  QCoro::Task<> saveLocalState(bool forceTimestampBackup = false) override;
+  QCoro::Task<> refreshBackupInfo();
+  QCoro::Task<TvnLocalStateLoad> readLocalState();
+  QCoro::Task<std::optional<tvn::Json>> loadLocalStateFromDiskWithRestore();
+  QCoro::Task<> localSaveIdle();
+  void end() { m_ended = true; }
+
+  const std::optional<TvnBackupInfo> &backupInfo() const { return m_backupInfo; }
+  QString backupFolder() const { return m_backupInfo ? m_backupInfo->folder : QString(); }
+  int backupCount() const { return m_backupInfo ? m_backupInfo->count : 0; }
+  QDateTime lastBackupAt() const { return m_backupInfo && m_backupInfo->newest ? *m_backupInfo->newest : QDateTime(); }
+
+ signals:
+  void backupInfoChanged();
+
+ private:
+  friend struct TvnTestAccess;
+  QCoro::Task<> saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup);
+  QCoro::Task<std::optional<QString>> findConfigFile() const;
+
+  TvnLogSink &m_log;
+  TvnRuntimeFolder &m_runtime;
+  bool m_ended = false;
+  TeamsJson m_teamsJson;
+  std::vector<Section> m_sections;
+  QDateTime m_lastTimestampBackupAt = tvnEpoch();
+  std::optional<TvnBackupInfo> m_backupInfo;
+  TvnSerialChain m_localSaveChain;
+  // Tests interrupt a disk save between its steps: the hook throws to fail there.
+  std::function<void(const QString &step)> m_diskSaveFaultHook;
+};

@@ -1,0 +1,389 @@
+// The host's team library: lookups, the current team and its selection,
+// reorder, the team section of the state document, the fingerprint remotes
+// compare, and the lists the screens show.
+
+#include "tvn_async.h"
+#include "team_library.h"
+
+#include "log_sink.h"
+#include "records.h"
+#include "state_values.h"
+#include "tvn_clock.h"
+#include "tvn_preferences.h"
+
+#include <algorithm>
+
+using tvn::Json;
+
+// --- list models -------------------------------------------------------------
+
+int TvnTeamListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_teams.size()); }
+
+QVariant TvnTeamListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || std::size_t(index.row()) >= m_teams.size()) return {};
+  const TvnTeamPtr &team = m_teams[std::size_t(index.row())];
+  switch (role) {
+    case IdRole: return team->id;
+    case NameRole: return team->name;
+    case CategoryRole: return team->category;
+    case ClubRole: return team->club;
+    case CurrentRole: return m_currentId == team->id;
+    case CutCountRole: return int(team->activeMainProgram().segments.size());
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> TvnTeamListModel::roleNames() const {
+  return {{IdRole, "teamId"}, {NameRole, "name"}, {CategoryRole, "category"},
+          {ClubRole, "club"}, {CurrentRole, "current"}, {CutCountRole, "cutCount"}};
+}
+
+void TvnTeamListModel::reset(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
+  const bool sameRows = teams == m_teams;
+  if (sameRows && currentId == m_currentId) return;
+  if (sameRows) {
+    m_currentId = std::move(currentId);
+    if (!m_teams.empty()) emit dataChanged(index(0), index(int(m_teams.size()) - 1), {CurrentRole});
+    return;
+  }
+  beginResetModel();
+  m_teams = std::move(teams);
+  m_currentId = std::move(currentId);
+  endResetModel();
+}
+
+int TvnCutListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cuts.size()); }
+
+QVariant TvnCutListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || std::size_t(index.row()) >= m_cuts.size()) return {};
+  const TvnSegment &cut = m_cuts[std::size_t(index.row())];
+  switch (role) {
+    case SyncIdRole: return cut.syncId;
+    case NameRole: return cut.name;
+    case StartRole: return cut.start ? QVariant(*cut.start) : QVariant();
+    case EndRole: return cut.end ? QVariant(*cut.end) : QVariant();
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> TvnCutListModel::roleNames() const {
+  return {{SyncIdRole, "syncId"}, {NameRole, "name"}, {StartRole, "start"}, {EndRole, "end"}};
+}
+
+void TvnCutListModel::reset(TvnSegments cuts) {
+  if (cuts == m_cuts) return;
+  beginResetModel();
+  m_cuts = std::move(cuts);
+  endResetModel();
+}
+
+int TvnExtraTrackListModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(m_tracks.size());
+}
+
+QVariant TvnExtraTrackListModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || std::size_t(index.row()) >= m_tracks.size()) return {};
+  const TvnExtraTrack &track = m_tracks[std::size_t(index.row())];
+  switch (role) {
+    case IdRole: return track.id;
+    case NameRole: return track.name;
+    case TrackRole: return track.track;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> TvnExtraTrackListModel::roleNames() const {
+  return {{IdRole, "trackId"}, {NameRole, "name"}, {TrackRole, "track"}};
+}
+
+void TvnExtraTrackListModel::reset(std::vector<TvnExtraTrack> tracks) {
+  if (tracks == m_tracks) return;
+  beginResetModel();
+  m_tracks = std::move(tracks);
+  endResetModel();
+}
+
+// --- the room ----------------------------------------------------------------
+
+TvnTeamLibrary::TvnTeamLibrary(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent)
+    : QObject(parent), m_log(log), m_runtime(runtime), m_teamList(this), m_cuts(this), m_extraTracks(this) {}
+
+TvnTeamPtr TvnTeamLibrary::teamById(const std::optional<QString> &id) const {
+  if (!id || id->isEmpty()) return nullptr;
+  for (const auto &team : m_teams)
+    if (team->id == *id) return team;
+  return nullptr;
+}
+
+TvnTeamPtr TvnTeamLibrary::currentTeam() const {
+  if (const auto team = teamById(m_currentId)) return team;
+  return m_teams.empty() ? nullptr : m_teams.front();
+}
+
+QString TvnTeamLibrary::currentTeamId() const { return m_currentId.value_or(QString()); }
+
+QString TvnTeamLibrary::currentTeamName() const {
+  const TvnTeamPtr team = currentTeam();
+  return team ? team->name : QString();
+}
+
+std::vector<TvnMainProgram> TvnTeamLibrary::availableMainPrograms(const TvnTeamPtr &team) const {
+  return team ? team->resolvedMainPrograms() : std::vector<TvnMainProgram>{};
+}
+
+void TvnTeamLibrary::publish(bool listChanged) {
+  const TvnTeamPtr current = currentTeam();
+  m_teamList.reset(m_teams, m_currentId);
+  m_cuts.reset(current ? current->activeMainProgram().segments : TvnSegments{});
+  m_extraTracks.reset(current ? current->extraTracks : std::vector<TvnExtraTrack>{});
+  if (listChanged) emit teamsChanged();
+  // The current team's id or name, or its record, moved.
+  if (current != m_publishedCurrent) {
+    m_publishedCurrent = current;
+    emit currentTeamChanged();
+  }
+}
+
+void TvnTeamLibrary::setTeams(std::vector<TvnTeamPtr> teams) {
+  m_teams = std::move(teams);
+  publish(true);
+}
+
+void TvnTeamLibrary::setTeamsAndCurrent(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
+  m_teams = std::move(teams);
+  m_currentId = std::move(currentId);
+  publish(true);
+}
+
+void TvnTeamLibrary::setCurrentId(std::optional<QString> id) {
+  if (m_currentId == id) return;
+  m_currentId = std::move(id);
+  publish(false);
+}
+
+void TvnTeamLibrary::putTeam(const TvnTeamPtr &team) {
+  std::vector<TvnTeamPtr> next = m_teams;
+  for (auto &t : next)
+    if (t->id == team->id) t = team;
+  setTeams(std::move(next));
+}
+
+bool TvnTeamLibrary::replaceCurrentTeam(const TvnTeamPtr &team) {
+  const TvnTeamPtr stamped = tvn::records::stampTeamModified(team);
+  const TvnTeamPtr current = currentTeam();
+  const bool trackChanged = current && current->id == stamped->id && current->track != stamped->track;
+  if (trackChanged) m_trackFileCache.clear();
+  putTeam(stamped);
+  return trackChanged;
+}
+
+int TvnTeamLibrary::beginTeamSelection(const QString &id) {
+  const int generation = ++m_teamSelectionGeneration;
+  m_pendingCurrentId = id;
+  m_pendingCurrentIdAt = TvnClock::instance().now();
+  m_currentId = id;
+  publish(false);
+  return generation;
+}
+
+bool TvnTeamLibrary::selectionStillCurrent(const QString &id, int generation) const {
+  return m_teamSelectionGeneration == generation && m_currentId == id;
+}
+
+void TvnTeamLibrary::clearPendingCurrentId(const QString &id) {
+  if (m_pendingCurrentId != id) return;
+  m_pendingCurrentId.reset();
+  m_pendingCurrentIdAt.reset();
+}
+
+bool TvnTeamLibrary::reorderTeams(int oldIndex, int newIndex) {
+  const int count = int(m_teams.size());
+  if (oldIndex == newIndex || oldIndex < 0 || newIndex < 0 || oldIndex >= count || newIndex >= count) return false;
+  std::vector<TvnTeamPtr> next = m_teams;
+  const TvnTeamPtr moved = next[std::size_t(oldIndex)];
+  next.erase(next.begin() + oldIndex);
+  next.insert(next.begin() + newIndex, moved);
+  setTeams(std::move(next));
+  return true;
+}
+
+void TvnTeamLibrary::toggleTeamReorderMode() {
+  if (m_teams.size() < 2) return;
+  m_teamReorderMode = !m_teamReorderMode;
+  emit teamReorderModeChanged();
+}
+
+void TvnTeamLibrary::removeTeam(const QString &id) {
+  const bool wasCurrent = m_currentId == id;
+  std::vector<TvnTeamPtr> next;
+  for (const auto &t : m_teams)
+    if (t->id != id) next.push_back(t);
+  m_teams = std::move(next);
+  if (wasCurrent) m_currentId = m_teams.empty() ? std::nullopt : std::optional<QString>(m_teams.front()->id);
+  publish(true);
+}
+
+void TvnTeamLibrary::addTeam(const TvnTeamPtr &team) {
+  std::vector<TvnTeamPtr> next = m_teams;
+  next.push_back(team);
+  m_teams = std::move(next);
+  m_currentId = team->id;
+  m_pendingCurrentId = team->id;
+  m_pendingCurrentIdAt = TvnClock::instance().now();
+  publish(true);
+}
+
+void TvnTeamLibrary::rememberTrackFile(const QString &storedTrack, const std::optional<QString> &file) {
+  m_trackFileCache.insert(storedTrack.trimmed(), file);
+}
+
+TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document) {
+  using tvn::state::valueOf;
+  TvnTeamSectionRead read;
+  const Json &teamsValue = valueOf(document, "teams");
+  read.hasTeams = teamsValue.is_array();
+  if (read.hasTeams) {
+    std::vector<TvnTeamPtr> incoming;
+    for (const auto &entry : teamsValue) {
+      if (!entry.is_object()) continue;
+      auto team = TvnTeam::fromJson(entry);
+      if (team->id == QLatin1String("debug-lightning")) continue;
+      incoming.push_back(std::move(team));
+    }
+    m_teams = std::move(incoming);
+    m_trackFileCache.clear();
+  }
+  const QString incomingId = tvn::jsonValueText(valueOf(document, "currentId"));
+  const QDateTime now = TvnClock::instance().now();
+  // A selection made here moments ago wins over a document that does not know it yet.
+  const bool pendingHolds = m_pendingCurrentId && m_pendingCurrentIdAt && m_pendingCurrentIdAt->msecsTo(now) < 4000 &&
+                            !incomingId.isEmpty() && incomingId != *m_pendingCurrentId;
+  if (!incomingId.isEmpty() && !pendingHolds) {
+    m_currentId = incomingId;
+    read.takenCurrentId = incomingId;
+    if (m_pendingCurrentId == incomingId) {
+      m_pendingCurrentId.reset();
+      m_pendingCurrentIdAt.reset();
+    }
+  } else if (!m_currentId && !m_teams.empty()) {
+    m_currentId = m_teams.front()->id;
+  }
+  if (m_currentId && !teamById(m_currentId))
+    m_currentId = m_teams.empty() ? std::nullopt : std::optional<QString>(m_teams.front()->id);
+  publish(read.hasTeams);
+  return read;
+}
+
+void TvnTeamLibrary::writeState(Json &document) const {
+  document["currentId"] = m_currentId ? Json(m_currentId->toStdString()) : Json(nullptr);
+}
+
+QCoro::Task<std::vector<TvnExtraTrack>> TvnTeamLibrary::resolveExtraTrackDrafts(QString teamName,
+                                                                                 std::vector<TvnExtraTrackDraft> rows) {
+  QPointer<TvnTeamLibrary> self(this);
+  std::vector<TvnExtraTrack> out;
+  for (const auto &row : rows) {
+    const QString name = row.name.trimmed();
+    if (name.isEmpty()) continue;
+    QString track = row.track;
+    if (row.filePath && !row.filePath->isEmpty()) {
+      auto pending3 = copyPickedExtraTrackToLocalStore(*row.filePath, teamName, name);
+      const QString copy = co_await pending3;
+      if (!self) co_return out;
+      track = relativeTrackPath(copy);
+    }
+    if (track.trimmed().isEmpty()) continue;
+    out.push_back({row.id, name, track});
+  }
+  co_return out;
+}
+
+QCoro::Task<std::vector<TvnMainProgram>> TvnTeamLibrary::resolveMainProgramDrafts(TvnTeamPtr team, QString teamName,
+                                                                                   std::vector<TvnMainProgramDraft> rows) {
+  QPointer<TvnTeamLibrary> self(this);
+  std::vector<TvnMainProgram> out;
+  const auto existing = team->resolvedMainPrograms();
+  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) {
+    const auto &row = rows[i];
+    const QString name = row.name.trimmed();
+    if (name.isEmpty() && !row.hasTrack()) continue;
+    QString track = row.track;
+    if (row.filePath && !row.filePath->isEmpty()) {
+      auto pending4 = copyPickedMainProgramTrackToLocalStore(*row.filePath, teamName, row.name);
+      const QString copy = co_await pending4;
+      if (!self) co_return out;
+      track = relativeTrackPath(copy);
+    }
+    if (track.trimmed().isEmpty() || name.isEmpty()) continue;
+    TvnAnchors anchors;
+    for (const auto &p : existing)
+      if (p.id == row.id && p.track == track) anchors = p.eightCountAnchors;
+    out.push_back({row.id, name, track, row.segments, anchors});
+  }
+  if (out.empty()) out.push_back(existing.front());
+  co_return out;
+}
+
+QString TvnTeamLibrary::teamsFingerprintFromJson(const Json &teams) {
+  std::vector<Json> maps;
+  if (teams.is_array())
+    for (const auto &entry : teams) {
+      if (!entry.is_object()) continue;
+      Json copy = entry;
+      for (const char *key : {"teamModified", "modified", "_modified", "_ts"}) copy.erase(key);
+      maps.push_back(std::move(copy));
+    }
+  auto sortKey = [](const Json &m) {
+    if (const auto it = m.find("id"); it != m.end()) return tvn::jsonValueText(*it);
+    if (const auto it = m.find("name"); it != m.end()) return tvn::jsonValueText(*it);
+    return QString();
+  };
+  std::stable_sort(maps.begin(), maps.end(),
+                   [&](const Json &a, const Json &b) { return QString::compare(sortKey(a), sortKey(b)) < 0; });
+  Json list = Json::array();
+  for (auto &m : maps) list.push_back(std::move(m));
+  return tvn::jsonToString(list);
+}
+
+const TvnTeamsText &TvnTeamLibrary::teamsText() const {
+  // Team records never change in place: the same pointers in the same order
+  // are the same library, so the texts are made again only after a change.
+  auto &cache = m_teamsText;
+  const bool same = cache.valid && cache.teams.size() == m_teams.size() &&
+                    std::equal(cache.teams.begin(), cache.teams.end(), m_teams.begin());
+  if (same) return cache;
+  Json list = Json::array();
+  for (const auto &team : m_teams) list.push_back(team->toJson());
+  cache.teams = m_teams;
+  cache.teamsJson = tvn::jsonToBytes(list);
+  cache.fingerprint = teamsFingerprintFromJson(list);
+  cache.fingerprintJson = tvn::jsonToBytes(Json(cache.fingerprint.toStdString()));
+  cache.valid = true;
+  ++cache.generation;
+  return cache;
+}
+
+QString TvnTeamLibrary::localTeamsFingerprint() const { return teamsText().fingerprint; }
+
+void TvnTeamLibrary::loadSettings() {
+  std::vector<TvnSeasonArchive> archives;
+  const QString text = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_season_archives")).value_or(QString());
+  if (!text.trimmed().isEmpty()) {
+    const auto decoded = tvn::parseJson(text);
+    if (!decoded) {
+      m_log.appendLog(QStringLiteral("Saisonarchiv-Index konnte nicht gelesen werden: Ungültiges JSON"));
+    } else if (decoded->is_array()) {
+      for (const Json &entry : *decoded)
+        if (entry.is_object()) archives.push_back(TvnSeasonArchive::fromJson(entry));
+    }
+  }
+  if (m_ended) return;
+  const bool changed = archives.size() != m_seasonArchives.size() || !archives.empty() || !m_seasonArchives.empty();
+  m_seasonArchives = std::move(archives);
+  if (changed) emit seasonArchivesChanged();
+}
+
+int TvnTeamLibrary::seasonArchiveCountFor(const QString &teamId) const {
+  return int(std::count_if(m_seasonArchives.begin(), m_seasonArchives.end(),
+                           [&](const TvnSeasonArchive &a) { return a.teamId == teamId; }));
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The peer-sync room: the host's own id, its peers, the outbox of team events
+// with their recipients, the daily journal, and its part of the state document.
+
+#include "peer_events.h"
+#include "peer_sync_fields.h"
+#include "tvn_serial_chain.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class TvnLogSink;
+class TvnStateSaver;
+class TvnTeamSource;
+class TvnPlaybackGate;
+class TvnPreferenceStore;
+class TvnRouteTable;
+
+class TvnPeerSync : public QObject, public TvnPeerEvents {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host page makes its peer-sync room.")
+  Q_PROPERTY(QString serverId READ stageLinkServerId NOTIFY peerSyncChanged)
+  Q_PROPERTY(QString status READ status NOTIFY peerSyncChanged)
+  Q_PROPERTY(QString peerAddress READ peerAddress NOTIFY peerSyncChanged)
+  Q_PROPERTY(QStringList peers READ peers NOTIFY peerSyncChanged)
+  Q_PROPERTY(int outboxCount READ outboxCount NOTIFY peerSyncChanged)
+
+ public:
+  TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &teams, TvnPlaybackGate &playback,
+              QObject *parent = nullptr);
+
+  // The peer routes of the host's server.
+  void registerRoutes(TvnRouteTable &routes);
+
+  // --- identity and peers (peer_identity.cpp) -------------------------------
+  static QCoro::Task<QString> loadOrCreateStageLinkServerId(TvnPreferenceStore &store);
+  // The id and the stored peer choices, read at boot.
+  QCoro::Task<> loadSettings();
+  static std::optional<QUrl> normalizeStageLinkPeerBase(const QString &text);
+  static QUrl stageLinkPeerUri(const QUrl &base, const QString &path);
+  QString stageLinkServerIdForAddress(const QString &address) const;
+  QCoro::Task<> setStageLinkPeerAddress(QString text);
+  QCoro::Task<> clearStageLinkAutoConnect();
+  bool stageLinkPlaybackBusy() const;
+  // A peer at `address` reported `serverId` (discovery, heartbeat, sync pass).
+  void noteStageLinkPeerServerId(const QString &serverId, const QString &address);
+
+  // --- outbox (outbox.cpp) ---------------------------------------------------
+  void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId = {}) override;
+  void queueStageLinkTeamSnapshot(const TvnTeamPtr &team) override;
+  QString stageLinkServerId() const override { return m_peerSync.stageLinkServerId; }
+  void migrateStageLinkEventRecipients(tvn::Json &event) const;
+  bool stageLinkEventPendingForAddress(tvn::Json &event, const QString &address) const;
+  bool stageLinkEventFullyAcknowledged(tvn::Json &event) const;
+
+  // --- journal (journal.cpp) -------------------------------------------------
+  QCoro::Task<> appendStageLinkJournal(const QString &status, const tvn::Json &record, const QString &direction = QStringLiteral("out"),
+                                       std::optional<QString> peer = std::nullopt, std::optional<QString> detail = std::nullopt);
+  QString stageLinkJournalDir() const;
+  QCoro::Task<> journalIdle();
+
+  // --- the state document: keys from "stageLinkServerId" on ----------------
+  void writeState(tvn::Json &document) const;
+  void readState(const tvn::Json &document);
+
+  void end();
+  void cancelTimers();
+
+  const TvnPeerSyncFields &fields() const { return m_peerSync; }
+  QString status() const { return m_peerSync.stageLinkStatus; }
+  QString peerAddress() const { return m_peerSync.stageLinkPeerAddress; }
+  QStringList peers() const { return m_peerSync.stageLinkPeers; }
+  int outboxCount() const { return int(m_peerSync.stageLinkOutbox.size()); }
+
+ signals:
+  void peerSyncChanged();
+
+ private:
+  friend struct TvnTestAccess;
+  QStringList knownStageLinkTargetIds() const;
+  QStringList unresolvedStageLinkAddresses() const;
+
+  TvnLogSink &m_log;
+  TvnStateSaver &m_saver;
+  TvnTeamSource &m_teams;
+  TvnPlaybackGate &m_playback;
+  bool m_ended = false;
+  TvnPeerSyncFields m_peerSync;
+  TvnSerialChain m_stageLinkJournalChain;
+  QTimer m_stageLinkSyncTimer;
+  QTimer m_stageLinkHeartbeatTimer;
+  QTimer m_stageLinkDiscoveryTimer;
+};

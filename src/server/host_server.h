@@ -1,0 +1,194 @@
+#pragma once
+// The host server room: the HTTP server's lifetime, the route table, the
+// state document remotes and peers poll, the remote registry with the master
+// role, the change markers and pushes, the loopback poll of the host's own
+// screens, and the host's display name.
+
+#include "http_routes.h"
+#include "server_fields.h"
+#include "state_publisher.h"
+#include "tvn_http.h"
+
+#include <QAbstractListModel>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QQmlEngine>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class TvnLogSink;
+class TvnRuntimeFolder;
+class TvnTeamSource;
+class TvnLiveStateSource;
+class TvnPlaybackGate;
+class TvnLocalStateStore;
+class TvnHostStateIntake;
+class TvnPreferenceStore;
+
+// The remotes that ever talked to the host, as the connected-remotes card lists them.
+class TvnRemoteListModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host server owns its list.")
+ public:
+  enum Role { IdRole = Qt::UserRole + 1, NameRole, RoleRole, OnlineRole, IpRole };
+  using QAbstractListModel::QAbstractListModel;
+  int rowCount(const QModelIndex &parent = {}) const override;
+  QVariant data(const QModelIndex &index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ private:
+  friend class TvnHostServer;
+  void reset(const tvn::Json &snapshot);
+  tvn::Json m_rows = tvn::Json::array();
+};
+
+class TvnHostServer : public QObject, public TvnStatePublisher {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("The host page makes its server room.")
+  Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
+  Q_PROPERTY(bool serverStarting READ serverStarting NOTIFY serverChanged)
+  Q_PROPERTY(QString serverAddress READ serverAddress NOTIFY serverChanged)
+  Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY serverChanged)
+  Q_PROPERTY(int remoteOnlineCount READ remoteOnlineCount NOTIFY serverChanged)
+  Q_PROPERTY(QString masterRemoteId READ masterRemoteId NOTIFY serverChanged)
+  Q_PROPERTY(QString hostRemoteStatusText READ hostRemoteStatusText NOTIFY serverChanged)
+  Q_PROPERTY(TvnRemoteListModel *remotes READ remotes CONSTANT)
+  Q_PROPERTY(QString hostName READ hostName NOTIFY hostNameChanged)
+
+ public:
+  TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
+                TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
+                QObject *parent = nullptr);
+  ~TvnHostServer() override;
+
+  // Where every server made afterwards listens: tools and tests run hosts on
+  // a loopback address and a free port instead of 0.0.0.0:8000.
+  static void setDefaultEndpoint(const QHostAddress &address, quint16 port);
+  TvnRouteTable &routes() { return m_routes; }
+
+  // --- lifetime (server_lifecycle.cpp) ---------------------------------------
+  QCoro::Task<> startServer(bool autoStart = false);
+  QCoro::Task<> startNativeNorvServer(bool autoStart);
+  QCoro::Task<> stopServer();
+  QCoro::Task<> restartServerFromShortcut();
+  QCoro::Task<> loadHostInfo();
+  // "http://127.0.0.1:<port>": where the host reaches its own server.
+  QString loopbackBase() const;
+  QNetworkAccessManager *loopbackNetwork();
+  // Routes that change state open once the boot loaded the local document.
+  void setLocalStateLoaded(bool loaded) { m_server.localStateLoaded = loaded; }
+  void setBootComplete(bool complete) { m_bootComplete = complete; }
+  // The machine's network interfaces; empty: the platform's list.
+  void setInterfaceLister(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
+  void closeServer();
+  void end();
+
+  // --- requests and routes (request_routes.cpp) -----------------------------
+  QCoro::Task<> handleNativeServerRequest(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply);
+  static tvn::Json readNativeJsonRequest(const TvnHttpRequest &request);
+  static void writeNativeJson(TvnHttpReply &reply, const tvn::Json &object);
+  static void writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson);
+
+  // --- state document and address facts (state_document.cpp) ----------------
+  QCoro::Task<tvn::Json> nativeStatePayload(QString cid, bool includeStageLinkDetails = false);
+  QCoro::Task<QByteArray> nativeStateDocument(QString cid, bool includeStageLinkDetails = false, bool withCommands = false);
+  QCoro::Task<tvn::Json> nativeIpPayload();
+  QString detectLocalIpAddress();
+  std::optional<QString> nativeRemoteApkFile() const;
+  static qint64 nativeBuildStamp(const QString &apkFile);
+  QStringList loadStageLinkSelectedTeamIds() const;
+
+  // --- remote registry and master role (remote_registry.cpp) ---------------
+  QString nativeRemoteKey(const TvnHttpRequest &request, const QString &cid, const QString &cname) const;
+  static QString nativeRemoteCidFrom(const TvnHttpRequest &request);
+  void registerNativeRemote(const TvnHttpRequest &request, const tvn::Json *payload = nullptr);
+  void unregisterNativeRemote(const TvnHttpRequest &request, const tvn::Json &body);
+  void syncNativeRemoteCount();
+  tvn::Json nativeRemoteSnapshot();
+  void setNativeRemoteRole(const tvn::Json &body);
+  bool nativeRemoteCommandAllowed(const tvn::Json &body) const;
+  static const QSet<QString> &masterOnlyRemoteCommands();
+
+  // --- loopback polling (loopback_poll.cpp) -----------------------------------
+  void startStatePolling();
+  void scheduleServerPoll(std::chrono::milliseconds delay);
+  QCoro::Task<> pollServerState();
+  QCoro::Task<> pollRemoteCommands();
+  QCoro::Task<> loadServerState(bool polling = false, bool preservePlayback = false);
+  bool serverPollScheduled() const { return m_serverPollTimer.isActive(); }
+  void cancelTimers() { m_serverPollTimer.stop(); }
+
+  // --- pushes (state_push.cpp) -----------------------------------------------
+  bool serverRunning() const override { return m_server.serverRunning; }
+  bool hasServer() const override { return bool(m_server.server); }
+  void markNativeStateChanged(bool teams = false) override;
+  QCoro::Task<> pushTeamsState() override;
+  QCoro::Task<> pushCurrentTeam(QString id);
+  // A state document set this current id: it needs no push of its own.
+  void noteCurrentIdApplied(const QString &id) { m_server.lastPushedCurrentId = id; }
+
+  // --- host name (host_name.cpp) ------------------------------------------------
+  static QCoro::Task<QString> loadOrCreateHostName(TvnPreferenceStore &store);
+  static QString readLegacyHostName(const TvnPreferenceStore &store);
+  static QString generateDefaultHostName();
+  // Where the generated name takes the machine's name from (tests give their own).
+  static void setMachineHostNameSource(std::function<QString()> source);
+  QCoro::Task<> loadSettings();
+  QCoro::Task<> setHostName(QString name);
+  Q_INVOKABLE void saveHostName(const QString &name);
+
+  // --- the state document's server section ------------------------------------
+  void writeHostNameState(tvn::Json &document) const;
+  void readState(const tvn::Json &document);
+
+  // --- reading ---------------------------------------------------------------
+  const TvnServerFields &fields() const { return m_server; }
+  bool serverStarting() const { return m_server.serverStarting; }
+  QString serverAddress() const { return m_server.serverAddress; }
+  QString serverUrl() const { return m_server.serverUrl; }
+  int remoteOnlineCount() const { return m_server.remoteOnlineCount; }
+  QString masterRemoteId() const { return m_server.masterRemoteId; }
+  QString hostRemoteStatusText() const;
+  TvnRemoteListModel *remotes() { return &m_remoteList; }
+  QString hostName() const { return m_server.hostName; }
+  bool deckSplitMode() const { return m_server.remoteDeckSplitMode; }
+
+ signals:
+  void serverChanged();
+  void hostNameChanged();
+  // The push of a current team has ended; its pending selection is settled.
+  void currentTeamPushed(const QString &id);
+
+ private:
+  friend struct TvnTestAccess;
+  void registerRoutes();
+  void applyDefaultEndpoint();
+  void setRemoteOnlineCount(int count);
+
+  TvnLogSink &m_log;
+  TvnRuntimeFolder &m_runtime;
+  TvnTeamSource &m_teams;
+  TvnLiveStateSource &m_live;
+  TvnPlaybackGate &m_playback;
+  TvnLocalStateStore &m_store;
+  TvnHostStateIntake &m_intake;
+  bool m_ended = false;
+  bool m_bootComplete = false;
+  TvnServerFields m_server;
+  TvnRouteTable m_routes;
+  TvnRemoteListModel m_remoteList;
+  QTimer m_serverPollTimer;
+  std::unique_ptr<QNetworkAccessManager> m_loopbackNetwork;
+  // The last state document sent, reused while nothing in it changed.
+  struct {
+    int teamsGeneration = -1;
+    QByteArray head, tail, bytes;
+  } m_lastStateDocument;
+};

@@ -1,0 +1,186 @@
+// The playback room alone, with fakes of its neighbours: a team source that
+// resolves stored tracks to files of the test, a log that keeps its lines,
+// and players that follow their commands at once.
+
+#include "host_test_access.h"
+#include "host_test_support.h"
+#include "log_sink.h"
+#include "notify_audit.h"
+#include "playback_engine.h"
+#include "runtime_folder.h"
+#include "team_source.h"
+#include "tvn_test_support.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono;
+using tvn::test::host::fake;
+
+namespace {
+
+class FakeLog final : public TvnLogSink {
+ public:
+  QStringList lines;
+  QStringList notices;
+  void appendLog(const QString &message) override { lines << message; }
+  void showShortcutNotice(const QString &text, bool) override { notices << text; }
+  void markHostInteraction() override {}
+  void markHostPlaybackActivity() override {}
+  milliseconds nextServerPollDelay(bool) const override { return milliseconds(500); }
+};
+
+class FakeRuntime final : public TvnRuntimeFolder {
+ public:
+  std::optional<QString> runtimeDir() const override { return std::nullopt; }
+  QCoro::Task<std::optional<QString>> findRuntimeDir() const override { co_return std::nullopt; }
+};
+
+// Stored tracks are file names inside the test's folder.
+class FakeTeams final : public TvnTeamSource {
+ public:
+  QString folder;
+  std::vector<TvnTeamPtr> list;
+  std::optional<QString> current;
+  TvnTeamsText text;
+  const std::vector<TvnTeamPtr> &teams() const override { return list; }
+  std::optional<QString> currentId() const override { return current; }
+  TvnTeamPtr teamById(const std::optional<QString> &id) const override {
+    for (const auto &t : list)
+      if (id && t->id == *id) return t;
+    return nullptr;
+  }
+  TvnTeamPtr currentTeam() const override {
+    if (auto t = teamById(current)) return t;
+    return list.empty() ? nullptr : list.front();
+  }
+  QCoro::Task<std::optional<QString>> resolveLibraryFile(std::optional<QString> stored) override {
+    if (!stored || stored->isEmpty()) co_return std::nullopt;
+    const QString path = folder + QLatin1Char('/') + *stored;
+    co_return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
+  }
+  QString relativeTrackPath(const QString &file) const override { return QFileInfo(file).fileName(); }
+  const TvnTeamsText &teamsText() const override { return text; }
+};
+
+TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(json)); }
+
+}  // namespace
+
+class PlaybackEngineTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+  FakeLog m_log;
+  FakeRuntime m_runtime;
+  FakeTeams m_teams;
+  std::unique_ptr<TvnPlaybackEngine> m_engine;
+
+ private slots:
+  void init() {
+    m_root = tvn::test::host::isolatedHost();
+    m_log = {};
+    m_teams = {};
+    m_teams.folder = m_root->path();
+    tvn::test::host::writeFile(m_root->path() + "/a.mp3");
+    tvn::test::host::writeFile(m_root->path() + "/b.mp3");
+    m_teams.list = {team(R"({"id":"a","name":"A","track":"a.mp3","volMain":80,"volCm":70})"),
+                    team(R"({"id":"b","name":"B","track":"b.mp3","volMain":0,"volCm":100})")};
+    m_teams.current = "a";
+    m_engine = std::make_unique<TvnPlaybackEngine>(m_log, m_runtime, m_teams);
+    m_engine->wireAudioPlayers();
+    m_engine->configureAudioPlayers();
+  }
+  void cleanup() { m_engine.reset(); }
+
+  // A team whose main volume is 0 raises the no-output warning once the boot
+  // is over, and every property that moved says so.
+  void followingATeamNotifiesItsVolumes() {
+    m_engine->setBootComplete(true);
+    QVERIFY(!m_engine->showNoOutputOverlay());
+    tvn::test::NotifyAudit audit({m_engine.get()});
+    m_engine->followSelectedTeam(m_teams.list[1]);
+    QVERIFY(m_engine->showNoOutputOverlay());
+    QCOMPARE(m_engine->volMain(), 0);
+    QVERIFY(audit.changedProperties().contains("TvnPlaybackEngine.showNoOutputOverlay"));
+    QCOMPARE(audit.staleProperties(), QStringList());
+  }
+
+  // A state document changes volumes and playing flags; the screens hear of each.
+  void readingADocumentNotifiesWhatMoved() {
+    tvn::test::NotifyAudit audit({m_engine.get()});
+    m_engine->readState(tvn::Json::parse(R"({"volTabata":20,"volSally":30,"cmRepeat":"3","isPlaying":true,"isCmPlaying":"yes"})"),
+                        nullptr, false);
+    QVERIFY(m_engine->mainPlaying());
+    QVERIFY(m_engine->cmPlaying());
+    QCOMPARE(m_engine->volTabata(), 20);
+    QCOMPARE(m_engine->cmRepeat(), QStringLiteral("3"));
+    QCOMPARE(audit.staleProperties(), QStringList());
+    // Kept playback: the flags stay.
+    m_engine->readState(tvn::Json::parse(R"({"isPlaying":false})"), nullptr, true);
+    QVERIFY(m_engine->mainPlaying());
+  }
+
+  // Play loads the current team's file, the gate then refuses a second source,
+  // and the global pause rewinds in pause-reset mode only while no deck is split.
+  void playGateAndPause_data() {
+    QTest::addColumn<bool>("deckSplit");
+    QTest::addColumn<qint64>("positionAfterPause");
+    QTest::newRow("whole deck rewinds") << false << qint64(0);
+    QTest::newRow("split deck keeps its place") << true << qint64(5'000'000);
+  }
+  void playGateAndPause() {
+    QFETCH(bool, deckSplit);
+    QFETCH(qint64, positionAfterPause);
+    m_teams.list[0] = team(R"({"id":"a","name":"A","track":"a.mp3","pauseResetMode":true})");
+    tvn::test::waitFor(m_engine->playMain());
+    auto *main = fake(m_engine->mainPlayer());
+    QVERIFY(main->ops.contains("source " + m_root->path() + "/a.mp3"));
+    QVERIFY(m_engine->mainPlaying());
+    QVERIFY(m_engine->stagePlaybackActive());
+    QVERIFY(m_engine->playbackBlocksTeamChange());
+    main->report(seconds(5));
+    const int plays = int(main->ops.count("play"));
+    tvn::test::waitFor(m_engine->playMain());
+    QCOMPARE(int(main->ops.count("play")), plays);
+
+    m_engine->pausePlaybackGlobal(false, deckSplit);
+    QVERIFY(!m_engine->mainPlaying());
+    QCOMPARE(qint64(m_engine->fields().mainPosition.count()), positionAfterPause);
+  }
+
+  // A main track whose file is gone plays nothing.
+  void missingTrackPlaysNothing() {
+    m_teams.list[0] = team(R"({"id":"a","name":"A","track":"gone.mp3"})");
+    tvn::test::waitFor(m_engine->playMain());
+    QVERIFY(!m_engine->mainPlaying());
+    QVERIFY(!fake(m_engine->mainPlayer())->ops.contains("play"));
+  }
+
+  // Quick volume changes of two teams end in one push naming both.
+  void volumePushIsDebounced() {
+    QSignalSpy due(m_engine.get(), &TvnPlaybackEngine::volumePushDue);
+    m_engine->scheduleVolumePush("a");
+    m_engine->scheduleVolumePush("b");
+    m_engine->scheduleVolumePush("a");
+    QVERIFY(due.wait(2000));
+    QCOMPARE(due.count(), 1);
+    QCOMPARE(due.first().first().value<QSet<QString>>(), (QSet<QString>{"a", "b"}));
+  }
+
+  // The live part of the state document follows the players.
+  void liveStateFollowsThePlayers() {
+    tvn::test::waitFor(m_engine->playMain());
+    fake(m_engine->mainPlayer())->report(milliseconds(12345));
+    tvn::Json head = tvn::Json::object(), tail = tvn::Json::object();
+    m_engine->writeLiveHead(head);
+    m_engine->writeLiveTail(tail);
+    QCOMPARE(head["mainPlaying"].get<bool>(), true);
+    QCOMPARE(head["currentTime"].get<double>(), 12.345);
+    QCOMPARE(head.begin().key(), std::string("locked"));
+    QCOMPARE(tail["activeSegment"].get<int>(), -1);
+  }
+};
+
+QObject *makePlaybackEngineTest() { return new PlaybackEngineTest; }
+#include "tst_playback_engine.moc"

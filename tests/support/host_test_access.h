@@ -1,0 +1,71 @@
+#pragma once
+// The tests' own way into the rooms of the host: the fields behind each room
+// and the hooks only a test sets. Production code never calls these.
+
+#include "tenvaro_desktop_page_state.h"
+
+#include <QHostAddress>
+#include <functional>
+
+struct TvnTestAccess {
+  // --- the page ------------------------------------------------------------
+  static void setDisposeObserver(TenvaroDesktopPageState &page, std::function<void(const QString &)> observer) {
+    page.m_disposeObserver = std::move(observer);
+  }
+
+  // --- the store -------------------------------------------------------------
+  static void setDiskSaveFaultHook(TvnLocalStateStore &store, std::function<void(const QString &)> hook) {
+    store.m_diskSaveFaultHook = std::move(hook);
+  }
+
+  // --- the boot --------------------------------------------------------------
+  static void setRuntimeSearchDirs(TvnHostBoot &boot, const QString &workingDir, const QString &executableDir) {
+    boot.m_runtimeSearchDirs = {workingDir, executableDir};
+  }
+  static void setBootComplete(TvnHostBoot &boot, bool complete) {
+    boot.m_bootComplete = complete;
+    emit boot.bootChanged();
+  }
+
+  // --- the team library ------------------------------------------------------
+  static void setTeams(TvnTeamLibrary &library, std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
+    library.setTeamsAndCurrent(std::move(teams), std::move(currentId));
+  }
+
+  // --- playback ----------------------------------------------------------------
+  static TvnPlaybackFields &playback(TvnPlaybackEngine &engine) { return engine.m_playback; }
+  static TvnPlaybackSettings &playbackSettings(TvnPlaybackEngine &engine) { return engine.m_settings; }
+  static void setPlaying(TvnPlaybackEngine &engine, bool main, bool extra, bool cm, bool special) {
+    auto &p = engine.m_playback;
+    p.mainPlaying = main;
+    p.extraTrackPlaying = extra;
+    p.isCmPlaying = cm;
+    p.specialPlaying = special;
+    engine.publish();
+  }
+  static void setCompetitionMode(TvnPlaybackEngine &engine, bool on) {
+    engine.m_playback.competitionMode = on;
+    engine.publish();
+  }
+
+  // --- the server --------------------------------------------------------------
+  static TvnServerFields &server(TvnHostServer &server) { return server.m_server; }
+  static void setEndpoint(TvnHostServer &server, const QHostAddress &address, quint16 port) {
+    server.m_server.bindAddress = address;
+    server.m_server.port = port;
+    server.m_server.boundPort = port;
+  }
+  static void setServerRunning(TvnHostServer &server, bool running) {
+    server.m_server.serverRunning = running;
+    emit server.serverChanged();
+  }
+
+  // --- peer sync ---------------------------------------------------------------
+  static TvnPeerSyncFields &peerSync(TvnPeerSync &peers) { return peers.m_peerSync; }
+  static void setServerId(TvnPeerSync &peers, const QString &id) { peers.m_peerSync.stageLinkServerId = id; }
+
+  // --- the team library's memory of resolved track texts ----------------------
+  static const QHash<QString, std::optional<QString>> &trackFileCache(const TvnTeamLibrary &library) {
+    return library.m_trackFileCache;
+  }
+};
