@@ -12,7 +12,7 @@ packages=(
   qt6-qpa-plugins qt6-l10n-tools qt6-translations-l10n libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
-  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qtmultimedia
+  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
   qml6-module-qtqml-models qml6-module-qtqml
   # Qt Multimedia's GStreamer backend plays without a sound device
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav

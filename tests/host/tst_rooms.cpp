@@ -5,6 +5,7 @@
 #include "host_test_support.h"
 #include "notify_audit.h"
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_clock.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 
@@ -54,6 +55,45 @@ class RoomsTest : public QObject {
     }
     QVERIFY(files > 50);
     QCOMPARE(offenders, QStringList());
+  }
+
+  // The rooms write their own keys; the document they make together keeps
+  // its bytes, key order and number forms included, in the file and in the
+  // preference copy.
+  void savedDocumentKeepsItsBytes() {
+    auto fixture = [](const QString &name) {
+      QFile file(QStringLiteral(TVN_SOURCE_DIR "/tests/host/fixtures/") + name);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    TenvaroDesktopPageState host;
+    std::vector<TvnTeamPtr> teams;
+    for (const auto &entry : tvn::Json::parse(fixture("state_teams.json").toStdString()))
+      teams.push_back(TvnTeam::fromJson(entry));
+    QCOMPARE(int(teams.size()), 2);
+    TvnTestAccess::setTeams(*host.teams(), teams, QStringLiteral("b"));
+    auto &p = TvnTestAccess::playback(*host.playback());
+    p.volMain = 55;
+    p.volCm = 0;
+    p.cmRepeat = "3";
+    p.volTabata = 20;
+    p.volSally = 100;
+    auto &s = TvnTestAccess::peerSync(*host.peerSync());
+    s.stageLinkServerId = "tvn-x";
+    s.stageLinkOutbox = {tvn::Json::parse("{\"id\":\"e1\",\"type\":\"team.upsert\",\"payload\":{\"n\":12.0}}")};
+    s.stageLinkSeenEventIds = {"x1", "x2"};
+    s.stageLinkSongDecisions = tvn::Json::parse("{\"k\":{\"a\":1}}");
+    const qint64 snoozeMs = 1797425632152;
+    s.stageLinkNoticeSnoozedUntil = QDateTime::fromMSecsSinceEpoch(snoozeMs);
+    s.stageLinkLastNotice = tvn::Json::parse("{\"t\":\"x\"}");
+    tvn::test::waitFor(host.store()->saveLocalState());
+
+    const QByteArray snooze = tvnIsoLocal(snoozeMs * 1000).toUtf8();
+    QFile saved(TvnLocalStateStore::localConfigFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), fixture("state_document_file.json").replace("@SNOOZE@", snooze));
+    const QString copy =
+        TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state")).value_or(QString());
+    QCOMPARE(copy.toUtf8(), fixture("state_document_compact.json").replace("@SNOOZE@", snooze));
   }
 
   // Each main operation, with every room watched: a property that moved

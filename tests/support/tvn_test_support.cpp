@@ -1,6 +1,6 @@
 #include "tvn_test_support.h"
 
-#include "tenvaro_desktop_page_state.h"
+#include "host_server.h"
 
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
