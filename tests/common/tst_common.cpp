@@ -190,7 +190,8 @@ class CommonTest : public QObject {
     QString reported;
     bool ran = false;
     auto failing = [&]() -> QCoro::Task<> {
-      co_await tvn::sleepFor(std::chrono::milliseconds(5));
+      auto delay = tvn::sleepFor(std::chrono::milliseconds(5));
+      co_await delay;
       ran = true;
       throw std::runtime_error("kaputt");
     };
@@ -205,7 +206,8 @@ class CommonTest : public QObject {
     auto step = [&](QString name, int ms, bool fail) -> std::function<QCoro::Task<>()> {
       return [&order, name, ms, fail]() -> QCoro::Task<> {
         order << name + " start";
-        co_await tvn::sleepFor(std::chrono::milliseconds(ms));
+        auto working = tvn::sleepFor(std::chrono::milliseconds(ms));
+        co_await working;
         order << name + " end";
         if (fail) throw std::runtime_error("step failed");
       };
@@ -214,7 +216,8 @@ class CommonTest : public QObject {
     auto first = chain.run(step("a", 30, false));
     auto catching = [&chain, &secondFailed](std::function<QCoro::Task<>()> failing) -> QCoro::Task<> {
       try {
-        co_await chain.run(std::move(failing));
+        auto running = chain.run(std::move(failing));
+        co_await running;
       } catch (const std::runtime_error &) {
         secondFailed = true;
       }
