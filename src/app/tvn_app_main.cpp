@@ -43,7 +43,8 @@ QCoro::Task<> appMain(QQuickView &view) {
   QPointer<QQuickView> window(&view);
   prepareEngine(*view.engine());
   initializeMediaEngine();
-  co_await initializeTvnAccountService();
+  auto accounts = initializeTvnAccountService();
+  co_await accounts;
   TvnLocaleController::instance().initialize();
   if (!window) co_return;
   window->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -63,7 +63,8 @@ QCoro::Task<> TvnAppState::loadMode() {
   QPointer<TvnAppState> self(this);
   // Reading is asynchronous like every preference access, so the loading page
   // gets its first frame before the mode decides the page.
-  co_await tvn::sleepFor(std::chrono::milliseconds(0));
+  auto firstFrame = tvn::sleepFor(std::chrono::milliseconds(0));
+  co_await firstFrame;
   if (!tvn::stillAlive(self)) co_return;
   const auto mode = tvn::appmode::fromStorage(TvnPreferenceStore::instance().getString(kModeKey));
   if (!tvn::stillAlive(self)) co_return;

@@ -223,7 +223,8 @@ QCoro::Task<> TvnPlaybackEngine::warmAllMainTracksInBackground() {
   bool again = true;
   while (again) {
     m_playback.mainTrackWarmupRerun = false;
-    co_await runMainTrackWarmupPass();
+    auto pass = runMainTrackWarmupPass();
+    co_await pass;
     if (!self) {
       run->finish();
       co_return;
@@ -268,7 +269,8 @@ QCoro::Task<> TvnPlaybackEngine::runMainTrackWarmupPass() {
         auto pending9 = loadMainTrackIntoMemory(f);
         const bool loaded = co_await pending9;
         if (!self) co_return;
-        co_await tvn::sleepFor(std::chrono::milliseconds(0));
+        auto yielding = tvn::sleepFor(std::chrono::milliseconds(0));
+        co_await yielding;
         if (!self) co_return;
         if (!loaded) ++unavailable;
       }
@@ -327,9 +329,13 @@ QCoro::Task<> TvnPlaybackEngine::prepareCompetitionTrack() {
     m_playback.competitionReadyTrackPath.reset();
     publish();
   }
-  bool ok = co_await prepareCurrentMainTrackAudio();
+  auto preparing = prepareCurrentMainTrackAudio();
+  bool ok = co_await preparing;
   if (!self) co_return;
-  if (ok) ok = co_await ensureMainTrackLoaded();
+  if (ok) {
+    auto loading = ensureMainTrackLoaded();
+    ok = co_await loading;
+  }
   if (!self || m_ended || m_playback.competitionPrepareRequest != request) co_return;
   const TvnTeamPtr now = m_teams.currentTeam();
   if (!now || now->id != team->id) co_return;

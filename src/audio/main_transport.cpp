@@ -123,16 +123,19 @@ QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {
   m_log.markHostInteraction();
   if (!allowActiveCutCapture && stagePlaybackActive()) co_return;
   QPointer<TvnPlaybackEngine> self(this);
-  co_await stopMainTrackWarmupForPlayback();
+  auto warmupStopping = stopMainTrackWarmupForPlayback();
+  co_await warmupStopping;
   if (!self) co_return;
-  co_await mainTransportIdle();
+  auto transportIdle = mainTransportIdle();
+  co_await transportIdle;
   if (!self) co_return;
   if (m_ended) {
     resumeMainTrackWarmupAfterPlayback();
     co_return;
   }
   if (m_playback.competitionMode && !competitionTrackReady()) {
-    co_await prepareCompetitionTrack();
+    auto competitionPreparing = prepareCompetitionTrack();
+    co_await competitionPreparing;
     if (!self) co_return;
     if (!competitionTrackReady()) {
       resumeMainTrackWarmupAfterPlayback();
@@ -146,7 +149,8 @@ QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {
     resumeMainTrackWarmupAfterPlayback();
     co_return;
   }
-  const bool loaded = co_await ensureMainTrackLoaded();
+  auto loading = ensureMainTrackLoaded();
+  const bool loaded = co_await loading;
   if (!self) co_return;
   if (!loaded) {
     resumeMainTrackWarmupAfterPlayback();
@@ -168,7 +172,8 @@ QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {
     publish();
   }
   m_log.markHostPlaybackActivity();
-  co_await pushPlaybackState();
+  auto pushing = pushPlaybackState();
+  co_await pushing;
 }
 
 void TvnPlaybackEngine::pausePlaybackGlobal(bool preserveMainPosition, bool deckSplit) {
@@ -222,7 +227,8 @@ QCoro::Task<> TvnPlaybackEngine::resetMain() {
   m_log.markHostInteraction();
   if (m_playback.mainPlaying) co_return;
   QPointer<TvnPlaybackEngine> self(this);
-  co_await ensureMainTrackLoaded();
+  auto loading = ensureMainTrackLoaded();
+  co_await loading;
   if (!self) co_return;
   m_mainPlayer->seek(microseconds(0));
   if (!m_ended) {
@@ -233,7 +239,8 @@ QCoro::Task<> TvnPlaybackEngine::resetMain() {
     m_playback.activeExtraTrackId.reset();
     publish();
   }
-  co_await pushPlaybackState();
+  auto pushing = pushPlaybackState();
+  co_await pushing;
 }
 
 QCoro::Task<> TvnPlaybackEngine::seekMain(microseconds position) {
@@ -241,7 +248,8 @@ QCoro::Task<> TvnPlaybackEngine::seekMain(microseconds position) {
   auto pending2 = m_mainTransportChain.run([self, position]() -> QCoro::Task<> {
     if (!self) co_return;
     self->m_log.markHostInteraction();
-    const bool loaded = co_await self->ensureMainTrackLoaded();
+    auto loading = self->ensureMainTrackLoaded();
+    const bool loaded = co_await loading;
     if (!self || !loaded) co_return;
     const microseconds target = position.count() < 0 ? microseconds(0) : position;
     self->m_mainPlayer->seek(target);
@@ -252,7 +260,8 @@ QCoro::Task<> TvnPlaybackEngine::seekMain(microseconds position) {
       self->m_playback.activeCutEnd.reset();
       self->publish();
     }
-    co_await self->pushPlaybackState();
+    auto pushing = self->pushPlaybackState();
+    co_await pushing;
   });
   co_await pending2;
 }

@@ -5,6 +5,7 @@
 // converted arguments, futures). Start the task or future in a statement of
 // its own and await the named result: `auto work = QtConcurrent::run(...);
 // co_await work;`, `auto pending = resolve(text); co_await pending;`.
+// scripts/check-named-co-await.sh lists every co_await that does otherwise.
 // Every asynchronous step of a page checks that its owner still
 // exists after each co_await (keep a QPointer and test it), and work that is
 // "started without waiting" goes through startDetached so it is kept alive to

@@ -51,5 +51,6 @@ class TvnDialogService {
 // hands back the picker's result unchanged, "cancelled" included.
 template <typename T>
 QCoro::Task<T> runVisibleNativePicker(std::function<QCoro::Task<T>()> picker) {
-  co_return co_await picker();
+  auto picking = picker();
+  co_return co_await picking;
 }

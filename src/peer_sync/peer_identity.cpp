@@ -103,7 +103,8 @@ QCoro::Task<> TvnPeerSync::setStageLinkPeerAddress(QString text) {
     m_peerSync.stageLinkPeerServerIds.clear();
     m_peerSync.stageLinkPeerFailures.clear();
     m_peerSync.stageLinkPeerRetryAt.clear();
-    co_await clearStageLinkAutoConnect();
+    auto clearing = clearStageLinkAutoConnect();
+    co_await clearing;
     if (!self) co_return;
   } else if (!m_peerSync.stageLinkPeers.contains(address)) {
     m_peerSync.stageLinkPeers.push_back(address);

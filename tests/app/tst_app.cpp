@@ -239,7 +239,10 @@ class AppTest : public QObject {
     QFETCH(QString, messagePart);
     auto factory = [behaviour]() -> QCoro::Task<std::unique_ptr<TvnAccountService>> {
       if (behaviour == 1) throw std::runtime_error("offline");
-      if (behaviour == 2) co_await tvn::sleepFor(std::chrono::milliseconds(3000));
+      if (behaviour == 2) {
+        auto hanging = tvn::sleepFor(std::chrono::milliseconds(3000));
+        co_await hanging;
+      }
       co_return std::make_unique<AvailableService>();
     };
     QElapsedTimer timer;

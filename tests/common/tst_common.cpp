@@ -1,6 +1,8 @@
 // Shared helpers: ordered JSON, strict UTF-8, number readers, preferences,
-// detached tasks, method channels are in native_host.
+// detached tasks, and the check that every co_await awaits a named value;
+// method channels are in native_host.
 
+#include "host_test_support.h"
 #include "tvn_async.h"
 #include "tvn_json.h"
 #include "tvn_numbers.h"
@@ -11,11 +13,33 @@
 #include "tvn_test_support.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <limits>
 #include <qcoro/qcorotask.h>
 
 using tvn::Json;
+
+namespace {
+
+struct ScriptRun {
+  QString output;  // stdout and stderr together
+  int exitCode = -1;
+};
+
+// Runs scripts/check-named-co-await.sh over `folders` (its own default folders
+// when empty).
+ScriptRun checkNamedCoAwait(const QStringList &folders = {}) {
+  QProcess proc;
+  proc.setProcessChannelMode(QProcess::MergedChannels);
+  const QString script = QStringLiteral(TVN_SOURCE_DIR "/scripts/check-named-co-await.sh");
+  proc.start(QStringLiteral("bash"), QStringList{script} + folders);
+  if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit)
+    return {QStringLiteral("the check did not finish: ") + proc.errorString(), -1};
+  return {QString::fromUtf8(proc.readAll()), proc.exitCode()};
+}
+
+}  // namespace
 
 class CommonTest : public QObject {
   Q_OBJECT
@@ -190,7 +214,8 @@ class CommonTest : public QObject {
     QString reported;
     bool ran = false;
     auto failing = [&]() -> QCoro::Task<> {
-      co_await tvn::sleepFor(std::chrono::milliseconds(5));
+      auto delay = tvn::sleepFor(std::chrono::milliseconds(5));
+      co_await delay;
       ran = true;
       throw std::runtime_error("kaputt");
     };
@@ -205,7 +230,8 @@ class CommonTest : public QObject {
     auto step = [&](QString name, int ms, bool fail) -> std::function<QCoro::Task<>()> {
       return [&order, name, ms, fail]() -> QCoro::Task<> {
         order << name + " start";
-        co_await tvn::sleepFor(std::chrono::milliseconds(ms));
+        auto working = tvn::sleepFor(std::chrono::milliseconds(ms));
+        co_await working;
         order << name + " end";
         if (fail) throw std::runtime_error("step failed");
       };
@@ -214,7 +240,8 @@ class CommonTest : public QObject {
     auto first = chain.run(step("a", 30, false));
     auto catching = [&chain, &secondFailed](std::function<QCoro::Task<>()> failing) -> QCoro::Task<> {
       try {
-        co_await chain.run(std::move(failing));
+        auto running = chain.run(std::move(failing));
+        co_await running;
       } catch (const std::runtime_error &) {
         secondFailed = true;
       }
@@ -240,6 +267,23 @@ class CommonTest : public QObject {
     // Without an installed service every picker reports "cancelled".
     QVERIFY(!tvn::test::waitFor(TvnPickerService::instance().pickFile({})));
     QVERIFY(!tvn::test::waitFor(TvnDialogService::instance().confirm({})));
+  }
+
+  // GCC 12 may destroy the temporaries of a co_await expression twice, so the
+  // sources await named tasks only. Each offending line is printed here.
+  void everyCoAwaitAwaitsANamedValue() {
+    const ScriptRun run = checkNamedCoAwait();
+    QCOMPARE(run.output, QString());
+    QCOMPARE(run.exitCode, 0);
+  }
+
+  void namedCoAwaitCheckFlagsOnlyAwaitedTemporaries() {
+    QTemporaryDir dir;
+    tvn::test::host::writeFile(dir.filePath("temporary.cpp"), "co_await f();\n");
+    tvn::test::host::writeFile(dir.filePath("named.cpp"), "auto p = f();\nco_await p;\n");
+    const ScriptRun run = checkNamedCoAwait({dir.path()});
+    QCOMPARE(run.output, dir.filePath("temporary.cpp") + ":1: co_await f();\n");
+    QCOMPARE(run.exitCode, 1);
   }
 };
 

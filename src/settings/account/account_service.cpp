@@ -43,7 +43,8 @@ QCoro::Task<> runBackend(TvnAccountBackendFactory factory, QPointer<InitRace> ra
   std::unique_ptr<TvnAccountService> service;
   QString error;
   try {
-    service = co_await factory();
+    auto creating = factory();
+    service = co_await creating;
     if (!service) error = QStringLiteral("kein Dienst erhalten");
   } catch (const std::exception &e) {
     error = QString::fromUtf8(e.what());
