@@ -312,6 +312,12 @@ void TvnPlaybackEngine::end() { m_ended = true; }
 
 void TvnPlaybackEngine::cancelTimers() { m_volumePushTimer.stop(); }
 
+void TvnPlaybackEngine::disposeAnalyzerBands() {
+  ++m_playback.analyzerDelayToken;
+  m_playback.smoothedAnalyzerBands.clear();
+  m_liveAnalyzerBands.clear();
+}
+
 void TvnPlaybackEngine::cancelPlayerSubscriptions() {
   for (const auto &subscription : m_playerSubscriptions) disconnect(subscription);
   m_playerSubscriptions.clear();

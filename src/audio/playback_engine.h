@@ -175,6 +175,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void cancelTimers();
   void cancelPlayerSubscriptions();
   void disposePlayers();
+  // Bands still on their way through the analyzer delay are dropped.
+  void disposeAnalyzerBands();
 
   // --- reading ---------------------------------------------------------------
   const TvnPlaybackFields &fields() const { return m_playback; }

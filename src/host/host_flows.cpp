@@ -3,6 +3,8 @@
 #include "tvn_async.h"
 #include "host_flows.h"
 
+#include "host_keyboard.h"
+
 #include "host_boot.h"
 #include "host_log.h"
 #include "host_screens.h"
@@ -136,7 +138,7 @@ QCoro::Task<> TvnHostFlows::loadLocalState() {
   }
 }
 
-void TvnHostFlows::dispose(const std::function<void(const QString &)> &observer) {
+void TvnHostFlows::dispose(TvnHostKeyboard &keyboard, const std::function<void(const QString &)> &observer) {
   if (m_ended) return;
   m_ended = true;
   auto step = [&observer](const char *name) {
@@ -162,6 +164,10 @@ void TvnHostFlows::dispose(const std::function<void(const QString &)> &observer)
   r.screens.clearExportProgress();
   step("cancelStageLinkTimers");
   r.peerSync.cancelTimers();
+  step("removeKeyboardHandler");
+  keyboard.remove();
+  step("disposeAnalyzerBandsNotifier");
+  r.playback.disposeAnalyzerBands();
   step("cancelPlayerSubscriptions");
   r.playback.cancelPlayerSubscriptions();
   step("disposePlayers");

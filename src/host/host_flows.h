@@ -22,6 +22,7 @@ class TvnTeamLibrary;
 class TvnPlaybackEngine;
 class TvnPeerSync;
 class TvnHostServer;
+class TvnHostKeyboard;
 
 struct TvnHostRooms {
   TvnHostLog &log;
@@ -50,7 +51,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> loadDesktopSettings();
   QCoro::Task<> loadLocalState();
   // The end of the page, in its order; each step's name goes to the observer.
-  void dispose(const std::function<void(const QString &)> &observer);
+  void dispose(TvnHostKeyboard &keyboard, const std::function<void(const QString &)> &observer);
   bool mounted() const { return !m_ended; }
 
   // --- state documents -------------------------------------------------------

@@ -12,7 +12,9 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_playback(m_log, m_boot, m_library, this),
       m_peerSync(m_log, m_store, m_library, m_playback, this),
       m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server}, this),
-      m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, this) {
+      m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, this),
+      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server},
+      m_keyboard(m_rooms, this) {
   // The local state document, in its key order: each room writes its own keys.
   m_store.setSections([this] { return m_library.teamsText().teamsJson; },
                       {[this](tvn::Json &doc) { m_library.writeState(doc); },
@@ -21,7 +23,7 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
                        [this](tvn::Json &doc) { m_playback.writeExtraTrackSettingsState(doc); },
                        [this](tvn::Json &doc) { m_peerSync.writeState(doc); }});
   m_peerSync.registerRoutes(m_server.routes());
-  tvnWireHostRooms({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server}, m_flows);
+  tvnWireHostRooms(m_rooms, m_flows);
 }
 
 TenvaroDesktopPageState::~TenvaroDesktopPageState() { dispose(); }
@@ -31,7 +33,8 @@ void TenvaroDesktopPageState::initState() {
   m_started = true;
   m_playback.wireAudioPlayers();
   m_playback.configureAudioPlayers();
+  m_keyboard.install();
   m_boot.startClock();
 }
 
-void TenvaroDesktopPageState::dispose() { m_flows.dispose(m_disposeObserver); }
+void TenvaroDesktopPageState::dispose() { m_flows.dispose(m_keyboard, m_disposeObserver); }

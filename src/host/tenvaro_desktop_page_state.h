@@ -5,6 +5,7 @@
 
 #include "host_boot.h"
 #include "host_flows.h"
+#include "host_keyboard.h"
 #include "host_log.h"
 #include "host_screens.h"
 #include "host_server.h"
@@ -58,6 +59,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnPeerSync *peerSync() { return &m_peerSync; }
   TvnHostServer *server() { return &m_server; }
   TvnHostFlows *flows() { return &m_flows; }
+  TvnHostKeyboard *keyboard() { return &m_keyboard; }
 
  private:
   friend struct TvnTestAccess;
@@ -73,6 +75,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnPeerSync m_peerSync;
   TvnHostFlows m_flows;
   TvnHostServer m_server;
+  TvnHostRooms m_rooms;
+  TvnHostKeyboard m_keyboard;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };

@@ -3,6 +3,7 @@
 #include "native_audio_channel.h"
 #include "tvn_app_main.h"
 #include "tvn_async.h"
+#include "tvn_qml_services.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,6 +18,9 @@ MainPlimsaWindow::MainPlimsaWindow() {
 }
 
 void MainPlimsaWindow::start() {
+  // The platform services the program brings: pickers and confirmations open
+  // as dialogs over this window.
+  tvn::widgets::installDialogServices(this, engine());
   tvn::host::installNativeAudioChannel();
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();

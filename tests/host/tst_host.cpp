@@ -10,6 +10,7 @@
 #include "tvn_numbers.h"
 #include "tvn_test_support.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -78,26 +79,76 @@ class HostTest : public QObject {
     QVERIFY(ticks.count() >= 1);
   }
 
+  // The end of the page, as the host does it: main tracks in memory dropped,
+  // the clock stopped, the export progress removed, the keyboard handler
+  // removed, the analyzer bands let go, the players' subscriptions cancelled,
+  // the players disposed (main, extra, count-master, special), and last the
+  // server closed. Each fact is watched, so the order is the host's, whatever
+  // the steps are called.
   void endRunsItsStepsInOrderOnce() {
     {
       TenvaroDesktopPageState host;
       host.initState();
-      TvnTestAccess::setDisposeObserver(host, [](const QString &step) { g_log.push_back(step); });
+      TvnTestAccess::setEndpoint(*host.server(), QHostAddress::LocalHost, 0);
+      host.server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+      tvn::test::waitFor(host.server()->startServer());
+      QVERIFY(host.server()->hasServer());
+      TvnTestAccess::playback(*host.playback()).mainTrackMemory.insert("x", "bytes");
+      host.screens()->showExportProgress("Export", 0.5);
+      host.playback()->setMainLiveAnalyzerBands({0.5, 0.5});
+      auto *main = tvn::test::host::fake(host.playback()->mainPlayer());
+      const std::vector<std::pair<QString, std::function<bool()>>> facts = {
+          {"main tracks dropped", [&] { return host.playback()->fields().mainTrackMemory.isEmpty(); }},
+          {"clock stopped", [&] { return !host.boot()->clockRunning(); }},
+          {"export progress removed", [&] { return !host.screens()->exportProgressShown(); }},
+          {"keyboard handler removed", [&] { return !host.keyboard()->installed(); }},
+          {"bands let go", [&] { return host.playback()->mainLiveAnalyzerBands().isEmpty(); }},
+          {"subscriptions cancelled", [&] { return main->positionListeners() == 0; }},
+          {"main disposed", [&] { return g_log.contains("dispose main"); }},
+          {"extra disposed", [&] { return g_log.contains("dispose extra"); }},
+          {"count-master disposed", [&] { return g_log.contains("dispose countmaster"); }},
+          {"special disposed", [&] { return g_log.contains("dispose special"); }},
+          {"server closed", [&] { return !host.server()->hasServer(); }},
+      };
+      // Which facts hold, seen at each step and once more after the end.
+      std::vector<std::vector<bool>> seen;
+      auto look = [&] {
+        std::vector<bool> now;
+        for (const auto &fact : facts) now.push_back(fact.second());
+        seen.push_back(now);
+      };
+      TvnTestAccess::setDisposeObserver(host, [&](const QString &) { look(); });
       g_log.clear();
+      look();
+      for (const auto &fact : facts) QVERIFY2(!seen.front()[&fact - &facts[0]], qPrintable(fact.first));
       host.dispose();
-      QCOMPARE(g_log, (QStringList{"clearMainTrackMemory", "cancelTimers", "removeExportProgress",
-                                   "cancelStageLinkTimers", "cancelPlayerSubscriptions", "disposePlayers",
-                                   "dispose main", "dispose extra", "dispose countmaster", "dispose special",
-                                   "closeServer"}));
-      QVERIFY(!host.boot()->clockRunning());
+      look();
+      auto firstSeen = [&](std::size_t i) {
+        for (std::size_t k = 0; k < seen.size(); ++k)
+          if (seen[k][i]) return int(k);
+        return -1;
+      };
+      int previous = 0;
+      for (std::size_t i = 0; i < facts.size(); ++i) {
+        const int at = firstSeen(i);
+        QVERIFY2(at > 0, qPrintable(facts[i].first + " never happened"));
+        QVERIFY2(at >= previous, qPrintable(facts[i].first + " came too early"));
+        previous = at;
+      }
+      // The players go in their order, after the subscriptions.
+      QCOMPARE(g_log, (QStringList{"dispose main", "dispose extra", "dispose countmaster", "dispose special"}));
+      QVERIFY(firstSeen(5) < firstSeen(6));
+      QVERIFY(firstSeen(0) < firstSeen(10));
       QVERIFY(!host.mounted());
       g_log.clear();
+      const auto steps = seen.size();
       host.dispose();
       host.log()->appendLog("after the end");
       host.log()->showShortcutNotice("after the end");
+      QCOMPARE(seen.size(), steps);
       QVERIFY(g_log.isEmpty());
-      QVERIFY(host.log()->logLines().isEmpty());
       QVERIFY(!host.log()->noticeVisible());
+      QVERIFY(!host.log()->logLines().contains(QRegularExpression("after the end")));
     }
     QVERIFY(g_log.isEmpty());  // the destructor does not end the page twice
   }

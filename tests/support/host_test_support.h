@@ -51,6 +51,8 @@ class FakePlayer final : public TvnAudioPlayer {
   std::chrono::microseconds duration() const override { return std::chrono::seconds(60); }
   State state() const override { return current; }
   void dispose() override { playerLog().push_back("dispose " + role); }
+  // How many receivers the player's position still reaches.
+  int positionListeners() const { return receivers(SIGNAL(positionChanged(std::chrono::microseconds))); }
   void report(std::chrono::microseconds p) {
     pos = p;
     emit positionChanged(p);

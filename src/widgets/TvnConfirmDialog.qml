@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// A question with a plain "no" and a filled "yes". Closing it any other way
+// (Escape, a tap outside) answers nothing.
+Popup {
+    id: dialog
+    objectName: "confirm-dialog"
+    property string title: ""
+    property string message: ""
+    property string cancelLabel: ""
+    property string confirmLabel: ""
+    property bool destructive: false
+    signal done(var result)
+
+    property var answer: undefined
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 440) - 32)
+    padding: 0
+    onClosed: done(answer === true)
+
+    function answerWith(value) {
+        answer = value
+        close()
+    }
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+
+    background: TvnCard { strong: true }
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        Item { implicitHeight: 8 }
+        Text {
+            objectName: "confirm-dialog-title"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: dialog.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.text
+            font.pixelSize: 19
+            font.weight: Font.Bold
+        }
+        Text {
+            objectName: "confirm-dialog-message"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            text: dialog.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.textSecondary
+            font.pixelSize: 15
+            lineHeight: 1.15
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.bottomMargin: 22
+            Layout.topMargin: 6
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            AbstractButton {
+                id: cancelButton
+                objectName: "confirm-dialog-cancel"
+                text: dialog.cancelLabel
+                implicitHeight: 42
+                implicitWidth: cancelText.implicitWidth + 36
+                onClicked: dialog.answerWith(false)
+                background: Rectangle {
+                    radius: height / 2
+                    color: cancelButton.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+                    border.color: TvnColors.hairline
+                }
+                contentItem: Text {
+                    id: cancelText
+                    text: cancelButton.text
+                    textFormat: Text.PlainText
+                    color: TvnColors.text
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            AbstractButton {
+                id: confirmButton
+                objectName: "confirm-dialog-confirm"
+                text: dialog.confirmLabel
+                implicitHeight: 42
+                implicitWidth: confirmText.implicitWidth + 36
+                onClicked: dialog.answerWith(true)
+                readonly property color fill: dialog.destructive ? TvnColors.alertRed : TvnColors.primaryPink
+                background: Rectangle {
+                    radius: height / 2
+                    color: confirmButton.down ? Qt.darker(confirmButton.fill, 1.15) : confirmButton.fill
+                }
+                contentItem: Text {
+                    id: confirmText
+                    text: confirmButton.text
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+}
