@@ -219,6 +219,22 @@ class PushAndPollTest : public QObject {
     QTRY_VERIFY(host->server()->serverPollScheduled() || host->server()->fields().serverPollInFlight);
   }
 
+  // Every request of the host to its own server has a connection of its own,
+  // closed once the answer is in: a poll cycle (two reads) and a post make
+  // three connections, and none of them stays open.
+  void loopbackRequestsTakeOneConnectionEach() {
+    auto host = startedHost();
+    int accepted = 0;
+    for (QTcpServer *tcp : TvnTestAccess::listeners(*host->server()))
+      connect(tcp, &QTcpServer::newConnection, tcp, [&accepted] { ++accepted; });
+    tvn::test::waitFor(host->server()->pollServerState());
+    tvn::test::waitFor(host->server()->setHostName(QStringLiteral("Halle 2")));
+    TvnTestAccess::setServerRunning(*host->server(), false);  // no further cycle
+    QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Halle 2"));
+    QCOMPARE(accepted, 3);
+    QTRY_COMPARE(TvnTestAccess::openConnections(*host->server()), 0);
+  }
+
   // A reload still on its way when the page ends finds the page gone.
   void pageEndsDuringAReload() {
     auto host = startedHost();
