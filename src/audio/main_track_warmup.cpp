@@ -220,20 +220,27 @@ QCoro::Task<> TvnPlaybackEngine::warmAllMainTracksInBackground() {
   auto run = std::make_shared<TvnWarmupRun>();
   m_warmupRun = run;
   m_playback.mainTrackWarmupRunning = true;
-  bool again = true;
-  while (again) {
-    m_playback.mainTrackWarmupRerun = false;
-    auto pass = runMainTrackWarmupPass();
-    co_await pass;
-    if (!self) {
-      run->finish();
-      co_return;
+  // Every start of playback waits for the run, so it ends whatever ends the
+  // passes; an error of a pass then goes on to the caller.
+  std::exception_ptr failure;
+  try {
+    bool again = true;
+    while (again) {
+      m_playback.mainTrackWarmupRerun = false;
+      auto pass = runMainTrackWarmupPass();
+      co_await pass;
+      if (!self) break;
+      again = m_playback.mainTrackWarmupRerun && !m_playback.mainTrackWarmupPaused && !stagePlaybackActive();
     }
-    again = m_playback.mainTrackWarmupRerun && !m_playback.mainTrackWarmupPaused && !stagePlaybackActive();
+  } catch (...) {
+    failure = std::current_exception();
   }
-  m_playback.mainTrackWarmupRunning = false;
-  if (m_warmupRun == run) m_warmupRun.reset();
+  if (self) {
+    m_playback.mainTrackWarmupRunning = false;
+    if (m_warmupRun == run) m_warmupRun.reset();
+  }
   run->finish();
+  if (failure) std::rethrow_exception(failure);
 }
 
 QCoro::Task<> TvnPlaybackEngine::runMainTrackWarmupPass() {

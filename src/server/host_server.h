@@ -11,7 +11,6 @@
 
 #include <QAbstractListModel>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
@@ -81,7 +80,9 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> loadHostInfo();
   // "http://127.0.0.1:<port>": where the host reaches its own server.
   QString loopbackBase() const;
-  QNetworkAccessManager *loopbackNetwork();
+  // What the host's requests to itself are made under (each has a client of
+  // its own, see tvn_loopback_client.h); closing the server ends them.
+  QObject *loopbackNetwork();
   // Routes that change state open once the boot loaded the local document.
   void setLocalStateLoaded(bool loaded) { m_server.localStateLoaded = loaded; }
   void setBootComplete(bool complete) { m_bootComplete = complete; }
@@ -185,7 +186,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRouteTable m_routes;
   TvnRemoteListModel m_remoteList;
   QTimer m_serverPollTimer;
-  std::unique_ptr<QNetworkAccessManager> m_loopbackNetwork;
+  std::unique_ptr<QObject> m_loopbackNetwork;
   // The last state document sent, reused while nothing in it changed.
   struct {
     int teamsGeneration = -1;

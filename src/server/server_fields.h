@@ -57,6 +57,9 @@ struct TvnServerFields {
   QDateTime lastPlaybackPushAt = QDateTime::fromMSecsSinceEpoch(0);
   std::optional<QString> lastPushedCurrentId;
   bool pushingCurrentTeam = false;
+  // A current team asked to be pushed while a push ran; the newest one, pushed
+  // once the running push has ended.
+  std::optional<QString> queuedCurrentTeamId;
   int remoteOnlineCount = 0;
   QHash<QString, QDateTime> remoteLastSeen;
   std::vector<TvnRemoteProfile> remoteProfiles;  // insertion order

@@ -17,7 +17,6 @@
 #include "tvn_http.h"
 #include "tvn_loopback_client.h"
 
-#include <QNetworkProxy>
 #include <QTcpServer>
 
 using tvn::Json;
@@ -26,12 +25,8 @@ QString TvnHostServer::loopbackBase() const {
   return QStringLiteral("http://127.0.0.1:%1").arg(m_server.boundPort);
 }
 
-QNetworkAccessManager *TvnHostServer::loopbackNetwork() {
-  if (!m_loopbackNetwork) {
-    m_loopbackNetwork = std::make_unique<QNetworkAccessManager>();
-    // A proxy from the environment must never see the host's own requests.
-    m_loopbackNetwork->setProxy(QNetworkProxy::NoProxy);
-  }
+QObject *TvnHostServer::loopbackNetwork() {
+  if (!m_loopbackNetwork) m_loopbackNetwork = std::make_unique<QObject>();
   return m_loopbackNetwork.get();
 }
 

@@ -27,14 +27,25 @@ QCoro::Task<> TvnHostServer::pushTeamsState() {
 }
 
 QCoro::Task<> TvnHostServer::pushCurrentTeam(QString id) {
-  if (!m_server.serverRunning || m_server.pushingCurrentTeam || m_server.lastPushedCurrentId == id) co_return;
+  // A push asked for while one runs waits for it; of several such, the newest
+  // id is pushed, so the last of quick selections is published and saved.
+  if (m_server.pushingCurrentTeam) {
+    m_server.queuedCurrentTeamId = id;
+    co_return;
+  }
   QPointer<TvnHostServer> self(this);
   m_server.pushingCurrentTeam = true;
-  markNativeStateChanged();
-  auto save = m_store.saveLocalState();
-  co_await save;
-  if (!self) co_return;
+  for (std::optional<QString> next = std::move(id); next;
+       next = std::exchange(m_server.queuedCurrentTeamId, std::nullopt)) {
+    const QString current = *next;
+    if (!m_server.serverRunning || m_server.lastPushedCurrentId == current) continue;
+    markNativeStateChanged();
+    // The store reports a failing save itself; the save does not throw.
+    auto save = m_store.saveLocalState();
+    co_await save;
+    if (!self) co_return;
+    m_server.lastPushedCurrentId = current;
+    emit currentTeamPushed(current);
+  }
   m_server.pushingCurrentTeam = false;
-  m_server.lastPushedCurrentId = id;
-  emit currentTeamPushed(id);
 }

@@ -4,19 +4,27 @@
 
 #include <QBuffer>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
 namespace tvn {
 
-QCoro::Task<QByteArray> loopbackRequest(QNetworkAccessManager *manager, QByteArray method, QUrl url,
+QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl url,
                                         std::chrono::milliseconds headTimeout, QByteArray body,
                                         QByteArray contentType) {
+  // A manager keeps its connections open for the next request; this one serves
+  // a single request and goes with its answer, and its connection with it.
+  QPointer<QNetworkAccessManager> manager = new QNetworkAccessManager(owner);
+  const auto closeClient = qScopeGuard([manager] { delete manager.data(); });
+  // A proxy from the environment must never see the host's own requests.
+  manager->setProxy(QNetworkProxy::NoProxy);
   QNetworkRequest request(url);
-  // No pooled connection survives the request; nothing is cached or redirected.
+  // The server is told the connection ends; nothing is cached or redirected.
   request.setRawHeader("Connection", "close");
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -46,8 +54,6 @@ QCoro::Task<QByteArray> loopbackRequest(QNetworkAccessManager *manager, QByteArr
   }
   timer.stop();
   if (!reply) throw TvnHttpError(QStringLiteral("Abgebrochen"));
-  const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
-                                                                       [](QNetworkReply *r) { r->deleteLater(); });
   if (timedOut) throw TvnHttpError(QStringLiteral("Zeitüberschreitung bei ") + url.path());
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw TvnHttpError(reply->errorString());

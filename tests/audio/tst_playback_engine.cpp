@@ -37,10 +37,12 @@ class FakeRuntime final : public TvnRuntimeFolder {
   QCoro::Task<std::optional<QString>> findRuntimeDir() const override { co_return std::nullopt; }
 };
 
-// Stored tracks are file names inside the test's folder.
+// Stored tracks are file names inside the test's folder; resolving `broken`
+// throws.
 class FakeTeams final : public TvnTeamSource {
  public:
   QString folder;
+  QString broken;
   std::vector<TvnTeamPtr> list;
   std::optional<QString> current;
   TvnTeamsText text;
@@ -57,6 +59,7 @@ class FakeTeams final : public TvnTeamSource {
   }
   QCoro::Task<std::optional<QString>> resolveLibraryFile(std::optional<QString> stored) override {
     if (!stored || stored->isEmpty()) co_return std::nullopt;
+    if (*stored == broken) throw std::runtime_error("resolve failed");
     const QString path = folder + QLatin1Char('/') + *stored;
     co_return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
   }
@@ -166,6 +169,17 @@ class PlaybackEngineTest : public QObject {
     QVERIFY(due.wait(2000));
     QCOMPARE(due.count(), 1);
     QCOMPARE(due.first().first().value<QSet<QString>>(), (QSet<QString>{"a", "b"}));
+  }
+
+  // A warm-up pass that throws still ends: its caller gets the error, the
+  // warm-up no longer runs, and a play, which first waits for it, starts.
+  void warmupThatThrowsStillEnds() {
+    m_teams.broken = "b.mp3";  // the pass reads a.mp3, then fails on b.mp3
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, tvn::test::waitFor(m_engine->warmAllMainTracksInBackground()));
+    QVERIFY(!m_engine->fields().mainTrackWarmupRunning);
+    auto play = m_engine->playMain();
+    QTRY_VERIFY(play.isReady());
+    QVERIFY(m_engine->mainPlaying());
   }
 
   // The live part of the state document follows the players.

@@ -6,8 +6,10 @@
 #include "tvn_clock.h"
 #include "tvn_paths.h"
 
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
 
 using tvn::Json;
 using namespace tvn::test::server;
@@ -145,6 +147,45 @@ class PushAndPollTest : public QObject {
     QCOMPARE(*running->server()->fields().lastServerTs, start + 3.0);
   }
 
+  // Selections made while a current-team push still saves are not lost: once
+  // that push has ended the newest of them is pushed with the same steps.
+  void selectionsDuringACurrentTeamPushArePushedAfterIt() {
+    useManualClock();
+    auto host = startedHost();
+    TvnTestAccess::setTeams(*host->teams(),
+                            {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})"),
+                             team(R"({"id":"c","name":"C"})"), team(R"({"id":"d","name":"D"})")},
+                            "a");
+    // The first save waits inside its worker until the test lets it go on.
+    QSemaphore gate;
+    std::atomic<bool> saving = false;
+    TvnTestAccess::setDiskSaveFaultHook(*host->store(), [&gate, &saving](const QString &step) {
+      if (step == QLatin1String("rotate") && !saving.exchange(true)) gate.acquire();
+    });
+    QSignalSpy pushed(host->server(), &TvnHostServer::currentTeamPushed);
+    const double start = *host->server()->fields().lastServerTs;
+
+    m_clock->advanceMs(1000);
+    host->flows()->selectTeam("b");
+    QTRY_VERIFY(saving);
+    m_clock->advanceMs(1000);
+    host->flows()->selectTeam("c");
+    host->flows()->selectTeam("d");
+    gate.release();
+    QTRY_VERIFY(!host->server()->fields().pushingCurrentTeam);
+
+    QCOMPARE(pushed.size(), 2);  // "c" was overtaken by "d" before its turn
+    QCOMPARE(pushed[0][0].toString(), QStringLiteral("b"));
+    QCOMPARE(pushed[1][0].toString(), QStringLiteral("d"));
+    QCOMPARE(host->server()->fields().lastPushedCurrentId, std::optional<QString>("d"));
+    QCOMPARE(*host->server()->fields().lastServerTs, start + 2.0);
+    QCOMPARE(*host->server()->fields().lastTeamsTs, start);
+    QFile saved(TvnLocalStateStore::localConfigFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromStdString(Json::parse(saved.readAll().toStdString()).value("currentId", "")),
+             QStringLiteral("d"));
+  }
+
   // The host's screens take a polled document only when it is newer than what
   // they have; a one-off reload always applies it, and no marker goes back.
   void pollAppliesOnlyNewerDocuments() {
@@ -217,6 +258,22 @@ class PushAndPollTest : public QObject {
     QTRY_VERIFY(host->server()->serverPollScheduled() || host->server()->fields().serverPollInFlight);
     tvn::test::waitFor(host->server()->restartServerFromShortcut());
     QTRY_VERIFY(host->server()->serverPollScheduled() || host->server()->fields().serverPollInFlight);
+  }
+
+  // Every request of the host to its own server has a connection of its own,
+  // closed once the answer is in: a poll cycle (two reads) and a post make
+  // three connections, and none of them stays open.
+  void loopbackRequestsTakeOneConnectionEach() {
+    auto host = startedHost();
+    int accepted = 0;
+    for (QTcpServer *tcp : TvnTestAccess::listeners(*host->server()))
+      connect(tcp, &QTcpServer::newConnection, tcp, [&accepted] { ++accepted; });
+    tvn::test::waitFor(host->server()->pollServerState());
+    tvn::test::waitFor(host->server()->setHostName(QStringLiteral("Halle 2")));
+    TvnTestAccess::setServerRunning(*host->server(), false);  // no further cycle
+    QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Halle 2"));
+    QCOMPARE(accepted, 3);
+    QTRY_COMPARE(TvnTestAccess::openConnections(*host->server()), 0);
   }
 
   // A reload still on its way when the page ends finds the page gone.

@@ -4,7 +4,10 @@
 
 #include "tenvaro_desktop_page_state.h"
 
+#include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 
 struct TvnTestAccess {
@@ -58,6 +61,19 @@ struct TvnTestAccess {
   static void setServerRunning(TvnHostServer &server, bool running) {
     server.m_server.serverRunning = running;
     emit server.serverChanged();
+  }
+  // The listening sockets of the running server (none while it is down).
+  static QList<QTcpServer *> listeners(TvnHostServer &server) {
+    auto *http = dynamic_cast<QAbstractHttpServer *>(server.m_server.server.get());
+    return http ? http->servers() : QList<QTcpServer *>();
+  }
+  // Connections the running server accepted that are still open.
+  static int openConnections(TvnHostServer &server) {
+    auto *http = dynamic_cast<QAbstractHttpServer *>(server.m_server.server.get());
+    int open = 0;
+    for (QTcpSocket *socket : http ? http->findChildren<QTcpSocket *>() : QList<QTcpSocket *>())
+      if (socket->state() == QAbstractSocket::ConnectedState) ++open;
+    return open;
   }
 
   // --- peer sync ---------------------------------------------------------------
