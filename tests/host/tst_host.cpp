@@ -11,6 +11,7 @@
 #include "tvn_test_support.h"
 
 #include <QRegularExpression>
+#include <QKeyEvent>
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -261,6 +262,35 @@ class HostTest : public QObject {
     QCOMPARE(*edited.modifiedAt, *fresh.modifiedAt + 0.005);
   }
 
+  // F5 anywhere restarts the server while the page lives; repeats and other
+  // keys go on to the focused view, and the handler leaves with the page.
+  void f5RestartsTheServerWhileThePageLives() {
+    tvn::test::QmlWindow window(640, 480);
+    QVERIFY(window.load("Item { focus: true }"));
+    window.view().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
+    auto host = std::make_unique<TenvaroDesktopPageState>();
+    host->initState();
+    TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, 0);
+    host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+    auto restarts = [&] { return host->log()->logLines().filter("F5: Server wird neu gestartet...").size(); };
+
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+    QVERIFY(!host->keyboard()->handleKeyboardEvent(repeat));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QVERIFY(!host->keyboard()->handleKeyboardEvent(space));
+    QTest::keyClick(&window.view(), Qt::Key_F5, Qt::ControlModifier);
+    QCOMPARE(host->log()->noticeText(), QStringLiteral("F5 erkannt: Server wird neu gestartet..."));
+    QTRY_COMPARE(restarts(), 1);
+    QTRY_VERIFY(host->server()->serverRunning());
+
+    host->dispose();
+    QVERIFY(!host->keyboard()->installed());
+    QTest::keyClick(&window.view(), Qt::Key_F5);
+    QTest::qWait(50);
+    QCOMPARE(restarts(), 1);
+  }
+
   void pageShowsTheHostState() {
     tvn::test::QmlWindow window(1280, 800);
     QVERIFY(window.load("TenvaroDesktopPage {}"));
@@ -280,5 +310,6 @@ QObject *makePlaybackTest();
 QObject *makeBootTest();
 QObject *makeHostOverlaysTest();
 QObject *makeRoomsTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest())
+QObject *makeStageDialogTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest())
 #include "tst_host.moc"

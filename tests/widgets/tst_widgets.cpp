@@ -300,5 +300,6 @@ class WidgetsTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new WidgetsTest)
+QObject *makeDialogsTest();
+TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest())
 #include "tst_widgets.moc"

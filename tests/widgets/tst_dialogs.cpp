@@ -1,0 +1,147 @@
+// Dialogs opened from C++ above a window: the confirmation answers what the
+// user pressed, dismissing answers no, and the pickers are Qt's own dialogs.
+
+#include "tvn_dialog_host.h"
+#include "tvn_qml_services.h"
+#include "tvn_test_support.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Starts `task` and leaves it running; `done` is set when it has ended.
+template <typename T>
+QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T> &out, bool &done) {
+  auto running = std::move(task);
+  out = co_await running;
+  done = true;
+}
+
+QQuickItem *dialogItem(const QString &name) {
+  QObject *dialog = TvnDialogHost::instance().topDialog();
+  return dialog ? dialog->findChild<QQuickItem *>(name) : nullptr;
+}
+
+// The first visible item of the window (dialogs included) that `matches`.
+QQuickItem *visibleItem(QQuickView &view, const std::function<bool(QQuickItem *)> &matches) {
+  std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+    if (!item->isVisible()) return nullptr;
+    if (matches(item)) return item;
+    for (QQuickItem *child : item->childItems())
+      if (QQuickItem *found = walk(child)) return found;
+    return nullptr;
+  };
+  return walk(view.contentItem());
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<tvn::test::QmlWindow> m_window;
+
+ private slots:
+  void init() {
+    tvn::test::failOnQmlWarnings();
+    m_window = std::make_unique<tvn::test::QmlWindow>(1280, 800);
+    QVERIFY(m_window->load("Rectangle { color: \"black\" }"));
+    m_window->view().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window->view()));
+    tvn::widgets::installDialogServices(&m_window->view(), m_window->view().engine());
+  }
+  void cleanup() {
+    TvnDialogService::setInstance(nullptr);
+    TvnPickerService::setInstance(nullptr);
+    TvnDialogHost::instance().setWindow(nullptr, nullptr);
+    m_window.reset();
+  }
+
+  // What the user does with the confirmation, and what the caller hears.
+  void confirmationAnswersWhatWasPressed_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("filled button") << "confirm" << true;
+    QTest::newRow("plain button") << "cancel" << false;
+    QTest::newRow("escape dismisses") << "escape" << false;
+    QTest::newRow("a tap outside dismisses") << "outside" << false;
+  }
+  void confirmationAnswersWhatWasPressed() {
+    QFETCH(QString, gesture);
+    QFETCH(bool, answer);
+    std::optional<bool> result;
+    bool done = false;
+    TvnConfirmRequest request{"Stage Player verlassen?", "Du kommst zurück zur normalen Trainingsansicht.",
+                              "Zurück zu Training", "Abbrechen"};
+    auto asking = collect(TvnDialogService::instance().confirm(request), result, done);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QQuickItem *confirm = dialogItem("confirm-dialog-confirm");
+    QVERIFY(confirm);
+    QTRY_VERIFY(confirm->isVisible() && confirm->width() > 0);
+    QCOMPARE(dialogItem("confirm-dialog-title")->property("text").toString(), request.title);
+    if (gesture == "confirm") m_window->click(confirm);
+    if (gesture == "cancel") m_window->click(dialogItem("confirm-dialog-cancel"));
+    if (gesture == "escape") QTest::keyClick(&m_window->view(), Qt::Key_Escape);
+    if (gesture == "outside") QTest::mouseClick(&m_window->view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTRY_VERIFY(done);
+    QCOMPARE(*result, answer);
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+  }
+
+  // Without a window nothing can be asked: the answer is no, at once.
+  void noWindowAnswersNo() {
+    TvnDialogHost::instance().setWindow(nullptr, nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no window"));
+    QVERIFY(!tvn::test::waitFor(TvnDialogService::instance().confirm({"t", "m", "ja", "nein"})));
+  }
+
+  // The pickers are Qt's file and folder dialogs, with the caller's title and
+  // filters; accepting gives local paths, cancelling gives nothing.
+  void pickersAreQtsDialogs() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("song one.mp3");
+    QFile(file).open(QIODevice::WriteOnly);
+
+    std::optional<std::optional<QString>> picked;
+    bool done = false;
+    auto picking = collect(TvnPickerService::instance().pickFile({"Countmaster-Lied auswählen", {"Audio (*.mp3 *.wav)"}, folder.path()}),
+                           picked, done);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QObject *dialog = TvnDialogHost::instance().topDialog()->findChild<QObject *>("file-picker-files");
+    QVERIFY(dialog);
+    QVERIFY(QByteArray(dialog->metaObject()->className()).contains("FileDialog"));
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Countmaster-Lied auswählen"));
+    QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{"Audio (*.mp3 *.wav)"});
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    // The user picks the file in the dialog's list and presses "Open".
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = visibleItem(m_window->view(), [](QQuickItem *i) { return i->objectName() == "fileDialogDelegate0"; })));
+    m_window->click(row);
+    QQuickItem *open = visibleItem(m_window->view(), [](QQuickItem *i) {
+      return QByteArray(i->metaObject()->className()).startsWith("Button_") && i->property("text").toString() == "Open";
+    });
+    QVERIFY(open);
+    m_window->click(open);
+    QTRY_VERIFY(done);
+    QCOMPARE(picked->value_or(QString()), file);
+
+    std::optional<std::optional<QString>> folderPicked;
+    done = false;
+    auto choosing = collect(TvnPickerService::instance().pickFolder({"Power Intervall Ordner auswählen", {}, folder.path()}),
+                            folderPicked, done);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QObject *folderDialog = TvnDialogHost::instance().topDialog()->findChild<QObject *>("file-picker-folder");
+    QVERIFY(folderDialog);
+    QVERIFY(QByteArray(folderDialog->metaObject()->className()).contains("FolderDialog"));
+    QTRY_VERIFY(folderDialog->property("visible").toBool());
+    QMetaObject::invokeMethod(folderDialog, "reject");
+    QTRY_VERIFY(done);
+    QVERIFY(!folderPicked->has_value());
+  }
+};
+
+QObject *makeDialogsTest() { return new DialogsTest; }
+#include "tst_dialogs.moc"
