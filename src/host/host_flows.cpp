@@ -5,6 +5,7 @@
 
 #include "host_keyboard.h"
 
+#include "competition_team_sheet.h"
 #include "host_boot.h"
 #include "host_log.h"
 #include "host_screens.h"
@@ -426,6 +427,14 @@ void TvnHostFlows::reorderTeams(int oldIndex, int newIndex) {
   payload["order"] = order;
   r.peerSync.queueStageLinkEvent(QStringLiteral("teams.reorder"), payload);
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+}
+
+QCoro::Task<> TvnHostFlows::openCompetitionTeams() {
+  QPointer<TvnHostFlows> self(this);
+  auto choosing = TvnCompetitionTeamSheet::instance().chooseTeam(m_rooms.library.teams(), m_rooms.library.currentId());
+  const std::optional<QString> chosen = co_await choosing;
+  if (!self || m_ended || !chosen) co_return;
+  selectTeam(*chosen);
 }
 
 QCoro::Task<> TvnHostFlows::togglePauseResetMode() {

@@ -2,6 +2,7 @@
 // local state document with its backups, applying documents, the extra-track
 // rebuild, and the peer-sync outbox and journal that team edits feed.
 
+#include "competition_team_sheet.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "records.h"
@@ -37,6 +38,19 @@ class FakeTeamDialogs final : public TvnTeamDialogs {
     co_return std::optional<TvnTeamEditResult>(edit);  // a copy: the answer is reused
   }
   QCoro::Task<bool> confirmDelete(TvnTeamPtr) override { co_return confirm; }
+};
+
+// The Stage Player's team sheet: keeps what it was shown and answers `choice`.
+class FakeTeamSheet final : public TvnCompetitionTeamSheet {
+ public:
+  std::optional<QString> choice;
+  QStringList shownIds;
+  std::optional<QString> shownCurrent;
+  QCoro::Task<std::optional<QString>> chooseTeam(std::vector<TvnTeamPtr> teams, std::optional<QString> currentTeamId) override {
+    for (const auto &t : teams) shownIds << t->id;
+    shownCurrent = currentTeamId;
+    co_return std::optional<QString>(choice);
+  }
 };
 
 using tvn::test::host::writeFile;
@@ -332,6 +346,26 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(host.teams()->teams()[0]->activeProgramId, QStringLiteral("p2"));
     QCOMPARE(host.teams()->teams()[0]->track, QStringLiteral("s.mp3"));
     QVERIFY(!host.teams()->teams()[0]->teamModified);  // not stamped
+  }
+
+  // The Stage Player's team sheet shows the library with the current team;
+  // the team tapped there is selected, a closed sheet changes nothing.
+  void stagePlayerTeamSheetSelects() {
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B","volMain":30})")}, "a");
+    auto sheet = std::make_shared<FakeTeamSheet>();
+    TvnCompetitionTeamSheet::setInstance(sheet);
+    tvn::test::waitFor(host.flows()->openCompetitionTeams());
+    QCOMPARE(sheet->shownIds, (QStringList{"a", "b"}));
+    QCOMPARE(sheet->shownCurrent, std::optional<QString>("a"));
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("a"));
+
+    sheet->choice = QStringLiteral("b");
+    tvn::test::waitFor(host.flows()->openCompetitionTeams());
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
+    QCOMPARE(*host.teams()->pendingCurrentId(), QStringLiteral("b"));  // a selection like any other
+    QCOMPARE(host.playback()->fields().volMain, 30);
+    TvnCompetitionTeamSheet::setInstance(nullptr);
   }
 
   void reorderKeepsTheFingerprint() {
