@@ -512,6 +512,9 @@ QCoro::Task<> TvnHostFlows::importCountmasterTrack(TvnTeamPtr team) {
   payload["cmTrack"] = stored.toStdString();
   r.peerSync.queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, current->id);
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+  auto loading = r.playback.ensureCmTrackLoaded();
+  co_await loading;
+  if (!self) co_return;
   r.log.showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
 }
 

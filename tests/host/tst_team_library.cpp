@@ -183,6 +183,24 @@ class TeamLibraryTest : public QObject {
     TvnPickerService::setInstance(nullptr);
   }
 
+  // An imported count-master file is copied into the team's folder, becomes
+  // its track and is loaded into the count-master player at once.
+  void countmasterImportLoadsThePlayer() {
+    TenvaroDesktopPageState host;
+    host.initState();
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})")}, "a");
+    auto picker = std::make_shared<tvn::test::host::FakePickers>();
+    picker->file = writeFile(m_root->path() + "/downloads/beat.mp3");
+    TvnPickerService::setInstance(picker);
+    tvn::test::waitFor(host.flows()->importCountmasterTrack(host.teams()->currentTeam()));
+    TvnPickerService::setInstance(nullptr);
+    const QString copy = QDir::cleanPath(TvnLocalStateStore::localLibraryRoot() + "/teams/A/countmaster/beat.mp3");
+    QCOMPARE(host.teams()->currentTeam()->cmTrack, QStringLiteral("teams/A/countmaster/beat.mp3"));
+    QCOMPARE(tvn::test::host::fake(host.playback()->cmPlayer())->ops.filter("source"), QStringList{"source " + copy});
+    QCOMPARE(host.playback()->fields().loadedCmTrackPath, std::optional<QString>(copy));
+    QCOMPARE(host.log()->noticeText(), QStringLiteral("Countmaster-Lied geladen und bereit: beat.mp3"));
+  }
+
   // --- creating, editing, deleting teams ----------------------------------
 
   void createTeamCopiesTheSongAndSaves() {
