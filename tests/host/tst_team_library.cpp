@@ -147,6 +147,19 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(host.teams()->relativeTrackPath(outside), outside);
   }
 
+  // Before the boot knows a runtime folder, the library store searches one.
+  void runtimeFolderIsSearchedWhenNoneIsKnown() {
+    const QString runtime = m_root->path() + "/w/tenvaro_runtime";
+    writeFile(runtime + "/templates/index.html", "<html></html>");
+    const QString beat = writeFile(runtime + "/library/Countmaster/beat.mp3");
+    const QString interval = writeFile(runtime + "/library/tabata/01.mp3");
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w", m_root->path() + "/e");
+    QVERIFY(!host.boot()->runtimeDir());
+    QCOMPARE(tvn::test::waitFor(host.teams()->resolveLibraryFile("Countmaster/beat.mp3")), std::optional<QString>(beat));
+    QCOMPARE(tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", {})), QStringList{interval});
+  }
+
   void countmasterAndSpecialFolders() {
     TenvaroDesktopPageState host;
     const QString cm = m_root->path() + "/runtime/library/Countmaster";
