@@ -483,6 +483,19 @@ class TeamLibraryTest : public QObject {
     QVERIFY(!QDir(dataRoot()).exists());
   }
 
+  // An old installation's document in the runtime folder is found also before
+  // the boot has looked for that folder.
+  void oldDocumentInTheRuntimeFolder() {
+    const QString runtime = m_root->path() + "/w/tenvaro_runtime";
+    writeFile(runtime + "/templates/index.html", "<html></html>");
+    writeFile(runtime + "/data/studio_config.json", R"({"teams":[{"id":"o","name":"Old"}],"currentId":"o"})");
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w", m_root->path() + "/e");
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("Old"));
+  }
+
   void preferenceCopyRebuildsTheFile() {
     TvnPreferenceStore::instance().setString("tvn_local_player_state", R"({"teams":[{"id":"p","name":"From prefs"}]})");
     TenvaroDesktopPageState host;
