@@ -136,15 +136,7 @@ class PlaybackTest : public QObject {
     QVERIFY(!host->playback()->fields().activeCutIndex);
   }
 
-  void pauseDuringCaptureLeavesThePlayers() {
-    auto host = hostWithTrack();
-    tvn::test::waitFor(host->playback()->playMain());
-    playbackOf(*host).cutCaptureStart = 3s;
-    fake(host->playback()->mainPlayer())->ops.clear();
-    host->flows()->pausePlaybackGlobal();
-    QVERIFY(fake(host->playback()->mainPlayer())->ops.isEmpty());
-    QVERIFY(host->playback()->fields().mainPlaying);
-  }
+  // A pause during a cut capture hands the capture over; that is tested with the cut commands.
 
   void resetOnlyWhileStopped() {
     auto host = hostWithTrack();
