@@ -375,7 +375,9 @@ QCoro::Task<> TvnPlaybackEngine::preloadCurrentTeamTracks() {
   auto loading = ensureMainTrackLoaded();
   co_await loading;
   if (!self) co_return;
-  // The count-master track joins here once count-master playback exists.
+  auto loadingCm = ensureCmTrackLoaded();
+  co_await loadingCm;
+  if (!self) co_return;
   tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
 }
 

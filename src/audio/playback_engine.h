@@ -153,6 +153,11 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QCoro::Task<> precacheCurrentTeamAudio();
   int preloadRuns() const { return m_preloadRuns; }
 
+  // --- count-master (countmaster_playback.cpp) -------------------------------
+  // The current team's count-master track in its player, stopped at 0; false
+  // when the file is missing.
+  QCoro::Task<bool> ensureCmTrackLoaded();
+
   // --- Stage Player mode and startup intro (stage_player_mode.cpp) ----------
   void enterCompetitionMode();
   // The boot's start view: the Stage Player without the capture guard.

@@ -5,6 +5,7 @@
 
 #include "host_keyboard.h"
 
+#include "competition_team_sheet.h"
 #include "host_boot.h"
 #include "host_log.h"
 #include "host_screens.h"
@@ -428,6 +429,14 @@ void TvnHostFlows::reorderTeams(int oldIndex, int newIndex) {
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
 }
 
+QCoro::Task<> TvnHostFlows::openCompetitionTeams() {
+  QPointer<TvnHostFlows> self(this);
+  auto choosing = TvnCompetitionTeamSheet::instance().chooseTeam(m_rooms.library.teams(), m_rooms.library.currentId());
+  const std::optional<QString> chosen = co_await choosing;
+  if (!self || m_ended || !chosen) co_return;
+  selectTeam(*chosen);
+}
+
 QCoro::Task<> TvnHostFlows::togglePauseResetMode() {
   auto &r = m_rooms;
   r.log.markHostInteraction();
@@ -503,6 +512,9 @@ QCoro::Task<> TvnHostFlows::importCountmasterTrack(TvnTeamPtr team) {
   payload["cmTrack"] = stored.toStdString();
   r.peerSync.queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, current->id);
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+  auto loading = r.playback.ensureCmTrackLoaded();
+  co_await loading;
+  if (!self) co_return;
   r.log.showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
 }
 

@@ -66,6 +66,8 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> editTeamCategory(TvnTeamPtr team);
   QCoro::Task<> deleteTeamFromCoaches(TvnTeamPtr team);
   Q_INVOKABLE void reorderTeams(int oldIndex, int newIndex);
+  // The Stage Player's team sheet; the team tapped there is selected.
+  QCoro::Task<> openCompetitionTeams();
   QCoro::Task<> togglePauseResetMode();
   QCoro::Task<> importCountmasterTrack(TvnTeamPtr team);
   QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);

@@ -6,6 +6,7 @@
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_server.h"
+#include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
 
@@ -32,6 +33,8 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
     playback.prepareLiveState();
     if (server.hasServer()) server.markNativeStateChanged();
   });
+  // A peer's state request carries peer sync's song descriptors.
+  server.setStageLinkSongs(&r.peerSync);
   // A pushed selection is no longer pending.
   QObject::connect(&server, &TvnHostServer::currentTeamPushed, &library,
                    [&library](const QString &id) { library.clearPendingCurrentId(id); });

@@ -271,14 +271,27 @@ QCoro::Task<std::optional<QString>> TvnLocalStateStore::findConfigFile() const {
   for (const QString &path : {w + QStringLiteral("/data/studio_config.json"), w + QStringLiteral("/../data/studio_config.json"),
                               e + QStringLiteral("/data/studio_config.json"), e + QStringLiteral("/../data/studio_config.json")})
     candidates << QDir::cleanPath(path);
-  if (const auto runtimeDir = m_runtime.runtimeDir()) candidates << QDir::cleanPath(*runtimeDir + QStringLiteral("/data/studio_config.json"));
   candidates.removeDuplicates();
-  auto work4 = QtConcurrent::run([candidates]() -> std::optional<QString> {
-    for (const QString &path : candidates)
+  auto firstFile = [](const QStringList &paths) -> std::optional<QString> {
+    for (const QString &path : paths)
       if (QFileInfo(path).isFile()) return path;
     return std::nullopt;
-  });
-  co_return co_await work4;
+  };
+  QPointer<const TvnLocalStateStore> self(this);
+  auto work4 = QtConcurrent::run(firstFile, candidates);
+  const std::optional<QString> found = co_await work4;
+  if (found || !self) co_return found;
+  // Last the runtime folder: the one the boot found, else a search of its own.
+  std::optional<QString> runtimeDir = m_runtime.runtimeDir();
+  if (!runtimeDir) {
+    auto search = m_runtime.findRuntimeDir();
+    runtimeDir = co_await search;
+  }
+  if (!runtimeDir) co_return std::nullopt;
+  const QString inRuntime = QDir::cleanPath(*runtimeDir + QStringLiteral("/data/studio_config.json"));
+  if (candidates.contains(inRuntime)) co_return std::nullopt;  // tested above
+  auto work5 = QtConcurrent::run(firstFile, QStringList{inRuntime});
+  co_return co_await work5;
 }
 
 QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {

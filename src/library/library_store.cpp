@@ -107,29 +107,42 @@ QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::opti
 
   QPointer<TvnTeamLibrary> self(this);
   const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
-  const std::optional<QString> runtimeDir = m_runtime.runtimeDir();
+  QString relative = text;
+  relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QString normalized = normalizePosix(relative);
   auto work1 = QtConcurrent::run([=]() -> std::optional<QString> {
     if (QDir::isAbsolutePath(text) && isFile(text)) return text;
-    QString relative = text;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString normalized = normalizePosix(relative);
     if (!escapesRoot(normalized) && normalized != QLatin1String(".")) {
       const QString candidate = QDir::cleanPath(libraryRoot + QLatin1Char('/') + normalized);
       if (isFile(candidate)) return candidate;
     }
-    if (runtimeDir) {
-      // The same refusal of ".." holds below the runtime folder.
-      if (!escapesRoot(normalized)) {
-        for (const QString &base : {*runtimeDir + QStringLiteral("/library/"), *runtimeDir + QLatin1Char('/')}) {
-          const QString candidate = QDir::cleanPath(base + text);
-          if (isFile(candidate)) return candidate;
-        }
-      }
-    }
     return std::nullopt;
   });
-  const std::optional<QString> found = co_await work1;
-  if (self) self->m_trackFileCache.insert(text, found);
+  std::optional<QString> found = co_await work1;
+  if (!self) co_return found;
+  // The same refusal of ".." holds below the runtime folder.
+  if (!found && !escapesRoot(normalized)) {
+    // The runtime folder the boot found, else a search of its own.
+    std::optional<QString> runtimeDir = m_runtime.runtimeDir();
+    if (!runtimeDir) {
+      auto search = m_runtime.findRuntimeDir();
+      runtimeDir = co_await search;
+      if (!self) co_return std::nullopt;
+    }
+    if (runtimeDir) {
+      const QString base = *runtimeDir;
+      auto work2 = QtConcurrent::run([base, text]() -> std::optional<QString> {
+        for (const QString &folder : {base + QStringLiteral("/library/"), base + QLatin1Char('/')}) {
+          const QString candidate = QDir::cleanPath(folder + text);
+          if (isFile(candidate)) return candidate;
+        }
+        return std::nullopt;
+      });
+      found = co_await work2;
+      if (!self) co_return found;
+    }
+  }
+  m_trackFileCache.insert(text, found);
   co_return found;
 }
 
@@ -219,21 +232,32 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
   QPointer<TvnTeamLibrary> self(this);
   const bool sally = kind == QLatin1String("sally");
   const QString setting = chosenFolder.trimmed();
-  const std::optional<QString> runtimeDir = m_runtime.runtimeDir();
+  const QString label = tvn::library::specialKindLabel(kind);
+  bool chosenExists = false;
+  if (!setting.isEmpty()) {
+    auto work8 = QtConcurrent::run([setting] { return QFileInfo(setting).isDir(); });
+    chosenExists = co_await work8;
+    if (!self) co_return {};
+    if (!chosenExists) m_log.appendLog(label + QStringLiteral(" Ordner nicht gefunden: ") + setting);
+  }
+  // Without a folder of its own the kind plays the runtime folder's: the one
+  // the boot found, else a search of its own.
+  std::optional<QString> runtimeDir;
+  if (!chosenExists) {
+    runtimeDir = m_runtime.runtimeDir();
+    if (!runtimeDir) {
+      auto search = m_runtime.findRuntimeDir();
+      runtimeDir = co_await search;
+      if (!self) co_return {};
+    }
+  }
   struct Found {
     QStringList files;
     QStringList logLines;
   };
-  const QString label = tvn::library::specialKindLabel(kind);
-  auto work8 = QtConcurrent::run([=]() -> Found {
+  auto work9 = QtConcurrent::run([=]() -> Found {
     Found f;
-    QString folder;
-    if (!setting.isEmpty()) {
-      if (QFileInfo(setting).isDir())
-        folder = setting;
-      else
-        f.logLines << label + QStringLiteral(" Ordner nicht gefunden: ") + setting;
-    }
+    QString folder = chosenExists ? setting : QString();
     if (folder.isEmpty() && runtimeDir) {
       const QDir library(*runtimeDir + QStringLiteral("/library"));
       if (!library.exists()) return f;
@@ -258,9 +282,8 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
     f.logLines << label + QStringLiteral(": ") + QString::number(f.files.size()) + QStringLiteral(" Audiodateien gefunden");
     return f;
   });
-  const Found found = co_await work8;
+  const Found found = co_await work9;
   if (self)
     for (const QString &line : found.logLines) self->m_log.appendLog(line);
   co_return found.files;
 }
-

@@ -4,6 +4,7 @@
 
 #include "peer_events.h"
 #include "peer_sync_fields.h"
+#include "stage_link_songs.h"
 #include "tvn_serial_chain.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@ class TvnPlaybackGate;
 class TvnPreferenceStore;
 class TvnRouteTable;
 
-class TvnPeerSync : public QObject, public TvnPeerEvents {
+class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSongs {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its peer-sync room.")
@@ -58,6 +59,13 @@ class TvnPeerSync : public QObject, public TvnPeerEvents {
   bool stageLinkEventPendingForAddress(tvn::Json &event, const QString &address) const;
   bool stageLinkEventFullyAcknowledged(tvn::Json &event) const;
 
+  // --- song descriptors and content hashes (song_descriptors.cpp) -----------
+  QCoro::Task<tvn::Json> stageLinkSongDescriptors() override;
+  // Lower-case hex SHA-256 of the file, kept by path while its size and
+  // modification time (microseconds) stay the same.
+  QCoro::Task<QString> stageLinkContentHash(QString file, qint64 size, qint64 modifiedMicros);
+  static QString stageLinkSongIdentityKey(const QString &teamId, const QString &slot, double seasonEpoch);
+
   // --- journal (journal.cpp) -------------------------------------------------
   QCoro::Task<> appendStageLinkJournal(const QString &status, const tvn::Json &record, const QString &direction = QStringLiteral("out"),
                                        std::optional<QString> peer = std::nullopt, std::optional<QString> detail = std::nullopt);
@@ -84,6 +92,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents {
   friend struct TvnTestAccess;
   QStringList knownStageLinkTargetIds() const;
   QStringList unresolvedStageLinkAddresses() const;
+  // The descriptor of one song slot, when its track resolves to a file.
+  QCoro::Task<std::optional<tvn::Json>> stageLinkSongDescriptor(TvnTeamPtr team, QString slot, QString track);
 
   TvnLogSink &m_log;
   TvnStateSaver &m_saver;

@@ -27,6 +27,7 @@ class TvnLiveStateSource;
 class TvnPlaybackGate;
 class TvnLocalStateStore;
 class TvnHostStateIntake;
+class TvnStageLinkSongs;
 class TvnPreferenceStore;
 
 // The remotes that ever talked to the host, as the connected-remotes card lists them.
@@ -86,6 +87,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   // Routes that change state open once the boot loaded the local document.
   void setLocalStateLoaded(bool loaded) { m_server.localStateLoaded = loaded; }
   void setBootComplete(bool complete) { m_bootComplete = complete; }
+  // Where a peer's state request takes its song descriptors from.
+  void setStageLinkSongs(TvnStageLinkSongs *songs) { m_stageLinkSongs = songs; }
   // The machine's network interfaces; empty: the platform's list.
   void setInterfaceLister(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
   void closeServer();
@@ -180,6 +183,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnPlaybackGate &m_playback;
   TvnLocalStateStore &m_store;
   TvnHostStateIntake &m_intake;
+  TvnStageLinkSongs *m_stageLinkSongs = nullptr;
   bool m_ended = false;
   bool m_bootComplete = false;
   TvnServerFields m_server;

@@ -71,7 +71,8 @@ void TvnHostServer::registerRoutes() {
          .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
            if (!self) co_return;
            self->registerNativeRemote(request);
-           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request));
+           const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
+           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), withSongs);
            const QByteArray bytes = co_await document;
            writeNativeJsonText(*reply, bytes);
          }});

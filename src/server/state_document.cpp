@@ -9,6 +9,7 @@
 #include "playback_gate.h"
 #include "records.h"
 #include "runtime_folder.h"
+#include "stage_link_songs.h"
 #include "state_intake.h"
 #include "team_source.h"
 #include "tvn_preferences.h"
@@ -160,7 +161,6 @@ QCoro::Task<Json> TvnHostServer::nativeStatePayload(QString cid, bool includeSta
 
 QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool includeStageLinkDetails,
                                                                      bool withCommands) {
-  (void)includeStageLinkDetails;  // the song descriptors come with peer sync's song routes
   m_live.prepareLiveState();
   syncNativeRemoteCount();
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
@@ -204,6 +204,14 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   Json selected = Json::array();
   for (const QString &id : selectedTeams) selected.push_back(id.toStdString());
   tail["stageLinkSelectedTeamIds"] = std::move(selected);
+  if (includeStageLinkDetails && m_stageLinkSongs) {
+    // Reading the songs' hashes waits for the disk; the team list is taken after it.
+    QPointer<TvnHostServer> self(this);
+    auto describing = m_stageLinkSongs->stageLinkSongDescriptors();
+    Json songs = co_await describing;
+    if (!self) co_return QByteArray();
+    tail["stageLinkSongs"] = std::move(songs);
+  }
   if (withCommands) tail["commands"] = Json::array();
 
   const TvnTeamsText &teams = m_teams.teamsText();

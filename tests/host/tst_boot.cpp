@@ -8,7 +8,6 @@
 #include "tvn_clock.h"
 #include "tvn_files.h"
 #include "tvn_locale_controller.h"
-#include "tvn_numbers.h"
 #include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
@@ -196,19 +195,38 @@ class BootTest : public QObject {
                              : "Runtime erkannt: " + expected);
   }
 
-  void hostNames() {
-    auto clock = std::make_shared<TvnManualClock>(1'765'000'000'123'000LL);
-    TvnClock::setInstance(clock);
-    TvnPreferenceStore &store = TvnPreferenceStore::instance();
-    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("Coach's MacBook Pro.local"); });
-    const QString stamp = tvn::toBase36(1'765'000'000'123ULL).toUpper().mid(3, 4);
-    QCOMPARE(TvnHostServer::generateDefaultHostName(), "Tenvaro-Coach-s-MacBook-Pro-local-" + stamp);
-    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("'..'"); });
-    QCOMPARE(TvnHostServer::generateDefaultHostName(), "Tenvaro-Mac-" + stamp);
+  // Generated names: "Tenvaro-", the machine's name cleaned to letters, digits
+  // and single hyphens ("Mac" when nothing is left), "-", and four characters
+  // of the time in milliseconds written in base 36 (capitals): its fourth to
+  // seventh, padded on the left with "0" when the text is short.
+  void generatedHostNames_data() {
+    QTest::addColumn<qint64>("epochMs");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("now: MITVFG57") << qint64(1'765'000'000'123) << "Coach's MacBook Pro.local"
+                                   << "Tenvaro-Coach-s-MacBook-Pro-local-VFG5";
+    QTest::newRow("only symbols") << qint64(1'765'000'000'123) << "'..'" << "Tenvaro-Mac-VFG5";
+    QTest::newRow("hyphens at the ends") << qint64(1'765'000'000'123) << " -halle 3- " << "Tenvaro-halle-3-VFG5";
+    QTest::newRow("short: ZZZZZ") << qint64(60'466'175) << "pc" << "Tenvaro-pc-00ZZ";
+    QTest::newRow("long: 123456789A") << qint64(107'446'288'850'830) << "pc" << "Tenvaro-pc-4567";
+  }
+  void generatedHostNames() {
+    QFETCH(qint64, epochMs);
+    QFETCH(QString, machine);
+    QFETCH(QString, name);
+    TvnClock::setInstance(std::make_shared<TvnManualClock>(epochMs * 1000));
+    TvnHostServer::setMachineHostNameSource([machine] { return machine; });
+    QCOMPARE(TvnHostServer::generateDefaultHostName(), name);
+    TvnClock::setInstance(nullptr);
+  }
 
-    // A name of an older installation is taken over, except the plain default.
+  // A name of an older installation is taken over, except the plain default.
+  void hostNameOfAnOlderInstallation() {
+    TvnClock::setInstance(std::make_shared<TvnManualClock>(1'765'000'000'123'000LL));
+    TvnHostServer::setMachineHostNameSource([] { return QStringLiteral("'..'"); });
+    TvnPreferenceStore &store = TvnPreferenceStore::instance();
     store.setString("tvn_local_player_state", R"({"hostName":"Tenvaro"})");
-    QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), "Tenvaro-Mac-" + stamp);
+    QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), QStringLiteral("Tenvaro-Mac-VFG5"));
     store.remove("tvn_host_name");
     store.setString("tvn_local_player_state", R"({"hostName":" Halle 3 "})");
     QCOMPARE(tvn::test::waitFor(TvnHostServer::loadOrCreateHostName(store)), QStringLiteral("Halle 3"));

@@ -136,15 +136,7 @@ class PlaybackTest : public QObject {
     QVERIFY(!host->playback()->fields().activeCutIndex);
   }
 
-  void pauseDuringCaptureLeavesThePlayers() {
-    auto host = hostWithTrack();
-    tvn::test::waitFor(host->playback()->playMain());
-    playbackOf(*host).cutCaptureStart = 3s;
-    fake(host->playback()->mainPlayer())->ops.clear();
-    host->flows()->pausePlaybackGlobal();
-    QVERIFY(fake(host->playback()->mainPlayer())->ops.isEmpty());
-    QVERIFY(host->playback()->fields().mainPlaying);
-  }
+  // A pause during a cut capture hands the capture over; that is tested with the cut commands.
 
   void resetOnlyWhileStopped() {
     auto host = hostWithTrack();
@@ -319,6 +311,39 @@ class PlaybackTest : public QObject {
     QVERIFY(host.playback()->fields().mainTrackWarmupPaused);
     host.flows()->pausePlaybackGlobal();
     QVERIFY(!host.playback()->fields().mainTrackWarmupPaused);  // the idle push resumes it
+  }
+
+  // The preload puts the current team's count-master track into its player,
+  // stopped at 0 at the team's count-master volume, once; a missing file is
+  // logged by its stored text and leaves the player alone.
+  void preloadLoadsTheCountmasterTrack() {
+    TenvaroDesktopPageState host;
+    host.initState();
+    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    writeFile(lib + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    const QString beat = QDir::cleanPath(writeFile(lib + "/teams/A/countmaster/beat.mp3"));
+    TvnTestAccess::setTeams(
+        *host.teams(),
+        {team(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3","cmTrack":"teams/A/countmaster/beat.mp3"})"),
+         team(R"({"id":"b","name":"B","track":"teams/A/main/song.mp3","cmTrack":"Countmaster/gone.mp3"})")},
+        "a");
+    playbackOf(host).volCm = 40;
+    auto *cm = fake(host.playback()->cmPlayer());
+    tvn::test::waitFor(host.playback()->preloadCurrentTeamTracks());
+    QCOMPARE(cm->ops, (QStringList{"stop", "source " + beat, "pause", "seek 0", "volume 0.4"}));
+    QCOMPARE(host.playback()->fields().loadedCmTrackPath, std::optional<QString>(beat));
+    QVERIFY(!host.playback()->fields().cmPlaybackAllowed);
+
+    cm->ops.clear();
+    tvn::test::waitFor(host.playback()->preloadCurrentTeamTracks());
+    QVERIFY(cm->ops.isEmpty());
+
+    TvnTestAccess::setTeams(*host.teams(), host.teams()->teams(), "b");
+    tvn::test::waitFor(host.playback()->preloadCurrentTeamTracks());
+    QVERIFY(cm->ops.isEmpty());
+    const QStringList missing = host.log()->logLines().filter("Countmaster-Track nicht gefunden");
+    QCOMPARE(missing.size(), 1);
+    QVERIFY(missing[0].endsWith("Countmaster-Track nicht gefunden: Countmaster/gone.mp3"));
   }
 
   void stagePlayerReadiness() {

@@ -2,6 +2,7 @@
 // local state document with its backups, applying documents, the extra-track
 // rebuild, and the peer-sync outbox and journal that team edits feed.
 
+#include "competition_team_sheet.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "records.h"
@@ -37,6 +38,19 @@ class FakeTeamDialogs final : public TvnTeamDialogs {
     co_return std::optional<TvnTeamEditResult>(edit);  // a copy: the answer is reused
   }
   QCoro::Task<bool> confirmDelete(TvnTeamPtr) override { co_return confirm; }
+};
+
+// The Stage Player's team sheet: keeps what it was shown and answers `choice`.
+class FakeTeamSheet final : public TvnCompetitionTeamSheet {
+ public:
+  std::optional<QString> choice;
+  QStringList shownIds;
+  std::optional<QString> shownCurrent;
+  QCoro::Task<std::optional<QString>> chooseTeam(std::vector<TvnTeamPtr> teams, std::optional<QString> currentTeamId) override {
+    for (const auto &t : teams) shownIds << t->id;
+    shownCurrent = currentTeamId;
+    co_return std::optional<QString>(choice);
+  }
 };
 
 using tvn::test::host::writeFile;
@@ -133,6 +147,19 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(host.teams()->relativeTrackPath(outside), outside);
   }
 
+  // Before the boot knows a runtime folder, the library store searches one.
+  void runtimeFolderIsSearchedWhenNoneIsKnown() {
+    const QString runtime = m_root->path() + "/w/tenvaro_runtime";
+    writeFile(runtime + "/templates/index.html", "<html></html>");
+    const QString beat = writeFile(runtime + "/library/Countmaster/beat.mp3");
+    const QString interval = writeFile(runtime + "/library/tabata/01.mp3");
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w", m_root->path() + "/e");
+    QVERIFY(!host.boot()->runtimeDir());
+    QCOMPARE(tvn::test::waitFor(host.teams()->resolveLibraryFile("Countmaster/beat.mp3")), std::optional<QString>(beat));
+    QCOMPARE(tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", {})), QStringList{interval});
+  }
+
   void countmasterAndSpecialFolders() {
     TenvaroDesktopPageState host;
     const QString cm = m_root->path() + "/runtime/library/Countmaster";
@@ -167,6 +194,24 @@ class TeamLibraryTest : public QObject {
     QVERIFY(!TvnPreferenceStore::instance().contains("tvn_special_tabata_folder"));
     QVERIFY(tabataTracks().isEmpty());  // no runtime folder
     TvnPickerService::setInstance(nullptr);
+  }
+
+  // An imported count-master file is copied into the team's folder, becomes
+  // its track and is loaded into the count-master player at once.
+  void countmasterImportLoadsThePlayer() {
+    TenvaroDesktopPageState host;
+    host.initState();
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})")}, "a");
+    auto picker = std::make_shared<tvn::test::host::FakePickers>();
+    picker->file = writeFile(m_root->path() + "/downloads/beat.mp3");
+    TvnPickerService::setInstance(picker);
+    tvn::test::waitFor(host.flows()->importCountmasterTrack(host.teams()->currentTeam()));
+    TvnPickerService::setInstance(nullptr);
+    const QString copy = QDir::cleanPath(TvnLocalStateStore::localLibraryRoot() + "/teams/A/countmaster/beat.mp3");
+    QCOMPARE(host.teams()->currentTeam()->cmTrack, QStringLiteral("teams/A/countmaster/beat.mp3"));
+    QCOMPARE(tvn::test::host::fake(host.playback()->cmPlayer())->ops.filter("source"), QStringList{"source " + copy});
+    QCOMPARE(host.playback()->fields().loadedCmTrackPath, std::optional<QString>(copy));
+    QCOMPARE(host.log()->noticeText(), QStringLiteral("Countmaster-Lied geladen und bereit: beat.mp3"));
   }
 
   // --- creating, editing, deleting teams ----------------------------------
@@ -334,6 +379,26 @@ class TeamLibraryTest : public QObject {
     QVERIFY(!host.teams()->teams()[0]->teamModified);  // not stamped
   }
 
+  // The Stage Player's team sheet shows the library with the current team;
+  // the team tapped there is selected, a closed sheet changes nothing.
+  void stagePlayerTeamSheetSelects() {
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B","volMain":30})")}, "a");
+    auto sheet = std::make_shared<FakeTeamSheet>();
+    TvnCompetitionTeamSheet::setInstance(sheet);
+    tvn::test::waitFor(host.flows()->openCompetitionTeams());
+    QCOMPARE(sheet->shownIds, (QStringList{"a", "b"}));
+    QCOMPARE(sheet->shownCurrent, std::optional<QString>("a"));
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("a"));
+
+    sheet->choice = QStringLiteral("b");
+    tvn::test::waitFor(host.flows()->openCompetitionTeams());
+    QCOMPARE(*host.teams()->currentId(), QStringLiteral("b"));
+    QCOMPARE(*host.teams()->pendingCurrentId(), QStringLiteral("b"));  // a selection like any other
+    QCOMPARE(host.playback()->fields().volMain, 30);
+    TvnCompetitionTeamSheet::setInstance(nullptr);
+  }
+
   void reorderKeepsTheFingerprint() {
     TenvaroDesktopPageState host;
     TvnTestAccess::setTeams(*host.teams(),
@@ -416,6 +481,19 @@ class TeamLibraryTest : public QObject {
     tvn::test::waitFor(host.flows()->loadLocalState());
     QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Keine Teamdaten gefunden"));
     QVERIFY(!QDir(dataRoot()).exists());
+  }
+
+  // An old installation's document in the runtime folder is found also before
+  // the boot has looked for that folder.
+  void oldDocumentInTheRuntimeFolder() {
+    const QString runtime = m_root->path() + "/w/tenvaro_runtime";
+    writeFile(runtime + "/templates/index.html", "<html></html>");
+    writeFile(runtime + "/data/studio_config.json", R"({"teams":[{"id":"o","name":"Old"}],"currentId":"o"})");
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w", m_root->path() + "/e");
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("Old"));
   }
 
   void preferenceCopyRebuildsTheFile() {

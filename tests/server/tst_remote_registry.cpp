@@ -141,7 +141,21 @@ class RemoteRegistryTest : public QObject {
     QCOMPARE(host.server()->nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
   }
 
-  void masterOnlyCommandsAreForty() { QCOMPARE(TvnHostServer::masterOnlyRemoteCommands().size(), 40); }
+  void masterOnlyCommandsAreForty() {
+    const QStringList names = {
+        "select_team", "select_main_program",                                                          // team and program
+        "play_main", "cue_main_start", "cue_main_end", "pause_main", "reset_main", "seek_main", "vol_main",  // main track
+        "start_cut_capture", "finish_cut_capture",                                                     // cut capture
+        "play_cm", "pause_cm", "reset_cm", "vol_cm", "set_cm_repeat", "pick_cm", "clear_cm",           // count-master
+        "update_segment", "add_segment", "delete_segment", "reorder_segment",                          // cut edits
+        "play_cut", "stop_cut", "play_extra_track", "fade_extra_track", "reset_extra_track",          // cuts and extra tracks
+        "set_special_mode", "special_play", "special_reset", "special_stop", "special_next", "special_vol",  // special folders
+        "set_extra_track_fade_out_seconds", "set_extra_track_played_threshold_percent",
+        "set_extra_track_played_visible_minutes",                                                      // extra-track settings
+        "enter_stage_player", "open_cuts", "open_countmaster", "set_remote_deck_split"};               // screens
+    QCOMPARE(names.size(), 40);
+    QCOMPARE(TvnHostServer::masterOnlyRemoteCommands(), QSet<QString>(names.begin(), names.end()));
+  }
 
   // A stop forgets who is online but keeps profiles and the master.
   void stopKeepsProfilesAndMaster() {

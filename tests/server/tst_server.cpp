@@ -139,6 +139,60 @@ class ServerTest : public QObject {
     QCOMPARE(reordered, tvn::test::waitFor(host->server()->nativeStatePayload({})));
   }
 
+  // Asked with stageLink=1, the document ends with one song descriptor per
+  // slot whose file exists, labelled by the SHA-256 of the file; a hash is
+  // kept while the file's size and time stay.
+  void stageLinkSongDescriptors() {
+    auto host = startedHost();
+    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123);
+    auto writeAt = [](const QString &path, const QByteArray &bytes, const QDateTime &time) {
+      tvn::test::host::writeFile(path, bytes);
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    writeAt(lib + "/teams/A/main/song.mp3", "abc", stamp);
+    writeAt(lib + "/beat.mp3", "abc", stamp);
+    TvnTestAccess::setTeams(*host->teams(),
+                            {team(R"({"id":"a","name":"A","seasonEpoch":12.3456,"track":"teams/A/main/song.mp3",
+                                      "cmTrack":" teams/A/main/song.mp3 ","extraTracks":[{"id":"x","name":"Intro","track":"gone.mp3"},
+                                      {"id":"y","name":"Jingle","track":"beat.mp3"}]})"),
+                             team(R"({"id":"b","name":"B"})")},
+                            "a");
+    auto songs = [&host] {
+      const Json doc = http("GET", host->server()->loopbackBase() + "/api/state?stageLink=1").json();
+      return (--doc.end()).key() == "stageLinkSongs" ? doc["stageLinkSongs"] : Json();
+    };
+    const char *abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    // Keys in their order; the identity key names team, season (ms) and slot.
+    auto descriptor = [abc](const char *slot, const char *path, const char *file, const char *displayName) {
+      Json d = Json::object();
+      d["teamId"] = "a";
+      d["teamName"] = "A";
+      d["seasonEpoch"] = 12.3456;
+      d["slot"] = slot;
+      d["identityKey"] = std::string("[\"a\",12346,\"") + slot + "\"]";
+      d["path"] = path;
+      d["fileName"] = file;
+      d["size"] = 3;
+      d["modifiedAt"] = 1700000000.123;
+      d["contentHash"] = abc;
+      d["revision"] = abc;
+      if (displayName) d["displayName"] = displayName;
+      return d;
+    };
+    QCOMPARE(songs(), Json::array({descriptor("program:a:main", "teams/A/main/song.mp3", "song.mp3", "Hauptlied"),
+                                   descriptor("countmaster", "teams/A/main/song.mp3", "song.mp3", nullptr),
+                                   descriptor("extra:y", "beat.mp3", "beat.mp3", "Jingle")}));
+    const Json &cached = host->peerSync()->fields().stageLinkSongHashCache[QDir::cleanPath(lib + "/beat.mp3").toStdString()];
+    QCOMPARE(cached, Json::parse(QStringLiteral(R"({"size":3,"modifiedMicros":1700000000123000,"hash":"%1"})").arg(abc).toStdString()));
+
+    writeAt(lib + "/beat.mp3", "xyz", stamp);  // same size and time: the kept hash
+    QCOMPARE(songs()[2]["contentHash"], Json(abc));
+    writeAt(lib + "/beat.mp3", "xyz", stamp.addSecs(1));
+    QCOMPARE(songs()[2]["contentHash"], Json("3608bca1e44ea6c4d268eb6db02260269892c0b42b86bbf1e77a6fa16c3c9282"));
+  }
+
   // Whether the asking remote may control the host, by master and client id.
   void remoteControlByMaster_data() {
     QTest::addColumn<QString>("master");
