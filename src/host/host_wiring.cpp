@@ -33,8 +33,6 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
     playback.prepareLiveState();
     if (server.hasServer()) server.markNativeStateChanged();
   });
-  // A peer's state request carries peer sync's song descriptors.
-  server.setStageLinkSongs(&r.peerSync);
   // A pushed selection is no longer pending.
   QObject::connect(&server, &TvnHostServer::currentTeamPushed, &library,
                    [&library](const QString &id) { library.clearPendingCurrentId(id); });

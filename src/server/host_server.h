@@ -65,7 +65,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
  public:
   TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
                 TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
-                QObject *parent = nullptr);
+                TvnStageLinkSongs &songs, QObject *parent = nullptr);
   ~TvnHostServer() override;
 
   // Where every server made afterwards listens: tools and tests run hosts on
@@ -88,7 +88,6 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   void setLocalStateLoaded(bool loaded) { m_server.localStateLoaded = loaded; }
   void setBootComplete(bool complete) { m_bootComplete = complete; }
   // Where a peer's state request takes its song descriptors from.
-  void setStageLinkSongs(TvnStageLinkSongs *songs) { m_stageLinkSongs = songs; }
   // The machine's network interfaces; empty: the platform's list.
   void setInterfaceLister(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
   void closeServer();
@@ -183,7 +182,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnPlaybackGate &m_playback;
   TvnLocalStateStore &m_store;
   TvnHostStateIntake &m_intake;
-  TvnStageLinkSongs *m_stageLinkSongs = nullptr;
+  TvnStageLinkSongs &m_stageLinkSongs;
   bool m_ended = false;
   bool m_bootComplete = false;
   TvnServerFields m_server;

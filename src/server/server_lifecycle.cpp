@@ -51,7 +51,7 @@ void TvnHostServer::applyDefaultEndpoint() {
 
 TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
                              TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
-                             QObject *parent)
+                             TvnStageLinkSongs &songs, QObject *parent)
     : QObject(parent),
       m_log(log),
       m_runtime(runtime),
@@ -60,6 +60,7 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
       m_playback(playback),
       m_store(store),
       m_intake(intake),
+      m_stageLinkSongs(songs),
       m_remoteList(this) {
   applyDefaultEndpoint();
   m_serverPollTimer.setSingleShot(true);

@@ -204,10 +204,10 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   Json selected = Json::array();
   for (const QString &id : selectedTeams) selected.push_back(id.toStdString());
   tail["stageLinkSelectedTeamIds"] = std::move(selected);
-  if (includeStageLinkDetails && m_stageLinkSongs) {
+  if (includeStageLinkDetails) {
     // Reading the songs' hashes waits for the disk; the team list is taken after it.
     QPointer<TvnHostServer> self(this);
-    auto describing = m_stageLinkSongs->stageLinkSongDescriptors();
+    auto describing = m_stageLinkSongs.stageLinkSongDescriptors();
     Json songs = co_await describing;
     if (!self) co_return QByteArray();
     tail["stageLinkSongs"] = std::move(songs);
