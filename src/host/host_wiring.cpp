@@ -6,7 +6,6 @@
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_server.h"
-#include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
 
