@@ -311,5 +311,6 @@ QObject *makeBootTest();
 QObject *makeHostOverlaysTest();
 QObject *makeRoomsTest();
 QObject *makeStageDialogTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest())
+QObject *makeHostLayoutTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest())
 #include "tst_host.moc"
