@@ -4,6 +4,7 @@
 #include "host_page_layout.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "remote_host_status.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_test_support.h"
 
@@ -205,6 +206,34 @@ class HostLayoutTest : public QObject {
     QCOMPARE(l.playbackActive, playbackActive);
     QCOMPARE(l.navigationIndex, navigationIndex);
     QCOMPARE(tvnHostPanelForNavigationIndex(navigationIndex), l.portraitPanel);
+  }
+
+  // The connection pill of the status row: compact it derives its text.
+  void statusBarText_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("standalone");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TvnRemoteHostStatus::Tone>("tone");
+    using T = TvnRemoteHostStatus;
+    QTest::newRow("compact, no remotes") << 0 << true << false << true << "Server bereit" << T::Online;
+    QTest::newRow("compact, one remote") << 1 << true << false << true << "1 Remote" << T::Online;
+    QTest::newRow("compact, two remotes") << 2 << true << false << true << "2 Remotes" << T::Online;
+    QTest::newRow("compact, standalone") << 3 << false << true << true << "Standalone" << T::Standalone;
+    QTest::newRow("compact, offline") << 3 << false << false << true << "Offline" << T::Offline;
+    QTest::newRow("wide shows the label, online") << 0 << true << false << false << "label" << T::Online;
+    QTest::newRow("wide shows the label, offline") << 2 << false << false << false << "label" << T::Offline;
+  }
+  void statusBarText() {
+    QFETCH(int, count);
+    QFETCH(bool, online);
+    QFETCH(bool, standalone);
+    QFETCH(bool, compact);
+    QFETCH(QString, text);
+    QFETCH(TvnRemoteHostStatus::Tone, tone);
+    QCOMPARE(TvnRemoteHostStatus::statusBarText(count, "label", online, standalone, compact), text);
+    QCOMPARE(TvnRemoteHostStatus::tone(online, standalone), tone);
   }
 
   // --- the screens room ---------------------------------------------------------
