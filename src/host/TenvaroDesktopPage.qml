@@ -68,6 +68,7 @@ TvnBackdrop {
 
             Item {
                 id: row
+                objectName: "host-row"
                 x: page.lay.paddingLeft
                 y: page.lay.paddingTop
                 width: Math.max(0, arrangement.width - page.lay.paddingLeft - page.lay.paddingRight)

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <cmath>
 
 using tvn::test::host::HostPageFixture;
 
@@ -216,6 +217,39 @@ class HostPageTest : public QObject {
     QTRY_COMPARE(f.shownNames("host-slot-"), before);
     QTRY_VERIFY(!f.find("host-slot-player") || f.find("host-slot-player")->opacity() == 1);
     QCOMPARE(f.shown("host-bottom-navigation"), upright);
+  }
+
+  // The columns start where the layout puts them and move only when the cut
+  // studio switches: desktop widths smoothly, flex weights in whole steps.
+  void cutStudioAnimatesTheColumns_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("desktop leading width") << QSize(1440, 900) << "leadingWidth" << 304.0 << 228.0;
+    QTest::newRow("desktop player width") << QSize(1440, 900) << "playerWidth" << 340.0 << 0.0;
+    QTest::newRow("sideways middle weight") << QSize(900, 430) << "middleFlex" << 185.0 << 334.0;
+    QTest::newRow("sideways player weight") << QSize(900, 430) << "playerFlex" << 125.0 << 1.0;
+  }
+  void cutStudioAnimatesTheColumns() {
+    QFETCH(QSize, size);
+    QFETCH(QString, property);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    HostPageFixture f({size.width(), size.height()});
+    QVERIFY(f.load());
+    auto *row = f.find("host-row");
+    const auto value = [&] { return row->property(qPrintable(property)).toDouble(); };
+    QCOMPARE(value(), from);
+    QVERIFY(f.waitForBoot());
+    QCOMPARE(value(), from);
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(value() > std::min(from, to) && value() < std::max(from, to));
+    if (property.endsWith("Flex")) QCOMPARE(value(), std::round(value()));
+    QTRY_COMPARE(value(), to);
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(value() > std::min(from, to) && value() < std::max(from, to));
+    QTRY_COMPARE(value(), from);
   }
 
   // The row under the columns: its wide form on the desktop, compact in the
