@@ -3,6 +3,7 @@
 // studio with its rotate prompt, the status row and the layers above.
 
 #include "host_page_fixture.h"
+#include "host_page_view.h"
 #include "host_test_access.h"
 
 #include <QSignalSpy>
@@ -291,6 +292,24 @@ class HostPageTest : public QObject {
     QTRY_VERIFY(label->isVisible());
     f.host()->flows()->applyStateData(tvn::Json::parse(R"({"remoteOnlineCount":2})"), "Server");
     QCOMPARE(label->property("text").toString(), twoRemotes);
+  }
+
+  // The music of the real player locks the library's and the cuts' edits
+  // through the layout's playback-active flag.
+  void playbackActiveFollowsThePlayer() {
+    HostPageFixture f({1280, 800});
+    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 20);
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    auto *view = f.find<TvnHostPageView>("host-page-view");
+    TvnTestAccess::setTeams(*f.host()->teams(),
+                            {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A","track":"tone.wav"})"))}, "a");
+    QVERIFY(!view->layout().playbackActive);
+    tvn::test::waitFor(f.host()->playback()->playMain());
+    QTRY_VERIFY_WITH_TIMEOUT(f.host()->playback()->mainPlaying(), 10000);
+    QVERIFY(view->layout().playbackActive);
+    f.host()->flows()->pausePlaybackGlobal();
+    QTRY_VERIFY(!view->layout().playbackActive);
   }
 
   // --- the layers above ----------------------------------------------------------

@@ -69,7 +69,7 @@ void HostPageFixture::resize(int width, int height) {
   QCoreApplication::processEvents();
 }
 
-QString HostPageFixture::writeTone(const QString &name, double seconds) const {
+QString HostPageFixture::writeTone(const QString &path, double seconds) {
   const int rate = 44100;
   const auto frames = qint32(std::lround(rate * seconds));
   QByteArray data(frames * 2, Qt::Uninitialized);
@@ -97,7 +97,7 @@ QString HostPageFixture::writeTone(const QString &name, double seconds) const {
   u16(16);
   header.append("data");
   u32(quint32(data.size()));
-  return writeFile(m_root->filePath(name), header + data);
+  return writeFile(path, header + data);
 }
 
 }  // namespace tvn::test::host

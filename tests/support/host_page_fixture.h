@@ -47,8 +47,8 @@ class HostPageFixture {
   void click(const QString &objectName);
   void resize(int width, int height);
 
-  // A 16-bit mono WAV sine of `seconds` in the fixture's folder.
-  QString writeTone(const QString &name, double seconds) const;
+  // Writes a 16-bit mono WAV sine of `seconds` to `path`; returns the path.
+  static QString writeTone(const QString &path, double seconds);
 
   std::shared_ptr<FakePickers> pickers = std::make_shared<FakePickers>();
 
