@@ -46,6 +46,9 @@ void TvnPlaybackEngine::publish() {
   now.competitionMode = p.competitionMode;
   now.competitionTrackPreparing = p.competitionTrackPreparing;
   now.competitionCueActive = p.competitionCueActive;
+  now.cutCaptureActive = p.cutCaptureStart.has_value();
+  now.segmentReorderMode = p.segmentReorderMode;
+  now.activeOverlay = activeOverlay();
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
   now.volMain = p.volMain;
@@ -61,6 +64,9 @@ void TvnPlaybackEngine::publish() {
                         before.competitionMode != now.competitionMode ||
                         before.competitionTrackPreparing != now.competitionTrackPreparing ||
                         before.competitionCueActive != now.competitionCueActive ||
+                        before.cutCaptureActive != now.cutCaptureActive ||
+                        before.segmentReorderMode != now.segmentReorderMode ||
+                        before.activeOverlay != now.activeOverlay ||
                         before.introActive != now.introActive || before.introUrl != now.introUrl;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
                        before.volSally != now.volSally || before.cmRepeat != now.cmRepeat ||

@@ -40,6 +40,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(bool competitionMode READ competitionMode NOTIFY playbackChanged)
   Q_PROPERTY(bool competitionTrackPreparing READ competitionTrackPreparing NOTIFY playbackChanged)
   Q_PROPERTY(bool competitionCueActive READ competitionCueActive NOTIFY playbackChanged)
+  Q_PROPERTY(bool cutCaptureActive READ cutCaptureRunning NOTIFY playbackChanged)
+  Q_PROPERTY(bool segmentReorderMode READ segmentReorderMode NOTIFY playbackChanged)
+  Q_PROPERTY(QString activeOverlay READ activeOverlay NOTIFY playbackChanged)
   Q_PROPERTY(bool startupIntroActive READ startupIntroActive NOTIFY playbackChanged)
   Q_PROPERTY(QUrl startupIntroUrl READ startupIntroUrl NOTIFY playbackChanged)
   Q_PROPERTY(int volMain READ volMain NOTIFY volumesChanged)
@@ -162,6 +165,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void enterCompetitionMode();
   // The boot's start view: the Stage Player without the capture guard.
   void enterCompetitionModeAtBoot();
+  // Back to the Stage Player from the cut list it opened.
+  void resumeCompetitionMode();
   QCoro::Task<> handleCompetitionBack();
   QCoro::Task<> confirmExitCompetitionMode();
   void exitCompetitionModeFromRemote();
@@ -197,6 +202,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   bool competitionMode() const { return m_playback.competitionMode; }
   bool competitionTrackPreparing() const { return m_playback.competitionTrackPreparing; }
   bool competitionCueActive() const { return m_playback.competitionCueActive; }
+  bool segmentReorderMode() const { return m_playback.segmentReorderMode; }
+  QString activeOverlay() const { return m_playback.activeOverlay.value_or(QString()); }
   bool startupIntroActive() const { return m_playback.startupIntroActive && m_playback.startupIntroFile.has_value(); }
   QUrl startupIntroUrl() const;
   int volMain() const { return m_playback.volMain; }
@@ -261,6 +268,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   struct Published {
     bool mainPlaying = false, extraPlaying = false, cmPlaying = false, specialPlaying = false;
     bool competitionMode = false, competitionTrackPreparing = false, competitionCueActive = false;
+    bool cutCaptureActive = false, segmentReorderMode = false;
+    QString activeOverlay;
     bool introActive = false;
     QUrl introUrl;
     int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;

@@ -74,7 +74,6 @@ struct TvnPlaybackFields {
   bool competitionMode = false;
   bool competitionTrackPreparing = false;
   bool competitionCueActive = false;
-  bool cutsOpenedFromStagePlayer = false;
   int competitionPrepareRequest = 0;
   std::optional<QString> competitionReadyTeamId;
   std::optional<QString> competitionReadyTrackPath;

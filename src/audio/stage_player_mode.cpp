@@ -20,7 +20,6 @@
 
 void TvnPlaybackEngine::enterCompetitionModeAtBoot() {
   m_playback.competitionMode = true;
-  m_playback.cutsOpenedFromStagePlayer = false;
   publish();
   refreshSystemMusicVolume(true);
   tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
@@ -32,9 +31,14 @@ void TvnPlaybackEngine::enterCompetitionMode() {
     return;
   }
   m_playback.competitionMode = true;
-  m_playback.cutsOpenedFromStagePlayer = false;
   publish();
   tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+}
+
+void TvnPlaybackEngine::resumeCompetitionMode() {
+  if (m_playback.competitionMode) return;
+  m_playback.competitionMode = true;
+  publish();
 }
 
 QCoro::Task<> TvnPlaybackEngine::handleCompetitionBack() {
@@ -49,7 +53,6 @@ void TvnPlaybackEngine::leaveCompetitionMode(bool pauseMain) {
   m_playback.competitionTrackPreparing = false;
   m_playback.competitionReadyTeamId.reset();
   m_playback.competitionReadyTrackPath.reset();
-  m_playback.cutsOpenedFromStagePlayer = false;
   publish();
   // The Stage Player plays at full volume; training goes back to the team's.
   const double volume = std::clamp(m_playback.volMain / 100.0, 0.0, 1.0);
@@ -89,7 +92,6 @@ void TvnPlaybackEngine::exitCompetitionModeFromRemote() {
 
 void TvnPlaybackEngine::leaveCompetitionModeForCountmaster() {
   m_playback.competitionMode = false;
-  m_playback.cutsOpenedFromStagePlayer = false;
   publish();
 }
 

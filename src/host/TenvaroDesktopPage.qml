@@ -1,10 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tenvaro
 
-// The host page of player mode. The full host screens come later; for now it
-// shows the clock, the boot state and the short notice of the host.
+// The host page of player mode. Where everything goes follows the page's
+// layout value (TvnHostPageView gives it for the window and the host's flags):
+// the Stage Player, the rotate prompt, or the library, cuts and Main Deck as a
+// row of columns or, held upright, one panel with a bottom navigation; the
+// status row; and the layers above, from the edit-mode notice up to the
+// intro. The panels fill the slots, empty items named "host-slot-…", as they
+// are built.
 TvnBackdrop {
     id: page
     objectName: "desktop-page"
@@ -13,80 +17,310 @@ TvnBackdrop {
     signal forgetMode()
     readonly property bool en: TvnLocaleController.english
     readonly property alias hostState: host
+    readonly property alias pageView: view
+    readonly property var lay: view.layout
+    readonly property bool animateStudio: view.animateCutStudio
 
     TenvaroDesktopPageState {
         id: host
         objectName: "host-state"
     }
 
-    TvnCard {
-        strong: true
+    TvnHostPageView {
+        id: view
+        objectName: "host-page-view"
+        host: page.hostState
+        viewWidth: page.width
+        viewHeight: page.height
+    }
+
+    // --- the content, inside the safe area ---------------------------------
+    Item {
+        id: content
+        objectName: "host-content"
         anchors.fill: parent
-        anchors.margins: 16
-        ColumnLayout {
+        anchors.leftMargin: view.safeLeft
+        anchors.topMargin: view.safeTop
+        anchors.rightMargin: view.safeRight
+        anchors.bottomMargin: view.safeBottom
+
+        Item {
+            objectName: "host-slot-stage-player"
             anchors.fill: parent
-            spacing: 16
-            BevelBar {
-                Layout.fillWidth: true
-                title: "Tenvaro Player"
-                center: PcNamePill {}
-                actions: [
-                    HeaderIconButton {
-                        objectName: "host-switch-to-remote"
-                        iconName: "swap"
-                        onPressedAction: function() { page.selectMode("remote", true) }
-                    },
-                    HeaderIconButton {
-                        objectName: "host-forget-mode"
-                        iconName: "close"
-                        onPressedAction: function() { page.forgetMode() }
+            visible: page.lay.stagePlayer
+        }
+
+        CutStudioLandscapePrompt {
+            objectName: "host-rotate-prompt"
+            anchors.fill: parent
+            visible: page.lay.rotatePrompt
+            onLeave: host.screens.toggleHostDeckSplitMode()
+        }
+
+        // Desktop and touch landscape: leading, middle and player column.
+        Item {
+            id: arrangement
+            objectName: "host-arrangement"
+            visible: page.lay.columns
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: page.lay.maxWidth > 0 ? Math.min(parent.width, page.lay.maxWidth) : parent.width
+            height: parent.height
+
+            Item {
+                id: row
+                objectName: "host-row"
+                x: page.lay.paddingLeft
+                y: page.lay.paddingTop
+                width: Math.max(0, arrangement.width - page.lay.paddingLeft - page.lay.paddingRight)
+                height: Math.max(0, arrangement.height - page.lay.paddingTop - page.lay.paddingBottom)
+
+                // Desktop: fixed widths, animated when the cut studio switches.
+                property real leadingFixed: page.lay.leadingWidth
+                property real afterGap: page.lay.afterMiddleGap
+                property real playerFixed: page.lay.playerWidth
+                Behavior on leadingFixed {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 420; easing.type: Easing.OutCubic }
+                }
+                Behavior on afterGap {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 420; easing.type: Easing.OutCubic }
+                }
+                Behavior on playerFixed {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 420; easing.type: Easing.OutCubic }
+                }
+                // Touch landscape: flex weights, whole numbers 1..1000 on every frame.
+                property real leadingWeight: page.lay.leadingFlex
+                property real middleWeight: page.lay.middleFlex
+                property real playerWeight: page.lay.playerFlex
+                Behavior on leadingWeight {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 420; easing.type: Easing.OutCubic }
+                }
+                Behavior on middleWeight {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 480; easing.type: Easing.OutCubic }
+                }
+                Behavior on playerWeight {
+                    enabled: page.animateStudio
+                    NumberAnimation { duration: 420; easing.type: Easing.OutCubic }
+                }
+                function flex(weight) { return Math.max(1, Math.min(1000, Math.round(weight))) }
+                readonly property int leadingFlex: flex(leadingWeight)
+                readonly property int middleFlex: flex(middleWeight)
+                readonly property int playerFlex: flex(playerWeight)
+                readonly property real perFlex: Math.max(0, width - page.lay.columnGap - afterGap)
+                                                / (leadingFlex + middleFlex + playerFlex)
+
+                readonly property real leadingWidth: page.lay.flexColumns ? perFlex * leadingFlex : leadingFixed
+                readonly property real playerWidth: page.lay.flexColumns ? perFlex * playerFlex : playerFixed
+                readonly property real middleWidth: page.lay.flexColumns
+                                                    ? perFlex * middleFlex
+                                                    : Math.max(0, width - leadingWidth - page.lay.columnGap - afterGap - playerWidth)
+
+                // The library panel, or the cut-capture tool rail while the
+                // cut studio is on; the mode buttons at its foot.
+                Item {
+                    id: leadingColumn
+                    objectName: "host-slot-leading"
+                    width: row.leadingWidth
+                    height: row.height
+                    HostSlotSwitcher {
+                        width: parent.width
+                        height: Math.max(0, parent.height - leadingFoot.height)
+                        showSecond: page.lay.cutStudioShown
+                        animate: page.animateStudio
+                        slide: -0.06
+                        duration: 420
+                        reverseDuration: 320
+                        firstName: "host-slot-library"
+                        secondName: "host-slot-tool-rail"
                     }
-                ]
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                spacing: 16
-                ClockCard { timeText: host.boot.clockText }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Text {
-                        objectName: "host-boot-text"
-                        Layout.fillWidth: true
-                        text: host.boot.bootText
-                        textFormat: Text.PlainText
-                        color: TvnColors.text
-                        font.pixelSize: 16
-                        font.weight: 700
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        text: host.boot.teamStatusText
-                        textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
-                        font.pixelSize: 13
+                    Item {
+                        id: leadingFoot
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: page.lay.touchPortrait ? 0 : modeButtons.height + 10
                     }
                 }
+
+                // The cuts panel, or the cut studio workspace; below it a
+                // strip clear of the status row (touch landscape: its place).
+                Item {
+                    id: middleColumn
+                    objectName: "host-slot-middle"
+                    x: row.leadingWidth + page.lay.columnGap
+                    width: row.middleWidth
+                    height: row.height
+                    HostSlotSwitcher {
+                        width: parent.width
+                        height: Math.max(0, parent.height - page.lay.middleFootGap - page.lay.middleFootHeight)
+                        showSecond: page.lay.cutStudioShown
+                        animate: page.animateStudio
+                        slide: 0.04
+                        duration: page.lay.flexColumns ? 420 : 480
+                        firstName: "host-slot-cuts"
+                        secondName: "host-slot-cut-studio"
+                    }
+                    Item {
+                        id: middleFoot
+                        objectName: "host-middle-foot"
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: page.lay.middleFootHeight
+                    }
+                }
+
+                // The Main Deck, cross-faded to an empty box while the cut
+                // studio is on and clipped to the column's width.
+                Item {
+                    id: playerColumn
+                    objectName: "host-player-column"
+                    x: middleColumn.x + row.middleWidth + row.afterGap
+                    width: row.playerWidth
+                    height: row.height
+                    clip: true
+                    Item {
+                        objectName: "host-slot-player"
+                        anchors.fill: parent
+                        opacity: page.lay.cutStudioShown ? 0 : 1
+                        visible: opacity > 0
+                        Behavior on opacity {
+                            enabled: page.animateStudio
+                            NumberAnimation { duration: 260 }
+                        }
+                    }
+                }
+
+                // Where the wide status row lies: over the row, bottom centre.
+                Item {
+                    id: wideStatusPlace
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: page.lay.middleFootHeight
+                }
             }
-            Item { Layout.fillWidth: true; Layout.fillHeight: true }
         }
+
+        // Touch portrait: one panel, chosen in the bottom navigation.
+        Item {
+            id: portrait
+            objectName: "host-portrait"
+            visible: page.lay.touchPortrait
+            x: page.lay.paddingLeft
+            y: page.lay.paddingTop
+            width: Math.max(0, parent.width - page.lay.paddingLeft - page.lay.paddingRight)
+            height: Math.max(0, parent.height - page.lay.paddingTop - page.lay.paddingBottom)
+            Item {
+                objectName: "host-slot-portrait-library"
+                width: parent.width
+                height: Math.max(0, parent.height - portraitFoot.height)
+                visible: page.lay.portraitPanel === 0
+            }
+            Item {
+                id: portraitFoot
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: page.lay.touchPortrait ? modeButtons.height + 10 : 0
+                visible: page.lay.portraitPanel === 0
+            }
+            Item {
+                objectName: "host-slot-portrait-cuts"
+                anchors.fill: parent
+                visible: page.lay.portraitPanel === 1
+            }
+            Item {
+                objectName: "host-slot-portrait-player"
+                anchors.fill: parent
+                visible: page.lay.portraitPanel === 2
+            }
+        }
+
+        // The way out of player mode, until the library's menu and the control
+        // center take it over: at the foot of the leading column, or of the
+        // library when held upright.
+        Row {
+            id: modeButtons
+            objectName: "host-mode-buttons"
+            parent: page.lay.touchPortrait ? portraitFoot : leadingFoot
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            spacing: 10
+            HeaderIconButton {
+                objectName: "host-switch-to-remote"
+                iconName: "swap"
+                onPressedAction: function() { page.selectMode("remote", true) }
+            }
+            HeaderIconButton {
+                objectName: "host-forget-mode"
+                iconName: "close"
+                onPressedAction: function() { page.forgetMode() }
+            }
+        }
+
+        MainStatusBarRow {
+            parent: page.lay.statusRowCompact ? middleFoot : wideStatusPlace
+            anchors.centerIn: parent
+            visible: page.lay.columns && page.lay.statusRowShown
+            compact: page.lay.statusRowCompact
+            address: host.server.serverAddress
+            remoteCount: host.server.remoteOnlineCount
+            statusText: host.server.hostRemoteStatusText
+            serverRunning: host.server.serverRunning
+        }
+    }
+
+    // --- the layers above the content, from the bottom up --------------------
+    EditModeNotice {
+        objectName: "host-edit-mode-notice"
+        visible: page.lay.editModeNotice
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: view.safeBottom + 74
+    }
+
+    HostBottomNavigation {
+        visible: page.lay.bottomNavigation
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: implicitHeight
+        bottomInset: view.safeBottom
+        currentIndex: page.lay.navigationIndex
+        onSelected: function(index) { host.screens.selectHostPortraitPanel(index) }
+    }
+
+    Item {
+        objectName: "host-slot-power"
+        anchors.fill: parent
+        visible: page.lay.powerOverlay
+    }
+
+    Item {
+        objectName: "host-slot-special"
+        anchors.fill: parent
+        visible: page.lay.specialOverlay
     }
 
     // After the boot, a volume at 0 warns over the whole page (clicks pass).
     NoOutputOverlay {
         objectName: "host-no-output"
         anchors.fill: parent
-        visible: host.playback.showNoOutputOverlay
+        visible: page.lay.noOutputOverlay
     }
 
     // Each notice gets a fresh bubble, so a success notice always bursts once.
     Loader {
         id: noticeLoader
         objectName: "host-notice"
-        active: host.log.noticeVisible
+        active: page.lay.notice
         property int generation: host.log.noticeGeneration
-        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return host.log.noticeVisible }) }
+        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return page.lay.notice }) }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 18
@@ -99,7 +333,7 @@ TvnBackdrop {
     BootOverlay {
         objectName: "host-boot-overlay"
         anchors.fill: parent
-        visible: !host.boot.bootComplete
+        visible: page.lay.bootOverlay
         stepText: host.boot.bootText
         progress: host.boot.bootProgress
     }
@@ -107,7 +341,7 @@ TvnBackdrop {
     Loader {
         objectName: "host-intro"
         anchors.fill: parent
-        active: host.playback.startupIntroActive
+        active: page.lay.introOverlay
         sourceComponent: StartupIntroOverlay {
             file: host.playback.startupIntroUrl
             volume: host.playback.startupIntroVolume

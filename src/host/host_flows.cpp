@@ -588,7 +588,15 @@ void TvnHostFlows::pausePlaybackGlobal(bool preserveMainPosition) {
 
 void TvnHostFlows::openCompetitionCountmaster() {
   m_rooms.playback.leaveCompetitionModeForCountmaster();
+  m_rooms.screens.setCutsOpenedFromStagePlayer(false);
   m_rooms.screens.setHostPanel(TvnHostPanel::player);
+}
+
+void TvnHostFlows::openCompetitionCuts() {
+  // Leaves like the jump to the count-master: playback stays as it is.
+  m_rooms.playback.leaveCompetitionModeForCountmaster();
+  m_rooms.screens.setHostPanel(TvnHostPanel::cuts);
+  m_rooms.screens.setCutsOpenedFromStagePlayer(true);
 }
 
 namespace {

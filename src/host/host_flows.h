@@ -78,6 +78,8 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> pushVolumes(QSet<QString> teamIds);
   Q_INVOKABLE void pausePlaybackGlobal(bool preserveMainPosition = false);
   Q_INVOKABLE void openCompetitionCountmaster();
+  // Leaves the Stage Player for the cut list; the player item leads back.
+  Q_INVOKABLE void openCompetitionCuts();
   QCoro::Task<> pickSpecialFolder(QString kind);
   QCoro::Task<> resetSpecialFolder(QString kind);
 

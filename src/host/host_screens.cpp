@@ -1,7 +1,54 @@
 #include "host_screens.h"
 
+#include "log_sink.h"
+#include "playback_gate.h"
+
 #include <algorithm>
 #include <cmath>
+
+TvnHostPanel tvnHostPanelForNavigationIndex(int index) {
+  switch (index) {
+    case 0: return TvnHostPanel::library;
+    case 2: return TvnHostPanel::cuts;
+    default: return TvnHostPanel::player;
+  }
+}
+
+int tvnNavigationIndexOf(TvnHostPanel panel) {
+  switch (panel) {
+    case TvnHostPanel::library: return 0;
+    case TvnHostPanel::cuts: return 2;
+    case TvnHostPanel::player: break;
+  }
+  return 1;
+}
+
+TvnHostScreens::TvnHostScreens(TvnLogSink &log, TvnPlaybackGate &playback, QObject *parent)
+    : QObject(parent), m_log(log), m_playback(playback) {}
+
+void TvnHostScreens::selectHostPortraitPanel(int index) {
+  const TvnHostPanel chosen = tvnHostPanelForNavigationIndex(index);
+  if (m_cutsOpenedFromStagePlayer && chosen == TvnHostPanel::player) {
+    // The cut list stays the portrait panel for the next time.
+    setCutsOpenedFromStagePlayer(false);
+    emit returnToStagePlayer();
+    return;
+  }
+  const bool panelChanged = m_hostPanel != chosen;
+  const bool flagChanged = m_cutsOpenedFromStagePlayer && chosen != TvnHostPanel::cuts;
+  m_hostPanel = chosen;
+  if (flagChanged) m_cutsOpenedFromStagePlayer = false;
+  if (panelChanged || flagChanged) emit layoutChanged();
+}
+
+void TvnHostScreens::toggleHostDeckSplitMode() {
+  if (m_playback.cutCaptureRunning()) {
+    m_log.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    return;
+  }
+  m_hostDeckSplitMode = !m_hostDeckSplitMode;
+  emit layoutChanged();
+}
 
 void TvnHostScreens::setHostPanel(TvnHostPanel panel) {
   if (m_hostPanel == panel) return;
@@ -9,9 +56,9 @@ void TvnHostScreens::setHostPanel(TvnHostPanel panel) {
   emit layoutChanged();
 }
 
-void TvnHostScreens::setHostDeckSplitMode(bool on) {
-  if (m_hostDeckSplitMode == on) return;
-  m_hostDeckSplitMode = on;
+void TvnHostScreens::setCutsOpenedFromStagePlayer(bool opened) {
+  if (m_cutsOpenedFromStagePlayer == opened) return;
+  m_cutsOpenedFromStagePlayer = opened;
   emit layoutChanged();
 }
 

@@ -5,6 +5,7 @@
 
 #include "host_boot.h"
 #include "host_flows.h"
+#include "host_screens.h"
 #include "host_server.h"
 #include "playback_engine.h"
 #include "team_library.h"
@@ -14,6 +15,7 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   auto &server = r.server;
   auto &playback = r.playback;
   auto &library = r.library;
+  auto &screens = r.screens;
 
   // The no-output warning waits for the boot; a server started after the boot
   // brings its poll back.
@@ -39,4 +41,15 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   QObject::connect(&playback, &TvnPlaybackEngine::volumePushDue, &flows, [&flows](const QSet<QString> &teams) {
     tvn::startDetached(flows.pushVolumes(teams), QStringLiteral("pushVolumes"));
   });
+  // The player chosen after the Stage Player opened the cut list goes back to
+  // the Stage Player; entering or leaving it forgets that it opened the list
+  // (opening the list sets it again after leaving).
+  QObject::connect(&screens, &TvnHostScreens::returnToStagePlayer, &playback,
+                   [&playback] { playback.resumeCompetitionMode(); });
+  QObject::connect(&playback, &TvnPlaybackEngine::playbackChanged, &screens,
+                   [&playback, &screens, stagePlayer = playback.competitionMode()]() mutable {
+                     if (playback.competitionMode() == stagePlayer) return;
+                     stagePlayer = playback.competitionMode();
+                     screens.setCutsOpenedFromStagePlayer(false);
+                   });
 }

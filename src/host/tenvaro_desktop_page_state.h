@@ -68,10 +68,10 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   // after the page is made.
   TvnHostLog m_log;
   TvnHostBoot m_boot;
-  TvnHostScreens m_screens;
   TvnLocalStateStore m_store;
   TvnTeamLibrary m_library;
   TvnPlaybackEngine m_playback;
+  TvnHostScreens m_screens;
   TvnPeerSync m_peerSync;
   TvnHostFlows m_flows;
   TvnHostServer m_server;

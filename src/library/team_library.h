@@ -135,7 +135,7 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   bool selectionStillCurrent(const QString &id, int generation) const;
   void clearPendingCurrentId(const QString &id);
   bool reorderTeams(int oldIndex, int newIndex);
-  void toggleTeamReorderMode();
+  Q_INVOKABLE void toggleTeamReorderMode();
   void removeTeam(const QString &id);
   void addTeam(const TvnTeamPtr &team);
 

@@ -114,6 +114,8 @@ void TvnHostServer::readState(const Json &document) {
   setRemoteOnlineCount(readCount(valueOf(document, "remoteOnlineCount"), m_server.remoteOnlineCount));
   const bool powerOpen = readBool(valueOf(document, "powerDialogOpen"), m_server.powerDialogOpen);
   const Json &powerSource = valueOf(document, "powerDialogSource");
+  const bool powerChanged = m_server.powerDialogOpen != powerOpen;
   m_server.powerDialogOpen = powerOpen;
   m_server.powerDialogSource = powerSource.is_null() ? QStringLiteral("Remote") : tvn::jsonValueText(powerSource);
+  if (powerChanged) emit serverChanged();
 }

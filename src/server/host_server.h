@@ -59,6 +59,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   Q_PROPERTY(int remoteOnlineCount READ remoteOnlineCount NOTIFY serverChanged)
   Q_PROPERTY(QString masterRemoteId READ masterRemoteId NOTIFY serverChanged)
   Q_PROPERTY(QString hostRemoteStatusText READ hostRemoteStatusText NOTIFY serverChanged)
+  Q_PROPERTY(bool powerDialogOpen READ powerDialogOpen NOTIFY serverChanged)
   Q_PROPERTY(TvnRemoteListModel *remotes READ remotes CONSTANT)
   Q_PROPERTY(QString hostName READ hostName NOTIFY hostNameChanged)
 
@@ -162,6 +163,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRemoteListModel *remotes() { return &m_remoteList; }
   QString hostName() const { return m_server.hostName; }
   bool deckSplitMode() const { return m_server.remoteDeckSplitMode; }
+  bool powerDialogOpen() const { return m_server.powerDialogOpen; }
 
  signals:
   void serverChanged();

@@ -297,7 +297,7 @@ class HostTest : public QObject {
     auto *host = window.find<TenvaroDesktopPageState>("host-state");
     QVERIFY(host);
     QVERIFY(host->boot()->clockRunning());
-    QCOMPARE(window.find<QQuickItem>("host-boot-text")->property("text").toString(),
+    QCOMPARE(window.find<QQuickItem>("boot-overlay-step")->property("text").toString(),
              QStringLiteral("Tenvaro wird vorbereitet..."));
     host->log()->showShortcutNotice(QStringLiteral("Hallo"));
     QVERIFY(window.find<QQuickItem>("host-notice")->isVisible());
@@ -311,5 +311,7 @@ QObject *makeBootTest();
 QObject *makeHostOverlaysTest();
 QObject *makeRoomsTest();
 QObject *makeStageDialogTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest())
+QObject *makeHostLayoutTest();
+QObject *makeHostPageTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest())
 #include "tst_host.moc"

@@ -126,7 +126,7 @@ class PlaybackTest : public QObject {
     auto host = hostWithTrack(pauseReset);
     tvn::test::waitFor(host->playback()->playMain());
     fake(host->playback()->mainPlayer())->report(20s);
-    if (deckSplit) host->screens()->setHostDeckSplitMode(true);
+    if (deckSplit) host->screens()->toggleHostDeckSplitMode();
     if (cutActive) playbackOf(*host).activeCutIndex = 0;
     fake(host->playback()->mainPlayer())->ops.clear();
     host->flows()->pausePlaybackGlobal(preserve);

@@ -105,11 +105,15 @@ class RoomsTest : public QObject {
         << "select" << QStringList{"TvnPlaybackEngine.showNoOutputOverlay", "TvnTeamLibrary.currentTeamId"};
     QTest::newRow("apply a document with volumes, playing flags and remotes")
         << "apply" << QStringList{"TvnPlaybackEngine.volMain", "TvnPlaybackEngine.mainPlaying",
-                                   "TvnHostServer.remoteOnlineCount", "TvnHostBoot.teamStatusText"};
+                                   "TvnHostServer.remoteOnlineCount", "TvnHostServer.powerDialogOpen",
+                                   "TvnHostBoot.teamStatusText"};
     QTest::newRow("play and pause") << "play" << QStringList{"TvnPlaybackEngine.mainPositionSeconds"};
     QTest::newRow("server start") << "start" << QStringList{"TvnHostServer.serverRunning"};
     QTest::newRow("server stop") << "stop" << QStringList{"TvnHostServer.serverRunning"};
     QTest::newRow("notice") << "notice" << QStringList{"TvnHostLog.noticeText", "TvnHostLog.logLines"};
+    QTest::newRow("cut list from the Stage Player, cut studio")
+        << "screens" << QStringList{"TvnHostScreens.hostPanel", "TvnHostScreens.cutsOpenedFromStagePlayer",
+                                    "TvnHostScreens.hostDeckSplitMode"};
     QTest::newRow("boot") << "boot" << QStringList{"TvnHostBoot.bootComplete", "TvnHostServer.serverRunning"};
   }
   void everyChangeIsAnnounced() {
@@ -135,7 +139,8 @@ class RoomsTest : public QObject {
       host.flows()->selectTeam("b");
     } else if (operation == "apply") {
       host.flows()->applyStateData(
-          tvn::Json::parse(R"({"currentId":"zz","volMain":5,"volCm":6,"isPlaying":true,"remoteOnlineCount":3})"),
+          tvn::Json::parse(
+              R"({"currentId":"zz","volMain":5,"volCm":6,"isPlaying":true,"remoteOnlineCount":3,"powerDialogOpen":true})"),
           "Server");
     } else if (operation == "play") {
       tvn::test::waitFor(host.playback()->playMain());
@@ -146,6 +151,10 @@ class RoomsTest : public QObject {
       tvn::test::waitFor(host.server()->startServer());
     } else if (operation == "stop") {
       tvn::test::waitFor(host.server()->stopServer());
+    } else if (operation == "screens") {
+      host.playback()->enterCompetitionMode();
+      host.flows()->openCompetitionCuts();
+      host.screens()->toggleHostDeckSplitMode();
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");

@@ -1,6 +1,8 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType> <width> <height> <out.png> [--lang de|en] [--wait ms]
+//              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
+//      tvn-render TenvaroDesktopPage 430 900 studio.png --invoke "hostState.screens.toggleHostDeckSplitMode()"
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -49,6 +52,15 @@ int main(int argc, char *argv[]) {
   QCommandLineOption setOption(QStringLiteral("set"),
                                QStringLiteral("property name=value of the page (repeatable), e.g. success=true"),
                                QStringLiteral("name=value"));
+  QCommandLineOption invokeOption(
+      QStringLiteral("invoke"),
+      QStringLiteral("JavaScript run on the page after the wait (repeatable), e.g. hostState.screens.toggleHostDeckSplitMode(); "
+                     "the page is grabbed after a second wait"),
+      QStringLiteral("expression"));
+  QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
+                                   QStringLiteral("outline and name every visible item named host-slot-…"));
+  parser.addOption(invokeOption);
+  parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
   parser.addOption(prefOption);
@@ -89,9 +101,46 @@ int main(int argc, char *argv[]) {
   view.setContent(QUrl(), &component, item);
   view.show();
 
-  QEventLoop settle;
-  QTimer::singleShot(parser.value(waitOption).toInt(), &settle, &QEventLoop::quit);
-  settle.exec();
+  const int waitMs = parser.value(waitOption).toInt();
+  auto settle = [waitMs] {
+    QEventLoop loop;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  settle();
+
+  // The page's own operations bring it into a state, e.g. the cut studio on.
+  const QStringList invocations = parser.values(invokeOption);
+  for (const QString &source : invocations) {
+    QQmlExpression expression(view.engine()->contextForObject(item), item, source);
+    expression.evaluate();
+    if (expression.hasError()) {
+      std::fprintf(stderr, "--invoke %s: %s\n", qPrintable(source), qPrintable(expression.error().toString()));
+      return 1;
+    }
+  }
+  if (!invocations.isEmpty()) settle();
+
+  if (parser.isSet(outlineOption)) {
+    QQmlComponent outline(view.engine());
+    outline.setData("import QtQuick\n"
+                    "Rectangle { property string name; property int depth; color: \"transparent\"; border.color: \"#FF3CC8\"; border.width: 2\n"
+                    "  Text { x: 6; y: 4 + 16 * parent.depth; text: parent.name; color: \"#FF3CC8\"; font.pixelSize: 12; font.bold: true } }",
+                    QUrl());
+    for (QQuickItem *slot : item->findChildren<QQuickItem *>()) {
+      if (!slot->objectName().startsWith(QLatin1String("host-slot-")) || !slot->isVisible()) continue;
+      const QRectF r = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+      int depth = 0;  // slots inside slots put their names below
+      for (QQuickItem *up = slot->parentItem(); up; up = up->parentItem())
+        depth += up->objectName().startsWith(QLatin1String("host-slot-")) ? 1 : 0;
+      auto *box = qobject_cast<QQuickItem *>(outline.createWithInitialProperties(
+          {{"name", slot->objectName()}, {"depth", depth}, {"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}}));
+      if (box) box->setParentItem(view.contentItem());
+    }
+    QEventLoop frame;
+    QTimer::singleShot(50, &frame, &QEventLoop::quit);
+    frame.exec();
+  }
 
   const QImage image = view.grabWindow();
   if (image.isNull() || !image.save(args.at(3), "PNG")) {

@@ -1,0 +1,44 @@
+import QtQuick
+import Tenvaro
+
+// The connection pill: on a remote its heartbeats, on the host its remotes
+// and its server. Stateless; the colours carry the state.
+TvnCollapsibleStatusPill {
+    id: root
+    objectName: "remote-host-status-bar"
+    property int count: 0
+    property string statusLabel: ""
+    property bool online: false
+    property bool standalone: false
+    property bool compact: false
+    property bool collapsibleWhenOnline: false
+
+    readonly property int tone: TvnRemoteHostStatus.tone(online, standalone)
+    readonly property color toneColor: tone === TvnRemoteHostStatus.Online ? TvnColors.lightGreen
+                                       : tone === TvnRemoteHostStatus.Standalone ? TvnColors.pendingAmber
+                                       : TvnColors.alertRed
+    readonly property string shownText: TvnRemoteHostStatus.statusBarText(count, statusLabel, online, standalone, compact)
+
+    label: shownText
+    tooltip: shownText
+    collapsible: collapsibleWhenOnline && online
+    foregroundColor: toneColor
+    backgroundColor: tone === TvnRemoteHostStatus.Online ? Qt.rgba(0, 0, 0, 0.38) : TvnColors.withAlpha(toneColor, 0.12)
+    borderColor: tone === TvnRemoteHostStatus.Online ? TvnColors.hairline : TvnColors.withAlpha(toneColor, 0.45)
+    icon: Item {
+        implicitWidth: 16
+        implicitHeight: 16
+        HeartbeatDot {
+            objectName: "remote-host-status-heartbeat"
+            anchors.centerIn: parent
+            visible: root.online
+            pulseKey: root.count
+        }
+        StaticStatusDot {
+            objectName: "remote-host-status-dot"
+            anchors.centerIn: parent
+            visible: !root.online
+            dotColor: root.toneColor
+        }
+    }
+}
