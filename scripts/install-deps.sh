@@ -22,6 +22,8 @@ packages=(
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
   libbenchmark-dev sox ffmpeg fonts-dejavu-core xvfb xauth iproute2 wrk
+  # the load benchmark measures the host against nginx serving the same bytes
+  nginx
 )
 
 export DEBIAN_FRONTEND=noninteractive
