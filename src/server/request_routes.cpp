@@ -40,7 +40,9 @@ Json TvnHostServer::readNativeJsonRequest(const TvnHttpRequest &request) {
   const auto text = tvn::decodeUtf8Strict(request.body);
   if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
   if (text->trimmed().isEmpty()) return Json::object();
-  const auto value = tvn::parseJson(*text);
+  tvn::JsonReadError error = tvn::JsonReadError::None;
+  const auto value = tvn::parseJson(*text, &error);
+  if (error == tvn::JsonReadError::TooDeep) throw TvnHttpRefusal(400, QStringLiteral("json_too_deep"));
   if (!value) throw TvnHttpError(QStringLiteral("Ungueltiges JSON im Body"));
   if (!value->is_object()) throw TvnHttpError(QStringLiteral("Ungueltiger JSON Body"));
   return *value;
@@ -209,6 +211,7 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
 
   QString failure;
   bool failed = false;
+  int status = 500;
   try {
     const TvnRoute *route = m_routes.match(request);
     if (!route) {
@@ -228,9 +231,13 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
     const TvnRouteHandler handler = route->handler;  // the table may change while the route runs
     auto handling = handler(std::move(request), reply);
     co_await handling;
+  } catch (const TvnHttpRefusal &refusal) {
+    failed = true;
+    status = refusal.status();
+    failure = QString::fromUtf8(refusal.what());
   } catch (const std::exception &error) {
     failed = true;
     failure = QString::fromUtf8(error.what());
   }
-  if (failed && !reply->sent()) answerError(*reply, 500, failure);
+  if (failed && !reply->sent()) answerError(*reply, status, failure);
 }

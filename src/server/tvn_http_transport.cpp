@@ -56,7 +56,9 @@ namespace {
 
 // How long a connection that is done (closed after its answer) still takes
 // and drops what the client sends, so the client reads the answer instead of a
-// reset; and how long accepting waits when no file descriptor is left.
+// reset: until the client is quiet for a moment, at most a little longer; and
+// how long accepting waits when no file descriptor is left.
+constexpr auto kLingerQuiet = 250ms;
 constexpr auto kLingerTimeout = 2s;
 constexpr auto kAcceptRetry = 100ms;
 constexpr std::size_t kReadChunk = 16 * 1024;
@@ -360,17 +362,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_state = State::Header;
     arm(kHeaderTimeout);
     bhttp::async_read_header(m_socket, m_buffer, *m_parser,
-                             [self = shared_from_this()](const beast::error_code &ec, std::size_t) { self->onHeader(ec); });
+                             [self = shared_from_this()](const beast::error_code &ec, std::size_t used) {
+                               self->onHeader(ec, used);
+                             });
   }
 
-  void onHeader(const beast::error_code &ec) {
+  // `used`: the bytes the parser took, the request line first once it is whole.
+  void onHeader(const beast::error_code &ec, std::size_t used) {
     if (m_state == State::Closed) return;
     disarm();
-    if (ec) return failedRead(ec);
+    if (ec) return failedRead(ec, used == 0);
     Request &request = m_parser->get();
     m_head = request.method() == bhttp::verb::head;
-    m_version = request.version();
-    if (m_version != 10 && m_version != 11) return refuse(505, "http_version_not_supported");
+    m_version = request.version();  // 1.0 or 1.1: the parser takes no other
     if (std::size_t(std::distance(request.begin(), request.end())) > kMaxHeaderCount)
       return refuse(431, "too_many_headers");
     // A transfer coding other than chunked leaves the body's end unknown.
@@ -406,26 +410,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bhttp::async_read(m_socket, m_buffer, *m_parser, [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
-      if (ec) return self->failedRead(ec);
+      if (ec) return self->failedRead(ec, false);
       self->handOver();
     });
   }
 
-  void failedRead(const beast::error_code &ec) {
+  void failedRead(const beast::error_code &ec, bool inRequestLine) {
     if (m_timedOut) return refuse(408, "request_timeout");
-    if (ec == bhttp::error::header_limit) return refuse(requestLineTooLong() ? 414 : 431, "header_too_large");
+    if (ec == bhttp::error::header_limit) return refuse(inRequestLine ? 414 : 431, "header_too_large");
     if (ec == bhttp::error::buffer_overflow) return refuse(431, "header_too_large");
     if (ec == bhttp::error::body_limit) return refuse(413, "body_too_large");
     // The client went away, or stopped half-way through a request.
     if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message) return close();
     if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category()) return refuse(400, "bad_request");
     close();
-  }
-
-  bool requestLineTooLong() const {
-    const auto data = m_buffer.cdata();
-    const beast::string_view text(static_cast<const char *>(data.data()), std::min(data.size(), kMaxHeaderBytes));
-    return text.find('\n') == beast::string_view::npos;
   }
 
   void handOver() {
@@ -497,16 +495,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void linger() {
     m_state = State::Lingering;
     m_idleSince = Clock::now();
+    m_lingerEnd = m_idleSince + kLingerTimeout;
     beast::error_code ec;
     m_socket.shutdown(tcp::socket::shutdown_send, ec);
-    arm(kLingerTimeout);
     drain();
   }
 
   void drain() {
-    static char sink[4096];  // read into and never looked at, on the I/O thread only
+    const auto left = m_lingerEnd - Clock::now();
+    if (left <= Clock::duration::zero()) return close();
+    arm(std::min<Clock::duration>(kLingerQuiet, left));
+    static char sink[16384];  // read into and never looked at, on the I/O thread only
     m_socket.async_read_some(net::buffer(sink), [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
+      self->disarm();
       if (ec) return self->close();
       self->drain();
     });
@@ -544,6 +546,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   QHostAddress m_peer;
   State m_state = State::Idle;
   Clock::time_point m_idleSince = Clock::now();
+  Clock::time_point m_lingerEnd;
   beast::flat_buffer m_buffer{kMaxHeaderBytes + kReadChunk};
   std::optional<bhttp::request_parser<ByteArrayBody>> m_parser;
   std::optional<Response> m_response;

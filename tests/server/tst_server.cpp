@@ -240,7 +240,9 @@ class ServerTest : public QObject {
 QObject *makeServerLifecycleTest();
 QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
+QObject *makeHttpTransportTest();
 
-TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest())
+TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
+              makeHttpTransportTest())
 
 #include "tst_server.moc"
