@@ -241,8 +241,9 @@ QObject *makeServerLifecycleTest();
 QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
+QObject *makeServerProcessTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest())
+              makeHttpTransportTest(), makeServerProcessTest())
 
 #include "tst_server.moc"
