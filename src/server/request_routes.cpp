@@ -28,6 +28,12 @@ void answerError(TvnHttpReply &reply, int status, const QString &text) {
   TvnHostServer::writeNativeJson(reply, errorBody(text));
 }
 
+}  // namespace
+
+bool TvnHostServer::hostNameTooLong(const QString &name) { return name.toUcs4().size() > kMaxHostNameLength; }
+
+namespace {
+
 QStringList methods(std::initializer_list<const char *> names) {
   QStringList out;
   for (const char *name : names) out << QString::fromLatin1(name);
@@ -110,6 +116,7 @@ void TvnHostServer::registerRoutes() {
                         : body.contains("hostName")                      ? body["hostName"]
                                                                          : Json();
            const QString name = value.is_null() ? QString() : tvn::jsonValueText(value).trimmed();
+           if (hostNameTooLong(name)) throw TvnHttpRefusal(400, QStringLiteral("name_too_long"));
            if (!name.isEmpty() && !self->m_ended) {
              TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
              if (self->m_server.hostName != name) {
