@@ -1,7 +1,7 @@
 // The host's HTTP server under load: /api/state for a library of 30 teams with
 // 40 cuts each, answered on the thread that also runs the host's screens.
 //
-// Four measurements, each while a 10 ms timer on that thread records how late
+// Five measurements, each while a 10 ms timer on that thread records how late
 // it fires (the screens would stutter by as much):
 //   1. in-process probes: how long each step of one /api/state answer takes;
 //   2. wrk as a child process, 20 connections on 2 threads, as fast as it can
@@ -10,15 +10,20 @@
 //      400 requests per second on a fixed schedule. Its latency counts from the
 //      moment a request was due, so time spent waiting for a free connection
 //      shows up instead of hiding (wrk's closed loop cannot show that);
-//   4. both loads again against the same bytes sent from a cache through the
+//   4. both loads against nginx (Debian's package, one worker) serving the
+//      same bytes from a file, started here in a temporary folder with its own
+//      configuration: the yardstick, measured in the same run on the same machine;
+//   5. both loads again against the same bytes sent from a cache through the
 //      project's own server class: what the HTTP layer alone costs.
-// The goal: p99 below 10 ms at 400 requests per second, the timer still on time.
+// The goals: saturation at least 0.8 x nginx's, p99 below 5 ms at 400 requests
+// per second, and the UI thread's timer p99 lateness below 2 ms meanwhile.
 //
 //   build/bench/tvn-bench-http-load [--duration 10] [--rate 400] [--connections 20]
-//                                   [--teams 30] [--cuts 40] [--no-probes] [--no-wrk] [--no-paced] [--no-floor]
+//                                   [--teams 30] [--cuts 40] [--no-probes] [--no-wrk] [--no-paced]
+//                                   [--no-floor] [--no-nginx]
 //
-// wrk comes from scripts/install-deps.sh; without it the wrk run is skipped.
-// Everything listens on and talks to 127.0.0.1 only.
+// wrk and nginx come from scripts/install-deps.sh; without one its runs are
+// skipped. Everything listens on and talks to 127.0.0.1 only.
 
 #include "../tests/support/host_test_access.h"
 #include "tenvaro_desktop_page_state.h"
@@ -31,6 +36,9 @@
 #include "tvn_team.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
@@ -542,8 +550,19 @@ struct LoadPlan {
   bool wrk, paced;
 };
 
+// What one target gave under both loads, for the summary.
+struct LoadResult {
+  QString target;
+  std::optional<WrkResult> wrk;
+  std::vector<double> wrkLate;
+  std::optional<PacedResult> paced;
+  std::vector<double> pacedLate;
+};
+
 // wrk as fast as it goes, then the paced client, each with the timer running.
-void loadRuns(const QString &url, quint16 port, const LoadPlan &plan, TickWatch &ticks, bool judge) {
+LoadResult loadRuns(const QString &target, const QString &url, quint16 port, const LoadPlan &plan, TickWatch &ticks) {
+  LoadResult result;
+  result.target = target;
   std::vector<double> late;
   if (plan.wrk) {
     std::printf("\nwrk -t%d -c%d -d%ds --latency %s\n", plan.wrkThreads, plan.connections, plan.seconds,
@@ -558,14 +577,16 @@ void loadRuns(const QString &url, quint16 port, const LoadPlan &plan, TickWatch 
       std::printf("  latency p50 %.2f ms, p75 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", w.p50Ms, w.p75Ms,
                   w.p90Ms, w.p99Ms, w.maxMs);
       std::printf("  errors: %s\n", w.errors.isEmpty() ? "none" : qPrintable(w.errors));
-      if (w.requestsPerSecond > 0)
+      if (w.requestsPerSecond > 0 && !target.startsWith(QLatin1String("nginx")))
         std::printf("  => this thread spends ~%.2f ms per answer at saturation (socket work included)\n",
                     1000.0 / w.requestsPerSecond);
       printTicks("during wrk", late, plan.seconds);
+      result.wrk = w;
+      result.wrkLate = late;
     }
     spin(500ms);  // let wrk's connections go before the next run
   }
-  if (!plan.paced) return;
+  if (!plan.paced) return result;
   std::printf("\nPaced client: %.0f req/s over %d keep-alive connections for %d s (own thread)\n", plan.rate,
               plan.connections, plan.seconds);
   std::fflush(stdout);
@@ -574,14 +595,167 @@ void loadRuns(const QString &url, quint16 port, const LoadPlan &plan, TickWatch 
   const PacedResult r = runPaced(port, plan.path, plan.connections, plan.rate, plan.seconds, ticks, late);
   printPaced(r, plan.rate, plan.connections);
   printTicks("during paced run", late, r.seconds);
-  if (!judge) return;
-  const double p99 = percentile(r.fromDueMs, 99);
-  const double achieved = r.seconds > 0 ? double(r.completed) / r.seconds : 0.0;
-  const bool met = r.errors == 0 && r.unanswered == 0 && p99 < 10.0 && achieved >= 0.98 * plan.rate;
-  std::printf(
-      "\nGoal p99 < 10 ms at %.0f req/s with the UI thread answering: %s (p99 %.2f ms, %.1f req/s, "
-      "UI timer p99 lateness %.2f ms)\n",
-      plan.rate, met ? "MET" : "MISSED", p99, achieved, percentile(late, 99));
+  result.paced = r;
+  result.pacedLate = late;
+  return result;
+}
+
+// --- nginx, the yardstick -------------------------------------------------------------
+
+// Debian's nginx with one worker, serving `bytes` as the file behind `path`
+// from a temporary folder with its own configuration, on 127.0.0.1 at a free port.
+class NginxServer {
+ public:
+  ~NginxServer() { stop(); }
+
+  bool start(const QByteArray &path, const QByteArray &bytes) {
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/local/sbin"});
+    if (nginx.isEmpty()) return fail(QStringLiteral("nginx not found (scripts/install-deps.sh installs it)"));
+    if (!m_dir.isValid()) return fail(QStringLiteral("no temporary folder"));
+    // Its worker drops to another user when started as root: it must read the folder.
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    const QString file = m_dir.filePath(QStringLiteral("www") + QString::fromUtf8(path));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return fail("cannot write " + file);
+    out.close();
+    for (QString dir = QFileInfo(file).absolutePath(); dir.startsWith(m_dir.path()); dir = QFileInfo(dir).path())
+      QFile::setPermissions(dir, QFile::permissions(m_dir.path()));
+    m_port = freePort();
+    const QString d = m_dir.path();
+    const QString conf = QStringLiteral(
+                             "worker_processes 1;\n"
+                             "daemon off;\n"
+                             "master_process on;\n"
+                             "pid %1/nginx.pid;\n"
+                             "error_log %1/error.log warn;\n"
+                             "events { worker_connections 1024; }\n"
+                             "http {\n"
+                             "  access_log off;\n"
+                             "  sendfile on; tcp_nopush on; tcp_nodelay on;\n"
+                             "  keepalive_timeout 65; keepalive_requests 100000000;\n"
+                             "  client_body_temp_path %1/tmp/body; proxy_temp_path %1/tmp/proxy;\n"
+                             "  fastcgi_temp_path %1/tmp/fastcgi; uwsgi_temp_path %1/tmp/uwsgi; scgi_temp_path %1/tmp/scgi;\n"
+                             "  types { } default_type \"application/json; charset=utf-8\";\n"
+                             "  server {\n"
+                             "    listen 127.0.0.1:%2;\n"
+                             "    root %1/www;\n"
+                             "    location / { add_header Access-Control-Allow-Origin *; }\n"
+                             "  }\n"
+                             "}\n")
+                             .arg(d)
+                             .arg(m_port);
+    QFile confFile(m_dir.filePath(QStringLiteral("nginx.conf")));
+    if (!confFile.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write nginx.conf"));
+    confFile.write(conf.toUtf8());
+    confFile.close();
+    QStringList args{QStringLiteral("-p"), d, QStringLiteral("-c"), confFile.fileName(), QStringLiteral("-e"),
+                     m_dir.filePath(QStringLiteral("error.log"))};
+    if (::geteuid() == 0) args << QStringLiteral("-g") << QStringLiteral("user root root;");
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(nginx, args);
+    if (!m_process.waitForStarted(5000)) return fail(QStringLiteral("nginx did not start: ") + m_process.errorString());
+    // Ready once it accepts a connection.
+    for (int i = 0; i < 100; ++i) {
+      if (accepts(m_port)) return true;
+      if (m_process.state() != QProcess::Running) break;
+      spin(50ms);
+    }
+    return fail(QStringLiteral("nginx does not answer: ") + QString::fromUtf8(m_process.readAll()) +
+                QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("error.log")))));
+  }
+
+  void stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) m_process.kill();
+    m_process.waitForFinished(2000);
+  }
+
+  quint16 port() const { return m_port; }
+  QString failure() const { return m_failure; }
+
+ private:
+  bool fail(const QString &why) {
+    m_failure = why;
+    stop();
+    return false;
+  }
+  static QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static quint16 freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    quint16 port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) == 0)
+      port = ntohs(sa.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+  }
+  static bool accepts(quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+  }
+
+  QTemporaryDir m_dir;
+  QProcess m_process;
+  quint16 m_port = 0;
+  QString m_failure;
+};
+
+// --- the summary ------------------------------------------------------------------------
+
+void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan) {
+  std::printf("\n=== Summary: the same bytes, the same machine, one run ===\n");
+  std::printf("  %-34s %10s %9s %11s %11s %14s %14s\n", "target", "wrk req/s", "wrk p99", "paced req/s",
+              "paced p99", "UI p99 (wrk)", "UI p99 (paced)");
+  for (const LoadResult &r : results) {
+    auto number = [](bool has, double v, const char *unit) {
+      if (!has) return QStringLiteral("-");
+      return unit[0] == 'r' ? QString::number(v, 'f', 0) : QString::number(v, 'f', 2) + QString::fromLatin1(unit);
+    };
+    const double achieved = r.paced && r.paced->seconds > 0 ? double(r.paced->completed) / r.paced->seconds : 0.0;
+    std::printf("  %-34s %10s %9s %11s %11s %14s %14s\n", qPrintable(r.target),
+                qPrintable(number(bool(r.wrk), r.wrk ? r.wrk->requestsPerSecond : 0, "r")),
+                qPrintable(number(bool(r.wrk), r.wrk ? r.wrk->p99Ms : 0, " ms")),
+                qPrintable(number(bool(r.paced), achieved, "r")),
+                qPrintable(number(bool(r.paced), r.paced ? percentile(r.paced->fromDueMs, 99) : 0, " ms")),
+                qPrintable(number(bool(r.wrk), percentile(r.wrkLate, 99), " ms")),
+                qPrintable(number(bool(r.paced), percentile(r.pacedLate, 99), " ms")));
+  }
+  const LoadResult &host = results.front();
+  const auto nginx = std::find_if(results.begin(), results.end(),
+                                  [](const LoadResult &r) { return r.target.startsWith(QLatin1String("nginx")); });
+  if (host.wrk && nginx != results.end() && nginx->wrk && nginx->wrk->requestsPerSecond > 0) {
+    const double ratio = host.wrk->requestsPerSecond / nginx->wrk->requestsPerSecond;
+    std::printf("\nGoal saturation >= 0.8 x nginx: %s (%.2f x)\n", ratio >= 0.8 ? "MET" : "MISSED", ratio);
+  }
+  if (host.paced) {
+    const PacedResult &r = *host.paced;
+    const double p99 = percentile(r.fromDueMs, 99);
+    const double achieved = r.seconds > 0 ? double(r.completed) / r.seconds : 0.0;
+    const bool met = r.errors == 0 && r.unanswered == 0 && p99 < 5.0 && achieved >= 0.98 * plan.rate;
+    std::printf("Goal p99 < 5 ms at %.0f req/s: %s (p99 %.2f ms, %.1f req/s)\n", plan.rate, met ? "MET" : "MISSED", p99,
+                achieved);
+    const double late = percentile(host.pacedLate, 99);
+    std::printf("Goal UI-thread timer p99 lateness < 2 ms at %.0f req/s: %s (%.2f ms)\n", plan.rate,
+                late < 2.0 ? "MET" : "MISSED", late);
+  }
 }
 
 }  // namespace
@@ -615,10 +789,11 @@ int main(int argc, char **argv) {
   const QCommandLineOption noPacedOpt(QStringLiteral("no-paced"), QStringLiteral("Skip the paced run."));
   const QCommandLineOption noFloorOpt(QStringLiteral("no-floor"),
                                       QStringLiteral("Skip the runs against cached bytes."));
+  const QCommandLineOption noNginxOpt(QStringLiteral("no-nginx"), QStringLiteral("Skip the runs against nginx."));
   const QCommandLineOption noProbesOpt(
       QStringLiteral("no-probes"), QStringLiteral("Skip the in-process steps (a profiler then sees only the load)."));
   cli.addOptions({durationOpt, rateOpt, connOpt, threadsOpt, teamsOpt, cutsOpt, pathOpt, noWrkOpt, noPacedOpt,
-                  noProbesOpt, noFloorOpt});
+                  noProbesOpt, noFloorOpt, noNginxOpt});
   cli.process(app);
   const int seconds = std::max(1, cli.value(durationOpt).toInt());
   const double rate = std::max(1.0, cli.value(rateOpt).toDouble());
@@ -714,7 +889,8 @@ int main(int argc, char **argv) {
   // --- 2. and 3. the load, against the host's own server ----------------------------
   const LoadPlan plan{
       seconds, rate, connections, wrkThreads, path.toUtf8(), !cli.isSet(noWrkOpt), !cli.isSet(noPacedOpt)};
-  loadRuns(url, port, plan, ticks, true);
+  std::vector<LoadResult> results;
+  results.push_back(loadRuns(QStringLiteral("host ") + path, url, port, plan, ticks));
 
   // The same paced load while the main track plays: every document differs
   // from the one before, so each answer is written anew.
@@ -730,7 +906,9 @@ int main(int argc, char **argv) {
     std::printf("\n--- while the main track plays (position moves every 20 ms) ---");
     LoadPlan pacedOnly = plan;
     pacedOnly.wrk = false;
-    loadRuns(url, port, pacedOnly, ticks, false);
+    LoadResult whilePlaying = loadRuns(QStringLiteral("host ") + path + QStringLiteral(", track playing"), url, port,
+                                       pacedOnly, ticks);
+    results.push_back(std::move(whilePlaying));
     playing.stop();
     TvnTestAccess::playback(*host->playback()).mainPlaying = false;
   }
@@ -762,7 +940,20 @@ int main(int argc, char **argv) {
     printTicks("during the poll", late, 5);
   }
 
-  // --- 4. the floor: the same bytes from a cache, through the same HTTP layer ---------
+  // --- 4. the yardstick: nginx serving the same bytes ----------------------------------
+  if (!cli.isSet(noNginxOpt)) {
+    NginxServer nginx;
+    if (!nginx.start(path.toUtf8(), body)) {
+      std::printf("\n=== nginx: skipped: %s ===\n", qPrintable(nginx.failure()));
+    } else {
+      const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(nginx.port()).arg(path);
+      std::printf("\n=== nginx (Debian's, one worker) serving the same %lld bytes from a file ===\n",
+                  (long long)body.size());
+      results.push_back(loadRuns(QStringLiteral("nginx, 1 worker"), nginxUrl, nginx.port(), plan, ticks));
+    }
+  }
+
+  // --- 5. the floor: the same bytes from a cache, through the same HTTP layer ---------
   // What answering costs once the document is built: the project's server class
   // with a handler that only sends the bytes captured above.
   if (!cli.isSet(noFloorOpt)) {
@@ -775,9 +966,12 @@ int main(int argc, char **argv) {
     const QString cachedUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(cached.boundPort()).arg(path);
     std::printf("\n=== Floor: the same %lld bytes sent from a cache by TvnHostHttpServer (no document work) ===\n",
                 (long long)body.size());
-    loadRuns(cachedUrl, cached.boundPort(), plan, ticks, false);
+    results.push_back(loadRuns(QStringLiteral("host's server class, cached bytes"), cachedUrl, cached.boundPort(),
+                               plan, ticks));
     cached.closeForcibly();
   }
+
+  printSummary(results, plan);
 
   host->dispose();
   return 0;

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # Qt 6.4
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-multimedia-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev qt6-tools-dev
+  qt6-multimedia-dev qt6-websockets-dev qt6-svg-dev qt6-tools-dev
   qt6-qpa-plugins qt6-l10n-tools qt6-translations-l10n libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
@@ -18,10 +18,14 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries
   qcoro-qt6-dev nlohmann-json3-dev libzip-dev
+  # Boost.Beast (header-only) for the host's HTTP transport
+  libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
   libbenchmark-dev sox ffmpeg fonts-dejavu-core xvfb xauth iproute2 wrk
+  # the load benchmark measures the host against nginx serving the same bytes
+  nginx
 )
 
 export DEBIAN_FRONTEND=noninteractive

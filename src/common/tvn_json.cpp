@@ -128,14 +128,71 @@ QByteArray jsonToBytes(const Json &value) {
 
 QString jsonToString(const Json &value) { return QString::fromUtf8(jsonToBytes(value)); }
 
-std::optional<Json> parseJson(QByteArrayView bytes) {
-  if (!decodeUtf8Strict(bytes)) return std::nullopt;
-  Json parsed = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
+namespace {
+
+// The parser's own document builder, stopped at the first array or object
+// nested deeper than kMaxJsonDepth.
+class DepthLimitedBuilder {
+ public:
+  explicit DepthLimitedBuilder(Json &result) : m_builder(result, false) {}
+
+  bool null() { return m_builder.null(); }
+  bool boolean(bool value) { return m_builder.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return m_builder.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return m_builder.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t &text) {
+    return m_builder.number_float(value, text);
+  }
+  bool string(Json::string_t &value) { return m_builder.string(value); }
+  bool binary(Json::binary_t &value) { return m_builder.binary(value); }
+  bool start_object(std::size_t size) { return deeper() && m_builder.start_object(size); }
+  bool key(Json::string_t &value) { return m_builder.key(value); }
+  bool end_object() {
+    --m_depth;
+    return m_builder.end_object();
+  }
+  bool start_array(std::size_t size) { return deeper() && m_builder.start_array(size); }
+  bool end_array() {
+    --m_depth;
+    return m_builder.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string &token, const Exception &error) {
+    return m_builder.parse_error(position, token, error);
+  }
+
+  bool tooDeep() const { return m_tooDeep; }
+
+ private:
+  bool deeper() {
+    m_tooDeep = ++m_depth > kMaxJsonDepth;
+    return !m_tooDeep;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> m_builder;
+  std::size_t m_depth = 0;
+  bool m_tooDeep = false;
+};
+
+}  // namespace
+
+std::optional<Json> parseJson(QByteArrayView bytes, JsonReadError *error) {
+  auto failed = [error](JsonReadError why) -> std::optional<Json> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (!decodeUtf8Strict(bytes)) return failed(JsonReadError::Invalid);
+  Json parsed;
+  DepthLimitedBuilder builder(parsed);
+  if (!Json::sax_parse(bytes.begin(), bytes.end(), &builder))
+    return failed(builder.tooDeep() ? JsonReadError::TooDeep : JsonReadError::Invalid);
+  if (error) *error = JsonReadError::None;
   return parsed;
 }
 
-std::optional<Json> parseJson(const QString &text) { return parseJson(QByteArrayView(text.toUtf8())); }
+std::optional<Json> parseJson(const QString &text, JsonReadError *error) {
+  return parseJson(QByteArrayView(text.toUtf8()), error);
+}
 
 Json jsonFromVariant(const QVariant &value) {
   if (!value.isValid() || value.isNull()) return nullptr;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -30,9 +31,17 @@ QString doubleText(double value);
 // it is, null as empty, a number or bool as written, containers as JSON text.
 QString jsonValueText(const Json &value);
 
-// Parses UTF-8 JSON text; std::nullopt when the bytes are not valid UTF-8 or not JSON.
-std::optional<Json> parseJson(QByteArrayView bytes);
-std::optional<Json> parseJson(const QString &text);
+// The deepest nesting of arrays and objects read from disk or the wire. Deeper
+// text is refused as it is read: the writer and every walk over a document
+// recurse, so depth costs stack.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+enum class JsonReadError { None, Invalid, TooDeep };
+
+// Parses UTF-8 JSON text; std::nullopt when the bytes are not valid UTF-8, not
+// JSON, or nest deeper than kMaxJsonDepth (`error` says which).
+std::optional<Json> parseJson(QByteArrayView bytes, JsonReadError *error = nullptr);
+std::optional<Json> parseJson(const QString &text, JsonReadError *error = nullptr);
 
 // Qt values <-> JSON. Maps become objects in the map's key order (QVariantMap is
 // sorted; pass an ordered Json where the order matters).

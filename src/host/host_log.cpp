@@ -4,9 +4,15 @@
 
 #include "tvn_clock.h"
 
+#include <QLoggingCategory>
+
 namespace {
 constexpr int kMaxLogLines = 500;
 }
+
+// Every log line also goes to the program's standard error when asked for
+// (QT_LOGGING_RULES="tvn.host.log.info=true"): how a headless run is followed.
+Q_LOGGING_CATEGORY(lcHostLog, "tvn.host.log", QtWarningMsg)
 
 int TvnLogLinesModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
 
@@ -50,6 +56,7 @@ void TvnHostLog::appendLog(const QString &message) {
   if (m_ended) return;
   const QString stamp = TvnClock::instance().now().toString(QStringLiteral("HH:mm:ss"));
   m_lines.append(QLatin1Char('[') + stamp + QStringLiteral("] ") + message, kMaxLogLines);
+  qCInfo(lcHostLog).noquote() << message;
   emit logChanged();
 }
 

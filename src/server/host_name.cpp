@@ -66,6 +66,10 @@ QCoro::Task<QString> TvnHostServer::loadOrCreateHostName(TvnPreferenceStore &sto
 QCoro::Task<> TvnHostServer::setHostName(QString name) {
   name = name.trimmed();
   if (name.isEmpty() || name == m_server.hostName) co_return;
+  if (hostNameTooLong(name)) {
+    m_log.appendLog(QStringLiteral("Gerätename konnte nicht gesendet werden: name_too_long"));
+    co_return;
+  }
   QPointer<TvnHostServer> self(this);
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
   m_server.hostName = name;

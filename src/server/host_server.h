@@ -146,6 +146,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   static void setMachineHostNameSource(std::function<QString()> source);
   QCoro::Task<> loadSettings();
   QCoro::Task<> setHostName(QString name);
+  // Longer than kMaxHostNameLength characters: refused, nothing stored.
+  static bool hostNameTooLong(const QString &name);
   Q_INVOKABLE void saveHostName(const QString &name);
 
   // --- the state document's server section ------------------------------------
@@ -176,6 +178,10 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   void registerRoutes();
   void applyDefaultEndpoint();
   void setRemoteOnlineCount(int count);
+  // Before a new profile is added to a full registry: drops the one seen
+  // longest ago that is neither online nor master (else the one seen longest
+  // ago that is not master).
+  void makeRoomForRemoteProfile();
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;

@@ -93,12 +93,35 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
     profile.source = QStringLiteral("norv-native");
     profile.ip = request.peerText();
     profile.lastSeen = tvn::records::nowMarker();
-    if (found != profiles.end())
+    if (found != profiles.end()) {
       *found = std::move(profile);
-    else
+    } else {
+      makeRoomForRemoteProfile();
       profiles.push_back(std::move(profile));
+    }
   }
   nativeRemoteSnapshot();
+}
+
+void TvnHostServer::makeRoomForRemoteProfile() {
+  auto &profiles = m_server.remoteProfiles;
+  if (profiles.size() < kMaxRemoteProfiles) return;
+  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  auto online = [&](const TvnRemoteProfile &p) {
+    const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + p.id);
+    return seen != m_server.remoteLastSeen.constEnd() && *seen > cutoff;
+  };
+  auto oldest = [&](bool evenOnline) {
+    auto pick = profiles.end();
+    for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+      if (it->id == m_server.masterRemoteId || (!evenOnline && online(*it))) continue;
+      if (pick == profiles.end() || it->lastSeen.value_or(0.0) < pick->lastSeen.value_or(0.0)) pick = it;
+    }
+    return pick;
+  };
+  auto drop = oldest(false);
+  if (drop == profiles.end()) drop = oldest(true);
+  if (drop != profiles.end()) profiles.erase(drop);
 }
 
 void TvnHostServer::unregisterNativeRemote(const TvnHttpRequest &request, const Json &body) {
@@ -202,10 +225,12 @@ void TvnHostServer::setNativeRemoteRole(const Json &body) {
   profile.id = id;
   if (!name.isEmpty()) profile.name = name;
   profile.source = QStringLiteral("norv-native");
-  if (found != profiles.end())
+  if (found != profiles.end()) {
     *found = std::move(profile);
-  else
+  } else {
+    makeRoomForRemoteProfile();
     profiles.push_back(std::move(profile));
+  }
   nativeRemoteSnapshot();
   if (!m_ended) emit serverChanged();
 }

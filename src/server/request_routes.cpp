@@ -28,6 +28,12 @@ void answerError(TvnHttpReply &reply, int status, const QString &text) {
   TvnHostServer::writeNativeJson(reply, errorBody(text));
 }
 
+}  // namespace
+
+bool TvnHostServer::hostNameTooLong(const QString &name) { return name.toUcs4().size() > kMaxHostNameLength; }
+
+namespace {
+
 QStringList methods(std::initializer_list<const char *> names) {
   QStringList out;
   for (const char *name : names) out << QString::fromLatin1(name);
@@ -40,7 +46,9 @@ Json TvnHostServer::readNativeJsonRequest(const TvnHttpRequest &request) {
   const auto text = tvn::decodeUtf8Strict(request.body);
   if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
   if (text->trimmed().isEmpty()) return Json::object();
-  const auto value = tvn::parseJson(*text);
+  tvn::JsonReadError error = tvn::JsonReadError::None;
+  const auto value = tvn::parseJson(*text, &error);
+  if (error == tvn::JsonReadError::TooDeep) throw TvnHttpRefusal(400, QStringLiteral("json_too_deep"));
   if (!value) throw TvnHttpError(QStringLiteral("Ungueltiges JSON im Body"));
   if (!value->is_object()) throw TvnHttpError(QStringLiteral("Ungueltiger JSON Body"));
   return *value;
@@ -109,6 +117,7 @@ void TvnHostServer::registerRoutes() {
                         : body.contains("hostName")                      ? body["hostName"]
                                                                          : Json();
            const QString name = value.is_null() ? QString() : tvn::jsonValueText(value).trimmed();
+           if (hostNameTooLong(name)) throw TvnHttpRefusal(400, QStringLiteral("name_too_long"));
            if (!name.isEmpty() && !self->m_ended) {
              TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
              if (self->m_server.hostName != name) {
@@ -210,6 +219,7 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
 
   QString failure;
   bool failed = false;
+  int status = 500;
   try {
     const TvnRoute *route = m_routes.match(request);
     if (!route) {
@@ -229,9 +239,13 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
     const TvnRouteHandler handler = route->handler;  // the table may change while the route runs
     auto handling = handler(std::move(request), reply);
     co_await handling;
+  } catch (const TvnHttpRefusal &refusal) {
+    failed = true;
+    status = refusal.status();
+    failure = QString::fromUtf8(refusal.what());
   } catch (const std::exception &error) {
     failed = true;
     failure = QString::fromUtf8(error.what());
   }
-  if (failed && !reply->sent()) answerError(*reply, 500, failure);
+  if (failed && !reply->sent()) answerError(*reply, status, failure);
 }

@@ -11,6 +11,11 @@
 #include <optional>
 #include <vector>
 
+// What the network can make the host keep: remote profiles, and the length
+// (in characters) of a host name sent to it.
+inline constexpr std::size_t kMaxRemoteProfiles = 256;
+inline constexpr qsizetype kMaxHostNameLength = 256;
+
 // What the host page needs of its running server: to close it when the page ends.
 class TvnHostServerHandle {
  public:
@@ -62,7 +67,7 @@ struct TvnServerFields {
   std::optional<QString> queuedCurrentTeamId;
   int remoteOnlineCount = 0;
   QHash<QString, QDateTime> remoteLastSeen;
-  std::vector<TvnRemoteProfile> remoteProfiles;  // insertion order
+  std::vector<TvnRemoteProfile> remoteProfiles;  // insertion order, at most kMaxRemoteProfiles
   QString masterRemoteId;
   bool remoteDeckSplitMode = false;
   bool powerDialogOpen = false;

@@ -17,8 +17,6 @@
 #include "tvn_http.h"
 #include "tvn_loopback_client.h"
 
-#include <QTcpServer>
-
 using tvn::Json;
 
 QString TvnHostServer::loopbackBase() const {
@@ -118,11 +116,8 @@ QCoro::Task<> TvnHostServer::startNativeNorvServer(bool autoStart) {
                                QStringLiteral("HTTP request"));
           });
       server->bindShared(m_server.bindAddress, m_server.port);
-      for (QTcpServer *tcp : server->servers()) {
-        connect(tcp, &QTcpServer::acceptError, this, [this, tcp](QAbstractSocket::SocketError) {
-          m_log.appendLog(QStringLiteral("Nativer Serverfehler: ") + tcp->errorString());
-        });
-      }
+      connect(server.get(), &TvnHostHttpServer::acceptError, this,
+              [this](const QString &text) { m_log.appendLog(QStringLiteral("Nativer Serverfehler: ") + text); });
       m_server.boundPort = server->boundPort();
       m_server.server = std::move(server);
     }

@@ -104,6 +104,33 @@ class CommonTest : public QObject {
     QVERIFY(!tvn::parseJson(QByteArrayView(bytes)));
   }
 
+  // Nesting costs stack wherever a document is walked: deeper text is refused
+  // as it is read, from disk and from the wire alike.
+  void jsonNestingIsBounded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    auto nested = [](const char *open, const char *close, int depth, const QByteArray &inner = "1") {
+      return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+    };
+    using E = tvn::JsonReadError;
+    QTest::newRow("arrays at the limit") << nested("[", "]", 256) << int(E::None);
+    QTest::newRow("arrays one past it") << nested("[", "]", 257) << int(E::TooDeep);
+    QTest::newRow("objects one past it") << nested("{\"a\":", "}", 257) << int(E::TooDeep);
+    QTest::newRow("100,000 deep") << nested("[", "]", 100000) << int(E::TooDeep);
+    QTest::newRow("100,000 deep, never closed") << QByteArray(100000, '[') << int(E::TooDeep);
+    QTest::newRow("brackets inside a string") << "[\"" + QByteArray(1000, '[') + "\"]" << int(E::None);
+    QTest::newRow("too deep and broken before") << "{\"a\":}" + nested("[", "]", 300) << int(E::Invalid);
+  }
+  void jsonNestingIsBounded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    tvn::JsonReadError seen = tvn::JsonReadError::Invalid;
+    const auto parsed = tvn::parseJson(QByteArrayView(bytes), &seen);
+    QCOMPARE(int(seen), error);
+    QCOMPARE(parsed.has_value(), error == int(tvn::JsonReadError::None));
+    if (parsed) QCOMPARE(tvn::jsonToBytes(*parsed), bytes);
+  }
+
   void jsonVariantRoundTrip() {
     const Json doc = Json::parse(R"({"b":[1,2.5,"x",true,null],"a":{"k":-3}})");
     const QVariant v = tvn::jsonToVariant(doc);

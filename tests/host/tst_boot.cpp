@@ -277,13 +277,22 @@ class BootTest : public QObject {
     QCOMPARE(state["hostName"], Json(host->server()->hostName().toStdString()));
   }
 
+  // A document that does not read (cut off, or nested deeper than any
+  // document is read) is broken: the newest usable backup takes its place.
+  void bootRestoresABrokenDocumentAndSurvivesATakenPort_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("cut off") << QByteArray("{\"teams\":[{\"id\":\"a\"");
+    QTest::newRow("nested 100,000 deep")
+        << "{\"teams\":[{\"id\":\"a\",\"name\":\"A\",\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]}";
+  }
   void bootRestoresABrokenDocumentAndSurvivesATakenPort() {
+    QFETCH(QByteArray, document);
     TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
     auto host = bootingHost(other.serverPort());
     const QString config = TvnLocalStateStore::localConfigFile();
-    writeFile(config, "{\"teams\":[{\"id\":\"a\"");
+    writeFile(config, document);
     writeConfig(config + ".bak1", R"([{"id":"r","name":"Restored"}])");
     host->startBoot();
     QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);

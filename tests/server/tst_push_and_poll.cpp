@@ -265,14 +265,12 @@ class PushAndPollTest : public QObject {
   // three connections, and none of them stays open.
   void loopbackRequestsTakeOneConnectionEach() {
     auto host = startedHost();
-    int accepted = 0;
-    for (QTcpServer *tcp : TvnTestAccess::listeners(*host->server()))
-      connect(tcp, &QTcpServer::newConnection, tcp, [&accepted] { ++accepted; });
+    const int before = TvnTestAccess::acceptedConnections(*host->server());
     tvn::test::waitFor(host->server()->pollServerState());
     tvn::test::waitFor(host->server()->setHostName(QStringLiteral("Halle 2")));
     TvnTestAccess::setServerRunning(*host->server(), false);  // no further cycle
     QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Halle 2"));
-    QCOMPARE(accepted, 3);
+    QCOMPARE(TvnTestAccess::acceptedConnections(*host->server()) - before, 3);
     QTRY_COMPARE(TvnTestAccess::openConnections(*host->server()), 0);
   }
 

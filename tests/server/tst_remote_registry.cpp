@@ -157,6 +157,37 @@ class RemoteRegistryTest : public QObject {
     QCOMPARE(TvnHostServer::masterOnlyRemoteCommands(), QSet<QString>(names.begin(), names.end()));
   }
 
+  // Made-up client ids cannot grow the registry: past 256 profiles the one
+  // seen longest ago goes, never the master and never an online one while
+  // another can go.
+  void registryKeepsAtMost256Profiles() {
+    TenvaroDesktopPageState host;
+    auto seen = [&host](const QString &id) { ask(host, "GET", "/api/state", {{"cid", id}}); };
+    auto ids = [&host] {
+      QSet<QString> out;
+      for (const TvnRemoteProfile &p : host.server()->fields().remoteProfiles) out << p.id;
+      return out;
+    };
+    ask(host, "POST", "/api/remote_profile", {}, R"({"id":"master","role":"master"})");  // never seen: oldest of all
+    for (int i = 0; i < 255; ++i) {
+      seen(QString("r%1").arg(i));
+      m_clock->advanceMs(1000);
+    }
+    QCOMPARE(ids().size(), 256);
+    seen("r0");  // seen again: now the newest and online
+    m_clock->advanceMs(1000);
+    seen("new-1");
+    QCOMPARE(ids().size(), 256);
+    QVERIFY(ids().contains("master") && ids().contains("r0") && ids().contains("new-1"));
+    QVERIFY(!ids().contains("r1"));  // the oldest offline one
+    for (int i = 0; i < 2000; ++i) seen(QString("made-up-%1").arg(i));  // all online at once
+    QCOMPARE(ids().size(), 256);
+    QVERIFY(ids().contains("master"));
+    QVERIFY(ids().contains("made-up-1999"));
+    QCOMPARE(remotes(host)["remotes"].size(), 256u);
+    QCOMPARE(host.server()->fields().masterRemoteId, QStringLiteral("master"));
+  }
+
   // A stop forgets who is online but keeps profiles and the master.
   void stopKeepsProfilesAndMaster() {
     TvnClock::setInstance(nullptr);

@@ -279,6 +279,33 @@ class ServerTest : public QObject {
     QCOMPARE(host->server()->fields().serverAddress, "10.1.2.3:" + port);
   }
 
+  // A host name of more than 256 characters is refused and nothing is stored.
+  void hostNameLength_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("256 characters") << QString(256, 'n') << true;
+    QTest::newRow("257 characters") << QString(257, 'n') << false;
+    QTest::newRow("256 after trimming") << "  " + QString(256, 'n') + "  " << true;
+    QTest::newRow("256 characters outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB6").repeated(256) << true;
+    QTest::newRow("257 characters outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB6").repeated(257) << false;
+  }
+  void hostNameLength() {
+    QFETCH(QString, name);
+    QFETCH(bool, stored);
+    auto host = startedHost();
+    const QString url = host->server()->loopbackBase() + "/api/host_name";
+    Json body = Json::object();
+    body["name"] = name.toStdString();
+    const HttpResult r = http("POST", url, tvn::jsonToBytes(body));
+    QCOMPARE(r.status, stored ? 200 : 400);
+    if (!stored) QCOMPARE(r.body, QByteArray(R"({"ok":false,"error":"name_too_long"})"));
+    QCOMPARE(host->server()->hostName(), stored ? name.trimmed() : QStringLiteral("Tenvaro"));
+    QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name").has_value(), stored);
+    // The host's own editor keeps to the same bound.
+    tvn::test::waitFor(host->server()->setHostName(name + "x"));
+    QCOMPARE(host->server()->hostName(), stored ? name.trimmed() : QStringLiteral("Tenvaro"));
+  }
+
   void hostNameRoute() {
     auto host = startedHost();
     const QString url = host->server()->loopbackBase() + "/api/host_name";
@@ -294,7 +321,10 @@ class ServerTest : public QObject {
 QObject *makeServerLifecycleTest();
 QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
+QObject *makeHttpTransportTest();
+QObject *makeServerProcessTest();
 
-TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest())
+TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
+              makeHttpTransportTest(), makeServerProcessTest())
 
 #include "tst_server.moc"

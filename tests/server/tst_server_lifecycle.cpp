@@ -13,6 +13,21 @@
 using tvn::Json;
 using namespace tvn::test::server;
 
+namespace {
+// Sockets of this network namespace listening on 127.0.0.1:`port`.
+int listeningSockets(quint16 port) {
+  QFile table("/proc/net/tcp");
+  if (!table.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  int count = 0;
+  for (const QByteArray &line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 3 && fields[1] == local && fields[3] == "0A") ++count;  // 0A: LISTEN
+  }
+  return count;
+}
+}  // namespace
+
 class ServerLifecycleTest : public QObject {
   Q_OBJECT
   std::unique_ptr<QTemporaryDir> m_root;
@@ -88,12 +103,35 @@ class ServerLifecycleTest : public QObject {
     QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/ping").status, 200);
   }
 
-  // A second server of this process on the same port joins the first.
+  // A second server of this process on the same port joins the first: one
+  // listening socket, new connections taken by both in turn; it stays open
+  // while either server runs.
   void secondServerOfTheProcessJoins() {
     auto first = startedHost();
-    auto second = startedHost(first->server()->fields().boundPort);
+    const quint16 port = first->server()->fields().boundPort;
+    auto second = startedHost(port);
     QVERIFY(second->server()->fields().serverRunning);
-    for (int i = 0; i < 8; ++i) QCOMPARE(http("GET", first->server()->loopbackBase() + "/api/ping").status, 200);
+    QCOMPARE(listeningSockets(port), 1);
+    TvnTestAccess::server(*first->server()).hostName = "Erster";
+    TvnTestAccess::server(*second->server()).hostName = "Zweiter";
+    auto namesAnswering = [&] {
+      QSet<QString> names;
+      for (int i = 0; i < 8; ++i) {
+        const HttpResult r = http("GET", first->server()->loopbackBase() + "/api/host_name");
+        if (r.status != 200) return QSet<QString>{"status " + QString::number(r.status)};
+        names << tvn::qstr(r.json()["hostName"]);
+      }
+      return names;
+    };
+    QCOMPARE(namesAnswering(), (QSet<QString>{"Erster", "Zweiter"}));
+
+    tvn::test::waitFor(first->server()->stopServer());
+    QCOMPARE(listeningSockets(port), 1);
+    QCOMPARE(namesAnswering(), QSet<QString>{"Zweiter"});
+    tvn::test::waitFor(second->server()->stopServer());
+    QCOMPARE(listeningSockets(port), 0);
+    tvn::test::waitFor(first->server()->startServer());  // the port is free again at once
+    QCOMPARE(namesAnswering(), QSet<QString>{"Erster"});
   }
 
   // An answer that is still being worked on when its connection or the whole

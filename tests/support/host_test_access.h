@@ -4,10 +4,7 @@
 
 #include "tenvaro_desktop_page_state.h"
 
-#include <QAbstractHttpServer>
 #include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <functional>
 
 struct TvnTestAccess {
@@ -62,18 +59,18 @@ struct TvnTestAccess {
     server.m_server.serverRunning = running;
     emit server.serverChanged();
   }
-  // The listening sockets of the running server (none while it is down).
-  static QList<QTcpServer *> listeners(TvnHostServer &server) {
-    auto *http = dynamic_cast<QAbstractHttpServer *>(server.m_server.server.get());
-    return http ? http->servers() : QList<QTcpServer *>();
+  // The running HTTP server (none while it is down).
+  static TvnHostHttpServer *httpServer(TvnHostServer &server) {
+    return dynamic_cast<TvnHostHttpServer *>(server.m_server.server.get());
   }
-  // Connections the running server accepted that are still open.
+  // Connections the running server accepted, and those of them still open.
+  static int acceptedConnections(TvnHostServer &server) {
+    auto *http = httpServer(server);
+    return http ? http->acceptedConnections() : 0;
+  }
   static int openConnections(TvnHostServer &server) {
-    auto *http = dynamic_cast<QAbstractHttpServer *>(server.m_server.server.get());
-    int open = 0;
-    for (QTcpSocket *socket : http ? http->findChildren<QTcpSocket *>() : QList<QTcpSocket *>())
-      if (socket->state() == QAbstractSocket::ConnectedState) ++open;
-    return open;
+    auto *http = httpServer(server);
+    return http ? http->openConnections() : 0;
   }
 
   // --- peer sync ---------------------------------------------------------------

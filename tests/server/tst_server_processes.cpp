@@ -1,0 +1,302 @@
+// The real Tenvaro program, started as a process of its own in a network
+// namespace of its own (nothing leaves it; port 8000 is free there): a second
+// program on the port fails to bind while the first keeps answering, and
+// 1,100 idle connections against a file limit of 1024 leave the server
+// answering and idle.
+//
+// The namespace belongs to one thread of this test: its sockets and the
+// programs it starts live in it. Making one takes the right to (root here);
+// without it these tests are skipped.
+
+#include "raw_http.h"
+#include "tvn_http.h"
+#include "tvn_json.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+using namespace tvn::test::server;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs `scenario` on a thread of its own in a fresh network namespace whose
+// loopback is up; returns its answer, or a reason why it could not run.
+template <typename Result>
+std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Result()> &scenario) {
+  std::optional<Result> result;
+  std::thread thread([&] {
+    if (::unshare(CLONE_NEWNET) != 0) {
+      unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+      return;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    if (fd < 0 || ::ioctl(fd, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo)) != 0) {
+      unavailable = QStringLiteral("loopback not up: ") + QString::fromLocal8Bit(std::strerror(errno));
+      if (fd >= 0) ::close(fd);
+      return;
+    }
+    ::close(fd);
+    result = scenario();
+  });
+  thread.join();
+  return result;
+}
+
+// One Tenvaro program in player mode with folders of its own and its log
+// lines on standard error, which go to a file.
+class Program {
+ public:
+  Program(const QString &hostName, std::optional<rlim_t> fileLimit = std::nullopt) {
+    const QString ini = m_home.filePath("config/Tenvaro/Tenvaro.ini");
+    QDir().mkpath(QFileInfo(ini).path());
+    QFile prefs(ini);
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write("[General]\ntvn_app_mode=player\ntvn_startup_intro_enabled=false\ntvn_host_name=" + hostName.toUtf8() +
+                "\n");
+    prefs.close();
+    for (const char *dir : {"data", "cache", "runtime"}) QDir().mkpath(m_home.filePath(dir));
+    QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_log = m_home.filePath("program.log").toLocal8Bit();
+    m_fileLimit = fileLimit;
+    const QStringList overrides{"XDG_CONFIG_HOME=" + m_home.filePath("config"), "XDG_DATA_HOME=" + m_home.filePath("data"),
+                                "XDG_CACHE_HOME=" + m_home.filePath("cache"),
+                                "XDG_RUNTIME_DIR=" + m_home.filePath("runtime"), "QT_QPA_PLATFORM=offscreen",
+                                "QT_QUICK_BACKEND=software", "QT_LOGGING_RULES=tvn.host.log.info=true"};
+    for (char **e = environ; *e; ++e) {
+      const QByteArray entry(*e);
+      const QByteArray name = entry.left(entry.indexOf('=') + 1);
+      if (std::none_of(overrides.begin(), overrides.end(), [&](const QString &o) { return o.toLocal8Bit().startsWith(name); }))
+        m_env << entry;
+    }
+    for (const QString &o : overrides) m_env << o.toLocal8Bit();
+  }
+  ~Program() { stop(); }
+
+  // Forks from the calling thread, so the program shares its network.
+  bool start() {
+    const QByteArray program = TVN_PROGRAM;
+    std::vector<char *> argv{const_cast<char *>(program.constData()), nullptr};
+    std::vector<char *> envp;
+    for (QByteArray &e : m_env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const rlimit limit{m_fileLimit.value_or(0), m_fileLimit.value_or(0)};
+    const bool limited = bool(m_fileLimit);
+    const char *log = m_log.constData();
+    m_pid = ::fork();
+    if (m_pid == 0) {  // only async-signal-safe calls until exec
+      if (limited) ::setrlimit(RLIMIT_NOFILE, &limit);
+      const int out = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return m_pid > 0;
+  }
+
+  void stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+    if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+  }
+
+  bool running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  pid_t pid() const { return m_pid; }
+  QByteArray log() const {
+    QFile f(QString::fromLocal8Bit(m_log));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  // CPU time the program used so far (user and system).
+  double cpuSeconds() const {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(m_pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+  }
+
+ private:
+  QTemporaryDir m_home;
+  QByteArray m_log;
+  QList<QByteArray> m_env;
+  std::optional<rlim_t> m_fileLimit;
+  pid_t m_pid = -1;
+};
+
+// GET `path` from 127.0.0.1:8000 on a fresh connection.
+std::optional<RawResponse> get(const QByteArray &path, std::chrono::milliseconds deadline = 3s) {
+  const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n\r\n";
+  const RawExchange r = rawExchange(8000, request, deadline, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
+  const auto answers = r.responses();
+  if (answers.isEmpty()) return std::nullopt;
+  return answers.first();
+}
+
+QString hostNameOf(const RawResponse &answer) {
+  return tvn::qstr(tvn::parseJson(QByteArrayView(answer.body)).value_or(tvn::Json::object()).value("host_name", tvn::Json()));
+}
+
+bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds within) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+}  // namespace
+
+class ServerProcessTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // A second program on port 8000 logs the failed bind and goes on without a
+  // server; every request meanwhile is answered by the first.
+  void secondProgramOnThePortFailsToBind() {
+    struct Outcome {
+      QString failure;
+      int answered = 0;
+      QStringList answeredBy;
+      QByteArray secondLog;
+    };
+    QString unavailable;
+    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
+      Outcome o;
+      Program first(QStringLiteral("Erster Host"));
+      Program second(QStringLiteral("Zweiter Host"));
+      if (!first.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
+        o.failure = "the first program does not answer: " + QString::fromUtf8(first.log().right(2000));
+        return o;
+      }
+      if (!second.start()) {
+        o.failure = "the second program did not start";
+        return o;
+      }
+      auto failedBind = [&second] { return second.log().contains("Nativer Server konnte nicht gestartet werden: "); };
+      // Requests all along the second program's start, and a few after it gave up.
+      int after = 0;
+      const auto end = std::chrono::steady_clock::now() + 60s;
+      while (after < 20 && std::chrono::steady_clock::now() < end) {
+        if (failedBind()) ++after;
+        const auto answer = get("/api/ip");
+        if (answer && answer->status == 200) ++o.answered;
+        const QString by = answer ? hostNameOf(*answer) : QStringLiteral("nobody");
+        if (!o.answeredBy.contains(by)) o.answeredBy << by;
+        std::this_thread::sleep_for(20ms);
+      }
+      if (!second.running()) o.failure = "the second program ended";
+      o.secondLog = second.log();
+      return o;
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
+    QCOMPARE(outcome->answeredBy, QStringList{"Erster Host"});
+    QVERIFY(outcome->answered >= 20);
+    const QByteArray line = "Nativer Server konnte nicht gestartet werden: Address already in use (0.0.0.0:8000)";
+    QVERIFY2(outcome->secondLog.contains(line), outcome->secondLog.right(2000).constData());
+    QVERIFY(!outcome->secondLog.contains("Nativer Norv-Server läuft auf"));
+  }
+
+  // Far more idle connections than the program has file descriptors: the
+  // oldest idle ones are closed to make room, new requests are answered, and
+  // nothing spins.
+  void idleConnectionsPastTheFileLimit() {
+    struct Outcome {
+      QString failure;
+      int opened = 0, closedByServer = 0, answered = 0;
+      double slowestMs = 0, idleCpu = -1, busyCpu = -1;
+    };
+    // This process holds the client side of every connection.
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_cur < 4096) {
+      own.rlim_cur = std::min<rlim_t>(4096, own.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &own);
+    }
+    QString unavailable;
+    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
+      Outcome o;
+      Program host(QStringLiteral("Host"), rlim_t(1024));
+      if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
+        o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
+        return o;
+      }
+      std::this_thread::sleep_for(1s);  // past the boot
+      auto cpuOver = [&host](std::chrono::seconds span) {
+        const double before = host.cpuSeconds();
+        std::this_thread::sleep_for(span);
+        return (host.cpuSeconds() - before) / double(span.count());
+      };
+      o.idleCpu = cpuOver(2s);
+      std::vector<int> idle;
+      for (int i = 0; i < 1100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(8000);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+          o.failure = "connection " + QString::number(i) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+          if (fd >= 0) ::close(fd);
+          break;
+        }
+        idle.push_back(fd);
+      }
+      o.opened = int(idle.size());
+      std::this_thread::sleep_for(500ms);  // the server takes what is queued
+      for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto answer = get("/api/ping");
+        o.slowestMs = std::max(o.slowestMs, timer.nsecsElapsed() / 1e6);
+        if (answer && answer->status == 200) ++o.answered;
+      }
+      o.busyCpu = cpuOver(2s);
+      for (const int fd : idle) {
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++o.closedByServer;
+        ::close(fd);
+      }
+      if (!host.running()) o.failure = "the program ended: " + QString::fromUtf8(host.log().right(2000));
+      return o;
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
+    qInfo("1,100 idle connections: %d closed by the server, 20 new requests answered, slowest %.1f ms; "
+          "CPU %.0f %% before, %.0f %% after",
+          outcome->closedByServer, outcome->slowestMs, outcome->idleCpu * 100, outcome->busyCpu * 100);
+    QCOMPARE(outcome->opened, 1100);
+    QCOMPARE(outcome->answered, 20);
+    // At most 512 stay open: the oldest idle ones made room for the newer.
+    QVERIFY(outcome->closedByServer >= 1100 - int(tvn::http::kMaxConnections));
+    // Spinning on a full descriptor table would take a whole core.
+    QVERIFY2(outcome->busyCpu < 0.5, qPrintable(QString::number(outcome->busyCpu)));
+  }
+};
+
+QObject *makeServerProcessTest() { return new ServerProcessTest; }
+
+#include "tst_server_processes.moc"
