@@ -21,6 +21,7 @@
 //
 //   build/bench/tvn-bench-host-idle [--teams 0,30,100] [--cuts 40] [--idle 10] [--settle 3]
 //                                   [--starts 3] [--edits 20] [--program PATH] [--no-program] [--no-edits]
+//                                   [--perf PREFIX]   (perf record of each idle window)
 //
 // The real program listens on 0.0.0.0:8000 and may look for peers: it only runs
 // in a network namespace of its own. Run as root, the benchmark moves itself
@@ -268,7 +269,7 @@ int teamCountOf(const QByteArray &body) {
 }
 
 ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, int teamCount, bool measureIdle,
-                      int settleSeconds, int idleSeconds) {
+                      int settleSeconds, int idleSeconds, const QString &perfFile) {
   ProgramRun run;
   QTemporaryDir root;
   prepareHome(root.path(), stateDocument);
@@ -317,7 +318,18 @@ ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, i
     std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
     const auto cpu0 = processCpu(pid);
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    if (!perfFile.isEmpty()) {
+      // The profiler watches the idle window only.
+      QProcess perf;
+      perf.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("--call-graph=dwarf"), QStringLiteral("-F"),
+                                          QStringLiteral("1000"), QStringLiteral("-q"),
+                                          QStringLiteral("-o"), perfFile, QStringLiteral("-p"), QString::number(pid),
+                                          QStringLiteral("--"), QStringLiteral("sleep"), QString::number(idleSeconds)});
+      if (!perf.waitForFinished(1000 * (idleSeconds + 30))) perf.kill();
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    }
     const auto cpu1 = processCpu(pid);
     const double seconds = msBetween(t0, Clock::now()) / 1000.0;
     if (cpu0 && cpu1)
@@ -445,10 +457,13 @@ int main(int argc, char **argv) {
                                       QStringLiteral("path"));
   const QCommandLineOption noProgramOpt(QStringLiteral("no-program"), QStringLiteral("Skip the real program."));
   const QCommandLineOption noEditsOpt(QStringLiteral("no-edits"), QStringLiteral("Skip the in-process edits."));
+  const QCommandLineOption perfOpt(QStringLiteral("perf"),
+                                   QStringLiteral("Record the idle window with perf into PREFIX-<teams>.data."),
+                                   QStringLiteral("prefix"));
   QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
   netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
   cli.addOptions({teamsOpt, cutsOpt, idleOpt, settleOpt, startsOpt, editsOpt, programOpt, noProgramOpt, noEditsOpt,
-                  netnsOpt});
+                  perfOpt, netnsOpt});
   cli.process(app);
 
   std::vector<int> sizes;
@@ -497,7 +512,11 @@ int main(int argc, char **argv) {
       for (int s = 0; s < starts; ++s) {
         std::printf("  %d teams: start %d of %d%s\n", size, s + 1, starts, s + 1 == starts ? " and idle" : "");
         std::fflush(stdout);
-        column.runs.push_back(runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds));
+        const QString perfFile =
+            cli.isSet(perfOpt) ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
+                               : QString();
+        column.runs.push_back(
+            runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds, perfFile));
         if (!column.runs.back().ok)
           std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
       }
