@@ -8,7 +8,9 @@
 #include <QString>
 #include <QVariant>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tvn {
 
@@ -33,6 +35,16 @@ QString jsonValueText(const Json &value);
 // Parses UTF-8 JSON text; std::nullopt when the bytes are not valid UTF-8 or not JSON.
 std::optional<Json> parseJson(QByteArrayView bytes);
 std::optional<Json> parseJson(const QString &text);
+// True exactly when parseJson would give a value, found without building it: a
+// megabyte document costs one quick pass over its text and no memory.
+bool isJsonText(QByteArrayView bytes);
+
+// The members of a JSON text's top-level object in their order, found without
+// building anything: `member` gets each key (decoded) with the raw text of its
+// value and ends the walk by returning false. The walk checks only what it
+// needs to find the members, so a text that is no JSON ends it anywhere.
+void forEachTopLevelMember(QByteArrayView text,
+                           const std::function<bool(std::string_view key, QByteArrayView value)> &member);
 
 // Qt values <-> JSON. Maps become objects in the map's key order (QVariantMap is
 // sorted; pass an ordered Json where the order matters).
