@@ -614,7 +614,7 @@ int main(int argc, char **argv) {
              edit([](const EditFigures &e) -> const std::vector<double> & { return e.documentMs; }, false));
     printRow(QStringLiteral("  part: team texts after one team changed (ms)"),
              edit([](const EditFigures &e) -> const std::vector<double> & { return e.teamsTextMs; }, false));
-    printRow(QStringLiteral("  part: preference copy tvn_local_player_state (ms)"),
+    printRow(QStringLiteral("  part: one write of tvn_local_player_state (ms)"),
              edit([](const EditFigures &e) -> const std::vector<double> & { return e.preferenceCopyMs; }, false));
     goal.clear();
     printRow(QStringLiteral("  document equals one made from scratch"), cells([](const Column &c) {

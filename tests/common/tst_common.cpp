@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QThread>
+#include <atomic>
 #include <limits>
 #include <qcoro/qcorotask.h>
 
@@ -263,6 +265,26 @@ class CommonTest : public QObject {
     QVERIFY(text.contains("\ntvn_app_mode=player\n"));
     QVERIFY(again.remove("tvn_app_mode"));
     QVERIFY(!TvnSettingsPreferenceStore(tvn::paths::preferencesFile()).contains("tvn_app_mode"));
+  }
+
+  // A large value stored from a worker while the UI thread keeps writing:
+  // the store reads it back at once and keeps the keys written meanwhile.
+  void preferencesTakeAValueFromAWorker() {
+    TvnSettingsPreferenceStore store(tvn::paths::preferencesFile());
+    const QString large = QStringLiteral("{\"teams\":[") + QString(500'000, QLatin1Char('x')) + QStringLiteral("]}");
+    std::atomic<int> stored = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&store, &large, &stored] {
+      for (int i = 0; i < 3; ++i) stored += store.setStringConcurrently("tvn_local_player_state", large + QString::number(i));
+    }));
+    worker->start();
+    for (int i = 0; i < 10; ++i) QVERIFY(store.setInt("tvn_count", i));
+    QVERIFY(worker->wait(60000));
+    QCOMPARE(stored.load(), 3);
+    QCOMPARE(*store.getString("tvn_local_player_state"), large + "2");
+    QCOMPARE(*store.getInt("tvn_count"), qint64(9));
+    TvnSettingsPreferenceStore again(tvn::paths::preferencesFile());
+    QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
+    QCOMPARE(*again.getInt("tvn_count"), qint64(9));
   }
 
   void detachedTaskReportsItsException() {

@@ -96,6 +96,23 @@ class RoomsTest : public QObject {
     QCOMPARE(copy.toUtf8(), fixture("state_document_compact.json").replace("@SNOOZE@", snooze));
   }
 
+  // Saves made one right after the other store their copies and files in
+  // call order: the last one's document stays, in both.
+  void quickSavesKeepTheLastDocument() {
+    TenvaroDesktopPageState host;
+    std::vector<QCoro::Task<>> saves;
+    for (int volume = 1; volume <= 3; ++volume) {
+      TvnTestAccess::playback(*host.playback()).volMain = volume;
+      saves.push_back(host.store()->saveLocalState());
+    }
+    for (auto &save : saves) tvn::test::waitFor(std::move(save));
+    const QString copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state")).value_or("");
+    QCOMPARE(tvn::parseJson(copy).value_or(tvn::Json::object()).value("volMain", -1), 3);
+    QFile saved(TvnLocalStateStore::localConfigFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(tvn::parseJson(QByteArrayView(saved.readAll())).value_or(tvn::Json::object()).value("volMain", -1), 3);
+  }
+
   // Each record keeps its own JSON text and fingerprint piece, and the team
   // texts are joined from them. The state document, the saved file and the
   // preference copy keep the bytes of texts made afresh from all records the
