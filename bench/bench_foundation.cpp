@@ -1,6 +1,10 @@
-// Start-up and the shared JSON writer.
+// Start-up, the shared JSON writer, and the passes the loopback poll makes over
+// a state document without decoding it.
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/tvn-bench-foundation
 
+#include "bench_library.h"
+#include "state_markers.h"
+#include "team_library.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_json.h"
@@ -50,6 +54,44 @@ void BM_JsonParseLibrary(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
 }
 BENCHMARK(BM_JsonParseLibrary)->Arg(20)->Arg(200);
+
+// A state document as the host serves it for a library of `teams` x 40 cuts:
+// the team list, the markers after it, the fingerprint of the list as a text.
+QByteArray stateDocumentText(int teams) {
+  tvn::Json list = tvn::Json::array();
+  for (const auto &team : tvn::bench::buildLibrary(teams, 40)) list.push_back(team->toJson());
+  tvn::Json rest = tvn::Json::object();
+  rest["currentId"] = "team-1000";
+  rest["server_ts"] = 1797427537.257;
+  rest["teams_ts"] = 1797427537.25;
+  rest["teamsFingerprint"] = TvnTeamLibrary::teamsFingerprintFromJson(list).toStdString();
+  rest["commands"] = tvn::Json::array();
+  const QByteArray tail = tvn::jsonToBytes(rest);
+  return "{\"teams\":" + tvn::jsonToBytes(list) + "," + tail.mid(1);
+}
+
+void BM_StateDocumentDecode(benchmark::State &state) {
+  const QByteArray text = stateDocumentText(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tvn::parseJson(QByteArrayView(text)));
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_StateDocumentDecode)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The poll's validity check of /api/poll.
+void BM_StateDocumentCheck(benchmark::State &state) {
+  const QByteArray text = stateDocumentText(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tvn::isJsonText(QByteArrayView(text)));
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_StateDocumentCheck)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The poll's look at the markers of /api/state.
+void BM_StateDocumentMarkers(benchmark::State &state) {
+  const QByteArray text = stateDocumentText(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tvn::server::readStateMarkers(QByteArrayView(text)));
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_StateDocumentMarkers)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // From an empty window to the role selection page on screen.
 void BM_RootViewToRoleSelection(benchmark::State &state) {

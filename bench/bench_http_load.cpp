@@ -26,6 +26,7 @@
 // skipped. Everything listens on and talks to 127.0.0.1 only.
 
 #include "../tests/support/host_test_access.h"
+#include "bench_library.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
 #include "tvn_audio_player.h"
@@ -93,91 +94,11 @@ double mean(const std::vector<double> &samples) {
   return sum / double(samples.size());
 }
 
-// Players that do nothing: the load is about the server, and real Qt Multimedia
-// players would bring GStreamer threads into the picture.
-class SilentPlayer final : public TvnAudioPlayer {
- public:
-  void setSource(const QString &) override {}
-  void play() override {}
-  void pause() override {}
-  void stop() override {}
-  void seek(std::chrono::microseconds) override {}
-  void setVolume(double) override {}
-  std::chrono::microseconds position() const override { return {}; }
-  std::chrono::microseconds duration() const override { return {}; }
-  State state() const override { return State::Stopped; }
-  void dispose() override {}
-};
-
 // Spins the event loop for `duration` without blocking it.
 void spin(std::chrono::milliseconds duration) {
   QEventLoop loop;
   QTimer::singleShot(duration, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-// --- the library -------------------------------------------------------------
-
-// A coach's season: teams named like real ones, 40 cuts each with the sync data
-// the peer sync writes (ids, revisions, one or two replaced revisions, author, time).
-std::vector<TvnTeamPtr> buildLibrary(int teamCount, int cutCount) {
-  static const char *const clubs[] = {"Sparkle Cheer Academy", "Northside Thunder",   "Lakeview Allstars",
-                                      "Crimson Comets",        "Golden Flyers Cheer", "Riverside Storm"};
-  static const char *const levels[] = {"Tiny", "Mini", "Youth", "Junior", "Senior", "Open"};
-  static const char *const kinds[] = {"Coed L5", "Elite L3", "All Girl L4", "Pom", "Hip Hop", "Jazz"};
-  static const char *const cutNames[] = {
-      "Opening", "Standing Tumbling", "Running Tumbling", "Stunt Sequence", "Basket Toss",   "Pyramid",
-      "Jumps",   "Dance Break",       "Transition",       "Cheer Section",  "Pyramid Remix", "Finale"};
-  constexpr double kEpoch = 1718000000.0;  // June 2024, when these cuts were last edited
-  std::vector<TvnTeamPtr> teams;
-  for (int t = 0; t < teamCount; ++t) {
-    const std::string id = "team-" + std::to_string(1000 + t * 37);
-    const std::string club = clubs[t % 6];
-    const std::string name =
-        std::string(clubs[(t / 6) % 6]).substr(0, 9) + " " + levels[t % 6] + " " + kinds[(t / 2) % 6];
-    const std::string folder = "Library/" + club + "/" + name;
-    tvn::Json team = tvn::Json::object();
-    team["id"] = id;
-    team["name"] = name;
-    team["category"] = std::string(levels[t % 6]) + " " + kinds[(t / 2) % 6];
-    team["club"] = club;
-    team["musicSetup"] = t % 3 == 0 ? "extended" : "compact";
-    team["track"] = folder + "/Competition Mix 2024 v" + std::to_string(3 + t % 4) + ".mp3";
-    team["cmTrack"] = "Countmaster/Count 8x8 " + std::to_string(120 + t % 30) + " bpm.mp3";
-    team["extraTracks"] = tvn::Json::array(
-        {{{"id", id + "-extra-1"}, {"name", "Warm-up Mix"}, {"track", folder + "/Warm-up Mix.mp3"}},
-         {{"id", id + "-extra-2"}, {"name", "Awards Walk-on"}, {"track", folder + "/Awards Walk-on.m4a"}}});
-    team["volMain"] = 85 + t % 16;
-    team["volCm"] = 70 + t % 31;
-    team["teamModified"] = kEpoch + t * 3600.125;
-    team["seasonEpoch"] = 1693526400.0;
-    team["seasonLabel"] = "Season 2023/24";
-    tvn::Json anchors = tvn::Json::array();
-    for (int a = 0; a < 8; ++a) anchors.push_back(0.48 + a * 3.75 + t * 0.01);
-    team["eightCountAnchors"] = anchors;
-    tvn::Json cuts = tvn::Json::array();
-    double start = 0.0;
-    for (int c = 0; c < cutCount; ++c) {
-      const double length = 3.75 + double((c * 7 + t) % 11) * 0.625;  // 8-count multiples at ~128 bpm
-      const std::string sync = "cut-" + std::to_string(0x5a3f1 + t * 131 + c * 17);
-      tvn::Json cut = tvn::Json::object();
-      cut["name"] = std::string(cutNames[c % 12]) + (c >= 12 ? " " + std::to_string(c / 12 + 1) : "");
-      cut["start"] = std::round(start * 1000.0) / 1000.0;
-      cut["end"] = std::round((start + length) * 1000.0) / 1000.0;
-      cut["syncId"] = sync;
-      cut["revision"] = "srv-8f2c4e-lx9q" + std::to_string(c * 13 + t);
-      tvn::Json ancestors = tvn::Json::array({"legacy-1k" + std::to_string(c + t * 40)});
-      if (c % 3 == 0) ancestors.push_back("srv-8f2c4e-lx7b" + std::to_string(c + t));
-      cut["ancestorRevisions"] = ancestors;
-      cut["modifiedAt"] = kEpoch + t * 3600.125 + c * 61.25;
-      cut["modifiedBy"] = "srv-8f2c4e";
-      cuts.push_back(cut);
-      start += length;
-    }
-    team["segments"] = cuts;
-    teams.push_back(TvnTeam::fromJson(team));
-  }
-  return teams;
 }
 
 // --- the screens' timer ----------------------------------------------------------
@@ -803,7 +724,7 @@ int main(int argc, char **argv) {
 
   TvnPreferenceStore::setInstance(std::make_shared<TvnMemoryPreferenceStore>());
   tvn::audio::playerFactory() = [](TvnPlayerRole) -> std::unique_ptr<TvnAudioPlayer> {
-    return std::make_unique<SilentPlayer>();
+    return std::make_unique<tvn::bench::SilentPlayer>();
   };
 
   // The host as the application has it once booted, on loopback at a free port.
@@ -812,7 +733,7 @@ int main(int argc, char **argv) {
   TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, 0);
   host->server()->setLocalStateLoaded(true);
   host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
-  const auto library = buildLibrary(cli.value(teamsOpt).toInt(), cli.value(cutsOpt).toInt());
+  const auto library = tvn::bench::buildLibrary(cli.value(teamsOpt).toInt(), cli.value(cutsOpt).toInt());
   TvnTestAccess::setTeams(*host->teams(), library,
                           library.empty() ? std::nullopt : std::optional<QString>(library.front()->id));
   tvn::runToEnd(host->server()->startServer());

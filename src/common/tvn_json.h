@@ -9,7 +9,9 @@
 #include <QVariant>
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tvn {
 
@@ -42,6 +44,17 @@ enum class JsonReadError { None, Invalid, TooDeep };
 // JSON, or nest deeper than kMaxJsonDepth (`error` says which).
 std::optional<Json> parseJson(QByteArrayView bytes, JsonReadError *error = nullptr);
 std::optional<Json> parseJson(const QString &text, JsonReadError *error = nullptr);
+// True when the bytes are JSON text, found without building it: a megabyte
+// document costs one quick pass over its text and no memory. (The nesting
+// bound of parseJson is not checked here.)
+bool isJsonText(QByteArrayView bytes);
+
+// The members of a JSON text's top-level object in their order, found without
+// building anything: `member` gets each key (decoded) with the raw text of its
+// value and ends the walk by returning false. The walk checks only what it
+// needs to find the members, so a text that is no JSON ends it anywhere.
+void forEachTopLevelMember(QByteArrayView text,
+                           const std::function<bool(std::string_view key, QByteArrayView value)> &member);
 
 // Qt values <-> JSON. Maps become objects in the map's key order (QVariantMap is
 // sorted; pass an ordered Json where the order matters).

@@ -20,6 +20,11 @@ TvnPreferenceStore &TvnPreferenceStore::instance() {
   return *store;
 }
 
+std::shared_ptr<TvnPreferenceStore> TvnPreferenceStore::shared() {
+  instance();
+  return installedStore();
+}
+
 void TvnPreferenceStore::setInstance(std::shared_ptr<TvnPreferenceStore> store) { installedStore() = std::move(store); }
 
 std::optional<bool> TvnPreferenceStore::getBool(const QString &key) const {
@@ -106,9 +111,18 @@ bool TvnSettingsPreferenceStore::remove(const QString &key) {
 
 bool TvnSettingsPreferenceStore::contains(const QString &key) const { return m_settings->contains(key); }
 
+bool TvnSettingsPreferenceStore::setStringConcurrently(const QString &key, const QString &value) {
+  QSettings settings(m_settings->fileName(), QSettings::IniFormat);
+  QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+  settings.setValue(key, value);
+  settings.sync();
+  return settings.status() == QSettings::NoError;
+}
+
 // --- memory ------------------------------------------------------------------
 
 std::optional<QString> TvnMemoryPreferenceStore::getString(const QString &key) const {
+  std::lock_guard lock(m_mutex);
   const auto it = m_values.constFind(key);
   if (it == m_values.cend()) return std::nullopt;
   if (it->typeId() == QMetaType::QStringList) return it->toStringList().join(QLatin1Char(','));
@@ -116,12 +130,14 @@ std::optional<QString> TvnMemoryPreferenceStore::getString(const QString &key) c
 }
 
 bool TvnMemoryPreferenceStore::setString(const QString &key, const QString &value) {
+  std::lock_guard lock(m_mutex);
   if (failWrites) return false;
   m_values.insert(key, value);
   return true;
 }
 
 std::optional<QStringList> TvnMemoryPreferenceStore::getStringList(const QString &key) const {
+  std::lock_guard lock(m_mutex);
   const auto it = m_values.constFind(key);
   if (it == m_values.cend()) return std::nullopt;
   if (it->typeId() == QMetaType::QStringList) return it->toStringList();
@@ -129,15 +145,24 @@ std::optional<QStringList> TvnMemoryPreferenceStore::getStringList(const QString
 }
 
 bool TvnMemoryPreferenceStore::setStringList(const QString &key, const QStringList &value) {
+  std::lock_guard lock(m_mutex);
   if (failWrites) return false;
   m_values.insert(key, value);
   return true;
 }
 
 bool TvnMemoryPreferenceStore::remove(const QString &key) {
+  std::lock_guard lock(m_mutex);
   if (failWrites) return false;
   m_values.remove(key);
   return true;
 }
 
-bool TvnMemoryPreferenceStore::contains(const QString &key) const { return m_values.contains(key); }
+bool TvnMemoryPreferenceStore::contains(const QString &key) const {
+  std::lock_guard lock(m_mutex);
+  return m_values.contains(key);
+}
+
+bool TvnMemoryPreferenceStore::setStringConcurrently(const QString &key, const QString &value) {
+  return setString(key, value);
+}

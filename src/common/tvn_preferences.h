@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QSettings;
@@ -27,10 +28,15 @@ class TvnPreferenceStore {
   virtual bool setStringList(const QString &key, const QStringList &value) = 0;
   virtual bool remove(const QString &key) = 0;
   virtual bool contains(const QString &key) const = 0;
+  // setString for a worker thread, safe while the UI thread uses the store:
+  // large values are written off the UI thread.
+  virtual bool setStringConcurrently(const QString &key, const QString &value) = 0;
 
   // The process-wide store. Until one is installed, the INI file under the XDG
   // config folder is used.
   static TvnPreferenceStore &instance();
+  // The same store, for a worker to hold while it writes.
+  static std::shared_ptr<TvnPreferenceStore> shared();
   static void setInstance(std::shared_ptr<TvnPreferenceStore> store);
 };
 
@@ -47,6 +53,9 @@ class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
   bool setStringList(const QString &key, const QStringList &value) override;
   bool remove(const QString &key) override;
   bool contains(const QString &key) const override;
+  // Through a settings object of the calling thread on the same file, which
+  // Qt keeps in step with this store's own.
+  bool setStringConcurrently(const QString &key, const QString &value) override;
 
   QString filePath() const;
 
@@ -64,9 +73,11 @@ class TvnMemoryPreferenceStore final : public TvnPreferenceStore {
   bool setStringList(const QString &key, const QStringList &value) override;
   bool remove(const QString &key) override;
   bool contains(const QString &key) const override;
+  bool setStringConcurrently(const QString &key, const QString &value) override;
 
   bool failWrites = false;  // lets a test see how callers treat a failed write
 
  private:
+  mutable std::mutex m_mutex;
   QMap<QString, QVariant> m_values;
 };

@@ -118,23 +118,31 @@ Json TvnLocalStateStore::localStatePayloadWithoutTeams() const {
 }
 
 QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
-  // The document is captured now; later changes belong to later saves. Its
-  // compact text is written around the team list text the state document
-  // keeps anyway, so a save of a big library costs the UI thread little; the
-  // file's indented form is made on a worker.
+  // The document is captured now; later changes belong to later saves. The UI
+  // thread takes its two texts only: the rooms' keys, and the team list text
+  // the library keeps anyway. Writing the compact document around them,
+  // storing it as the preference copy and the file's indented form (each
+  // megabytes for a big library) are work for the save's turn on a worker.
   const QByteArray rest = tvn::jsonToBytes(localStatePayloadWithoutTeams());
   const QByteArray teams = m_teamsJson ? m_teamsJson() : QByteArrayLiteral("[]");
-  QByteArray compact;
-  compact.reserve(teams.size() + rest.size() + 16);
-  compact.append("{\"teams\":").append(teams).append(',').append(rest.constData() + 1, rest.size() - 1);
-  TvnPreferenceStore::instance().setString(kPreferenceCopyKey, QString::fromUtf8(compact));
-  auto pending1 = saveLocalStateToDisk(std::move(compact), forceTimestampBackup);
+  auto pending1 = saveLocalStateToDisk(teams, rest, forceTimestampBackup);
   co_await pending1;
 }
 
-QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup) {
+QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteArray rest, bool forceTimestampBackup) {
   QPointer<TvnLocalStateStore> self(this);
-  auto step = [self, compactDocument = std::move(compactDocument), forceTimestampBackup]() -> QCoro::Task<> {
+  auto step = [self, teams, rest, forceTimestampBackup,
+               preferences = TvnPreferenceStore::shared()]() -> QCoro::Task<> {
+    // The preference copy comes first in each turn, so the copies too are
+    // stored in call order, and it is stored also when the page has ended.
+    auto storing = QtConcurrent::run([teams, rest, preferences] {
+      QByteArray compact;
+      compact.reserve(teams.size() + rest.size() + 16);
+      compact.append("{\"teams\":").append(teams).append(',').append(rest.constData() + 1, rest.size() - 1);
+      preferences->setStringConcurrently(kPreferenceCopyKey, QString::fromUtf8(compact));
+      return compact;
+    });
+    const QByteArray compactDocument = co_await storing;
     if (!self) co_return;
     const QDateTime now = TvnClock::instance().now();
     const bool due = forceTimestampBackup ||

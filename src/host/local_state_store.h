@@ -81,7 +81,7 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
 
  private:
   friend struct TvnTestAccess;
-  QCoro::Task<> saveLocalStateToDisk(QByteArray compactDocument, bool forceTimestampBackup);
+  QCoro::Task<> saveLocalStateToDisk(QByteArray teams, QByteArray rest, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
 
   TvnLogSink &m_log;

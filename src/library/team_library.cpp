@@ -347,23 +347,56 @@ QString TvnTeamLibrary::teamsFingerprintFromJson(const Json &teams) {
 
 const TvnTeamsText &TvnTeamLibrary::teamsText() const {
   // Team records never change in place: the same pointers in the same order
-  // are the same library, so the texts are made again only after a change.
+  // are the same library, so the texts are joined again only after a change,
+  // from the pieces each record keeps (made once, for a new record only).
   auto &cache = m_teamsText;
   const bool same = cache.valid && cache.teams.size() == m_teams.size() &&
                     std::equal(cache.teams.begin(), cache.teams.end(), m_teams.begin());
   if (same) return cache;
-  Json list = Json::array();
-  for (const auto &team : m_teams) list.push_back(team->toJson());
+  std::vector<const TvnTeamTexts *> pieces;
+  pieces.reserve(m_teams.size());
+  qsizetype teamsSize = 2, fingerprintSize = 4;
+  for (const auto &team : m_teams) {
+    pieces.push_back(&team->texts());
+    teamsSize += pieces.back()->json.size() + 1;
+    fingerprintSize += pieces.back()->fingerprintPiece.size() + 1;
+  }
+  QByteArray teams;
+  teams.reserve(teamsSize);
+  teams.append('[');
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) teams.append(',');
+    teams.append(pieces[i]->json);
+  }
+  teams.append(']');
+  // The fingerprint lists the teams by id (as the id reads back from the
+  // JSON text), a stable sort, as teamsFingerprintFromJson does.
+  std::vector<std::pair<QString, const TvnTeamTexts *>> byId;
+  byId.reserve(m_teams.size());
+  for (std::size_t i = 0; i < m_teams.size(); ++i)
+    byId.emplace_back(QString::fromStdString(m_teams[i]->id.toStdString()), pieces[i]);
+  std::stable_sort(byId.begin(), byId.end(),
+                   [](const auto &a, const auto &b) { return QString::compare(a.first, b.first) < 0; });
+  QByteArray fingerprint;
+  fingerprint.reserve(fingerprintSize);
+  fingerprint.append("\"[");
+  for (std::size_t i = 0; i < byId.size(); ++i) {
+    if (i > 0) fingerprint.append(',');
+    fingerprint.append(byId[i].second->fingerprintPiece);
+  }
+  fingerprint.append("]\"");
   cache.teams = m_teams;
-  cache.teamsJson = tvn::jsonToBytes(list);
-  cache.fingerprint = teamsFingerprintFromJson(list);
-  cache.fingerprintJson = tvn::jsonToBytes(Json(cache.fingerprint.toStdString()));
+  cache.teamsJson = std::move(teams);
+  cache.fingerprintJson = std::move(fingerprint);
   cache.valid = true;
   ++cache.generation;
   return cache;
 }
 
-QString TvnTeamLibrary::localTeamsFingerprint() const { return teamsText().fingerprint; }
+QString TvnTeamLibrary::localTeamsFingerprint() const {
+  const auto text = tvn::parseJson(QByteArrayView(teamsText().fingerprintJson));
+  return text ? tvn::qstr(*text) : QString();
+}
 
 void TvnTeamLibrary::loadSettings() {
   std::vector<TvnSeasonArchive> archives;

@@ -16,8 +16,7 @@ struct TvnTeamsText {
   bool valid = false;
   int generation = 0;  // grows with every change of the library
   std::vector<TvnTeamPtr> teams;
-  QByteArray teamsJson;  // the "teams" array
-  QString fingerprint;
+  QByteArray teamsJson;        // the "teams" array
   QByteArray fingerprintJson;  // the fingerprint as a JSON string
 };
 

@@ -212,6 +212,20 @@ Json TvnTeam::toJson() const {
   return out;
 }
 
+const TvnTeamTexts &TvnTeam::texts() const {
+  std::lock_guard lock(m_texts.mutex);
+  if (!m_texts.texts) {
+    auto made = std::make_unique<TvnTeamTexts>();
+    Json json = toJson();
+    made->json = tvn::jsonToBytes(json);
+    json.erase("teamModified");
+    const QByteArray quoted = tvn::jsonToBytes(Json(tvn::jsonToBytes(json).toStdString()));
+    made->fingerprintPiece = quoted.mid(1, quoted.size() - 2);
+    m_texts.texts = std::move(made);
+  }
+  return *m_texts.texts;
+}
+
 QString TvnTeam::resolvedActiveProgramId() const {
   for (const auto &p : mainPrograms)
     if (p.id == activeProgramId) return activeProgramId;

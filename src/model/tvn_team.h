@@ -6,9 +6,11 @@
 #include "tvn_json.h"
 #include "tvn_segment.h"
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -47,6 +49,14 @@ struct TvnMainProgram {
 
 class TvnTeam;
 using TvnTeamPtr = std::shared_ptr<const TvnTeam>;
+
+// What a team record writes of itself for the library texts.
+struct TvnTeamTexts {
+  QByteArray json;  // toJson() as compact text
+  // The record's part of the library fingerprint (its JSON text without
+  // `teamModified`) as the inside of a JSON string: escaped, without quotes.
+  QByteArray fingerprintPiece;
+};
 
 class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
  public:
@@ -102,6 +112,26 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
 
   TvnTeamPtr self() const { return shared_from_this(); }
   bool sameValues(const TvnTeam &other) const;
+
+  // The record's texts, made on the first call (from any thread) and kept
+  // with it. A record is complete once it is shared, so they never go stale;
+  // a copy, which may still change, starts without them.
+  const TvnTeamTexts &texts() const;
+
+ private:
+  class TextCache {
+   public:
+    TextCache() = default;
+    TextCache(const TextCache &) {}
+    TextCache &operator=(const TextCache &) {
+      std::lock_guard lock(mutex);
+      texts.reset();
+      return *this;
+    }
+    std::mutex mutex;
+    std::unique_ptr<const TvnTeamTexts> texts;
+  };
+  mutable TextCache m_texts;
 };
 
 namespace tvn::team {

@@ -198,9 +198,12 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRemoteListModel m_remoteList;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
-  // The last state document sent, reused while nothing in it changed.
-  struct {
+  // The last answer of /api/poll found to be JSON.
+  QByteArray m_lastValidPoll;
+  // The last state document sent, with and without the poll's commands (the
+  // loopback poll asks for both in turn), reused while nothing in it changed.
+  struct LastStateDocument {
     int teamsGeneration = -1;
     QByteArray head, tail, bytes;
-  } m_lastStateDocument;
+  } m_lastStateDocuments[2];
 };

@@ -12,6 +12,7 @@
 #include "records.h"
 #include "runtime_folder.h"
 #include "state_intake.h"
+#include "state_markers.h"
 #include "team_source.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
@@ -57,10 +58,17 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
                    QString::number(TvnClock::instance().epochMilliseconds()));
     auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(3));
     const QByteArray body = co_await request;
-    // A big library makes a document of a megabyte; it is decoded off the UI thread.
-    auto decode = QtConcurrent::run([body] { return tvn::parseJson(QByteArrayView(body)).has_value(); });
-    const bool valid = co_await decode;
+    if (!self) co_return;
+    // A big library makes a document of megabytes: only its validity counts,
+    // checked off the UI thread without building it. While nothing changes the
+    // answer is the same text as last time, known to be valid already.
+    auto check = QtConcurrent::run([body, known = m_lastValidPoll] {
+      return body == known || tvn::isJsonText(QByteArrayView(body));
+    });
+    const bool valid = co_await check;
+    if (!self) co_return;
     if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+    m_lastValidPoll = body;
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
     if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
@@ -80,15 +88,24 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
     auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(4));
     const QByteArray body = co_await request;
     if (!self) co_return;
+    auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
+      return incoming && (!known || *incoming > *known);
+    };
+    if (polling) {
+      // Mostly the markers are the page's own: they are read first, and the
+      // document is decoded only when one of them is newer. A document that is
+      // no JSON object applies nothing either way, silently while polling.
+      auto peek = QtConcurrent::run([body] { return tvn::server::readStateMarkers(QByteArrayView(body)); });
+      const TvnStateMarkers markers = co_await peek;
+      if (!self) co_return;
+      if (!newer(markers.serverTs, m_server.lastServerTs) && !newer(markers.teamsTs, m_server.lastTeamsTs)) co_return;
+    }
     auto decode = QtConcurrent::run([body] { return tvn::parseJson(QByteArrayView(body)); });
     const std::optional<Json> document = co_await decode;
     if (!self) co_return;
     if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));
     const auto serverTs = tvn::team::readMarkerValue(document->value("server_ts", Json()));
     const auto teamsTs = tvn::team::readMarkerValue(document->value("teams_ts", Json()));
-    auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
-      return incoming && (!known || *incoming > *known);
-    };
     const bool serverNewer = newer(serverTs, m_server.lastServerTs);
     const bool teamsNewer = newer(teamsTs, m_server.lastTeamsTs);
     if (polling && !serverNewer && !teamsNewer) co_return;

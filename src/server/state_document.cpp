@@ -219,7 +219,7 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   const QByteArray tailText = tvn::jsonToBytes(tail);
   // Readers mostly poll a state that has not changed since the last answer:
   // they get the very same bytes, without a megabyte copied again.
-  auto &last = m_lastStateDocument;
+  auto &last = m_lastStateDocuments[withCommands ? 1 : 0];
   if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
     const QByteArray shared = last.bytes;  // co_return of a member would move it out
     co_return shared;

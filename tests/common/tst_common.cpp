@@ -14,7 +14,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QThread>
+#include <atomic>
 #include <limits>
 #include <qcoro/qcorotask.h>
 
@@ -92,16 +95,70 @@ class CommonTest : public QObject {
     QCOMPARE(tvn::jsonToString(Json::array({std::numeric_limits<double>::infinity()})), QStringLiteral("[null]"));
   }
 
+  // The check without decoding takes exactly what the decoder takes.
   void jsonRejectsMalformedInput_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("invalid utf-8 in a string") << QByteArray("{\"a\":\"\xC3\x28\"}");
-    QTest::newRow("truncated") << QByteArray("{\"a\":");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("trailing garbage") << QByteArray("{} x");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("invalid utf-8 in a string") << QByteArray("{\"a\":\"\xC3\x28\"}") << false;
+    QTest::newRow("truncated") << QByteArray("{\"a\":") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("trailing garbage") << QByteArray("{} x") << false;
+    QTest::newRow("overlong utf-8") << QByteArray("[\"\xC0\xAF\"]") << false;
+    QTest::newRow("utf-16 surrogate in utf-8") << QByteArray("[\"\xED\xA0\x80\"]") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("[\"\xF4\x90\x80\x80\"]") << false;
+    QTest::newRow("non-ascii outside a string") << QByteArray("[1,\xC3\xA9]") << false;
+    QTest::newRow("control character in a string") << QByteArray("[\"a\nb\"]") << false;
+    QTest::newRow("two documents") << QByteArray("{}{}") << false;
+    QTest::newRow("object") << QByteArray(" {\"a\":[1,2.5e-7,\"\xC3\xA9\xF0\x9F\x8E\xB5\"],\"b\":null} ") << true;
+    QTest::newRow("escaped surrogate pair") << QByteArray("[\"\\ud83c\\udfb5\"]") << true;
+    QTest::newRow("after a byte order mark") << QByteArray("\xEF\xBB\xBF[true]") << true;
+    QTest::newRow("a bare number") << QByteArray("12.0") << true;
+    QTest::newRow("a NUL byte ends the input") << QByteArray("{}\0x", 4) << true;
+    QTest::newRow("a NUL byte inside") << QByteArray("[1,\0]", 5) << false;
+    QTest::newRow("number too large") << QByteArray("[1e400]") << false;
+    QTest::newRow("long integer too large") << QByteArray("-1" + QByteArray(320, '0')) << false;
+    QTest::newRow("number too small is zero") << QByteArray("[1e-400,0.0001e-320]") << true;
+    QTest::newRow("leading zero") << QByteArray("[01]") << false;
+    QTest::newRow("lone low surrogate") << QByteArray("[\"\\udc00\"]") << false;
+    QTest::newRow("high surrogate alone") << QByteArray("[\"\\ud800x\"]") << false;
+    QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF[1]") << false;
+  }
+
+  // Thousands of damaged copies of one document: the check without decoding
+  // agrees with the decoder on every one.
+  void jsonCheckAgreesWithTheDecoderOnDamagedText() {
+    const QByteArray document = R"({"teams":[{"id":"t\u00e9\ud83c\udfb5","name":"\"Ä\" \\ \/\b\f\n\r\t)"
+                                "\xF0\x9F\x8E\xB5\x7F\",\"n\":[-0,0.5,12.0,1e-7,1E+2,2.5e-400,123456789012345678901234],"
+                                R"("x":{"a":[true,false,null,{}],"b":[]}}],"server_ts":1797427537.257,"ok":true})";
+    QVERIFY(tvn::parseJson(QByteArrayView(document)));
+    static const char bytes[] = "\"\\{}[]:,0129-+eE.u \t\x00\x7F\x80\xBF\xC3\xE0\xED\xF0\xF4\xEFtfnaD";
+    const QByteArray palette(bytes, sizeof bytes - 1);
+    QRandomGenerator random(20250101);
+    int valid = 0, invalid = 0;
+    for (int i = 0; i < 20000; ++i) {
+      QByteArray text = document;
+      for (int change = 1 + int(random.bounded(2)); change > 0; --change) {
+        const int at = int(random.bounded(text.size() + 1));
+        const char byte = palette[int(random.bounded(palette.size()))];
+        switch (text.isEmpty() ? 1 : random.bounded(4)) {
+          case 0: text.remove(qMin(at, text.size() - 1), 1); break;
+          case 1: text.insert(at, byte); break;
+          case 2: text[qMin(at, text.size() - 1)] = byte; break;
+          default: text.truncate(at); break;
+        }
+      }
+      const bool decoded = tvn::parseJson(QByteArrayView(text)).has_value();
+      if (tvn::isJsonText(QByteArrayView(text)) != decoded)
+        QFAIL(qPrintable(QStringLiteral("disagree (decoder %1) on: ").arg(decoded) + QString::fromLatin1(text.toPercentEncoding())));
+      ++(decoded ? valid : invalid);
+    }
+    QVERIFY2(valid > 1000 && invalid > 1000, qPrintable(QStringLiteral("%1 valid, %2 invalid").arg(valid).arg(invalid)));
   }
   void jsonRejectsMalformedInput() {
     QFETCH(QByteArray, bytes);
-    QVERIFY(!tvn::parseJson(QByteArrayView(bytes)));
+    QFETCH(bool, valid);
+    QCOMPARE(tvn::parseJson(QByteArrayView(bytes)).has_value(), valid);
+    QCOMPARE(tvn::isJsonText(QByteArrayView(bytes)), valid);
   }
 
   // Nesting costs stack wherever a document is walked: deeper text is refused
@@ -235,6 +292,26 @@ class CommonTest : public QObject {
     QVERIFY(text.contains("\ntvn_app_mode=player\n"));
     QVERIFY(again.remove("tvn_app_mode"));
     QVERIFY(!TvnSettingsPreferenceStore(tvn::paths::preferencesFile()).contains("tvn_app_mode"));
+  }
+
+  // A large value stored from a worker while the UI thread keeps writing:
+  // the store reads it back at once and keeps the keys written meanwhile.
+  void preferencesTakeAValueFromAWorker() {
+    TvnSettingsPreferenceStore store(tvn::paths::preferencesFile());
+    const QString large = QStringLiteral("{\"teams\":[") + QString(500'000, QLatin1Char('x')) + QStringLiteral("]}");
+    std::atomic<int> stored = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&store, &large, &stored] {
+      for (int i = 0; i < 3; ++i) stored += store.setStringConcurrently("tvn_local_player_state", large + QString::number(i));
+    }));
+    worker->start();
+    for (int i = 0; i < 10; ++i) QVERIFY(store.setInt("tvn_count", i));
+    QVERIFY(worker->wait(60000));
+    QCOMPARE(stored.load(), 3);
+    QCOMPARE(*store.getString("tvn_local_player_state"), large + "2");
+    QCOMPARE(*store.getInt("tvn_count"), qint64(9));
+    TvnSettingsPreferenceStore again(tvn::paths::preferencesFile());
+    QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
+    QCOMPARE(*again.getInt("tvn_count"), qint64(9));
   }
 
   void detachedTaskReportsItsException() {

@@ -96,6 +96,98 @@ class RoomsTest : public QObject {
     QCOMPARE(copy.toUtf8(), fixture("state_document_compact.json").replace("@SNOOZE@", snooze));
   }
 
+  // Saves made one right after the other store their copies and files in
+  // call order: the last one's document stays, in both.
+  void quickSavesKeepTheLastDocument() {
+    TenvaroDesktopPageState host;
+    std::vector<QCoro::Task<>> saves;
+    for (int volume = 1; volume <= 3; ++volume) {
+      TvnTestAccess::playback(*host.playback()).volMain = volume;
+      saves.push_back(host.store()->saveLocalState());
+    }
+    for (auto &save : saves) tvn::test::waitFor(std::move(save));
+    const QString copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state")).value_or("");
+    QCOMPARE(tvn::parseJson(copy).value_or(tvn::Json::object()).value("volMain", -1), 3);
+    QFile saved(TvnLocalStateStore::localConfigFile());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(tvn::parseJson(QByteArrayView(saved.readAll())).value_or(tvn::Json::object()).value("volMain", -1), 3);
+  }
+
+  // Each record keeps its own JSON text and fingerprint piece, and the team
+  // texts are joined from them. The state document, the saved file and the
+  // preference copy keep the bytes of texts made afresh from all records the
+  // way they always were, also after one team was edited, the list reordered
+  // and a team removed.
+  void teamTextsKeepTheDocumentsBytes_data() {
+    QTest::addColumn<QByteArray>("library");
+    QTest::newRow("empty") << QByteArray("[]");
+    QTest::newRow("one team") << QByteArray(R"([{"id":"a","name":"A"}])");
+    tvn::Json hundred = tvn::Json::array();
+    for (int t = 0; t < 100; ++t) {
+      tvn::Json cuts = tvn::Json::array();
+      for (int c = 0; c < 40; ++c)
+        cuts.push_back({{"name", "Cut " + std::to_string(c)}, {"start", c * 3.75}, {"end", c * 3.75 + 3.5},
+                        {"syncId", "s" + std::to_string(t * 40 + c)}, {"modifiedAt", 1718000000.125}});
+      hundred.push_back({{"id", "team-" + std::to_string(t * 37 % 100)}, {"name", "Team " + std::to_string(t)},
+                         {"volMain", 60 + t % 40}, {"teamModified", 1718000000.5 + t}, {"segments", cuts}});
+    }
+    QTest::newRow("100 teams") << tvn::jsonToBytes(hundred);
+    QTest::newRow("two programs")
+        << QByteArray(R"([{"id":"p","name":"P","mainPrograms":[{"id":"p1","name":"Eins","track":"one.mp3",)"
+                      R"("segments":[{"name":"A","start":1.0}]},{"id":"p2","name":"Zwei","track":"two.mp3",)"
+                      R"("eightCountAnchors":[0.5,4.25]}],"activeProgramId":"p2"},{"id":"q","name":"Q"}])");
+    QTest::newRow("names that need escaping")
+        << QByteArray("[{\"id\":\"z\\\"1\",\"name\":\"Quote \\\" slash \\\\ / tab \\t line \\n bell \\u0007 \\u2028 </b> "
+                      "\xC3\xBC \xF0\x9F\x8E\xB5\"},{\"id\":\"\xC3\x84\",\"name\":\"Umlaut\"},{\"id\":\"B\",\"name\":\"upper\"},"
+                      "{\"id\":\"10\",\"name\":\"ten\"},{\"id\":\"9\",\"name\":\"nine\"}]");
+    QTest::newRow("numbers") << QByteArray(
+        R"([{"id":"n","name":"N","teamModified":12.0,"seasonEpoch":1e-7,"volMain":12.0,"eightCountAnchors":[12.0,1e-7],)"
+        R"("segments":[{"name":"C","start":1e-7,"end":12.0,"modifiedAt":1e21}]},{"id":"m","seasonEpoch":123456789.125}])");
+  }
+  void teamTextsKeepTheDocumentsBytes() {
+    QFETCH(QByteArray, library);
+    TenvaroDesktopPageState host;
+    host.server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+    std::vector<TvnTeamPtr> teams;
+    for (const auto &entry : tvn::Json::parse(library.toStdString())) teams.push_back(TvnTeam::fromJson(entry));
+    TvnTestAccess::setTeams(*host.teams(), teams,
+                            teams.empty() ? std::nullopt : std::optional<QString>(teams.front()->id));
+
+    auto sameBytesAsMadeAfresh = [&host] {
+      tvn::Json list = tvn::Json::array();
+      for (const auto &team : host.teams()->teams()) list.push_back(team->toJson());
+      const QByteArray teamsText = tvn::jsonToBytes(list);
+      const QByteArray fingerprint =
+          tvn::jsonToBytes(tvn::Json(TvnTeamLibrary::teamsFingerprintFromJson(list).toStdString()));
+
+      const QByteArray document = tvn::test::waitFor(host.server()->nativeStateDocument(QString()));
+      const QByteArray start = "{\"teams\":" + teamsText + ",";
+      QVERIFY2(document.startsWith(start), document.left(300).constData());
+      QVERIFY(document.indexOf(",\"teamsFingerprint\":" + fingerprint + ",", start.size()) > 0);
+
+      tvn::test::waitFor(host.store()->saveLocalState());
+      const QByteArray compact =
+          "{\"teams\":" + teamsText + "," + tvn::jsonToBytes(host.store()->localStatePayloadWithoutTeams()).mid(1);
+      QFile saved(TvnLocalStateStore::localConfigFile());
+      QVERIFY(saved.open(QIODevice::ReadOnly));
+      QCOMPARE(saved.readAll(), tvn::jsonToBytesIndented(*tvn::parseJson(QByteArrayView(compact)), 2));
+      const auto copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state"));
+      QCOMPARE(copy.value_or(QString()).toUtf8(), compact);
+    };
+    sameBytesAsMadeAfresh();
+    if (teams.empty()) return;
+
+    const TvnTeamPtr current = host.teams()->currentTeam();
+    host.flows()->replaceCurrentTeam(current->copyWith({.name = QStringLiteral("Renamed \"%1\"").arg(current->name)}));
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    sameBytesAsMadeAfresh();
+    if (teams.size() < 2) return;
+    host.flows()->reorderTeams(0, int(teams.size()) - 1);
+    host.teams()->removeTeam(teams[1]->id);
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    sameBytesAsMadeAfresh();
+  }
+
   // Each main operation, with every room watched: a property that moved
   // without its signal would leave a screen showing the old value.
   void everyChangeIsAnnounced_data() {

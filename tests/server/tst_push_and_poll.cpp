@@ -3,11 +3,13 @@
 
 #include "host_test_support.h"
 #include "server_test_support.h"
+#include "state_markers.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
 
 #include <QSemaphore>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -218,6 +220,78 @@ class PushAndPollTest : public QObject {
     tvn::test::waitFor(reader.server()->loadServerState(true));
     QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("s"));
     QCOMPARE(reader.server()->fields().lastTeamsTs, source->server()->fields().lastTeamsTs);
+  }
+
+  // Every answer of /api/poll must be JSON: a broken one after a good one of
+  // the same length is reported.
+  void pollReportsAnAnswerThatIsNoJson() {
+    QList<QByteArray> answers{R"({"commands":[]})", R"({"commands":[]})", R"({"commands":[}})"};
+    QTcpServer fake;
+    QVERIFY(fake.listen(QHostAddress::LocalHost, 0));
+    connect(&fake, &QTcpServer::newConnection, &fake, [&] {
+      QTcpSocket *socket = fake.nextPendingConnection();
+      connect(socket, &QTcpSocket::readyRead, socket, [socket, body = answers.takeFirst()] {
+        if (!socket->readAll().contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+      });
+    });
+    TenvaroDesktopPageState host;
+    TvnTestAccess::server(*host.server()).serverRunning = true;
+    TvnTestAccess::server(*host.server()).boundPort = fake.serverPort();
+    for (int cycle = 0; cycle < 3; ++cycle) tvn::test::waitFor(host.server()->pollRemoteCommands());
+    QCOMPARE(logMessages(host), QStringList{"Remote-Befehle konnten nicht gelesen werden: Ungültiges JSON"});
+  }
+
+  // A polling cycle looks at the markers alone: a document that changed under
+  // the same markers is not applied, one whose teams_ts alone moved is.
+  void pollDecidesByTheMarkersAlone() {
+    auto source = startedHost();
+    auto &published = TvnTestAccess::server(*source->server());
+    published.lastTeamsTs = published.lastServerTs;
+    TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    TenvaroDesktopPageState reader;
+    auto &seen = TvnTestAccess::server(*reader.server());
+    seen.serverRunning = true;
+    seen.boundPort = published.boundPort;
+    seen.lastServerTs = published.lastServerTs;
+    seen.lastTeamsTs = published.lastTeamsTs;
+    TvnTestAccess::setTeams(*reader.teams(), {team(R"({"id":"r","name":"R"})")}, "r");
+
+    TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"t","name":"T"})")}, "t");
+    tvn::test::waitFor(reader.server()->loadServerState(true));
+    QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("r"));
+
+    const double serverTs = *published.lastServerTs;
+    published.lastTeamsTs = serverTs + 1.0;
+    tvn::test::waitFor(reader.server()->loadServerState(true));
+    QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("t"));
+    QCOMPARE(seen.lastTeamsTs, std::optional<double>(serverTs + 1.0));
+    QCOMPARE(seen.lastServerTs, std::optional<double>(serverTs));
+  }
+
+  // The markers are read from the document's text before it is decoded: only
+  // the top-level keys count, as numbers or texts holding one.
+  void markersAreReadWithoutDecoding_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<std::optional<double>>("serverTs");
+    QTest::addColumn<std::optional<double>>("teamsTs");
+    using M = std::optional<double>;
+    QTest::newRow("after the teams") << QByteArray(R"({"teams":[{"server_ts":1,"x":{"teams_ts":2}}],"server_ts":10.5,"teams_ts":9})")
+                                     << M(10.5) << M(9.0);
+    QTest::newRow("nested only") << QByteArray(R"({"teams":[{"server_ts":1,"teams_ts":2}]})") << M() << M();
+    QTest::newRow("texts") << QByteArray(R"({"server_ts":" 12.25 ","teams_ts":"x"})") << M(12.25) << M();
+    QTest::newRow("not numbers") << QByteArray(R"({"server_ts":{"a":1},"teams_ts":[3],"z":{"server_ts":4}})") << M() << M();
+    QTest::newRow("a list") << QByteArray(R"([{"server_ts":1,"teams_ts":2}])") << M() << M();
+  }
+  void markersAreReadWithoutDecoding() {
+    QFETCH(QByteArray, document);
+    QFETCH(std::optional<double>, serverTs);
+    QFETCH(std::optional<double>, teamsTs);
+    const TvnStateMarkers markers = tvn::server::readStateMarkers(QByteArrayView(document));
+    QCOMPARE(markers.serverTs, serverTs);
+    QCOMPARE(markers.teamsTs, teamsTs);
   }
 
   void pollFailuresAreLoggedAsSpecifiedOnlyOutsidePolling() {

@@ -1,0 +1,625 @@
+// The host at rest with a big library: what an idle host costs, how much memory
+// it holds, how long a team edit keeps its UI thread busy, and how long it
+// takes from start to answering /api/state with its library. Each library size
+// (by default none, 30 and 100 teams of 40 cuts) runs side by side:
+//
+//   1. the real Tenvaro program, started afresh for each run with the library
+//      in its studio_config.json (the intro switched off, player mode stored),
+//      offscreen, in this process's own network namespace:
+//        - cold start: from the start of the process to the first 200 answer of
+//          /api/state, and to the first answer that carries the whole library
+//          (median of --starts runs);
+//        - idle CPU: the program's CPU time over --idle seconds once it has
+//          settled, nothing playing and nobody connected (its own loopback poll
+//          is all that runs);
+//        - peak RSS (VmHWM) over the run, and the RSS at its end;
+//   2. the host page in this process on 127.0.0.1 (real rooms, real server,
+//      real preference file): one team edited as the coach dialogs edit it
+//      (new record, stamp, markers, save), then the first state document after
+//      it; both on the UI thread, timed over --edits edits. The document is
+//      checked against one made from scratch.
+//
+//   build/bench/tvn-bench-host-idle [--teams 0,30,100] [--cuts 40] [--idle 10] [--settle 3]
+//                                   [--starts 3] [--edits 20] [--program PATH] [--no-program] [--no-edits]
+//                                   [--perf PREFIX]   (perf record of each idle window)
+//
+// The real program listens on 0.0.0.0:8000 and may look for peers: it only runs
+// in a network namespace of its own. Run as root, the benchmark moves itself
+// into one (unshare -n, then the loopback interface up); otherwise start it as
+//   unshare -rn sh -c 'ip link set lo up; build/bench/tvn-bench-host-idle'
+// Nothing leaves 127.0.0.0/8.
+
+#include "../tests/support/host_test_access.h"
+#include "bench_library.h"
+#include "host_flows.h"
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "tvn_json.h"
+#include "tvn_paths.h"
+#include "tvn_preferences.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+double maxOf(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
+// --- the network namespace -----------------------------------------------------
+
+bool onlyLoopbackInterfaces() {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool only = true;
+  for (ifaddrs *i = list; i; i = i->ifa_next)
+    if (i->ifa_name && std::strcmp(i->ifa_name, "lo") != 0) only = false;
+  freeifaddrs(list);
+  return only;
+}
+
+// Moves this process into a network namespace of its own (as root), or says how to.
+void ensureOwnNetworkNamespace(int argc, char **argv) {
+  if (onlyLoopbackInterfaces()) return;
+  bool again = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--in-own-netns") == 0) again = true;
+  char self[4096] = {};
+  if (!again && geteuid() == 0 && readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
+    std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
+                             const_cast<char *>("sh"), const_cast<char *>("-c"),
+                             const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\""),
+                             self};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(const_cast<char *>("--in-own-netns"));
+    args.push_back(nullptr);
+    std::fflush(stdout);
+    execvp("unshare", args.data());
+  }
+  std::fprintf(stderr,
+               "This benchmark starts the real program, which listens on all addresses: run it in a network\n"
+               "namespace of its own, e.g.  unshare -rn sh -c 'ip link set lo up; %s'\n",
+               argv[0]);
+  std::exit(2);
+}
+
+// --- a plain HTTP client on loopback -------------------------------------------------
+
+struct HttpAnswer {
+  int status = 0;
+  QByteArray body;
+};
+
+// GET http://127.0.0.1:<port><path>, the whole answer within `timeout`; nothing when
+// no answer came (refused, closed early, too slow).
+std::optional<HttpAnswer> httpGet(quint16 port, const char *path, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nConnection: close\r\nAccept: application/json\r\n\r\n";
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QByteArray raw;
+  char buffer[65536];
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(left)) <= 0) continue;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    raw.append(buffer, n);
+    // A server may keep the connection open after the answer: its length ends it.
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end >= 0) {
+      const QByteArray head = raw.left(end).toLower();
+      const qsizetype at = head.indexOf("\r\ncontent-length:");
+      if (at >= 0) {
+        const qsizetype lineEnd = head.indexOf("\r\n", at + 2);
+        const qsizetype length = head.mid(at + 17, lineEnd < 0 ? -1 : lineEnd - at - 17).trimmed().toLongLong();
+        if (raw.size() >= end + 4 + length) break;
+      } else if (head.contains("transfer-encoding: chunked") && raw.endsWith("\r\n0\r\n\r\n")) {
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+  if (headEnd < 0 || !raw.startsWith("HTTP/1.")) return std::nullopt;
+  HttpAnswer answer;
+  answer.status = raw.mid(9, 3).toInt();
+  const QByteArray head = raw.left(headEnd).toLower();
+  QByteArray body = raw.mid(headEnd + 4);
+  if (head.contains("transfer-encoding: chunked")) {
+    QByteArray joined;
+    qsizetype at = 0;
+    while (true) {
+      const qsizetype lineEnd = body.indexOf("\r\n", at);
+      if (lineEnd < 0) return std::nullopt;
+      bool ok = false;
+      const qsizetype size = body.mid(at, lineEnd - at).split(';').front().trimmed().toLongLong(&ok, 16);
+      if (!ok || lineEnd + 2 + size > body.size()) return std::nullopt;
+      if (size == 0) break;
+      joined.append(body.constData() + lineEnd + 2, size);
+      at = lineEnd + 2 + size + 2;
+    }
+    body = joined;
+  }
+  answer.body = body;
+  return answer;
+}
+
+// --- the real program ------------------------------------------------------------------
+
+struct ProcessCpu {
+  qint64 ticks = 0;  // user + system time of every thread, living or ended
+};
+
+std::optional<ProcessCpu> processCpu(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0) return std::nullopt;
+  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+  // After the name: state is field 3, utime field 14, stime field 15.
+  if (fields.size() < 13) return std::nullopt;
+  return ProcessCpu{fields[11].toLongLong() + fields[12].toLongLong()};
+}
+
+// VmHWM and VmRSS in MB.
+std::pair<double, double> processMemory(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  double peak = 0, now = 0;
+  if (!status.open(QIODevice::ReadOnly)) return {0, 0};
+  for (const QByteArray &line : status.readAll().split('\n')) {
+    auto kb = [&line] { return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0; };
+    if (line.startsWith("VmHWM:")) peak = kb();
+    if (line.startsWith("VmRSS:")) now = kb();
+  }
+  return {peak, now};
+}
+
+struct ProgramRun {
+  bool ok = false;
+  QString failure;
+  double firstAnswerMs = 0;    // start -> first 200 of /api/state
+  double libraryAnswerMs = 0;  // start -> first answer carrying the whole library
+  std::optional<double> idleCpuPercent;
+  double peakRssMb = 0, endRssMb = 0;
+};
+
+// The files a host with `library` finds at its start: the library in its local
+// state document, player mode and no intro in its preferences.
+void prepareHome(const QString &root, const QByteArray &stateDocument) {
+  for (const char *dir : {"config/Tenvaro", "data/Tenvaro/data", "cache", "runtime", "home"})
+    QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
+  QFile::setPermissions(root + QStringLiteral("/runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile ini(root + QStringLiteral("/config/Tenvaro/Tenvaro.ini"));
+  if (ini.open(QIODevice::WriteOnly))
+    ini.write("[General]\ntvn_app_mode=player\ntvn_startup_intro_enabled=false\ntvn_host_name=Bench Host\n");
+  QFile document(root + QStringLiteral("/data/Tenvaro/data/studio_config.json"));
+  if (document.open(QIODevice::WriteOnly)) document.write(stateDocument);
+}
+
+int teamCountOf(const QByteArray &body) {
+  const auto parsed = tvn::parseJson(QByteArrayView(body));
+  if (!parsed || !parsed->is_object()) return -1;
+  const auto it = parsed->find("teams");
+  return it != parsed->end() && it->is_array() ? int(it->size()) : -1;
+}
+
+ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, int teamCount, bool measureIdle,
+                      int settleSeconds, int idleSeconds, const QString &perfFile) {
+  ProgramRun run;
+  QTemporaryDir root;
+  prepareHome(root.path(), stateDocument);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), root.path() + QStringLiteral("/cache"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + QStringLiteral("/runtime"));
+  env.insert(QStringLiteral("HOME"), root.path() + QStringLiteral("/home"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(root.path() + QStringLiteral("/home"));
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardOutputFile(root.path() + QStringLiteral("/program.log"));
+  const auto start = Clock::now();
+  process.start(program, {});
+  if (!process.waitForStarted(10000)) {
+    run.failure = QStringLiteral("did not start: ") + process.errorString();
+    return run;
+  }
+  const qint64 pid = process.processId();
+  const auto giveUp = start + 60s;
+  bool haveFirst = false;
+  while (Clock::now() < giveUp) {
+    const auto answer = httpGet(8000, "/api/state", 5s);
+    const auto now = Clock::now();
+    if (answer && answer->status == 200) {
+      if (!haveFirst) {
+        haveFirst = true;
+        run.firstAnswerMs = msBetween(start, now);
+      }
+      if (teamCountOf(answer->body) == teamCount) {
+        run.libraryAnswerMs = msBetween(start, now);
+        run.ok = true;
+        break;
+      }
+    }
+    if (process.state() != QProcess::Running) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!run.ok) {
+    run.failure = QStringLiteral("no /api/state answer with %1 teams within 60 s").arg(teamCount);
+  } else if (measureIdle) {
+    std::this_thread::sleep_for(std::chrono::seconds(settleSeconds));
+    const auto cpu0 = processCpu(pid);
+    const auto t0 = Clock::now();
+    if (!perfFile.isEmpty()) {
+      // The profiler watches the idle window only.
+      QProcess perf;
+      perf.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      perf.start(QStringLiteral("perf"), {QStringLiteral("record"), QStringLiteral("--call-graph=dwarf"), QStringLiteral("-F"),
+                                          QStringLiteral("1000"), QStringLiteral("-q"),
+                                          QStringLiteral("-o"), perfFile, QStringLiteral("-p"), QString::number(pid),
+                                          QStringLiteral("--"), QStringLiteral("sleep"), QString::number(idleSeconds)});
+      if (!perf.waitForFinished(1000 * (idleSeconds + 30))) perf.kill();
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    }
+    const auto cpu1 = processCpu(pid);
+    const double seconds = msBetween(t0, Clock::now()) / 1000.0;
+    if (cpu0 && cpu1)
+      run.idleCpuPercent = double(cpu1->ticks - cpu0->ticks) / double(sysconf(_SC_CLK_TCK)) / seconds * 100.0;
+  }
+  std::tie(run.peakRssMb, run.endRssMb) = processMemory(pid);
+  process.terminate();
+  if (!process.waitForFinished(8000)) {
+    process.kill();
+    process.waitForFinished(3000);
+  }
+  if (!run.ok) {
+    QFile log(root.path() + QStringLiteral("/program.log"));
+    if (log.open(QIODevice::ReadOnly)) run.failure += QStringLiteral("; log: ") + QString::fromUtf8(log.readAll().right(2000));
+  }
+  return run;
+}
+
+// --- the edit, in this process ---------------------------------------------------------
+
+struct EditFigures {
+  bool ran = false;
+  std::vector<double> editMs, documentMs, totalMs, teamsTextMs, preferenceCopyMs;
+  bool documentMatches = false;
+};
+
+// The team list and its fingerprint as made from scratch from the records.
+std::pair<QByteArray, QByteArray> teamTextsFromScratch(const std::vector<TvnTeamPtr> &teams) {
+  tvn::Json list = tvn::Json::array();
+  for (const auto &team : teams) list.push_back(team->toJson());
+  const QString fingerprint = TvnTeamLibrary::teamsFingerprintFromJson(list);
+  return {tvn::jsonToBytes(list), tvn::jsonToBytes(tvn::Json(fingerprint.toStdString()))};
+}
+
+EditFigures measureEdits(const std::vector<TvnTeamPtr> &library, int edits) {
+  EditFigures f;
+  if (library.empty()) return f;
+  auto host = std::make_unique<TenvaroDesktopPageState>();
+  host->initState();
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress::LocalHost, 0);
+  host->server()->setLocalStateLoaded(true);
+  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+  TvnTestAccess::setTeams(*host->teams(), library, library.front()->id);
+  tvn::runToEnd(host->server()->startServer());
+  (void)tvn::runToEnd(host->server()->nativeStateDocument(QString()));
+  tvn::runToEnd(host->store()->saveLocalState());
+  tvn::runToEnd(host->store()->localSaveIdle());
+
+  QByteArray document;
+  for (int i = 0; i <= edits; ++i) {
+    const TvnTeamPtr current = host->teams()->currentTeam();
+    const TvnTeamPtr edited = current->copyWith({.name = QStringLiteral("Edited Team %1").arg(i)});
+    const auto t0 = Clock::now();
+    host->flows()->replaceCurrentTeam(edited);
+    const auto t1 = Clock::now();
+    document = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
+    const auto t2 = Clock::now();
+    tvn::runToEnd(host->store()->localSaveIdle());
+    if (i == 0) continue;  // the first one warms caches and allocations
+    f.editMs.push_back(msBetween(t0, t1));
+    f.documentMs.push_back(msBetween(t1, t2));
+    f.totalMs.push_back(msBetween(t0, t2));
+  }
+  const auto [teamsText, fingerprintText] = teamTextsFromScratch(host->teams()->teams());
+  f.documentMatches = document.startsWith("{\"teams\":" + teamsText + ",") &&
+                      document.contains(",\"teamsFingerprint\":" + fingerprintText + ",");
+
+  // The parts: the team texts after a change of one team, and the preference copy.
+  for (int i = 0; i <= edits; ++i) {
+    const TvnTeamPtr current = host->teams()->currentTeam();
+    host->teams()->putTeam(current->copyWith({.volMain = 50 + i % 50}));
+    const auto t0 = Clock::now();
+    (void)host->teams()->teamsText();
+    if (i > 0) f.teamsTextMs.push_back(msBetween(t0, Clock::now()));
+  }
+  const auto copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state"));
+  for (int i = 0; copy && i <= edits; ++i) {
+    const auto t0 = Clock::now();
+    TvnPreferenceStore::instance().setString(QStringLiteral("tvn_local_player_state"), *copy);
+    if (i > 0) f.preferenceCopyMs.push_back(msBetween(t0, Clock::now()));
+  }
+  host->dispose();
+  f.ran = true;
+  return f;
+}
+
+// --- the report --------------------------------------------------------------------------
+
+QString figure(double value, int decimals = 1) { return QString::number(value, 'f', decimals); }
+
+void printRow(const QString &label, const std::vector<QString> &cells, const QString &goal = {}) {
+  std::printf("%-52s", qPrintable(label));
+  for (const QString &cell : cells) std::printf(" %14s", qPrintable(cell));
+  if (!goal.isEmpty()) std::printf("   %s", qPrintable(goal));
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ensureOwnNetworkNamespace(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  QTemporaryDir home;
+  tvn::paths::redirectXdgDirs(home.path());
+  QGuiApplication app(argc, argv);
+
+  QCommandLineParser cli;
+  cli.setApplicationDescription(QStringLiteral("The host at rest with a big library."));
+  cli.addHelpOption();
+  const QCommandLineOption teamsOpt(QStringLiteral("teams"), QStringLiteral("Library sizes, comma-separated."),
+                                    QStringLiteral("list"), QStringLiteral("0,30,100"));
+  const QCommandLineOption cutsOpt(QStringLiteral("cuts"), QStringLiteral("Cuts per team."), QStringLiteral("n"),
+                                   QStringLiteral("40"));
+  const QCommandLineOption idleOpt(QStringLiteral("idle"), QStringLiteral("Seconds of idle CPU measured."),
+                                   QStringLiteral("s"), QStringLiteral("10"));
+  const QCommandLineOption settleOpt(QStringLiteral("settle"),
+                                     QStringLiteral("Seconds between the library answer and the idle window."),
+                                     QStringLiteral("s"), QStringLiteral("3"));
+  const QCommandLineOption startsOpt(QStringLiteral("starts"), QStringLiteral("Cold starts per library."),
+                                     QStringLiteral("n"), QStringLiteral("3"));
+  const QCommandLineOption editsOpt(QStringLiteral("edits"), QStringLiteral("Timed team edits per library."),
+                                    QStringLiteral("n"), QStringLiteral("20"));
+  const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("The Tenvaro program."),
+                                      QStringLiteral("path"));
+  const QCommandLineOption noProgramOpt(QStringLiteral("no-program"), QStringLiteral("Skip the real program."));
+  const QCommandLineOption noEditsOpt(QStringLiteral("no-edits"), QStringLiteral("Skip the in-process edits."));
+  const QCommandLineOption perfOpt(QStringLiteral("perf"),
+                                   QStringLiteral("Record the idle window with perf into PREFIX-<teams>.data."),
+                                   QStringLiteral("prefix"));
+  QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
+  netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+  cli.addOptions({teamsOpt, cutsOpt, idleOpt, settleOpt, startsOpt, editsOpt, programOpt, noProgramOpt, noEditsOpt,
+                  perfOpt, netnsOpt});
+  cli.process(app);
+
+  std::vector<int> sizes;
+  for (const QString &part : cli.value(teamsOpt).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    sizes.push_back(std::max(0, part.trimmed().toInt()));
+  const int cuts = std::max(0, cli.value(cutsOpt).toInt());
+  const int idleSeconds = std::max(1, cli.value(idleOpt).toInt());
+  const int settleSeconds = std::max(0, cli.value(settleOpt).toInt());
+  const int starts = std::max(1, cli.value(startsOpt).toInt());
+  const int edits = std::max(1, cli.value(editsOpt).toInt());
+  QString program = cli.value(programOpt);
+  if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/Tenvaro");
+  program = QFileInfo(program).absoluteFilePath();
+  const bool runReal = !cli.isSet(noProgramOpt);
+  if (runReal && !QFileInfo(program).isExecutable()) {
+    std::fprintf(stderr, "the program %s is missing (--program PATH)\n", qPrintable(program));
+    return 1;
+  }
+
+  TvnPreferenceStore::setInstance(std::make_shared<TvnSettingsPreferenceStore>(tvn::paths::preferencesFile()));
+  tvn::audio::playerFactory() = [](TvnPlayerRole) -> std::unique_ptr<TvnAudioPlayer> {
+    return std::make_unique<tvn::bench::SilentPlayer>();
+  };
+
+  std::printf("Tenvaro host at rest: libraries of %s teams x %d cuts, Qt %s, %u hardware threads\n",
+              qPrintable(cli.value(teamsOpt)), cuts, qVersion(), std::thread::hardware_concurrency());
+  std::printf("program: %s\n", runReal ? qPrintable(program) : "(skipped)");
+
+  struct Column {
+    int teams;
+    qsizetype documentBytes = 0;
+    std::vector<ProgramRun> runs;
+    EditFigures edits;
+  };
+  std::vector<Column> columns;
+  for (int size : sizes) {
+    Column column{size};
+    const auto library = tvn::bench::buildLibrary(size, cuts);
+    tvn::Json document = tvn::Json::object();
+    document["teams"] = tvn::Json::array();
+    for (const auto &team : library) document["teams"].push_back(team->toJson());
+    document["currentId"] = library.empty() ? tvn::Json(nullptr) : tvn::Json(library.front()->id.toStdString());
+    const QByteArray stateDocument = tvn::jsonToBytesIndented(document, 2);
+    column.documentBytes = stateDocument.size();
+    if (runReal) {
+      for (int s = 0; s < starts; ++s) {
+        std::printf("  %d teams: start %d of %d%s\n", size, s + 1, starts, s + 1 == starts ? " and idle" : "");
+        std::fflush(stdout);
+        const QString perfFile =
+            cli.isSet(perfOpt) ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
+                               : QString();
+        column.runs.push_back(
+            runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds, perfFile));
+        if (!column.runs.back().ok)
+          std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
+      }
+    }
+    if (!cli.isSet(noEditsOpt)) {
+      std::printf("  %d teams: %d edits in this process\n", size, edits);
+      std::fflush(stdout);
+      column.edits = measureEdits(library, edits);
+    }
+    columns.push_back(std::move(column));
+  }
+
+  // --- side by side ---------------------------------------------------------------------
+  std::printf("\n");
+  std::vector<QString> head;
+  for (const auto &c : columns) head.push_back(c.teams == 0 ? QStringLiteral("empty") : QStringLiteral("%1 teams").arg(c.teams));
+  printRow(QString(), head, QStringLiteral("goal"));
+  auto cells = [&](const std::function<QString(const Column &)> &cell) {
+    std::vector<QString> out;
+    for (const auto &c : columns) out.push_back(cell(c));
+    return out;
+  };
+  const auto emptyColumn = std::find_if(columns.begin(), columns.end(), [](const Column &c) { return c.teams == 0; });
+  const auto bigColumn = std::find_if(columns.begin(), columns.end(), [](const Column &c) { return c.teams == 100; });
+  auto okRuns = [](const Column &c) {
+    std::vector<ProgramRun> out;
+    for (const auto &r : c.runs)
+      if (r.ok) out.push_back(r);
+    return out;
+  };
+  auto idleOf = [&](const Column &c) -> std::optional<double> {
+    const auto runs = okRuns(c);
+    return runs.empty() || !runs.back().idleCpuPercent ? std::nullopt : runs.back().idleCpuPercent;
+  };
+  auto peakOf = [&](const Column &c) {
+    std::vector<double> v;
+    for (const auto &r : okRuns(c)) v.push_back(r.peakRssMb);
+    return maxOf(v);
+  };
+  auto startOf = [&](const Column &c, bool library) {
+    std::vector<double> v;
+    for (const auto &r : okRuns(c)) v.push_back(library ? r.libraryAnswerMs : r.firstAnswerMs);
+    return median(v);
+  };
+  auto verdict = [](bool met) { return met ? QStringLiteral("MET") : QStringLiteral("MISSED"); };
+
+  printRow(QStringLiteral("local state document (bytes on disk)"),
+           cells([](const Column &c) { return QString::number(c.documentBytes); }));
+  if (runReal) {
+    QString goal;
+    if (emptyColumn != columns.end() && bigColumn != columns.end() && idleOf(*emptyColumn) && idleOf(*bigColumn)) {
+      const double limit = 3.0 * *idleOf(*emptyColumn);
+      goal = QStringLiteral("100 teams <= 3x empty (%1 %): %2").arg(figure(limit, 2), verdict(*idleOf(*bigColumn) <= limit));
+    }
+    printRow(QStringLiteral("idle CPU over %1 s (% of one core)").arg(idleSeconds),
+             cells([&](const Column &c) { return idleOf(c) ? figure(*idleOf(c), 2) : QStringLiteral("-"); }), goal);
+    goal.clear();
+    if (bigColumn != columns.end() && !okRuns(*bigColumn).empty())
+      goal = QStringLiteral("100 teams < 150 MB: %1").arg(verdict(peakOf(*bigColumn) < 150.0));
+    printRow(QStringLiteral("peak RSS, VmHWM over the runs (MB)"), cells([&](const Column &c) { return figure(peakOf(c)); }),
+             goal);
+    printRow(QStringLiteral("RSS after the idle window (MB)"), cells([&](const Column &c) {
+               const auto runs = okRuns(c);
+               return runs.empty() ? QStringLiteral("-") : figure(runs.back().endRssMb);
+             }));
+    printRow(QStringLiteral("start to first /api/state answer (ms, median of %1)").arg(starts),
+             cells([&](const Column &c) { return figure(startOf(c, false), 0); }));
+    goal.clear();
+    if (emptyColumn != columns.end() && bigColumn != columns.end() && !okRuns(*emptyColumn).empty() &&
+        !okRuns(*bigColumn).empty()) {
+      const double limit = 1.3 * startOf(*emptyColumn, true);
+      goal = QStringLiteral("100 teams <= 1.3x empty (%1 ms): %2").arg(figure(limit, 0), verdict(startOf(*bigColumn, true) <= limit));
+    }
+    printRow(QStringLiteral("start to /api/state with the library (ms, median)"),
+             cells([&](const Column &c) { return figure(startOf(c, true), 0); }), goal);
+  }
+  if (!cli.isSet(noEditsOpt)) {
+    auto edit = [&](const std::function<const std::vector<double> &(const EditFigures &)> &pick, bool worst) {
+      return cells([&](const Column &c) {
+        if (!c.edits.ran) return QStringLiteral("-");
+        const auto &v = pick(c.edits);
+        return figure(worst ? maxOf(v) : median(v), 2);
+      });
+    };
+    QString goal;
+    if (bigColumn != columns.end() && bigColumn->edits.ran)
+      goal = QStringLiteral("100 teams < 8 ms: %1").arg(verdict(median(bigColumn->edits.totalMs) < 8.0));
+    printRow(QStringLiteral("UI thread, single-team edit + first document (ms)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.totalMs; }, false), goal);
+    printRow(QStringLiteral("  the same, worst of %1 (ms)").arg(edits),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.totalMs; }, true));
+    printRow(QStringLiteral("  edit: record, stamp, markers, save (ms)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.editMs; }, false));
+    printRow(QStringLiteral("  first /api/state document after it (ms)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.documentMs; }, false));
+    printRow(QStringLiteral("  part: team texts after one team changed (ms)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.teamsTextMs; }, false));
+    printRow(QStringLiteral("  part: one write of tvn_local_player_state (ms)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.preferenceCopyMs; }, false));
+    goal.clear();
+    printRow(QStringLiteral("  document equals one made from scratch"), cells([](const Column &c) {
+               return !c.edits.ran ? QStringLiteral("-") : c.edits.documentMatches ? QStringLiteral("yes") : QStringLiteral("NO");
+             }), QStringLiteral("yes"));
+  }
+  return 0;
+}
