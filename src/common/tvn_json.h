@@ -49,6 +49,11 @@ std::optional<Json> parseJson(const QString &text, JsonReadError *error = nullpt
 // bound of parseJson is not checked here.)
 bool isJsonText(QByteArrayView bytes);
 
+// The text jsonToBytesIndented gives, made from the compact text jsonToBytes
+// gave for the same value, without decoding it: the text must come from
+// jsonToBytes.
+QByteArray indentCompactJson(QByteArrayView compact, int indent = 2);
+
 // The members of a JSON text's top-level object in their order, found without
 // building anything: `member` gets each key (decoded) with the raw text of its
 // value and ends the walk by returning false. The walk checks only what it

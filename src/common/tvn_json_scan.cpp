@@ -341,6 +341,63 @@ bool isJsonText(QByteArrayView bytes) {
   return Validator(begin, begin + bytes.size()).run();
 }
 
+QByteArray indentCompactJson(QByteArrayView compact, int indent) {
+  const auto *p = reinterpret_cast<const Byte *>(compact.data());
+  const auto *e = p + compact.size();
+  QByteArray out;
+  out.reserve(compact.size() + compact.size() / 2);
+  int depth = 0;
+  auto newline = [&out, indent](int level) {
+    out.append('\n');
+    out.append(qsizetype(indent) * level, ' ');
+  };
+  while (p < e) {
+    const Byte c = *p++;
+    switch (c) {
+      case '"': {
+        const Byte *start = p - 1;
+        while (true) {
+          skipPlain(p, e);
+          if (p >= e) break;
+          if (*p == '"') {
+            ++p;
+            break;
+          }
+          p += *p == '\\' ? 2 : 1;
+        }
+        if (p > e) p = e;
+        out.append(reinterpret_cast<const char *>(start), p - start);
+        break;
+      }
+      case '{':
+      case '[':
+        out.append(char(c));
+        if (p < e && *p == (c == '{' ? '}' : ']')) {  // empty: written on one line
+          out.append(char(*p++));
+        } else {
+          newline(++depth);
+        }
+        break;
+      case '}':
+      case ']':
+        newline(--depth);
+        out.append(char(c));
+        break;
+      case ',':
+        out.append(',');
+        newline(depth);
+        break;
+      case ':':
+        out.append(": ");
+        break;
+      default:
+        out.append(char(c));
+        break;
+    }
+  }
+  return out;
+}
+
 void forEachTopLevelMember(QByteArrayView text,
                            const std::function<bool(std::string_view key, QByteArrayView value)> &member) {
   const auto *begin = reinterpret_cast<const Byte *>(text.data());

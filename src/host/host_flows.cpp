@@ -1,6 +1,7 @@
 // The host's cross-room sequences, each in the order the host runs it.
 
 #include "tvn_async.h"
+#include "tvn_memory.h"
 #include "host_flows.h"
 
 #include "host_keyboard.h"
@@ -131,6 +132,7 @@ QCoro::Task<> TvnHostFlows::loadLocalState() {
   const TvnLocalStateLoad load = co_await reading;
   if (!self || m_ended) co_return;
   if (load.document) applyStateData(*load.document, QStringLiteral("Lokal"));
+  tvn::releaseFreedMemorySoon();  // the decoded document and what reading it took
   if (load.teamStatusText) m_rooms.boot.setTeamStatusText(*load.teamStatusText);
   if (load.fromPreferenceCopy) {
     // The copy recreates the file, with a backup of any file that was there.

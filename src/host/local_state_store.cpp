@@ -9,6 +9,7 @@
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_files.h"
+#include "tvn_memory.h"
 #include "tvn_paths.h"
 
 #include <QCoreApplication>
@@ -155,9 +156,11 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteAr
     auto work1 = QtConcurrent::run([=]() -> DiskSaveResult {
       DiskSaveResult r;
       try {
-        const auto document = tvn::parseJson(QByteArrayView(compactDocument));
-        if (!document) throw tvn::files::FileError("Interner Fehler: Dokument nicht lesbar");
-        const QByteArray text = tvn::jsonToBytesIndented(*document, 2);
+        // The file's form is made from the compact text, not from a decoded
+        // document: a big library would otherwise leave tens of megabytes.
+        if (!tvn::isJsonText(QByteArrayView(compactDocument)))
+          throw tvn::files::FileError("Interner Fehler: Dokument nicht lesbar");
+        const QByteArray text = tvn::indentCompactJson(QByteArrayView(compactDocument), 2);
         if (!QDir().mkpath(dataDir)) throw tvn::files::FileError("Ordner nicht anlegbar: " + dataDir.toStdString());
         if (due && QFileInfo::exists(configFile)) {
           r.backupTaken = true;
@@ -192,6 +195,7 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteAr
       return r;
     });
     const DiskSaveResult result = co_await work1;
+    tvn::releaseFreedMemorySoon();
     if (!self) co_return;
     if (result.backupTaken) self->m_lastTimestampBackupAt = now;
     if (!result.error.isEmpty()) {

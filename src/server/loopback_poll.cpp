@@ -17,6 +17,7 @@
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_loopback_client.h"
+#include "tvn_memory.h"
 
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
@@ -113,6 +114,7 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
     if (serverNewer) m_server.lastServerTs = serverTs;
     if (teamsNewer) m_server.lastTeamsTs = teamsTs;
     m_intake.applyStateData(*document, QStringLiteral("Server"), preservePlayback);
+    tvn::releaseFreedMemorySoon();  // the decoded document
   } catch (const std::exception &error) {
     if (self && !polling)
       m_log.appendLog(QStringLiteral("Server-State konnte nicht geladen werden: ") + QString::fromUtf8(error.what()));

@@ -59,7 +59,9 @@ QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl 
   if (!status.isValid()) throw TvnHttpError(reply->errorString());
   const int code = status.toInt();
   if (code < 200 || code > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(code));
-  co_return reply->readAll();
+  // The body in one piece of its own size: readAll grows its result in steps,
+  // copying a megabyte document more than once.
+  co_return reply->read(reply->bytesAvailable());
 }
 
 }  // namespace tvn

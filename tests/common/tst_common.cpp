@@ -188,6 +188,22 @@ class CommonTest : public QObject {
     if (parsed) QCOMPARE(tvn::jsonToBytes(*parsed), bytes);
   }
 
+  // The file's indented form made from the compact text equals the one the
+  // writer makes from the value.
+  void indentingTheCompactText_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("scalars") << QByteArray("[12.0,1e-7,-0.5,true,null,\"\"]");
+    QTest::newRow("empty ones") << QByteArray(R"({"a":{},"b":[],"c":[{},[]],"d":{"e":[]}})");
+    QTest::newRow("texts with syntax") << QByteArray("{\"k,:{[\":\"v\\\"],{}\\\\\",\"x\\u0001\":[\"]\",\":\",\"\\\\\"]}");
+    QTest::newRow("nested") << QByteArray(R"({"teams":[{"id":"a","segments":[{"start":0.0,"end":null}]},{"id":"b"}],"n":1})");
+    QTest::newRow("bare") << QByteArray("\"x\"");
+  }
+  void indentingTheCompactText() {
+    QFETCH(QByteArray, value);
+    const Json parsed = *tvn::parseJson(QByteArrayView(value));
+    QCOMPARE(tvn::indentCompactJson(QByteArrayView(tvn::jsonToBytes(parsed)), 2), tvn::jsonToBytesIndented(parsed, 2));
+  }
+
   void jsonVariantRoundTrip() {
     const Json doc = Json::parse(R"({"b":[1,2.5,"x",true,null],"a":{"k":-3}})");
     const QVariant v = tvn::jsonToVariant(doc);
