@@ -62,13 +62,6 @@ void TvnLocaleController::setSystemUiLanguages(const QStringList &languages) {
   }
 }
 
-void TvnLocaleController::resetForTests() {
-  m_language = TvnLanguage::German;
-  m_systemUiLanguages = QLocale::system().uiLanguages();
-  applyLocale();
-  emit languageChanged();
-}
-
 // Qt's own controls (dialogs, text editing menus) follow the same locale.
 void TvnLocaleController::applyLocale() {
   const QString name = localeName();

@@ -43,12 +43,12 @@ class TvnLocaleController : public QObject {
   QStringList systemUiLanguages() const { return m_systemUiLanguages; }
 
   // Resets to the first-start state (German, system languages from the OS).
-  void resetForTests();
 
  signals:
   void languageChanged();
 
  private:
+  friend struct TvnTestAccess;
   TvnLocaleController();
   void applyLocale();
 

@@ -7,6 +7,7 @@
 #include "tvn_async.h"
 #include "tvn_locale_controller.h"
 #include "tvn_preferences.h"
+#include "host_test_access.h"
 #include "tvn_test_support.h"
 
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ class AppTest : public QObject {
     tvn::test::failOnQmlWarnings();
     tvn::test::freshPreferences();
     TvnAccountService::setCurrent(std::make_unique<TvnUnavailableAccountService>(QStringLiteral("x")));
-    TvnLocaleController::instance().resetForTests();
+    TvnTestAccess::resetLocale();
   }
 
   void modeStorageIsExact_data() {

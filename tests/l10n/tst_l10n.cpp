@@ -3,6 +3,7 @@
 #include "tvn_locale_controller.h"
 #include "tvn_localizations.h"
 #include "tvn_preferences.h"
+#include "host_test_access.h"
 #include "tvn_test_support.h"
 
 #include <QSignalSpy>
@@ -13,7 +14,7 @@ class L10nTest : public QObject {
   void init() {
     tvn::test::failOnQmlWarnings();
     tvn::test::freshPreferences();
-    TvnLocaleController::instance().resetForTests();
+    TvnTestAccess::resetLocale();
     TvnLocaleController::instance().setSystemUiLanguages({"de-DE"});
   }
 

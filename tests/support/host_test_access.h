@@ -3,11 +3,22 @@
 // and the hooks only a test sets. Production code never calls these.
 
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_locale_controller.h"
 
 #include <QHostAddress>
 #include <functional>
 
 struct TvnTestAccess {
+  // --- the language --------------------------------------------------------
+  // German and the system's languages, as a fresh start has them.
+  static void resetLocale() {
+    auto &locale = TvnLocaleController::instance();
+    locale.m_language = TvnLanguage::German;
+    locale.m_systemUiLanguages = QLocale::system().uiLanguages();
+    locale.applyLocale();
+    emit locale.languageChanged();
+  }
+
   // --- the page ------------------------------------------------------------
   static void setDisposeObserver(TenvaroDesktopPageState &page, std::function<void(const QString &)> observer) {
     page.m_disposeObserver = std::move(observer);
