@@ -14,6 +14,11 @@ std::shared_ptr<TvnTeamDialogs> &slot() {
 }
 }  // namespace
 
+QCoro::Task<std::optional<TvnCountmasterPickerResult>> TvnTeamDialogs::pickCountmasterTrack(
+    std::vector<TvnCountmasterTrackEntry>) {
+  co_return std::nullopt;
+}
+
 TvnTeamDialogs &TvnTeamDialogs::instance() { return *slot(); }
 
 void TvnTeamDialogs::setInstance(std::shared_ptr<TvnTeamDialogs> dialogs) {

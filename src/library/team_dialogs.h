@@ -60,6 +60,19 @@ struct TvnTeamEditRequest {
   int mainProgramSlots = 2;
 };
 
+// One audio file of the shared count-master folder.
+struct TvnCountmasterTrackEntry {
+  QString trackPath;  // "Countmaster/<file name>", stored as cmTrack
+  QString label;      // file name without extension
+  QString filePath;
+};
+
+// What the count-master picker closes with: a chosen file, or the wish to import one.
+struct TvnCountmasterPickerResult {
+  std::optional<QString> cmTrack;
+  bool importFile = false;
+};
+
 class TvnTeamDialogs {
  public:
   virtual ~TvnTeamDialogs() = default;
@@ -67,6 +80,9 @@ class TvnTeamDialogs {
   virtual QCoro::Task<std::optional<TvnTeamEditResult>> editTeam(TvnTeamEditRequest request) = 0;
   // True only when the user confirms.
   virtual QCoro::Task<bool> confirmDelete(TvnTeamPtr team) = 0;
+  // The count-master picker over the shared folder's entries; none when dismissed.
+  virtual QCoro::Task<std::optional<TvnCountmasterPickerResult>> pickCountmasterTrack(
+      std::vector<TvnCountmasterTrackEntry> entries);
 
   static TvnTeamDialogs &instance();
   static void setInstance(std::shared_ptr<TvnTeamDialogs> dialogs);

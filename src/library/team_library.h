@@ -19,13 +19,6 @@
 class TvnLogSink;
 class TvnRuntimeFolder;
 
-// One audio file of the shared count-master folder.
-struct TvnCountmasterTrackEntry {
-  QString trackPath;  // "Countmaster/<file name>", stored as cmTrack
-  QString label;      // file name without extension
-  QString filePath;
-};
-
 // The teams in library order.
 class TvnTeamListModel : public QAbstractListModel {
   Q_OBJECT
