@@ -398,5 +398,8 @@ class CutStudioTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new CutStudioTest)
+QObject *makeCutCommandsTest();
+QObject *makeDeleteDialogTest();
+
+TVN_TEST_MAIN(new CutStudioTest, makeCutCommandsTest(), makeDeleteDialogTest())
 #include "tst_cut_studio.moc"
