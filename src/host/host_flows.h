@@ -4,12 +4,14 @@
 // team or a program, a team edit (new record, stamp, replace, save, peer
 // event, push), volumes, the global pause, and the end of the page.
 
+#include "cut_commits.h"
 #include "state_intake.h"
 #include "tvn_team.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -23,6 +25,7 @@ class TvnPlaybackEngine;
 class TvnPeerSync;
 class TvnHostServer;
 class TvnHostKeyboard;
+class TvnCutStudio;
 
 struct TvnHostRooms {
   TvnHostLog &log;
@@ -33,9 +36,10 @@ struct TvnHostRooms {
   TvnPlaybackEngine &playback;
   TvnPeerSync &peerSync;
   TvnHostServer &server;
+  TvnCutStudio &cuts;
 };
 
-class TvnHostFlows : public QObject, public TvnHostStateIntake {
+class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its flows.")
@@ -52,7 +56,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> loadLocalState();
   // The end of the page, in its order; each step's name goes to the observer.
   void dispose(TvnHostKeyboard &keyboard, const std::function<void(const QString &)> &observer);
-  bool mounted() const { return !m_ended; }
+  bool mounted() const override { return !m_ended; }
 
   // --- state documents -------------------------------------------------------
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
@@ -61,7 +65,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);
   Q_INVOKABLE void selectMainProgram(const QString &teamId, const QString &programId);
-  void replaceCurrentTeam(const TvnTeamPtr &team);
+  void replaceCurrentTeam(const TvnTeamPtr &team) override;
   QCoro::Task<> createTeamFromCoaches();
   QCoro::Task<> editTeamCategory(TvnTeamPtr team);
   QCoro::Task<> deleteTeamFromCoaches(TvnTeamPtr team);
@@ -77,6 +81,20 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   Q_INVOKABLE void setCmVolume(int value, const QString &teamId = {});
   QCoro::Task<> pushVolumes(QSet<QString> teamIds);
   Q_INVOKABLE void pausePlaybackGlobal(bool preserveMainPosition = false);
+  // The global pause; while a cut capture runs it only finishes the capture
+  // (pausing the players, keeping the position) and completes with it.
+  QCoro::Task<> pausePlayback(bool preserveMainPosition);
+  // The main track ended during a capture: it ends at the track's length and
+  // the music is not paused.
+  void finishCaptureAtTrackEnd(std::chrono::microseconds length);
+
+  // --- the cut commands' commit roads ------------------------------------------
+  void commitCurrentCutList(const TvnTeamPtr &team, const TvnSegment &cut, int index,
+                            const QString &programId) override;
+  QCoro::Task<> commitRemoteTeamEdit(TvnTeamPtr team, QString eventType, tvn::Json payload) override;
+  void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId) override;
+  QCoro::Task<> pushTeamsState() override;
+  QString stageLinkServerId() const override;
   Q_INVOKABLE void openCompetitionCountmaster();
   // Leaves the Stage Player for the cut list; the player item leads back.
   Q_INVOKABLE void openCompetitionCuts();

@@ -3,6 +3,7 @@
 // here. The page makes them in one place, starts the boot, and ends them in
 // order; QML reaches each room through its property.
 
+#include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_keyboard.h"
@@ -32,6 +33,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnPeerSync *peerSync READ peerSync CONSTANT)
   Q_PROPERTY(TvnHostServer *server READ server CONSTANT)
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
+  Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -59,6 +61,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnPeerSync *peerSync() { return &m_peerSync; }
   TvnHostServer *server() { return &m_server; }
   TvnHostFlows *flows() { return &m_flows; }
+  TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
 
  private:
@@ -74,6 +77,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostScreens m_screens;
   TvnPeerSync m_peerSync;
   TvnHostFlows m_flows;
+  TvnCutStudio m_cuts;
   TvnHostServer m_server;
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;

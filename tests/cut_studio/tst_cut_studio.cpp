@@ -399,6 +399,8 @@ class CutStudioTest : public QObject {
 };
 
 QObject *makeTimelineTest();
+QObject *makeCutCommandsTest();
+QObject *makeDeleteDialogTest();
 
-TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest())
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest())
 #include "tst_cut_studio.moc"
