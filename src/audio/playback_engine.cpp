@@ -51,6 +51,7 @@ void TvnPlaybackEngine::publish() {
   now.activeOverlay = activeOverlay();
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
+  now.loadedMainTrackPath = loadedMainTrackPath();
   now.volMain = p.volMain;
   now.volCm = p.volCm;
   now.volTabata = p.volTabata;
@@ -67,7 +68,8 @@ void TvnPlaybackEngine::publish() {
                         before.cutCaptureActive != now.cutCaptureActive ||
                         before.segmentReorderMode != now.segmentReorderMode ||
                         before.activeOverlay != now.activeOverlay ||
-                        before.introActive != now.introActive || before.introUrl != now.introUrl;
+                        before.introActive != now.introActive || before.introUrl != now.introUrl ||
+                        before.loadedMainTrackPath != now.loadedMainTrackPath;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
                        before.volSally != now.volSally || before.cmRepeat != now.cmRepeat ||
                        before.noOutput != now.noOutput;
@@ -148,6 +150,7 @@ void TvnPlaybackEngine::currentTrackReplaced() {
   clearMainTrackMemory();
   m_playback.loadedMainTrackPath.reset();
   invalidateCompetitionTrackReady();
+  publish();
   if (m_playback.competitionMode) tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
 
