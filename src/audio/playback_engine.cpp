@@ -50,6 +50,7 @@ void TvnPlaybackEngine::publish() {
   now.activeOverlay = activeOverlay();
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
+  now.loadedMainTrackPath = loadedMainTrackPath();
   now.volMain = p.volMain;
   now.volCm = p.volCm;
   now.volTabata = p.volTabata;
@@ -65,7 +66,8 @@ void TvnPlaybackEngine::publish() {
                         before.competitionCueActive != now.competitionCueActive ||
                         before.cutCaptureActive != now.cutCaptureActive ||
                         before.activeOverlay != now.activeOverlay ||
-                        before.introActive != now.introActive || before.introUrl != now.introUrl;
+                        before.introActive != now.introActive || before.introUrl != now.introUrl ||
+                        before.loadedMainTrackPath != now.loadedMainTrackPath;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
                        before.volSally != now.volSally || before.cmRepeat != now.cmRepeat ||
                        before.noOutput != now.noOutput;
@@ -142,6 +144,7 @@ void TvnPlaybackEngine::currentTrackReplaced() {
   clearMainTrackMemory();
   m_playback.loadedMainTrackPath.reset();
   invalidateCompetitionTrackReady();
+  publish();
   if (m_playback.competitionMode) tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
 

@@ -60,6 +60,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(double mainPositionSeconds READ mainPositionSeconds NOTIFY positionsChanged)
   Q_PROPERTY(double mainDurationSeconds READ mainDurationSeconds NOTIFY positionsChanged)
   Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
+  // The file in the main player; empty while none is loaded.
+  Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
 
  public:
   TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, QObject *parent = nullptr);
@@ -228,6 +230,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QString audioOutputDevice() const { return m_settings.audioOutputDevice; }
   bool startupViewStagePlayer() const { return m_settings.startupViewStagePlayer; }
   bool startupIntroEnabled() const { return m_settings.startupIntroEnabled; }
+  QString loadedMainTrackPath() const { return m_playback.loadedMainTrackPath.value_or(QString()); }
   double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
   double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
 
@@ -287,6 +290,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
     QString activeOverlay;
     bool introActive = false;
     QUrl introUrl;
+    QString loadedMainTrackPath;
     int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;
     QString cmRepeat = QStringLiteral("Infinity");
     bool noOutput = false;
