@@ -398,5 +398,6 @@ class CutStudioTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new CutStudioTest)
+QObject *makeCutControlsTest();
+TVN_TEST_MAIN(new CutStudioTest, makeCutControlsTest())
 #include "tst_cut_studio.moc"
