@@ -13,6 +13,11 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.role: Accessible.Button
+    // An activation without a press marks once.
+    Accessible.onPressAction: {
+        if (!markedOnPointerDown)
+            mark()
+    }
 
     onPressed: {
         if (!markedOnPointerDown) {

@@ -32,9 +32,21 @@ struct TvnEightCountBadgeTestAccess {
 
 namespace {
 
+// An item of the open dialog by name; repeated items are found through the
+// item tree of the window (overlay included).
 QQuickItem *dialogItem(const QString &name) {
   QObject *dialog = TvnDialogHost::instance().topDialog();
-  return dialog ? dialog->findChild<QQuickItem *>(name) : nullptr;
+  if (!dialog) return nullptr;
+  if (auto *item = dialog->findChild<QQuickItem *>(name)) return item;
+  QQuickWindow *window = TvnDialogHost::instance().window();
+  if (!window) return nullptr;
+  std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+      if (QQuickItem *found = walk(child)) return found;
+    return nullptr;
+  };
+  return walk(window->contentItem());
 }
 
 // Starts `task` and leaves it running; `done` is set when it has ended.
@@ -435,6 +447,286 @@ class CutControlsTest : public QObject {
     m_window->click(dialogItem("time-range-cancel"));
     QTRY_VERIFY(done);
     QVERIFY(answer && !*answer);
+  }
+
+  // ---- Eight-count controls ----
+
+  void markTileMarksOnPress() {
+    QQuickItem *root = show(600, 700, R"(Item {
+        property int marks: 0; property int undos: 0; property int clears: 0
+        property var grid: [4.0]
+        property bool canMark: true
+        EightCountSideControl {
+            objectName: "side"; width: 220
+            eightCountAnchors: parent.grid; canMarkEightCount: parent.canMark
+            onMarkEightCountOne: parent.marks++
+            onUndoEightCountOne: parent.undos++
+            onClearEightCounts: parent.clears++
+        }
+    })");
+    QVERIFY(root);
+    auto *tile = find("eight-count-side-mark");
+    QVERIFY(tile->isVisible());
+    auto marks = [&] { return root->property("marks").toInt(); };
+    const QPoint centre = centreOf(tile);
+
+    // A click marks once, at the press.
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QCOMPARE(marks(), 1);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre, 30);
+    QTest::qWait(20);
+    QCOMPARE(marks(), 1);
+
+    // A press dragged away has marked once; the next press marks again.
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(window(), centre + QPoint(0, 200), 20);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre + QPoint(0, 200), 20);
+    QTest::qWait(20);
+    QCOMPARE(marks(), 2);
+    m_window->click(tile);
+    QTRY_COMPARE(marks(), 3);
+
+    // Space marks once; so does an accessibility press (a tap without a press).
+    tile->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTest::qWait(20);
+    QCOMPARE(marks(), 4);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tile);
+    QVERIFY(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(marks(), 5);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Nächste 1 des 8ers setzen"));
+
+    // Without marking allowed the tile takes nothing; undo and clear still run.
+    root->setProperty("canMark", false);
+    m_window->click(tile);
+    QTest::qWait(20);
+    QCOMPARE(marks(), 5);
+    m_window->click(find("eight-count-side-undo"));
+    m_window->click(find("eight-count-side-clear"));
+    QCOMPARE(root->property("undos").toInt(), 1);
+    QCOMPARE(root->property("clears").toInt(), 1);
+  }
+
+  void sideControlCollapsesOnlyByItsButtons() {
+    QQuickItem *root = show(600, 700, R"(Item {
+        property var grid: [10.0, 12.45, 14.9]
+        EightCountSideControl { objectName: "side"; width: 220; eightCountAnchors: parent.grid; canMarkEightCount: true }
+    })");
+    QVERIFY(root);
+    auto *side = find("side");
+    auto *summary = find("eight-count-side-expand");
+    // Made with a finished grid: collapsed, with the estimate.
+    QVERIFY(summary->isVisible());
+    QCOMPARE(find("eight-count-side-summary")->property("text").toString(), QStringLiteral("3 Einsen · 2,45 s"));
+    QVERIFY(!find("eight-count-side-mark")->isVisible());
+
+    // Cleared: open again, with nothing to undo or finish.
+    root->setProperty("grid", QVariantList{});
+    QVERIFY(side->property("expanded").toBool());
+    QCOMPARE(find("eight-count-side-mark-title")->property("text").toString(), QStringLiteral("SETZEN"));
+    QCOMPARE(find("eight-count-side-mark-line")->property("text").toString(), QStringLiteral("Noch kein Raster"));
+    QVERIFY(!find("eight-count-side-undo")->isVisible());
+    QVERIFY(!find("eight-count-side-done")->isVisible());
+
+    // One anchor: "Fertig" shown but off; the second keeps it open until "Fertig".
+    root->setProperty("grid", QVariantList{4.0});
+    QCOMPARE(find("eight-count-side-mark-title")->property("text").toString(), QStringLiteral("NÄCHSTE 1"));
+    QCOMPARE(find("eight-count-side-mark-line")->property("text").toString(), QStringLiteral("1 gespeichert"));
+    QVERIFY(!find("eight-count-side-done")->isEnabled());
+    root->setProperty("grid", QVariantList{4.0, 6.0});
+    QVERIFY(side->property("expanded").toBool());
+    m_window->click(find("eight-count-side-done"));
+    QVERIFY(!side->property("expanded").toBool());
+    QVERIFY(summary->isVisible());
+    m_window->click(summary);
+    QVERIFY(side->property("expanded").toBool());
+  }
+
+  void compactControlsShowCaptureAndGrid() {
+    QQuickItem *root = show(600, 700, R"(Item {
+        property int captures: 0; property int marks: 0
+        CompactCutAndEightControls {
+            objectName: "compact"; width: 140; height: 300
+            capturing: true; captureEnabled: true
+            eightCountAnchors: [10.0, 12.45, 14.9]; canMarkEightCount: true
+            onCaptureAction: parent.captures++
+            onMarkEightCountOne: parent.marks++
+        }
+    })");
+    QVERIFY(root);
+    auto *compact = find("compact");
+    QCOMPARE(find("cut-capture-side-title")->property("text").toString(), QStringLiteral("CUT ENDE"));
+    QCOMPARE(find("cut-capture-side-line")->property("text").toString(), QStringLiteral("ENDPUNKT SETZEN"));
+    QCOMPARE(compact->property("captureColor").value<QColor>(), QColor("#DD5648"));
+    QCOMPARE(find("eight-count-compact-summary")->property("text").toString(), QStringLiteral("3× 1 · 2,45 s"));
+    m_window->click(find("cut-capture-side-action"));
+    QCOMPARE(root->property("captures").toInt(), 1);
+    compact->setProperty("capturing", false);
+    QCOMPARE(find("cut-capture-side-title")->property("text").toString(), QStringLiteral("CUT START"));
+    QCOMPARE(find("cut-capture-side-line")->property("text").toString(), QStringLiteral("STARTPUNKT SETZEN"));
+    QCOMPARE(compact->property("captureColor").value<QColor>(), QColor("#2DBF6C"));
+    compact->setProperty("captureEnabled", false);
+    m_window->click(find("cut-capture-side-action"));
+    QCOMPARE(root->property("captures").toInt(), 1);
+    // The compact "1" marks on its press too.
+    m_window->click(find("eight-count-side-expand"));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find("eight-count-side-mark")));
+    QCOMPARE(root->property("marks").toInt(), 1);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find("eight-count-side-mark")), 20);
+    QTest::qWait(20);
+    QCOMPARE(root->property("marks").toInt(), 1);
+  }
+
+  // ---- Badge ----
+
+  void badgeCountsAndPops() {
+    QQuickItem *root = show(400, 300, R"(Item {
+        MainDeckEightCountBadge {
+            objectName: "badge"
+            eightCountAnchors: [10.0, 14.0, 18.0, 22.0]; duration: 60
+            position: 12.3; playing: false
+        }
+    })");
+    QVERIFY(root);
+    auto *badge = find("badge");
+    auto *state = badge->property("badgeState").value<TvnEightCountBadgeState *>();
+    QVERIFY(state);
+    // No path: no content start; three lead-in eights of 4 s, so 10 s starts eight 4.
+    QCOMPARE(find("main-deck-eight-block")->property("text").toString(), QStringLiteral("4."));
+    QCOMPARE(find("main-deck-eight-count-value")->property("text").toString(), QStringLiteral("5"));
+    QTRY_COMPARE(badge->opacity(), 0.62);
+    // On a "1" while paused: no pop.
+    badge->setProperty("position", 14.0);
+    QCOMPARE(state->count(), 1);
+    QVERIFY(!state->pop());
+    QCOMPARE(state->accessibleName(), QStringLiteral("8er 5, Count 1"));
+    // Playing on a "1": a pop (scale from 1.12), green, full opacity.
+    badge->setProperty("playing", true);
+    QVERIFY(state->pop());
+    QCOMPARE(badge->property("accent").value<QColor>(), QColor("#2DBF6C"));
+    QTRY_COMPARE(badge->opacity(), 1.0);
+    badge->setProperty("position", 14.6);
+    QVERIFY(!state->pop());
+    badge->setProperty("position", 5.0);
+    QCOMPARE(state->blockText(), QStringLiteral("2."));
+    badge->setProperty("position", -1.0);
+    QCOMPARE(state->countText(), QStringLiteral("–"));
+    QCOMPARE(state->accessibleName(), QStringLiteral("8er-Zähler wartet auf den Liedanfang"));
+  }
+
+  // The content start comes from the newest track path only.
+  void badgeAppliesTheNewestTracksStart() {
+    TvnEightCountBadgeState state;
+    state.classBegin();
+    state.setAnchors({10.0, 14.0, 18.0, 22.0});
+    state.setDuration(60);
+    state.setPosition(12.3);
+    state.componentComplete();
+    QCOMPARE(state.blockNumber(), 4);
+    TvnEightCountBadgeTestAccess::setLoader(&state, [](QString path) -> QCoro::Task<std::optional<QList<double>>> {
+      // "slow" starts its sound at 1 s, "fast" at 6 s.
+      auto waiting = tvn::sleepFor(path == QLatin1String("slow") ? 300ms : 20ms);
+      co_await waiting;
+      co_return levelsStartingAt(path == QLatin1String("slow") ? 1.0 / 60 : 0.1);
+    });
+    state.setTrackPath("slow");
+    QVERIFY(!state.contentStartReady());
+    QCOMPARE(state.blockText(), QStringLiteral("–"));
+    state.setTrackPath("fast");
+    QTRY_VERIFY(state.contentStartReady());
+    // From 6 s: one lead-in eight, so 10 s starts eight 2 (from 1 s it would be 3).
+    QCOMPARE(state.blockNumber(), 2);
+    QTest::qWait(450);
+    QCOMPARE(state.blockNumber(), 2);
+  }
+
+  // ---- Capture ----
+
+  void captureBarStates() {
+    QQuickItem *root = show(800, 300, R"(Item {
+        property int presses: 0
+        CutCaptureBar { objectName: "bar"; width: 700; onPressed: parent.presses++ }
+    })");
+    QVERIFY(root);
+    auto *bar = find("bar");
+    auto text = [&](const char *name) { return find(name)->property("text").toString(); };
+    QCOMPARE(text("cut-capture-action-label"), QStringLiteral("Startpunkt setzen"));
+    QCOMPARE(text("cut-capture-title"), QStringLiteral("Cut-Markierung bereit"));
+    bar->setProperty("enabled", false);
+    QVERIFY(!find("cut-capture-action")->isEnabled());
+    m_window->click(find("cut-capture-action"));
+    QCOMPARE(root->property("presses").toInt(), 0);
+    // Capturing without a known start.
+    bar->setProperty("enabled", true);
+    bar->setProperty("capturing", true);
+    QCOMPARE(text("cut-capture-title"), QStringLiteral("Cut wird markiert"));
+    QCOMPARE(text("cut-capture-hint"), QStringLiteral("Position im Hauptlied wählen oder Wiedergabe starten"));
+    bar->setProperty("captureStart", 59.5);
+    QCOMPARE(text("cut-capture-hint"), QStringLiteral("Startpunkt 1:00"));
+    QCOMPARE(text("cut-capture-action-label"), QStringLiteral("Endpunkt setzen"));
+    m_window->click(find("cut-capture-action"));
+    QCOMPARE(root->property("presses").toInt(), 1);
+  }
+
+  void railFormFollowsItsSize() {
+    QQuickItem *root = show(900, 900, R"(Item {
+        CutCaptureToolRail { objectName: "rail"; width: 170; height: 800; clockText: "18:42"; captureEnabled: true }
+    })");
+    QVERIFY(root);
+    auto *rail = find("rail");
+    auto *area = find("cut-tools-controls");
+    auto form = [&] {
+      QQuickItem *loaded = find("cut-tools-controls-loader")->property("item").value<QQuickItem *>();
+      return QString::fromLatin1(loaded ? loaded->metaObject()->className() : "none");
+    };
+    QVERIFY(form().startsWith("CompactCutAndEightControls"));
+    rail->setWidth(174);
+    QVERIFY(form().startsWith("QQuickItem"));  // the side form's column
+    QVERIFY(find("cut-capture-side-status"));
+    // The area's height decides as well: 290 compact, 300 side controls.
+    const qreal others = rail->height() - area->height();
+    rail->setHeight(others + 290);
+    QCOMPARE(area->height(), 290.0);
+    QVERIFY(form().startsWith("CompactCutAndEightControls"));
+    rail->setHeight(others + 300);
+    QVERIFY(form().startsWith("QQuickItem"));
+
+    // The safe inset moves the header and the controls.
+    QCOMPARE(find("cut-tools-controls-loader")->x(), 12.0);
+    rail->setProperty("iosLandscapeLeftSafeInset", 20);
+    QCOMPARE(find("cut-tools-controls-loader")->x(), 22.0);
+    QCOMPARE(rail->findChild<QQuickItem *>("bevel-bar-title")->parentItem()->x(), 16.0);
+    rail->setProperty("iosLandscapeLeftSafeInset", 70);
+    QCOMPARE(find("cut-tools-controls-loader")->x(), 72.0);
+    QCOMPARE(rail->findChild<QQuickItem *>("bevel-bar-title")->parentItem()->x(), 28.0);
+  }
+
+  void audioSyncDialogSetsTheDelayAtOnce() {
+    QQuickItem *root = show(1000, 800, R"(Item {
+        property int delay: 2500
+        CutCaptureToolRail {
+            objectName: "rail"; width: 220; height: 700
+            analyzerDelayMs: parent.delay
+            onAnalyzerDelayChanged: (ms) => parent.delay = ms
+        }
+    })");
+    QVERIFY(root);
+    auto *menu = find("cut-tools-menu");
+    QVERIFY(menu->property("active").toBool());
+    m_window->click(menu);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QTRY_VERIFY(dialogItem("audio-sync-preset-0") && dialogItem("audio-sync-preset-0")->isVisible());
+    QObject *dialog = TvnDialogHost::instance().topDialog();
+    QCOMPARE(dialog->property("currentMs").toInt(), 2000);
+    for (int preset : {0, 150, 250, 380})
+      QVERIFY(!dialogItem(QStringLiteral("audio-sync-preset-%1").arg(preset))->property("selected").toBool());
+    m_window->click(dialogItem("audio-sync-preset-0"));
+    QCOMPARE(root->property("delay").toInt(), 0);
+    QVERIFY(dialogItem("audio-sync-preset-0")->property("selected").toBool());
+    QVERIFY(!menu->property("active").toBool());
+    m_window->click(dialogItem("audio-sync-done"));
+    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
   }
 };
 
