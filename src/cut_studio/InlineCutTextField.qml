@@ -28,6 +28,8 @@ TextField {
     topPadding: 6
     bottomPadding: 6
     EnterKey.type: Qt.EnterKeyDone
+    // Unfocused, a long text shows from its start.
+    autoScroll: activeFocus
     selectByMouse: true
 
     background: Rectangle {
