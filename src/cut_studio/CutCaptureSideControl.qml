@@ -48,8 +48,9 @@ Item {
             width: parent.width
             height: 68
             onClicked: root.pressed()
-            background: CaptureGlassSurface {
-                lit: root.enabled
+            background: TvnGlassPlaySurface {
+                ready: root.enabled
+                radius: 18
                 opacity: tile.down ? 0.8 : 1
             }
             contentItem: Item {
@@ -97,30 +98,6 @@ Item {
                 color: root.captureColor
                 font.pixelSize: 10
                 elide: Text.ElideRight
-            }
-        }
-    }
-
-    // Stands in for the host's glass play surface until it is shared.
-    component CaptureGlassSurface: Rectangle {
-        property bool lit: false
-        radius: 18
-        clip: true
-        color: lit ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.04)
-        border.width: 1
-        border.color: lit ? Qt.rgba(1, 1, 1, 0.22) : Qt.rgba(1, 1, 1, 0.08)
-        Behavior on color { ColorAnimation { duration: 140 } }
-        Rectangle {
-            visible: parent.lit
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.margins: 1
-            height: parent.height * 0.48
-            radius: parent.radius - 1
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.16) }
-                GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.0) }
             }
         }
     }

@@ -398,6 +398,8 @@ class CutStudioTest : public QObject {
   }
 };
 
+QObject *makeTimelineTest();
 QObject *makeCutControlsTest();
-TVN_TEST_MAIN(new CutStudioTest, makeCutControlsTest())
+
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutControlsTest())
 #include "tst_cut_studio.moc"
