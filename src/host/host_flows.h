@@ -5,6 +5,7 @@
 // event, push), volumes, the global pause, and the end of the page.
 
 #include "state_intake.h"
+#include "team_import_target.h"
 #include "tvn_team.h"
 
 #include <QObject>
@@ -35,7 +36,9 @@ struct TvnHostRooms {
   TvnHostServer &server;
 };
 
-class TvnHostFlows : public QObject, public TvnHostStateIntake {
+struct TvnTeamSectionRead;
+
+class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnTeamImportTarget {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its flows.")
@@ -57,6 +60,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   // --- state documents -------------------------------------------------------
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
   QCoro::Task<> applyNativePushState(tvn::Json body) override;
+
+  // --- team packages (package_flows.cpp) ---------------------------------------
+  void applyTeamImport(const tvn::Json &document, const QString &source) override;
+  QCoro::Task<> finishTeamImport() override;
 
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);
@@ -87,6 +94,9 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   void snackBar(const QString &text, int durationMs);
 
  private:
+  // The rooms' sections of a state document, each read by its room.
+  TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
+                                        bool peerSyncSection);
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
 

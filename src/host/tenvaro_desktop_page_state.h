@@ -13,6 +13,7 @@
 #include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
+#include "team_packages.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -32,6 +33,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnPeerSync *peerSync READ peerSync CONSTANT)
   Q_PROPERTY(TvnHostServer *server READ server CONSTANT)
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
+  Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -60,6 +62,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostServer *server() { return &m_server; }
   TvnHostFlows *flows() { return &m_flows; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
+  TvnTeamPackages *packages() { return &m_packages; }
 
  private:
   friend struct TvnTestAccess;
@@ -77,6 +80,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostServer m_server;
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
+  TvnTeamPackages m_packages;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };
