@@ -150,6 +150,13 @@ void TvnPlaybackEngine::currentTrackReplaced() {
 
 void TvnPlaybackEngine::forgetLoadedCmTrack() { m_playback.loadedCmTrackPath.reset(); }
 
+void TvnPlaybackEngine::forgetLoadedTracks() {
+  clearMainTrackMemory();
+  m_playback.loadedMainTrackPath.reset();
+  m_playback.loadedCmTrackPath.reset();
+  invalidateCompetitionTrackReady();
+}
+
 // --- state document sections --------------------------------------------------
 
 void TvnPlaybackEngine::writeVolumesState(Json &doc) const {

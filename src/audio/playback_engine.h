@@ -113,6 +113,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // The current team's main track was replaced.
   void currentTrackReplaced();
   void forgetLoadedCmTrack();
+  // The library's files changed under the players (an import): nothing loaded
+  // or prepared counts any more.
+  void forgetLoadedTracks();
 
   // --- state document sections ----------------------------------------------
   void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally

@@ -183,19 +183,27 @@ void TvnHostFlows::dispose(TvnHostKeyboard &keyboard, const std::function<void(c
 
 // --- state documents ----------------------------------------------------------
 
-void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback) {
-  if (!document.is_object() || m_ended) return;
+TvnTeamSectionRead TvnHostFlows::applyStateSections(const Json &document, const QString &source, bool preservePlayback,
+                                                    bool peerSyncSection) {
   auto &r = m_rooms;
   // Each room reads its own keys, in this order, with no await between them.
   const TvnTeamSectionRead teams = r.library.readState(document);
   if (teams.takenCurrentId) r.server.noteCurrentIdApplied(*teams.takenCurrentId);
   r.server.readState(document);
   r.playback.readState(document, r.library.teamById(r.library.currentId()), preservePlayback);
-  r.peerSync.readState(document);
+  if (peerSyncSection) r.peerSync.readState(document);
   const auto count = r.library.teams().size();
   r.boot.setTeamStatusText(count == 0 ? QStringLiteral("Keine Teams gefunden")
                                       : source + QStringLiteral(": ") + QString::number(count) +
                                             QStringLiteral(" Teams geladen"));
+  return teams;
+}
+
+void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback) {
+  if (!document.is_object() || m_ended) return;
+  auto &r = m_rooms;
+  const TvnTeamSectionRead teams = applyStateSections(document, source, preservePlayback, true);
+  const auto count = r.library.teams().size();
 
   // Follow-ups, none of them awaited.
   if (!teams.hasTeams || count == 0) return;

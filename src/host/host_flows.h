@@ -6,6 +6,7 @@
 
 #include "cut_commits.h"
 #include "state_intake.h"
+#include "team_import_target.h"
 #include "tvn_team.h"
 
 #include <QObject>
@@ -39,7 +40,9 @@ struct TvnHostRooms {
   TvnCutStudio &cuts;
 };
 
-class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits {
+struct TvnTeamSectionRead;
+
+class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits, public TvnTeamImportTarget {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its flows.")
@@ -61,6 +64,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   // --- state documents -------------------------------------------------------
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
   QCoro::Task<> applyNativePushState(tvn::Json body) override;
+
+  // --- team packages (package_flows.cpp) ---------------------------------------
+  void applyTeamImport(const tvn::Json &document, const QString &source) override;
+  QCoro::Task<> finishTeamImport() override;
 
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);
@@ -105,6 +112,9 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   void snackBar(const QString &text, int durationMs);
 
  private:
+  // The rooms' sections of a state document, each read by its room.
+  TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
+                                        bool peerSyncSection);
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
 

@@ -14,6 +14,7 @@
 #include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
+#include "team_packages.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -34,6 +35,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnHostServer *server READ server CONSTANT)
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
   Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
+  Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -63,6 +65,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostFlows *flows() { return &m_flows; }
   TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
+  TvnTeamPackages *packages() { return &m_packages; }
 
  private:
   friend struct TvnTestAccess;
@@ -81,6 +84,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostServer m_server;
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
+  TvnTeamPackages m_packages;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };
