@@ -324,8 +324,9 @@ QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
 QObject *makeRemoteCommandsTest();
+QObject *makeLoopbackClientTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeServerProcessTest(), makeRemoteCommandsTest())
+              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest())
 
 #include "tst_server.moc"
