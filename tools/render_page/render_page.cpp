@@ -121,11 +121,23 @@ int main(int argc, char *argv[]) {
   }
   QObject *object = component.createWithInitialProperties(properties);
   auto *item = qobject_cast<QQuickItem *>(object);
+  // A dialog (a Popup, no item of its own) is shown open above an empty page.
+  QQmlComponent backdrop(view.engine());
+  if (object && !item && object->metaObject()->indexOfMethod("open()") >= 0) {
+    backdrop.setData("import QtQuick\nimport Tenvaro\nRectangle { color: TvnColors.pageBase }\n", QUrl());
+    item = qobject_cast<QQuickItem *>(backdrop.create());
+    if (item) {
+      object->setProperty("parent", QVariant::fromValue<QObject *>(item));
+      view.setContent(QUrl(), &backdrop, item);
+      QMetaObject::invokeMethod(object, "open");
+    }
+  } else if (item) {
+    view.setContent(QUrl(), &component, item);
+  }
   if (!item) {
     std::fprintf(stderr, "cannot create page %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
     return 1;
   }
-  view.setContent(QUrl(), &component, item);
   view.show();
 
   const int waitMs = parser.value(waitOption).toInt();
