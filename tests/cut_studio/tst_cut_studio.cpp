@@ -398,8 +398,9 @@ class CutStudioTest : public QObject {
   }
 };
 
+QObject *makeTimelineTest();
 QObject *makeCutCommandsTest();
 QObject *makeDeleteDialogTest();
 
-TVN_TEST_MAIN(new CutStudioTest, makeCutCommandsTest(), makeDeleteDialogTest())
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest())
 #include "tst_cut_studio.moc"
