@@ -13,6 +13,15 @@ Item {
     readonly property var icons: ({
         "play": { fill: true, path: "M8 5 L19 12 L8 19 Z" },
         "pause": { fill: true, path: "M6 5 L10 5 L10 19 L6 19 Z M14 5 L18 5 L18 19 L14 19 Z" },
+        "wave": { fill: false, path: "M3 12 L5 12 M7 8 L7 16 M10 5 L10 19 M13 9 L13 15 M16 6 L16 18 M19 10 L19 14 M21 12 L21 12" },
+        "minus": { fill: false, path: "M6 12 L18 12" },
+        "plus": { fill: false, path: "M6 12 L18 12 M12 6 L12 18" },
+        "location": { fill: false, path: "M12 21 C7 15.5 5 12.5 5 9.5 A7 7 0 0 1 19 9.5 C19 12.5 17 15.5 12 21 Z M12 7 A2.5 2.5 0 1 0 12 12 A2.5 2.5 0 1 0 12 7 Z" },
+        "undo": { fill: false, path: "M9 7 L4 12 L9 17 M4 12 L14 12 A5 5 0 0 1 14 22" },
+        "rewind": { fill: false, path: "M6 5 L6 19 M19 5 L9 12 L19 19 Z" },
+        "volume": { fill: false, path: "M4 9 L8 9 L13 5 L13 19 L8 15 L4 15 Z M16.5 9 A4 4 0 0 1 16.5 15 M19 6.5 A7.5 7.5 0 0 1 19 17.5" },
+        "spinner": { fill: false, path: "M12 3 A9 9 0 1 1 3 12" },
+        "arrowBack": { fill: false, path: "M20 12 L5 12 M11 6 L5 12 L11 18" },
         "link": { fill: false, path: "M9.5 14.5 L14.5 9.5 M11 7 L13 5 A4.2 4.2 0 0 1 19 11 L17 13 M13 17 L11 19 A4.2 4.2 0 0 1 5 13 L7 11" },
         "language": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M3.5 12 L20.5 12 M12 3 C8 7 8 17 12 21 M12 3 C16 7 16 17 12 21 M5 7.5 L19 7.5 M5 16.5 L19 16.5" },
         "check": { fill: false, path: "M5 12.5 L10 17.5 L19 7" },
@@ -20,6 +29,7 @@ Item {
         "person": { fill: false, path: "M12 4 A4 4 0 1 0 12 12 A4 4 0 1 0 12 4 Z M4.5 20 C4.5 16 8 14.5 12 14.5 C16 14.5 19.5 16 19.5 20" },
         "swap": { fill: false, path: "M5 8 L17 8 M13 4 L17 8 L13 12 M19 16 L7 16 M11 12 L7 16 L11 20" },
         "close": { fill: false, path: "M6 6 L18 18 M18 6 L6 18" },
+        "menu": { fill: false, path: "M4 7 L20 7 M4 12 L20 12 M4 17 L20 17" },
         "library": { fill: false, path: "M4 4 L8 4 L8 20 L4 20 Z M10 4 L14 4 L14 20 L10 20 Z M16.2 5.2 L19.6 4.4 L22 19 L18.6 19.8 Z" },
         "cuts": { fill: false, path: "M6 4 A2.6 2.6 0 1 0 6 9.2 A2.6 2.6 0 1 0 6 4 Z M6 14.8 A2.6 2.6 0 1 0 6 20 A2.6 2.6 0 1 0 6 14.8 Z M8.3 7.9 L20 17 M8.3 16.1 L20 7" },
         "rotate": { fill: false, path: "M5 9 L5 19 A1.5 1.5 0 0 0 6.5 20.5 L11.5 20.5 A1.5 1.5 0 0 0 13 19 L13 9 A1.5 1.5 0 0 0 11.5 7.5 L6.5 7.5 A1.5 1.5 0 0 0 5 9 Z M8 17.5 L10 17.5 M12 3.5 A8 8 0 0 1 20.5 12 M20.5 12 L22.5 9.5 M20.5 12 L18 10.2" }

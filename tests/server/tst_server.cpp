@@ -324,8 +324,9 @@ QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
 QObject *makeLoopbackClientTest();
+QObject *makeRemoteCommandsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest())
+              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest())
 
 #include "tst_server.moc"
