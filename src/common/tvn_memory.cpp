@@ -16,7 +16,7 @@ namespace {
 // again (a team edit makes megabytes of texts on the UI thread): the pass waits
 // until large work has been quiet for a while, so a run of edits or saves
 // reuses what the last one freed.
-constexpr auto kQuietBeforeRelease = std::chrono::seconds(3);
+constexpr auto kQuietBeforeRelease = std::chrono::seconds(1);
 
 QTimer *releaseTimer() {  // UI thread only
   static QPointer<QTimer> timer;
