@@ -69,6 +69,7 @@ void TvnPlaybackEngine::wireAudioPlayers() {
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::positionChanged, this, [this](microseconds p) {
     m_playback.extraTrackPosition = p;
     emit positionsChanged();
+    markExtraTrackPlayedIfNeeded();
     pushPlaybackStateThrottled();
   }));
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::durationChanged, this, [this](microseconds d) {
@@ -108,6 +109,7 @@ void TvnPlaybackEngine::wireAudioPlayers() {
   }));
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::completed, this, [this] {
     m_playback.extraTrackPosition = m_playback.extraTrackDuration;
+    markExtraTrackPlayedIfNeeded();
     m_playback.extraTrackPlaying = false;
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.activeExtraTrackId.reset();
@@ -115,8 +117,9 @@ void TvnPlaybackEngine::wireAudioPlayers() {
     publish();
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
   }));
-  subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
-  subs.push_back(connect(m_specialPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
+  subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::completed, this, [this] { handleCountmasterComplete(); }));
+  subs.push_back(
+      connect(m_specialPlayer.get(), &TvnAudioPlayer::completed, this, [this] { handleHostSpecialComplete(); }));
 }
 
 QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {

@@ -11,6 +11,7 @@
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 
+#include <QRandomGenerator>
 #include <cmath>
 
 #include <algorithm>
@@ -25,6 +26,15 @@ TvnPlaybackEngine::TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime,
   m_extraPlayer = factory(TvnPlayerRole::Extra);
   m_cmPlayer = factory(TvnPlayerRole::CountMaster);
   m_specialPlayer = factory(TvnPlayerRole::Special);
+  m_fadeStepWait = [](std::chrono::milliseconds step) -> QCoro::Task<> {
+    // A precise timer: a coarse one may fire early and shorten the fade.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(step);
+    co_await timer;
+  };
+  m_specialRandomIndex = [](int count) { return int(QRandomGenerator::securelySeeded().bounded(count)); };
   m_volumePushTimer.setSingleShot(true);
   m_volumePushTimer.setInterval(140);
   connect(&m_volumePushTimer, &QTimer::timeout, this, [this] {
@@ -49,6 +59,9 @@ void TvnPlaybackEngine::publish() {
   now.cutCaptureActive = p.cutCaptureStart.has_value();
   now.segmentReorderMode = p.segmentReorderMode;
   now.activeOverlay = activeOverlay();
+  now.activeExtraTrackId = activeExtraTrackId();
+  now.playedExtraTrackIds = playedExtraTrackIds();
+  now.hostSpecialIndex = p.hostSpecialIndex;
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
   now.volMain = p.volMain;
@@ -67,6 +80,9 @@ void TvnPlaybackEngine::publish() {
                         before.cutCaptureActive != now.cutCaptureActive ||
                         before.segmentReorderMode != now.segmentReorderMode ||
                         before.activeOverlay != now.activeOverlay ||
+                        before.activeExtraTrackId != now.activeExtraTrackId ||
+                        before.playedExtraTrackIds != now.playedExtraTrackIds ||
+                        before.hostSpecialIndex != now.hostSpecialIndex ||
                         before.introActive != now.introActive || before.introUrl != now.introUrl;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
                        before.volSally != now.volSally || before.cmRepeat != now.cmRepeat ||
@@ -289,10 +305,19 @@ void TvnPlaybackEngine::writeLiveTail(Json &tail) const {
   tail["playedExtraTrackIds"] = std::move(played);
 }
 
-void TvnPlaybackEngine::prunePlayedExtraTracks() {
-  const QDateTime now = TvnClock::instance().now();
+QStringList TvnPlaybackEngine::playedExtraTrackIds() const {
+  QStringList ids;
+  for (const auto &mark : m_playback.playedExtraTrackIds) ids << mark.first;
+  return ids;
+}
+
+void TvnPlaybackEngine::prunePlayedExtraTracks() { prunePlayedExtraTracks(TvnClock::instance().now()); }
+
+void TvnPlaybackEngine::prunePlayedExtraTracks(const QDateTime &now) {
+  if (m_playback.playedExtraTrackIds.isEmpty()) return;
   const qint64 keepMs = qint64(m_settings.extraTrackPlayedVisibleMinutes) * 60'000;
-  m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; });
+  if (m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; }) > 0)
+    publish();
 }
 
 void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded() {
@@ -309,7 +334,8 @@ void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded() {
     found->second = now;
   else
     marks.append({*p.activeExtraTrackId, now});
-  prunePlayedExtraTracks();
+  prunePlayedExtraTracks(now);
+  publish();
 }
 
 // --- the end ---------------------------------------------------------------------

@@ -27,6 +27,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   void stop() override { m_player.stop(); }
   void seek(std::chrono::microseconds position) override { m_player.setPosition(position.count() / 1000); }
   void setVolume(double volume) override { m_output.setVolume(float(qBound(0.0, volume, 1.0))); }
+  double outputVolume() const override { return double(m_output.volume()); }
   void setStopAtEnd() override { m_player.setLoops(1); }
   std::chrono::microseconds position() const override { return std::chrono::milliseconds(m_player.position()); }
   std::chrono::microseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }

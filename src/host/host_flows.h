@@ -70,6 +70,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> openCompetitionTeams();
   QCoro::Task<> togglePauseResetMode();
   QCoro::Task<> importCountmasterTrack(TvnTeamPtr team);
+  // The count-master picker over the runtime folder's shared files; the pick
+  // goes to the team the picker was opened for.
+  QCoro::Task<> pickCountmasterTrack();
+  Q_INVOKABLE void clearCountmasterTrack();
   QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
 
   // --- playback --------------------------------------------------------------
@@ -89,6 +93,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
  private:
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
+  QCoro::Task<> loadCountmasterTrack();
 
   TvnHostRooms m_rooms;
   bool m_bootStarted = false;

@@ -7,6 +7,7 @@
 #include "host_flows.h"
 #include "host_screens.h"
 #include "host_server.h"
+#include "local_state_store.h"
 #include "playback_engine.h"
 #include "team_library.h"
 
@@ -37,6 +38,10 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   // A pushed selection is no longer pending.
   QObject::connect(&server, &TvnHostServer::currentTeamPushed, &library,
                    [&library](const QString &id) { library.clearPendingCurrentId(id); });
+  // Settings kept in the local state document are saved when they change.
+  QObject::connect(&playback, &TvnPlaybackEngine::localStateChanged, &r.store, [&store = r.store] {
+    tvn::startDetached(store.saveLocalState(), QStringLiteral("saveLocalState"));
+  });
   // The debounced volume push.
   QObject::connect(&playback, &TvnPlaybackEngine::volumePushDue, &flows, [&flows](const QSet<QString> &teams) {
     tvn::startDetached(flows.pushVolumes(teams), QStringLiteral("pushVolumes"));

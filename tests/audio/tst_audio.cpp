@@ -581,6 +581,8 @@ class AudioTest : public QObject {
 
 QObject *makeRealPlayerTest();
 QObject *makePlaybackEngineTest();
+QObject *makeSourcesTest();
+QObject *makeRealSourcesTest();
 
-TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest())
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeSourcesTest(), makeRealSourcesTest())
 #include "tst_audio.moc"
