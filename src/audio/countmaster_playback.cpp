@@ -67,9 +67,7 @@ QCoro::Task<> TvnPlaybackEngine::playCountmaster() {
   if (!m_ended) {
     m_playback.isCmPlaying = true;
     m_playback.mainPlaying = false;
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.activeExtraTrackId.reset();
     publish();
   }

@@ -62,9 +62,7 @@ QCoro::Task<> TvnPlaybackEngine::playExtraTrack(TvnExtraTrack track) {
   m_extraPlayer->play();
   if (!m_ended) {
     m_playback.activeExtraTrackId = track.id;
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.extraTrackPlaying = true;
     m_playback.isCmPlaying = false;
@@ -99,9 +97,7 @@ QCoro::Task<> TvnPlaybackEngine::resetExtraTrack(TvnExtraTrack track) {
   }
   if (!m_ended) {
     m_playback.activeExtraTrackId = track.id;
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.extraTrackPlaying = false;
     emit positionsChanged();
@@ -134,9 +130,7 @@ QCoro::Task<> TvnPlaybackEngine::fadeOutExtraTrack(TvnExtraTrack track) {
   m_extraPlayer->setVolume(startVolume);
   if (!m_ended) {
     m_playback.activeExtraTrackId.reset();
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.extraTrackPlaying = false;
     emit positionsChanged();

@@ -6,6 +6,7 @@
 // marks, the tabata and sally folders, the Stage Player mode and the startup
 // intro.
 
+#include "cut_transport.h"
 #include "live_state_source.h"
 #include "playback_fields.h"
 #include "playback_gate.h"
@@ -32,7 +33,7 @@ class TvnTeamSource;
 class TvnMemoryLoad;
 class TvnChainLink;
 
-class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource {
+class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource, public TvnCutTransport {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its playback room.")
@@ -44,7 +45,6 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(bool competitionTrackPreparing READ competitionTrackPreparing NOTIFY playbackChanged)
   Q_PROPERTY(bool competitionCueActive READ competitionCueActive NOTIFY playbackChanged)
   Q_PROPERTY(bool cutCaptureActive READ cutCaptureRunning NOTIFY playbackChanged)
-  Q_PROPERTY(bool segmentReorderMode READ segmentReorderMode NOTIFY playbackChanged)
   Q_PROPERTY(QString activeOverlay READ activeOverlay NOTIFY playbackChanged)
   Q_PROPERTY(bool startupIntroActive READ startupIntroActive NOTIFY playbackChanged)
   Q_PROPERTY(QUrl startupIntroUrl READ startupIntroUrl NOTIFY playbackChanged)
@@ -69,6 +69,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(int extraTrackFadeOutSeconds READ extraTrackFadeOutSeconds NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedThresholdPercent READ extraTrackPlayedThresholdPercent NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedVisibleMinutes READ extraTrackPlayedVisibleMinutes NOTIFY settingsChanged)
+  // The file in the main player; empty while none is loaded.
+  Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
 
  public:
   TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, QObject *parent = nullptr);
@@ -87,17 +89,27 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // --- players and main transport (main_transport.cpp) -------------------
   void configureAudioPlayers();
   void wireAudioPlayers();
-  QCoro::Task<> playMain(bool allowActiveCutCapture = false);
+  QCoro::Task<> playMain(bool allowActiveCutCapture = false) override;
   // The global pause: a cut or the pause-reset mode rewind (not while a deck
   // is split or the position is to be kept).
   void pausePlaybackGlobal(bool preserveMainPosition, bool deckSplit);
-  void pausePlaybackWithoutReset();
+  void pausePlaybackWithoutReset() override;
   QCoro::Task<> resetMain();
   QCoro::Task<> seekMain(std::chrono::microseconds position);
   QCoro::Task<> mainTransportIdle();
   // Playback changed in a way remotes and peers should see.
-  QCoro::Task<> pushPlaybackState();
+  QCoro::Task<> pushPlaybackState() override;
   void pushPlaybackStateThrottled();
+
+  // --- the cut commands' transport (main_transport.cpp) --------------------
+  TvnCutPlaybackView cutPlaybackView() const override;
+  void setCutCapture(std::optional<std::chrono::microseconds> start, std::optional<QString> teamId) override;
+  QCoro::Task<> startCut(int index, QString syncId, double start, std::optional<double> end) override;
+  QCoro::Task<> finishActiveCut() override;
+  // The current team's cut list changed: the active cut keeps its index by
+  // its sync id; when it is gone it is cleared as a seek clears it and the
+  // music plays on.
+  void followActiveCut(const TvnSegments &cuts);
   // Whether the host's server runs, so playback pushes have readers.
   void setPublishing(bool on) { m_publishing = on; }
 
@@ -110,6 +122,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // The current team's main track was replaced.
   void currentTrackReplaced();
   void forgetLoadedCmTrack();
+  // The library's files changed under the players (an import): nothing loaded
+  // or prepared counts any more.
+  void forgetLoadedTracks();
 
   // --- state document sections ----------------------------------------------
   void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally
@@ -146,8 +161,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QList<double> smoothAnalyzerBands(const QList<double> &bands);
 
   // --- main-track preparation and warm-up (main_track_warmup.cpp) ----------
-  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false);
-  QCoro::Task<bool> ensureMainTrackLoaded();
+  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false) override;
+  QCoro::Task<bool> ensureMainTrackLoaded() override;
   QCoro::Task<bool> ensureMainTrackPathLoaded(std::optional<QString> track);
   QCoro::Task<bool> isMainTrackInMemory(QString file);
   QCoro::Task<bool> loadMainTrackIntoMemory(QString file);
@@ -155,8 +170,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QStringList allMainTrackPaths() const;
   QCoro::Task<> warmAllMainTracksInBackground();
   QCoro::Task<> runMainTrackWarmupPass();
-  QCoro::Task<> stopMainTrackWarmupForPlayback();
-  void resumeMainTrackWarmupAfterPlayback();
+  QCoro::Task<> stopMainTrackWarmupForPlayback() override;
+  void resumeMainTrackWarmupAfterPlayback() override;
   void clearMainTrackMemory();
   QCoro::Task<> prepareCompetitionTrack();
   bool competitionTrackReady() const;
@@ -222,7 +237,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_INVOKABLE void finishStartupIntro();
   void prunePlayedExtraTracks();
   void prunePlayedExtraTracks(const QDateTime &now);
-  void markExtraTrackPlayedIfNeeded();
+  // atEnd: the extra track just completed (its player reported "stopped"
+  // first, so the playing flag is already down).
+  void markExtraTrackPlayedIfNeeded(bool atEnd = false);
 
   // --- the end of the page ---------------------------------------------------
   void end();
@@ -246,7 +263,6 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   bool competitionMode() const { return m_playback.competitionMode; }
   bool competitionTrackPreparing() const { return m_playback.competitionTrackPreparing; }
   bool competitionCueActive() const { return m_playback.competitionCueActive; }
-  bool segmentReorderMode() const { return m_playback.segmentReorderMode; }
   QString activeOverlay() const { return m_playback.activeOverlay.value_or(QString()); }
   bool startupIntroActive() const { return m_playback.startupIntroActive && m_playback.startupIntroFile.has_value(); }
   QUrl startupIntroUrl() const;
@@ -261,6 +277,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QString audioOutputDevice() const { return m_settings.audioOutputDevice; }
   bool startupViewStagePlayer() const { return m_settings.startupViewStagePlayer; }
   bool startupIntroEnabled() const { return m_settings.startupIntroEnabled; }
+  QString loadedMainTrackPath() const { return m_playback.loadedMainTrackPath.value_or(QString()); }
   double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
   double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
   QString activeExtraTrackId() const { return m_playback.activeExtraTrackId.value_or(QString()); }
@@ -279,6 +296,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void preloadStarted();
   // Playback changed; readers of the state document should see it.
   void playbackPushed();
+  // The main track ended while a cut capture ran: the capture ends at the
+  // track's length, the music is not paused.
+  void mainTrackEndedDuringCapture(std::chrono::microseconds length);
   // The debounced volume push is due for these teams.
   void volumePushDue(QSet<QString> teamIds);
   // A setting kept in the local state document changed: save it.
@@ -298,6 +318,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // next out of `count`.
   std::function<QCoro::Task<>(std::chrono::milliseconds)> m_fadeStepWait;
   std::function<int(int count)> m_specialRandomIndex;
+  void clearActiveCut();
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;
@@ -327,13 +348,14 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   struct Published {
     bool mainPlaying = false, extraPlaying = false, cmPlaying = false, specialPlaying = false;
     bool competitionMode = false, competitionTrackPreparing = false, competitionCueActive = false;
-    bool cutCaptureActive = false, segmentReorderMode = false;
+    bool cutCaptureActive = false;
     QString activeOverlay;
     QString activeExtraTrackId;
     QStringList playedExtraTrackIds;
     int hostSpecialIndex = 0;
     bool introActive = false;
     QUrl introUrl;
+    QString loadedMainTrackPath;
     int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;
     QString cmRepeat = QStringLiteral("Infinity");
     bool noOutput = false;

@@ -584,5 +584,8 @@ QObject *makePlaybackEngineTest();
 QObject *makeSourcesTest();
 QObject *makeRealSourcesTest();
 
-TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeSourcesTest(), makeRealSourcesTest())
+QObject *makeCachedSpectrumTest();
+
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeCachedSpectrumTest(), makeSourcesTest(),
+              makeRealSourcesTest())
 #include "tst_audio.moc"

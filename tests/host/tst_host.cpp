@@ -314,5 +314,6 @@ QObject *makeStageDialogTest();
 QObject *makeHostLayoutTest();
 QObject *makeHostPageTest();
 QObject *makeSourceFlowsTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeSourceFlowsTest())
+QObject *makeAnalyzerViewsTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest())
 #include "tst_host.moc"

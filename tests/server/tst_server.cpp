@@ -323,8 +323,11 @@ QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
+QObject *makeRemoteCommandsTest();
+QObject *makeSourceCommandsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeServerProcessTest())
+              makeHttpTransportTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
+              makeSourceCommandsTest())
 
 #include "tst_server.moc"
