@@ -23,6 +23,7 @@ class SilentPlayer final : public TvnAudioPlayer {
   void stop() override {}
   void seek(std::chrono::microseconds) override {}
   void setVolume(double) override {}
+  double outputVolume() const override { return 1.0; }
   std::chrono::microseconds position() const override { return {}; }
   std::chrono::microseconds duration() const override { return {}; }
   State state() const override { return State::Stopped; }

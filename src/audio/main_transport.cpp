@@ -127,8 +127,9 @@ void TvnPlaybackEngine::wireAudioPlayers() {
     publish();
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
   }));
-  subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
-  subs.push_back(connect(m_specialPlayer.get(), &TvnAudioPlayer::completed, this, [] {}));
+  subs.push_back(connect(m_cmPlayer.get(), &TvnAudioPlayer::completed, this, [this] { handleCountmasterComplete(); }));
+  subs.push_back(
+      connect(m_specialPlayer.get(), &TvnAudioPlayer::completed, this, [this] { handleHostSpecialComplete(); }));
 }
 
 QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {

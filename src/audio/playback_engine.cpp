@@ -11,6 +11,7 @@
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 
+#include <QRandomGenerator>
 #include <cmath>
 
 #include <algorithm>
@@ -25,6 +26,15 @@ TvnPlaybackEngine::TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime,
   m_extraPlayer = factory(TvnPlayerRole::Extra);
   m_cmPlayer = factory(TvnPlayerRole::CountMaster);
   m_specialPlayer = factory(TvnPlayerRole::Special);
+  m_fadeStepWait = [](std::chrono::milliseconds step) -> QCoro::Task<> {
+    // A precise timer: a coarse one may fire early and shorten the fade.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(step);
+    co_await timer;
+  };
+  m_specialRandomIndex = [](int count) { return int(QRandomGenerator::securelySeeded().bounded(count)); };
   m_volumePushTimer.setSingleShot(true);
   m_volumePushTimer.setInterval(140);
   connect(&m_volumePushTimer, &QTimer::timeout, this, [this] {
@@ -48,6 +58,9 @@ void TvnPlaybackEngine::publish() {
   now.competitionCueActive = p.competitionCueActive;
   now.cutCaptureActive = p.cutCaptureStart.has_value();
   now.activeOverlay = activeOverlay();
+  now.activeExtraTrackId = activeExtraTrackId();
+  now.playedExtraTrackIds = playedExtraTrackIds();
+  now.hostSpecialIndex = p.hostSpecialIndex;
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
   now.loadedMainTrackPath = loadedMainTrackPath();
@@ -66,6 +79,9 @@ void TvnPlaybackEngine::publish() {
                         before.competitionCueActive != now.competitionCueActive ||
                         before.cutCaptureActive != now.cutCaptureActive ||
                         before.activeOverlay != now.activeOverlay ||
+                        before.activeExtraTrackId != now.activeExtraTrackId ||
+                        before.playedExtraTrackIds != now.playedExtraTrackIds ||
+                        before.hostSpecialIndex != now.hostSpecialIndex ||
                         before.introActive != now.introActive || before.introUrl != now.introUrl ||
                         before.loadedMainTrackPath != now.loadedMainTrackPath;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
@@ -295,10 +311,19 @@ void TvnPlaybackEngine::writeLiveTail(Json &tail) const {
   tail["playedExtraTrackIds"] = std::move(played);
 }
 
-void TvnPlaybackEngine::prunePlayedExtraTracks() {
-  const QDateTime now = TvnClock::instance().now();
+QStringList TvnPlaybackEngine::playedExtraTrackIds() const {
+  QStringList ids;
+  for (const auto &mark : m_playback.playedExtraTrackIds) ids << mark.first;
+  return ids;
+}
+
+void TvnPlaybackEngine::prunePlayedExtraTracks() { prunePlayedExtraTracks(TvnClock::instance().now()); }
+
+void TvnPlaybackEngine::prunePlayedExtraTracks(const QDateTime &now) {
+  if (m_playback.playedExtraTrackIds.isEmpty()) return;
   const qint64 keepMs = qint64(m_settings.extraTrackPlayedVisibleMinutes) * 60'000;
-  m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; });
+  if (m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; }) > 0)
+    publish();
 }
 
 void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded(bool atEnd) {
@@ -315,7 +340,8 @@ void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded(bool atEnd) {
     found->second = now;
   else
     marks.append({*p.activeExtraTrackId, now});
-  prunePlayedExtraTracks();
+  prunePlayedExtraTracks(now);
+  publish();
 }
 
 // --- the end ---------------------------------------------------------------------

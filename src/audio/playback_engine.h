@@ -2,7 +2,9 @@
 // The playback room: the four players and their subscriptions, the main
 // transport with its seek chain, volumes and playback settings, the live
 // analyzer bands, main tracks held in memory with the background warm-up,
-// the Stage Player mode and the startup intro.
+// the count-master with its repeat, extra tracks with their fade and played
+// marks, the tabata and sally folders, the Stage Player mode and the startup
+// intro.
 
 #include "cut_transport.h"
 #include "live_state_source.h"
@@ -19,6 +21,7 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QTimer>
+#include <functional>
 #include <QUrl>
 #include <chrono>
 #include <memory>
@@ -60,6 +63,12 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(double mainPositionSeconds READ mainPositionSeconds NOTIFY positionsChanged)
   Q_PROPERTY(double mainDurationSeconds READ mainDurationSeconds NOTIFY positionsChanged)
   Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
+  Q_PROPERTY(QString activeExtraTrackId READ activeExtraTrackId NOTIFY playbackChanged)
+  Q_PROPERTY(QStringList playedExtraTrackIds READ playedExtraTrackIds NOTIFY playbackChanged)
+  Q_PROPERTY(int hostSpecialIndex READ hostSpecialIndex NOTIFY playbackChanged)
+  Q_PROPERTY(int extraTrackFadeOutSeconds READ extraTrackFadeOutSeconds NOTIFY settingsChanged)
+  Q_PROPERTY(int extraTrackPlayedThresholdPercent READ extraTrackPlayedThresholdPercent NOTIFY settingsChanged)
+  Q_PROPERTY(int extraTrackPlayedVisibleMinutes READ extraTrackPlayedVisibleMinutes NOTIFY settingsChanged)
   // The file in the main player; empty while none is loaded.
   Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
 
@@ -175,6 +184,40 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // The current team's count-master track in its player, stopped at 0; false
   // when the file is missing.
   QCoro::Task<bool> ensureCmTrackLoaded();
+  QCoro::Task<> playCountmaster();
+  QCoro::Task<> resetCountmaster();
+  // "Infinity" or "1".."5" after normalising; a change restarts the count.
+  void setCmRepeat(const QString &text);
+  void handleCountmasterComplete();
+  // The team's count-master track was removed: the player stops and forgets it.
+  void clearCountmasterPlayer();
+  // Plays of a repeat setting; -1 is endless.
+  static int cmRepeatCount(const QString &repeat);
+
+  // --- extra tracks (extra_tracks.cpp) ----------------------------------------
+  QCoro::Task<> playExtraTrack(TvnExtraTrack track);
+  // Loads the track (or rewinds it when it is the loaded one) and arms it.
+  QCoro::Task<> resetExtraTrack(TvnExtraTrack track);
+  QCoro::Task<> fadeOutExtraTrack(TvnExtraTrack track);
+  void setExtraTrackOutputVolume(double volume);
+  void setExtraTrackFadeOutSeconds(int seconds);
+  void setExtraTrackPlayedThresholdPercent(int percent);
+  void setExtraTrackPlayedVisibleMinutes(int minutes);
+  // The current team's extra track of that id.
+  std::optional<TvnExtraTrack> currentTeamExtraTrack(const QString &id) const;
+
+  // --- tabata and sally folders (folder_modes.cpp) ----------------------------
+  QCoro::Task<> openHostSpecialMode(QString kind);
+  void selectHostSpecial(int index);
+  void nextHostSpecial();
+  void resetHostSpecial();
+  QCoro::Task<> toggleHostSpecialPlayback();
+  void closeHostSpecialMode();
+  void handleHostSpecialComplete();
+  // `mode` "sally" or "tabata" names the folder; anything else means the open one.
+  void setHostSpecialVolume(int value, const std::optional<QString> &mode = std::nullopt);
+  void loadHostSpecialTrack(int index);
+  int activeHostSpecialVolume() const;
 
   // --- Stage Player mode and startup intro (stage_player_mode.cpp) ----------
   void enterCompetitionMode();
@@ -193,6 +236,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QCoro::Task<QString> resolveIntroVideoFile();
   Q_INVOKABLE void finishStartupIntro();
   void prunePlayedExtraTracks();
+  void prunePlayedExtraTracks(const QDateTime &now);
   // atEnd: the extra track just completed (its player reported "stopped"
   // first, so the playing flag is already down).
   void markExtraTrackPlayedIfNeeded(bool atEnd = false);
@@ -236,6 +280,12 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QString loadedMainTrackPath() const { return m_playback.loadedMainTrackPath.value_or(QString()); }
   double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
   double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
+  QString activeExtraTrackId() const { return m_playback.activeExtraTrackId.value_or(QString()); }
+  QStringList playedExtraTrackIds() const;
+  int hostSpecialIndex() const { return m_playback.hostSpecialIndex; }
+  int extraTrackFadeOutSeconds() const { return m_settings.extraTrackFadeOutSeconds; }
+  int extraTrackPlayedThresholdPercent() const { return m_settings.extraTrackPlayedThresholdPercent; }
+  int extraTrackPlayedVisibleMinutes() const { return m_settings.extraTrackPlayedVisibleMinutes; }
 
  signals:
   void playbackChanged();
@@ -251,6 +301,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void mainTrackEndedDuringCapture(std::chrono::microseconds length);
   // The debounced volume push is due for these teams.
   void volumePushDue(QSet<QString> teamIds);
+  // A setting kept in the local state document changed: save it.
+  void localStateChanged();
 
  private:
   friend struct TvnTestAccess;
@@ -259,6 +311,13 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void publish();
   void pauseAllPlayers(bool rewindMain, bool clearActiveCut);
   void leaveCompetitionMode(bool pauseMain);
+  // Busy apart from an armed extra track.
+  bool busyBesidesArmedExtraTrack() const;
+
+  // Seams: how a fade waits between its steps, and which tabata file comes
+  // next out of `count`.
+  std::function<QCoro::Task<>(std::chrono::milliseconds)> m_fadeStepWait;
+  std::function<int(int count)> m_specialRandomIndex;
   void clearActiveCut();
 
   TvnLogSink &m_log;
@@ -291,6 +350,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
     bool competitionMode = false, competitionTrackPreparing = false, competitionCueActive = false;
     bool cutCaptureActive = false;
     QString activeOverlay;
+    QString activeExtraTrackId;
+    QStringList playedExtraTrackIds;
+    int hostSpecialIndex = 0;
     bool introActive = false;
     QUrl introUrl;
     QString loadedMainTrackPath;

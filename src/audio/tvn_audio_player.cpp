@@ -43,6 +43,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     m_lastReportedMs = -1;
   }
   void setVolume(double volume) override { m_output.setVolume(float(qBound(0.0, volume, 1.0))); }
+  double outputVolume() const override { return double(m_output.volume()); }
   void setStopAtEnd() override { m_player.setLoops(1); }
   std::chrono::microseconds position() const override { return std::chrono::milliseconds(m_player.position()); }
   std::chrono::microseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }

@@ -23,6 +23,8 @@ class TvnAudioPlayer : public QObject {
   virtual void stop() = 0;
   virtual void seek(std::chrono::microseconds position) = 0;
   virtual void setVolume(double volume) = 0;  // 0..1
+  // The volume the output plays at now, as the output reads it back.
+  virtual double outputVolume() const = 0;
   // Stop at the end of a track and keep the source (no loop, no release).
   virtual void setStopAtEnd() {}
   virtual std::chrono::microseconds position() const = 0;

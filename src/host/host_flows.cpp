@@ -24,6 +24,7 @@
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtConcurrent>
@@ -524,10 +525,83 @@ QCoro::Task<> TvnHostFlows::importCountmasterTrack(TvnTeamPtr team) {
   payload["cmTrack"] = stored.toStdString();
   r.peerSync.queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, current->id);
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
-  auto loading = r.playback.ensureCmTrackLoaded();
-  co_await loading;
-  if (!self) co_return;
+  // The player holds the current team's track: another team's new one waits
+  // until that team is chosen.
+  if (const TvnTeamPtr now = r.library.currentTeam(); now && now->id == current->id) {
+    auto loading = r.playback.ensureCmTrackLoaded();
+    co_await loading;
+    if (!self) co_return;
+  }
   r.log.showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
+}
+
+QCoro::Task<> TvnHostFlows::pickCountmasterTrack() {
+  auto &r = m_rooms;
+  r.log.markHostInteraction();
+  const TvnTeamPtr team = r.library.currentTeam();
+  if (!team || r.playback.mainPlaying() || r.playback.cmPlaying() || r.playback.specialPlaying()) co_return;
+  // The picker stays open for as long as the user likes: what it answers
+  // belongs to the team it was opened for, whatever is current by then.
+  const QString teamId = team->id;
+  QPointer<TvnHostFlows> self(this);
+  std::optional<QString> runtime = r.boot.runtimeDir();
+  if (!runtime) {
+    auto search = r.boot.findRuntimeDir();
+    runtime = co_await search;
+    if (!self) co_return;
+  }
+  if (!runtime) {
+    r.log.appendLog(QStringLiteral("Runtime nicht gefunden: Countmaster-Ordner nicht gefunden"));
+    co_return;
+  }
+  const QString folder = *runtime + QStringLiteral("/library/Countmaster");
+  auto making = QtConcurrent::run([folder] { return QDir().mkpath(folder); });
+  const bool made = co_await making;
+  if (!self) co_return;
+  // A runtime folder on a read-only medium: the picker still offers the import.
+  if (!made) r.log.appendLog(QStringLiteral("Countmaster-Ordner konnte nicht angelegt werden: ") + folder);
+  auto listing = r.library.listCountmasterFiles(folder);
+  std::vector<TvnCountmasterTrackEntry> entries = co_await listing;
+  if (!self || m_ended) co_return;
+  auto asking = TvnTeamDialogs::instance().pickCountmasterTrack(std::move(entries));
+  const std::optional<TvnCountmasterPickerResult> result = co_await asking;
+  if (!self || m_ended || !result) co_return;
+  const TvnTeamPtr picked = r.library.teamById(teamId);
+  if (!picked) co_return;
+  if (result->importFile) {
+    auto importing = importCountmasterTrack(picked);
+    co_await importing;
+    co_return;
+  }
+  const QString track = result->cmTrack.value_or(QString());
+  if (track.isEmpty()) co_return;
+  const TvnTeamPtr current = r.library.currentTeam();
+  const bool stillCurrent = current && current->id == teamId;
+  if (stillCurrent) r.playback.forgetLoadedCmTrack();
+  replaceCurrentTeam(picked->copyWith({.cmTrack = track}));
+  Json payload = Json::object();
+  payload["cmTrack"] = track.toStdString();
+  r.peerSync.queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, teamId);
+  tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+  if (stillCurrent) tvn::startDetached(loadCountmasterTrack(), QStringLiteral("ensureCmTrackLoaded"));
+}
+
+void TvnHostFlows::clearCountmasterTrack() {
+  auto &r = m_rooms;
+  r.log.markHostInteraction();
+  const TvnTeamPtr team = r.library.currentTeam();
+  if (!team || r.playback.mainPlaying() || r.playback.cmPlaying() || r.playback.specialPlaying()) return;
+  r.playback.clearCountmasterPlayer();
+  replaceCurrentTeam(team->copyWith({.cmTrack = QString()}));
+  Json payload = Json::object();
+  payload["cmTrack"] = "";
+  r.peerSync.queueStageLinkEvent(QStringLiteral("team.cmTrack"), payload, team->id);
+  tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+}
+
+QCoro::Task<> TvnHostFlows::loadCountmasterTrack() {
+  auto loading = m_rooms.playback.ensureCmTrackLoaded();
+  co_await loading;
 }
 
 QCoro::Task<> TvnHostFlows::recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId) {
@@ -688,6 +762,12 @@ QCoro::Task<> TvnHostFlows::pickSpecialFolder(QString kind) {
   TvnPreferenceStore::instance().setString(specialPreferenceKey(kind), path);
   r.playback.setSpecialFolder(kind, path);
   r.log.appendLog(label + QStringLiteral(" Ordner gespeichert: ") + path);
+  // An open mode of this kind takes its files from the new folder.
+  if (r.playback.activeOverlay() == kind && !m_ended) {
+    r.playback.closeHostSpecialMode();
+    auto reopening = r.playback.openHostSpecialMode(kind);
+    co_await reopening;
+  }
 }
 
 QCoro::Task<> TvnHostFlows::resetSpecialFolder(QString kind) {

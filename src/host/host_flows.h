@@ -81,6 +81,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   QCoro::Task<> openCompetitionTeams();
   QCoro::Task<> togglePauseResetMode();
   QCoro::Task<> importCountmasterTrack(TvnTeamPtr team);
+  // The count-master picker over the runtime folder's shared files; the pick
+  // goes to the team the picker was opened for.
+  QCoro::Task<> pickCountmasterTrack();
+  Q_INVOKABLE void clearCountmasterTrack();
   QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
 
   // --- playback --------------------------------------------------------------
@@ -117,6 +121,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
                                         bool peerSyncSection);
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
+  QCoro::Task<> loadCountmasterTrack();
 
   TvnHostRooms m_rooms;
   bool m_bootStarted = false;

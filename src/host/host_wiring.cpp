@@ -8,6 +8,7 @@
 #include "host_flows.h"
 #include "host_screens.h"
 #include "host_server.h"
+#include "local_state_store.h"
 #include "playback_engine.h"
 #include "state_values.h"
 #include "team_library.h"
@@ -116,6 +117,78 @@ void registerRemoteCommands(const TvnHostRooms &r, TvnHostFlows &flows) {
     server.setRemoteDeckSplitMode(readCommandBool(valueOf(body, "val")));
     return done();
   });
+
+  // The extra tracks' settings: the setter runs, the push is only started.
+  row("set_extra_track_fade_out_seconds", [&playback](Json body) {
+    playback.setExtraTrackFadeOutSeconds(clampedInt(readCommandInt(valueOf(body, "val"), 3)));
+    tvn::startDetached(playback.pushPlaybackState(), QStringLiteral("pushPlaybackState"));
+    return done();
+  });
+  row("set_extra_track_played_threshold_percent", [&playback](Json body) {
+    playback.setExtraTrackPlayedThresholdPercent(clampedInt(readCommandInt(valueOf(body, "val"), 50)));
+    return done();
+  });
+  row("set_extra_track_played_visible_minutes", [&playback](Json body) {
+    playback.setExtraTrackPlayedVisibleMinutes(clampedInt(readCommandInt(valueOf(body, "val"), 20)));
+    return done();
+  });
+
+  // The count-master. A pick keeps its request open until the host's user
+  // closes the picker.
+  row("play_cm", [&playback](Json) { return playback.playCountmaster(); });
+  row("reset_cm", [&playback](Json) { return playback.resetCountmaster(); });
+  row("set_cm_repeat", [&playback](Json body) {
+    playback.setCmRepeat(textOf(body, "val").value_or(playback.cmRepeat()));
+    return done();
+  });
+  row("pick_cm", [&flows](Json) { return flows.pickCountmasterTrack(); });
+  row("clear_cm", [&flows](Json) {
+    flows.clearCountmasterTrack();
+    return done();
+  });
+
+  // Extra tracks by id, among the current team's.
+  auto extraTrackRow = [&row, &playback](const char *name, QCoro::Task<> (TvnPlaybackEngine::*operation)(TvnExtraTrack)) {
+    row(name, [&playback, operation](Json body) {
+      const auto track = playback.currentTeamExtraTrack(textOf(body, "id").value_or(QString()));
+      return track ? (playback.*operation)(*track) : done();
+    });
+  };
+  extraTrackRow("play_extra_track", &TvnPlaybackEngine::playExtraTrack);
+  extraTrackRow("fade_extra_track", &TvnPlaybackEngine::fadeOutExtraTrack);
+  extraTrackRow("reset_extra_track", &TvnPlaybackEngine::resetExtraTrack);
+
+  // The tabata and sally folders.
+  row("set_special_mode", [&playback](Json body) {
+    const std::optional<QString> kind = textOf(body, "val");
+    if (!kind || kind->isEmpty() || *kind == QLatin1String("null")) {
+      playback.closeHostSpecialMode();
+      return done();
+    }
+    return playback.openHostSpecialMode(*kind);
+  });
+  row("special_play", [&playback](Json) { return playback.toggleHostSpecialPlayback(); });
+  row("special_reset", [&playback](Json) {
+    playback.resetHostSpecial();
+    return done();
+  });
+  row("special_select", [&playback](Json body) {
+    playback.selectHostSpecial(clampedInt(readCommandInt(valueOf(body, "index"), playback.hostSpecialIndex())));
+    return done();
+  });
+  row("special_next", [&playback](Json) {
+    playback.nextHostSpecial();
+    return done();
+  });
+  row("special_stop", [&playback](Json) {
+    playback.closeHostSpecialMode();
+    return done();
+  });
+  row("special_vol", [&playback](Json body) {
+    const int value = clampedInt(readCommandInt(valueOf(body, "val"), playback.activeHostSpecialVolume()));
+    playback.setHostSpecialVolume(value, textOf(body, "mode"));
+    return done();
+  });
 }
 
 }  // namespace
@@ -148,6 +221,10 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   // A pushed selection is no longer pending.
   QObject::connect(&server, &TvnHostServer::currentTeamPushed, &library,
                    [&library](const QString &id) { library.clearPendingCurrentId(id); });
+  // Settings kept in the local state document are saved when they change.
+  QObject::connect(&playback, &TvnPlaybackEngine::localStateChanged, &r.store, [&store = r.store] {
+    tvn::startDetached(store.saveLocalState(), QStringLiteral("saveLocalState"));
+  });
   // The debounced volume push.
   QObject::connect(&playback, &TvnPlaybackEngine::volumePushDue, &flows, [&flows](const QSet<QString> &teams) {
     tvn::startDetached(flows.pushVolumes(teams), QStringLiteral("pushVolumes"));

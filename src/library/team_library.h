@@ -147,7 +147,7 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   QCoro::Task<std::vector<TvnCountmasterTrackEntry>> listCountmasterFiles(QString folder);
   // The audio files of a special folder: the chosen folder, else the runtime
   // folder's own.
-  QCoro::Task<QStringList> findSpecialTracks(QString kind, QString chosenFolder);
+  QCoro::Task<QStringList> findSpecialTracks(QString kind, QString chosenFolder) override;
   QCoro::Task<std::vector<TvnExtraTrack>> resolveExtraTrackDrafts(QString teamName, std::vector<TvnExtraTrackDraft> rows);
   QCoro::Task<std::vector<TvnMainProgram>> resolveMainProgramDrafts(TvnTeamPtr team, QString teamName,
                                                                      std::vector<TvnMainProgramDraft> rows);

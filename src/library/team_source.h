@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 #include <qcoro/qcorotask.h>
@@ -30,5 +31,8 @@ class TvnTeamSource {
   virtual TvnTeamPtr currentTeam() const = 0;
   virtual QCoro::Task<std::optional<QString>> resolveLibraryFile(std::optional<QString> storedTrack) = 0;
   virtual QString relativeTrackPath(const QString &file) const = 0;
+  // The audio files of a special folder ("sally", else tabata): the chosen
+  // folder, else the runtime folder's own.
+  virtual QCoro::Task<QStringList> findSpecialTracks(QString kind, QString chosenFolder) = 0;
   virtual const TvnTeamsText &teamsText() const = 0;
 };

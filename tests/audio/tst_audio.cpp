@@ -581,8 +581,11 @@ class AudioTest : public QObject {
 
 QObject *makeRealPlayerTest();
 QObject *makePlaybackEngineTest();
+QObject *makeSourcesTest();
+QObject *makeRealSourcesTest();
 
 QObject *makeCachedSpectrumTest();
 
-TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeCachedSpectrumTest())
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeCachedSpectrumTest(), makeSourcesTest(),
+              makeRealSourcesTest())
 #include "tst_audio.moc"

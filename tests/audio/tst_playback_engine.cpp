@@ -5,6 +5,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "log_sink.h"
+#include "playback_room_fakes.h"
 #include "notify_audit.h"
 #include "playback_engine.h"
 #include "runtime_folder.h"
@@ -20,52 +21,9 @@ using tvn::test::host::fake;
 
 namespace {
 
-class FakeLog final : public TvnLogSink {
- public:
-  QStringList lines;
-  QStringList notices;
-  void appendLog(const QString &message) override { lines << message; }
-  void showShortcutNotice(const QString &text, bool) override { notices << text; }
-  void markHostInteraction() override {}
-  void markHostPlaybackActivity() override {}
-  milliseconds nextServerPollDelay(bool) const override { return milliseconds(500); }
-};
-
-class FakeRuntime final : public TvnRuntimeFolder {
- public:
-  std::optional<QString> runtimeDir() const override { return std::nullopt; }
-  QCoro::Task<std::optional<QString>> findRuntimeDir() const override { co_return std::nullopt; }
-};
-
-// Stored tracks are file names inside the test's folder; resolving `broken`
-// throws.
-class FakeTeams final : public TvnTeamSource {
- public:
-  QString folder;
-  QString broken;
-  std::vector<TvnTeamPtr> list;
-  std::optional<QString> current;
-  TvnTeamsText text;
-  const std::vector<TvnTeamPtr> &teams() const override { return list; }
-  std::optional<QString> currentId() const override { return current; }
-  TvnTeamPtr teamById(const std::optional<QString> &id) const override {
-    for (const auto &t : list)
-      if (id && t->id == *id) return t;
-    return nullptr;
-  }
-  TvnTeamPtr currentTeam() const override {
-    if (auto t = teamById(current)) return t;
-    return list.empty() ? nullptr : list.front();
-  }
-  QCoro::Task<std::optional<QString>> resolveLibraryFile(std::optional<QString> stored) override {
-    if (!stored || stored->isEmpty()) co_return std::nullopt;
-    if (*stored == broken) throw std::runtime_error("resolve failed");
-    const QString path = folder + QLatin1Char('/') + *stored;
-    co_return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
-  }
-  QString relativeTrackPath(const QString &file) const override { return QFileInfo(file).fileName(); }
-  const TvnTeamsText &teamsText() const override { return text; }
-};
+using tvn::test::audio::FakeLog;
+using tvn::test::audio::FakeRuntime;
+using tvn::test::audio::FakeTeams;
 
 TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(json)); }
 

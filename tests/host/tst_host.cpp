@@ -313,6 +313,7 @@ QObject *makeRoomsTest();
 QObject *makeStageDialogTest();
 QObject *makeHostLayoutTest();
 QObject *makeHostPageTest();
+QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest())
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest())
 #include "tst_host.moc"

@@ -209,6 +209,10 @@ class RoomsTest : public QObject {
     QTest::newRow("boot") << "boot" << QStringList{"TvnHostBoot.bootComplete", "TvnHostServer.serverRunning"};
     QTest::newRow("cut reorder mode and capture")
         << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
+    QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade")
+        << "sources" << QStringList{"TvnPlaybackEngine.cmRepeat", "TvnPlaybackEngine.activeExtraTrackId",
+                                    "TvnPlaybackEngine.activeOverlay", "TvnPlaybackEngine.extraTrackFadeOutSeconds",
+                                    "TvnPlaybackEngine.volSally"};
   }
   void everyChangeIsAnnounced() {
     QFETCH(QString, operation);
@@ -257,6 +261,12 @@ class RoomsTest : public QObject {
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");
+    } else if (operation == "sources") {
+      host.playback()->setCmRepeat("3");
+      tvn::test::waitFor(host.playback()->openHostSpecialMode("sally"));
+      host.playback()->setHostSpecialVolume(20);
+      tvn::test::waitFor(host.playback()->resetExtraTrack(TvnExtraTrack{"x", "Walk-on", "a.mp3"}));
+      host.playback()->setExtraTrackFadeOutSeconds(5);
     } else if (operation == "boot") {
       TenvaroDesktopPageState booting;
       tvn::test::NotifyAudit bootAudit(everyRoom(booting));

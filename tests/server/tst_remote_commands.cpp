@@ -29,24 +29,6 @@ namespace {
 const QList<QPair<QString, QString>> kPending = {
     {"open_control_center", "control center"},
     {"close_control_center", "control center"},
-    {"set_extra_track_fade_out_seconds", "extra-track playback"},
-    {"set_extra_track_played_threshold_percent", "extra-track playback"},
-    {"set_extra_track_played_visible_minutes", "extra-track playback"},
-    {"play_cm", "count-master playback"},
-    {"reset_cm", "count-master playback"},
-    {"set_cm_repeat", "count-master playback"},
-    {"pick_cm", "count-master playback"},
-    {"clear_cm", "count-master playback"},
-    {"play_extra_track", "extra-track playback"},
-    {"fade_extra_track", "extra-track playback"},
-    {"reset_extra_track", "extra-track playback"},
-    {"set_special_mode", "special folders playback"},
-    {"special_play", "special folders playback"},
-    {"special_reset", "special folders playback"},
-    {"special_select", "special folders playback"},
-    {"special_next", "special folders playback"},
-    {"special_stop", "special folders playback"},
-    {"special_vol", "special folders playback"},
 };
 
 int statusOf(const std::shared_ptr<TvnCapturedHttpReply> &reply) { return reply->status; }
@@ -175,7 +157,7 @@ class RemoteCommandsTest : public QObject {
     QCOMPARE(h->teams()->teamById(QString("b"))->extraTracks[0].id, QString("e2"));
     TvnTestAccess::server(*h->server()).masterRemoteId.clear();
 
-    for (const QByteArray &body : {QByteArray(R"({"action":"dance"})"), QByteArray(R"({"action":"special_play"})"),
+    for (const QByteArray &body : {QByteArray(R"({"action":"dance"})"), QByteArray(R"({"action":"close_control_center"})"),
                                    QByteArray("{}"), QByteArray(), QByteArray(R"({"action":"PLAY_MAIN"})")}) {
       r = command(*h, body);
       QCOMPARE(statusOf(r), 200);
@@ -184,7 +166,7 @@ class RemoteCommandsTest : public QObject {
     const QStringList log = logMessages(*h);
     QCOMPARE(log.filter("Unbekannter Remote-Befehl").size(), 3);
     QVERIFY(log.contains("Unbekannter Remote-Befehl: dance"));
-    QVERIFY(log.contains("Unbekannter Remote-Befehl: special_play"));
+    QVERIFY(log.contains("Unbekannter Remote-Befehl: close_control_center"));
     QVERIFY(!fake(h->playback()->mainPlayer())->ops.contains("play"));
 
     r = command(*h, "[1,2]");

@@ -325,8 +325,10 @@ QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
 QObject *makeRemoteCommandsTest();
 QObject *makeLoopbackClientTest();
+QObject *makeSourceCommandsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest())
+              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
+              makeSourceCommandsTest())
 
 #include "tst_server.moc"

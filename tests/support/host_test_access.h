@@ -54,6 +54,13 @@ struct TvnTestAccess {
     p.specialPlaying = special;
     engine.publish();
   }
+  // How a fade waits between its steps, and which tabata file comes next.
+  static void setFadeStepWait(TvnPlaybackEngine &engine, std::function<QCoro::Task<>(std::chrono::milliseconds)> wait) {
+    engine.m_fadeStepWait = std::move(wait);
+  }
+  static void setSpecialRandomIndex(TvnPlaybackEngine &engine, std::function<int(int)> draw) {
+    engine.m_specialRandomIndex = std::move(draw);
+  }
   static void setCompetitionMode(TvnPlaybackEngine &engine, bool on) {
     engine.m_playback.competitionMode = on;
     engine.publish();

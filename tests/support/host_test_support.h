@@ -24,6 +24,7 @@ class FakePlayer final : public TvnAudioPlayer {
   QStringList ops;  // "play", "pause", "stop", "seek <us>", "source <path>", "volume <v>"
   State current = State::Stopped;
   std::chrono::microseconds pos{0};
+  std::chrono::microseconds length = std::chrono::seconds(60);
   double volume = 1.0;
 
   void setSource(const QString &path) override { ops << "source " + path; }
@@ -47,8 +48,9 @@ class FakePlayer final : public TvnAudioPlayer {
     ops << "volume " + QString::number(v);
     volume = v;
   }
+  double outputVolume() const override { return volume; }
   std::chrono::microseconds position() const override { return pos; }
-  std::chrono::microseconds duration() const override { return std::chrono::seconds(60); }
+  std::chrono::microseconds duration() const override { return length; }
   State state() const override { return current; }
   void dispose() override { playerLog().push_back("dispose " + role); }
   // How many receivers the player's position still reaches.
