@@ -398,5 +398,7 @@ class CutStudioTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new CutStudioTest)
+QObject *makeTimelineTest();
+
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest())
 #include "tst_cut_studio.moc"
