@@ -11,9 +11,10 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_playback(m_log, m_boot, m_library, this),
       m_screens(m_log, m_playback, this),
       m_peerSync(m_log, m_store, m_library, m_playback, this),
-      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server}, this),
+      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts}, this),
+      m_cuts(m_log, m_library, m_playback, m_flows, this),
       m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, m_peerSync, this),
-      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server},
+      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts},
       m_keyboard(m_rooms, this),
       m_packages(m_log, m_store, m_library, m_screens, m_flows, this) {
   // The local state document, in its key order: each room writes its own keys.

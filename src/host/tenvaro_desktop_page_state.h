@@ -3,6 +3,7 @@
 // here. The page makes them in one place, starts the boot, and ends them in
 // order; QML reaches each room through its property.
 
+#include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_keyboard.h"
@@ -33,6 +34,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnPeerSync *peerSync READ peerSync CONSTANT)
   Q_PROPERTY(TvnHostServer *server READ server CONSTANT)
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
+  Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
   Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
 
  public:
@@ -61,6 +63,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnPeerSync *peerSync() { return &m_peerSync; }
   TvnHostServer *server() { return &m_server; }
   TvnHostFlows *flows() { return &m_flows; }
+  TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
   TvnTeamPackages *packages() { return &m_packages; }
 
@@ -77,6 +80,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostScreens m_screens;
   TvnPeerSync m_peerSync;
   TvnHostFlows m_flows;
+  TvnCutStudio m_cuts;
   TvnHostServer m_server;
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;

@@ -24,7 +24,7 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
-          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(),
+          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts(),
           host.packages()};
 }
 
@@ -210,6 +210,8 @@ class RoomsTest : public QObject {
     QTest::newRow("boot") << "boot" << QStringList{"TvnHostBoot.bootComplete", "TvnHostServer.serverRunning"};
     QTest::newRow("package export and import")
         << "packages" << QStringList{"TvnTeamLibrary.teamCount", "TvnHostBoot.teamStatusText"};
+    QTest::newRow("cut reorder mode and capture")
+        << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
   }
   void everyChangeIsAnnounced() {
     QFETCH(QString, operation);
@@ -255,6 +257,11 @@ class RoomsTest : public QObject {
       host.playback()->enterCompetitionMode();
       host.flows()->openCompetitionCuts();
       host.screens()->toggleHostDeckSplitMode();
+    } else if (operation == "cuts") {
+      host.cuts()->addCurrentSegment();
+      host.cuts()->addCurrentSegment();
+      host.cuts()->toggleSegmentReorderMode();
+      tvn::test::waitFor(host.cuts()->startCutCapture());
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");
