@@ -74,8 +74,9 @@ Popup {
         border.color: TvnColors.hairline
         Text {
             id: namesText
-            anchors.fill: parent
-            anchors.margins: 8
+            x: 8
+            y: 8
+            width: parent.width - 16
             text: parent.label + ": " + parent.names.slice(0, 4).join(", ")
                   + (parent.names.length > 4 ? " +" + (parent.names.length - 4) : "")
             textFormat: Text.PlainText

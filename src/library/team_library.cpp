@@ -420,3 +420,44 @@ int TvnTeamLibrary::seasonArchiveCountFor(const QString &teamId) const {
   return int(std::count_if(m_seasonArchives.begin(), m_seasonArchives.end(),
                            [&](const TvnSeasonArchive &a) { return a.teamId == teamId; }));
 }
+
+std::vector<TvnSeasonArchive> TvnTeamLibrary::seasonArchivesForTeam(const QString &teamId) const {
+  std::vector<TvnSeasonArchive> out;
+  for (const auto &archive : m_seasonArchives)
+    if (archive.teamId == teamId) out.push_back(archive);
+  std::stable_sort(out.begin(), out.end(), [](const TvnSeasonArchive &a, const TvnSeasonArchive &b) {
+    return a.createdAtEpochMicros() > b.createdAtEpochMicros();
+  });
+  return out;
+}
+
+void TvnTeamLibrary::saveSeasonArchiveIndex() {
+  Json list = Json::array();
+  for (const auto &archive : m_seasonArchives) list.push_back(archive.toJson());
+  TvnPreferenceStore::instance().setString(QStringLiteral("tvn_season_archives"), tvn::jsonToString(list));
+}
+
+namespace {
+// The first year of the season running now: seasons start on 1 July.
+int seasonStartYear() {
+  const QDate today = TvnClock::instance().now().date();
+  return today.month() >= 7 ? today.year() : today.year() - 1;
+}
+}  // namespace
+
+QString TvnTeamLibrary::suggestedSeasonLabel() {
+  const int y = seasonStartYear();
+  return QStringLiteral("Saison %1/%2").arg(y).arg(y + 1);
+}
+
+QString TvnTeamLibrary::suggestedPreviousSeasonLabel() {
+  const int y = seasonStartYear();
+  return QStringLiteral("Saison %1/%2").arg(y - 1).arg(y);
+}
+
+bool TvnTeamLibrary::teamHasSeasonContent(const TvnTeamPtr &team) {
+  if (!team) return false;
+  for (const auto &program : team->resolvedMainPrograms())
+    if (!program.track.trimmed().isEmpty() || !program.segments.empty()) return true;
+  return !team->extraTracks.empty() || !team->segments.empty();
+}

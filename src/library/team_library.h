@@ -166,6 +166,15 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   const std::vector<TvnSeasonArchive> &seasonArchives() const { return m_seasonArchives; }
   int seasonArchiveCount() const { return int(m_seasonArchives.size()); }
   int seasonArchiveCountFor(const QString &teamId) const;
+  // A team's archives, newest first; a new list.
+  std::vector<TvnSeasonArchive> seasonArchivesForTeam(const QString &teamId) const;
+  // Writes the whole index, compact, under tvn_season_archives.
+  void saveSeasonArchiveIndex();
+  // "Saison Y/Y+1" for the season running now (1 July to 30 June), and the one before.
+  static QString suggestedSeasonLabel();
+  static QString suggestedPreviousSeasonLabel();
+  // Songs, cuts or extra tracks; a count-master track alone is no season content.
+  static bool teamHasSeasonContent(const TvnTeamPtr &team);
 
   void end() { m_ended = true; }
 

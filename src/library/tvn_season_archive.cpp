@@ -1,9 +1,29 @@
 #include "tvn_season_archive.h"
 
+#include "tvn_clock.h"
 #include "tvn_numbers.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+int tvn::library::readNonNegativeInt(const tvn::Json &value) {
+  std::optional<double> number;
+  if (value.is_number()) {
+    const double d = value.get<double>();
+    if (std::isfinite(d)) number = d;
+  } else if (!value.is_null()) {
+    // Whole decimals only: "7" is 7, "7.0" and "" are no number.
+    static const QRegularExpression whole(QStringLiteral(R"(^[+-]?\d+$)"));
+    const QString text = tvn::jsonValueText(value).trimmed();
+    if (whole.match(text).hasMatch()) number = text.toDouble();
+  }
+  if (!number) return 0;
+  const double rounded = *number < 0 ? -std::floor(-*number + 0.5) : std::floor(*number + 0.5);
+  if (rounded <= 0) return 0;
+  return rounded >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(rounded);
+}
 
 TvnSeasonArchive TvnSeasonArchive::fromJson(const tvn::Json &map) {
   TvnSeasonArchive a;
@@ -16,9 +36,7 @@ TvnSeasonArchive TvnSeasonArchive::fromJson(const tvn::Json &map) {
   };
   auto count = [&map](const char *key) {
     const auto it = map.find(key);
-    if (it == map.end()) return 0;
-    const auto v = tvn::readInt(tvn::jsonToVariant(*it));
-    return int(std::clamp<std::int64_t>(v.value_or(0), 0, std::numeric_limits<int>::max()));
+    return it == map.end() ? 0 : tvn::library::readNonNegativeInt(*it);
   };
   a.id = text("id");
   a.teamId = text("teamId");
@@ -27,10 +45,29 @@ TvnSeasonArchive TvnSeasonArchive::fromJson(const tvn::Json &map) {
   a.filePath = text("filePath");
   a.mainTrackName = text("mainTrackName");
   if (const auto created = text("createdAt")) {
-    const QDateTime parsed = QDateTime::fromString(*created, Qt::ISODateWithMs);
-    if (parsed.isValid()) a.createdAt = parsed;
+    const QDateTime parsed = tvnParseIso(*created);
+    if (parsed.isValid()) {
+      a.createdAt = parsed;
+      // Three more fraction digits are the microseconds.
+      static const QRegularExpression micros(QStringLiteral(R"(\.\d{3}(\d{3})(?!\d))"));
+      if (const auto m = micros.match(*created); m.hasMatch()) a.createdAtMicros = m.captured(1).toInt();
+    }
   }
   a.extraTrackCount = count("extraTrackCount");
   a.cutCount = count("cutCount");
   return a;
+}
+
+tvn::Json TvnSeasonArchive::toJson() const {
+  tvn::Json out = tvn::Json::object();
+  out["id"] = id.value_or(QString()).toStdString();
+  out["teamId"] = teamId.value_or(QString()).toStdString();
+  out["teamName"] = teamName.value_or(QString()).toStdString();
+  out["label"] = label.toStdString();
+  out["createdAt"] = tvnIsoLocal(createdAtEpochMicros()).toStdString();
+  out["filePath"] = filePath.value_or(QString()).toStdString();
+  out["mainTrackName"] = mainTrackName.value_or(QString()).toStdString();
+  out["extraTrackCount"] = extraTrackCount;
+  out["cutCount"] = cutCount;
+  return out;
 }

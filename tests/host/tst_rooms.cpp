@@ -24,7 +24,8 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
-          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts()};
+          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts(),
+          host.packages()};
 }
 
 }  // namespace
@@ -207,6 +208,8 @@ class RoomsTest : public QObject {
         << "screens" << QStringList{"TvnHostScreens.hostPanel", "TvnHostScreens.cutsOpenedFromStagePlayer",
                                     "TvnHostScreens.hostDeckSplitMode"};
     QTest::newRow("boot") << "boot" << QStringList{"TvnHostBoot.bootComplete", "TvnHostServer.serverRunning"};
+    QTest::newRow("package export and import")
+        << "packages" << QStringList{"TvnTeamLibrary.teamCount", "TvnHostBoot.teamStatusText"};
     QTest::newRow("cut reorder mode and capture")
         << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
     QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade")
@@ -232,6 +235,11 @@ class RoomsTest : public QObject {
       tvn::test::waitFor(host.server()->startServer());
     }
 
+    QByteArray package;  // of both teams, imported back when only one is left
+    if (operation == "packages") {
+      package = tvn::test::waitFor(host.packages()->buildTeamPackage(std::nullopt)).bytes;
+      host.teams()->removeTeam("b");
+    }
     tvn::test::NotifyAudit audit(everyRoom(host));
     if (operation == "select") {
       host.flows()->selectTeam("b");
@@ -267,6 +275,12 @@ class RoomsTest : public QObject {
       host.playback()->setHostSpecialVolume(20);
       tvn::test::waitFor(host.playback()->resetExtraTrack(TvnExtraTrack{"x", "Walk-on", "a.mp3"}));
       host.playback()->setExtraTrackFadeOutSeconds(5);
+    } else if (operation == "packages") {
+      const QByteArray home = qgetenv("HOME");
+      qputenv("HOME", QFile::encodeName(m_root->path() + "/home"));
+      tvn::test::waitFor(host.packages()->exportTeamZip());
+      qputenv("HOME", home);
+      tvn::test::waitFor(host.packages()->importTeamZipBytes(package, "Test", false));
     } else if (operation == "boot") {
       TenvaroDesktopPageState booting;
       tvn::test::NotifyAudit bootAudit(everyRoom(booting));

@@ -24,6 +24,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -92,8 +94,12 @@ int main(int argc, char *argv[]) {
   for (const QString &pref : parser.values(prefOption))
     TvnPreferenceStore::instance().setString(pref.section(QLatin1Char('='), 0, 0), pref.section(QLatin1Char('='), 1));
   QVariantMap properties;
-  for (const QString &set : parser.values(setOption))
-    properties.insert(set.section(QLatin1Char('='), 0, 0), set.section(QLatin1Char('='), 1));
+  for (const QString &set : parser.values(setOption)) {
+    const QString value = set.section(QLatin1Char('='), 1);
+    // A JSON list ("[\"a\", \"b\"]") sets a list property.
+    const QJsonDocument list = value.startsWith(QLatin1Char('[')) ? QJsonDocument::fromJson(value.toUtf8()) : QJsonDocument();
+    properties.insert(set.section(QLatin1Char('='), 0, 0), list.isArray() ? QVariant(list.array().toVariantList()) : QVariant(value));
+  }
 
   QQuickView view;
   tvn::prepareEngine(*view.engine());
