@@ -1,4 +1,4 @@
-// Team library: the season archive index.
+// Team library: the season archive index and the team dialogs.
 
 #include "tvn_season_archive.h"
 #include "tvn_test_support.h"
@@ -29,5 +29,7 @@ class LibraryTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new LibraryTest)
+QObject *makeTeamDialogsTest();
+
+TVN_TEST_MAIN(new LibraryTest, makeTeamDialogsTest())
 #include "tst_library.moc"

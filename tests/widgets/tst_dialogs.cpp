@@ -98,6 +98,15 @@ class DialogsTest : public QObject {
     QVERIFY(!tvn::test::waitFor(TvnDialogService::instance().confirm({"t", "m", "ja", "nein"})));
   }
 
+  // A dialog whose QML cannot be made answers "cancelled" and says why,
+  // instead of taking the program down.
+  void dialogThatFailsToLoadIsCancelled() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("TvnNoSuchDialog could not be loaded"));
+    const QVariant answer = tvn::test::waitFor(TvnDialogHost::instance().open("TvnNoSuchDialog", {}));
+    QVERIFY(!answer.isValid());
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+  }
+
   // The pickers are Qt's file and folder dialogs, with the caller's title and
   // filters; accepting gives local paths, cancelling gives nothing.
   void pickersAreQtsDialogs() {

@@ -1,14 +1,20 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
+//              [--demo [--variant name]]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render TenvaroDesktopPage 430 900 studio.png --invoke "hostState.screens.toggleHostDeckSplitMode()"
+// With --demo the first argument is a dialog (e.g. TeamCategoryDialog), opened
+// with made-up data above the role selection page.
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
 #include "account_service.h"
+#include "dialog_demo.h"
 #include "host_server.h"
 #include "tvn_app_main.h"
+#include "tvn_async.h"
+#include "tvn_dialog_host.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_locale_controller.h"
@@ -59,6 +65,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("expression"));
   QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
                                    QStringLiteral("outline and name every visible item named host-slot-…"));
+  QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("open the dialog named as page with demo data"));
+  QCommandLineOption variantOption(QStringLiteral("variant"), QStringLiteral("which demo of the dialog, e.g. extended or empty"),
+                                   QStringLiteral("name"));
+  parser.addOption(demoOption);
+  parser.addOption(variantOption);
   parser.addOption(invokeOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
@@ -86,12 +97,23 @@ int main(int argc, char *argv[]) {
   for (const QString &set : parser.values(setOption))
     properties.insert(set.section(QLatin1Char('='), 0, 0), set.section(QLatin1Char('='), 1));
 
+  const bool demo = parser.isSet(demoOption);
+  QObject *demoState = nullptr;
+  if (demo) {
+    demoState = tvn::render::makeDialogDemo(page, parser.value(variantOption));
+    if (!demoState) {
+      std::fprintf(stderr, "no demo for %s\n", qPrintable(page));
+      return 2;
+    }
+  }
+
   QQuickView view;
   tvn::prepareEngine(*view.engine());
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.resize(width, height);
   QQmlComponent component(view.engine());
-  component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
+  const QString pageType = demo ? QStringLiteral("TvnRoleSelectionPage") : page;
+  component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(pageType).toUtf8(), QUrl());
   QObject *object = component.createWithInitialProperties(properties);
   auto *item = qobject_cast<QQuickItem *>(object);
   if (!item) {
@@ -100,6 +122,15 @@ int main(int argc, char *argv[]) {
   }
   view.setContent(QUrl(), &component, item);
   view.show();
+  if (demo) {
+    // The dialog opens above the page as the program opens it.
+    TvnDialogHost::instance().setWindow(&view, view.engine());
+    auto opening = [](QString type, QObject *state) -> QCoro::Task<> {
+      auto shown = TvnDialogHost::instance().open(type, {{QStringLiteral("viewModel"), QVariant::fromValue(state)}});
+      co_await shown;
+    };
+    tvn::startDetached(opening(page, demoState), QStringLiteral("demo dialog"));
+  }
 
   const int waitMs = parser.value(waitOption).toInt();
   auto settle = [waitMs] {
