@@ -10,6 +10,11 @@ std::int64_t TvnClock::epochMicroseconds() const {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t TvnClock::monotonicMicroseconds() const {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 std::int64_t TvnClock::epochMilliseconds() const { return epochMicroseconds() / 1000; }
 
 double TvnClock::epochSeconds() const { return double(epochMilliseconds()) / 1000.0; }

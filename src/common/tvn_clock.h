@@ -17,6 +17,9 @@ class TvnClock {
   virtual ~TvnClock() = default;
   virtual QDateTime now() const;                // local time
   virtual std::int64_t epochMicroseconds() const;
+  // A clock that never jumps (no NTP step, no time-zone change), for
+  // interpolating between position reports.
+  virtual std::int64_t monotonicMicroseconds() const;
 
   double epochSeconds() const;  // with millisecond resolution
   std::int64_t epochMilliseconds() const;
@@ -31,6 +34,8 @@ class TvnManualClock final : public TvnClock {
   explicit TvnManualClock(std::int64_t epochMicros) : m_micros(epochMicros) {}
   QDateTime now() const override;
   std::int64_t epochMicroseconds() const override { return m_micros; }
+  // Moves with the wall clock, so advancing the test clock moves both.
+  std::int64_t monotonicMicroseconds() const override { return m_micros; }
   void advanceMs(std::int64_t ms) { m_micros += ms * 1000; }
   void setEpochMicroseconds(std::int64_t micros) { m_micros = micros; }
 

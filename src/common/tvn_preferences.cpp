@@ -1,9 +1,12 @@
 #include "tvn_preferences.h"
 
+#include "tvn_files.h"
 #include "tvn_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSettings>
 #include <cmath>
 
@@ -67,13 +70,35 @@ bool TvnPreferenceStore::setDouble(const QString &key, double value) {
 // --- QSettings ---------------------------------------------------------------
 
 TvnSettingsPreferenceStore::TvnSettingsPreferenceStore(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {
+  const QFileInfo ini(m_settings->fileName());
+  m_largeValuesDir = ini.absoluteDir().filePath(ini.completeBaseName() + QStringLiteral(".values"));
+}
 
 TvnSettingsPreferenceStore::~TvnSettingsPreferenceStore() = default;
 
 QString TvnSettingsPreferenceStore::filePath() const { return m_settings->fileName(); }
 
+QString TvnSettingsPreferenceStore::largeValueFile(const QString &key) const {
+  // Keys are the program's own; encoded all the same, so none can name
+  // another folder.
+  return m_largeValuesDir + QLatin1Char('/') +
+         QString::fromLatin1(QUrl::toPercentEncoding(key, QByteArray(), QByteArrayLiteral("./~")));
+}
+
+std::optional<QString> TvnSettingsPreferenceStore::readLargeValue(const QString &key) const {
+  QFile file(largeValueFile(key));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return QString::fromUtf8(file.readAll());
+}
+
+bool TvnSettingsPreferenceStore::removeLargeValue(const QString &key) {
+  const QString path = largeValueFile(key);
+  return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
 std::optional<QString> TvnSettingsPreferenceStore::getString(const QString &key) const {
+  if (auto large = readLargeValue(key)) return large;
   const QVariant v = m_settings->value(key);
   if (!v.isValid()) return std::nullopt;
   if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
@@ -87,7 +112,31 @@ bool TvnSettingsPreferenceStore::write(const QString &key, const QVariant &value
   return m_settings->status() == QSettings::NoError;
 }
 
-bool TvnSettingsPreferenceStore::setString(const QString &key, const QString &value) { return write(key, value); }
+bool TvnSettingsPreferenceStore::storeString(QSettings &settings, const QString &key, const QString &value) {
+  QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+  const QByteArray bytes = value.size() * 3 >= kLargeValueBytes ? value.toUtf8() : QByteArray();
+  if (bytes.size() >= kLargeValueBytes) {
+    // The new file first: until the INI's old copy is gone, the file wins.
+    try {
+      QDir().mkpath(m_largeValuesDir);
+      tvn::files::writeFileAtomic(largeValueFile(key), bytes);
+    } catch (const tvn::files::FileError &) {
+      return false;
+    }
+    if (settings.contains(key)) {
+      settings.remove(key);
+      settings.sync();
+    }
+    return true;
+  }
+  settings.setValue(key, value);
+  settings.sync();
+  return settings.status() == QSettings::NoError && removeLargeValue(key);
+}
+
+bool TvnSettingsPreferenceStore::setString(const QString &key, const QString &value) {
+  return storeString(*m_settings, key, value);
+}
 
 std::optional<QStringList> TvnSettingsPreferenceStore::getStringList(const QString &key) const {
   const QVariant v = m_settings->value(key);
@@ -100,23 +149,22 @@ std::optional<QStringList> TvnSettingsPreferenceStore::getStringList(const QStri
 }
 
 bool TvnSettingsPreferenceStore::setStringList(const QString &key, const QStringList &value) {
-  return write(key, QVariant(value));
+  return write(key, QVariant(value)) && removeLargeValue(key);
 }
 
 bool TvnSettingsPreferenceStore::remove(const QString &key) {
   m_settings->remove(key);
   m_settings->sync();
-  return m_settings->status() == QSettings::NoError;
+  return m_settings->status() == QSettings::NoError && removeLargeValue(key);
 }
 
-bool TvnSettingsPreferenceStore::contains(const QString &key) const { return m_settings->contains(key); }
+bool TvnSettingsPreferenceStore::contains(const QString &key) const {
+  return m_settings->contains(key) || QFileInfo::exists(largeValueFile(key));
+}
 
 bool TvnSettingsPreferenceStore::setStringConcurrently(const QString &key, const QString &value) {
   QSettings settings(m_settings->fileName(), QSettings::IniFormat);
-  QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
-  settings.setValue(key, value);
-  settings.sync();
-  return settings.status() == QSettings::NoError;
+  return storeString(settings, key, value);
 }
 
 // --- memory ------------------------------------------------------------------

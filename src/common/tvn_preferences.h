@@ -42,6 +42,15 @@ class TvnPreferenceStore {
 
 // The real store: an INI file (General section) read and written with QSettings.
 // Writes are synced at once so a crash loses nothing already set.
+//
+// A text value of kLargeValueBytes or more (the copy of a big library's state
+// document) is kept in a file of its own in a folder beside the INI
+// ("Tenvaro.values/<key>" beside "Tenvaro.ini"), replaced atomically. QSettings
+// rewrites the whole INI on every sync and holds one lock per file while it
+// does, for every thread of the process: with megabytes in it, each small
+// setting written, and each one read while a worker stores the copy, would
+// wait for the megabytes. A value found in the INI itself is still read from
+// there until it is next written.
 class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
  public:
   explicit TvnSettingsPreferenceStore(const QString &iniPath);
@@ -58,10 +67,21 @@ class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
   bool setStringConcurrently(const QString &key, const QString &value) override;
 
   QString filePath() const;
+  // Where a large value of `key` is kept.
+  QString largeValueFile(const QString &key) const;
+
+  static constexpr qsizetype kLargeValueBytes = 64 * 1024;
 
  private:
   bool write(const QString &key, const QVariant &value);
+  // Stores a text through `settings` (this store's own, or one of a worker
+  // thread on the same file): a large one in its file, a small one in the INI,
+  // and whichever place it does not use is cleared.
+  bool storeString(QSettings &settings, const QString &key, const QString &value);
+  std::optional<QString> readLargeValue(const QString &key) const;
+  bool removeLargeValue(const QString &key);
   std::unique_ptr<QSettings> m_settings;
+  QString m_largeValuesDir;
 };
 
 // A store in memory, for tests and for runs that must not touch the disk.

@@ -316,14 +316,20 @@ Popup {
             width: parent.width
             height: shareSection.narrow ? code.height + 12 + shareTexts.height
                                         : Math.max(code.height, shareTexts.height)
-            TvnQrCode {
+            // The code on white with a quiet zone of 10.
+            Rectangle {
                 id: code
                 objectName: "team-edit-qr"
                 width: shareSection.codeSize
                 height: shareSection.codeSize
                 x: shareSection.narrow ? (parent.width - width) / 2 : 0
-                text: dialog.viewModel.shareUrl
-                padding: 10
+                color: "white"
+                radius: 6
+                TvnQrCode {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    text: dialog.viewModel.shareUrl
+                }
             }
             Column {
                 id: shareTexts

@@ -121,7 +121,15 @@ class IoThread {
  public:
   IoThread() : m_work(net::make_work_guard(m_io)), m_thread([this] {
     pthread_setname_np(pthread_self(), "tvn-http-io");
-    m_io.run();
+    // Connections and the listener catch what their own handlers throw; this
+    // is the last line: an escaped exception would end the whole process.
+    while (true) {
+      try {
+        m_io.run();
+        return;
+      } catch (...) {
+      }
+    }
   }) {}
   ~IoThread() {
     m_work.reset();
@@ -289,6 +297,14 @@ TvnHttpRequest requestValue(Request &request, const QHostAddress &peer) {
   return value;
 }
 
+// The one route whose body is a team package.
+bool takesPackageBody(const Request &request) {
+  if (request.method() != bhttp::verb::post) return false;
+  beast::string_view target = request.target();
+  target = target.substr(0, target.find('?'));
+  return QUrl::fromPercentEncoding(bytesOf(target)) == QLatin1String("/api/team_package_import");
+}
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class State { Idle, Header, Body, Handling, Writing, Lingering, Closed };
@@ -307,6 +323,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void start() { readNext(); }
 
+  // Every completion handler of a connection runs through here: whatever it
+  // throws (an answer Beast cannot frame, memory running out) ends this
+  // connection only, never the I/O thread and with it the process.
+  template <class Handler>
+  auto guarded(Handler handler) {
+    return [this, handler = std::move(handler)](auto &&...args) mutable {
+      try {
+        handler(std::forward<decltype(args)>(args)...);
+      } catch (...) {
+        failed();  // `handler` holds the connection until it returns
+      }
+    };
+  }
+
   // Drops the connection now; what is under way for it ends quietly.
   void close() {
     if (m_state == State::Closed) return;
@@ -319,6 +349,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_listener->remove(m_place);
   }
 
+  void failed() noexcept {
+    try {
+      close();
+    } catch (...) {
+    }
+  }
+
   // Idle between requests, or done and only waiting to close: no request is in progress.
   bool closable() const { return m_state == State::Idle || m_state == State::Lingering; }
   Clock::time_point idleSince() const { return m_idleSince; }
@@ -327,7 +364,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void answer(std::uint64_t id, Answer &&answer) {
     if (m_state != State::Handling || id != m_requestId) return;
     const auto keep = std::move(m_self);  // the write holds the connection from here
-    write(std::move(answer));
+    try {
+      write(std::move(answer));
+    } catch (...) {
+      failed();
+    }
   }
   // The reply was dropped unanswered: nothing will come, so the connection ends.
   void abandon(std::uint64_t id) {
@@ -338,7 +379,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void readNext() {
     m_parser.emplace();
     m_parser->header_limit(std::uint32_t(kMaxHeaderBytes));
-    m_parser->body_limit(kMaxJsonBodyBytes);
+    // The largest body any route takes; the header then tells which route it is.
+    m_parser->body_limit(kMaxPackageBodyBytes);
+    m_bodyTimeout = kBodyTimeout;
     m_timedOut = false;
     m_head = false;
     if (m_buffer.size() > 0) {  // a pipelined request is already here
@@ -349,22 +392,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_idleSince = Clock::now();
     arm(kIdleTimeout);
     m_socket.async_read_some(m_buffer.prepare(kReadChunk),
-                             [self = shared_from_this()](const beast::error_code &ec, std::size_t n) {
+                             guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t n) {
                                if (self->m_state == State::Closed) return;
                                self->disarm();
                                if (ec) return self->close();
                                self->m_buffer.commit(n);
                                self->readHeader();
-                             });
+                             }));
   }
 
   void readHeader() {
     m_state = State::Header;
     arm(kHeaderTimeout);
     bhttp::async_read_header(m_socket, m_buffer, *m_parser,
-                             [self = shared_from_this()](const beast::error_code &ec, std::size_t used) {
+                             guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t used) {
                                self->onHeader(ec, used);
-                             });
+                             }));
   }
 
   // `used`: the bytes the parser took, the request line first once it is whole.
@@ -379,6 +422,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "too_many_headers");
     // A transfer coding other than chunked leaves the body's end unknown.
     if (request.count(bhttp::field::transfer_encoding) > 0 && !m_parser->chunked()) return refuse(400, "bad_request");
+    if (takesPackageBody(request)) {
+      m_bodyTimeout = kPackageBodyTimeout;
+    } else {
+      if (const auto length = m_parser->content_length(); length && *length > kMaxJsonBodyBytes)
+        return refuse(413, "body_too_large");
+      m_parser->body_limit(kMaxJsonBodyBytes);
+    }
     const std::size_t hosts = request.count(bhttp::field::host);
     if (hosts > 1 || (m_version == 11 && hosts == 0)) return refuse(400, "bad_request");
     bool sendContinue = false;
@@ -396,23 +446,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_state = State::Body;
     arm(kWriteTimeout);
     net::async_write(m_socket, net::buffer(kContinue, sizeof kContinue - 1),
-                     [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+                     guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
                        if (self->m_state == State::Closed) return;
                        self->disarm();
                        if (ec) return self->close();
                        self->readBody();
-                     });
+                     }));
   }
 
   void readBody() {
     m_state = State::Body;
-    arm(kBodyTimeout);
-    bhttp::async_read(m_socket, m_buffer, *m_parser, [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+    arm(m_bodyTimeout);
+    bhttp::async_read(m_socket, m_buffer, *m_parser, guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
       if (ec) return self->failedRead(ec, false);
       self->handOver();
-    });
+    }));
   }
 
   void failedRead(const beast::error_code &ec, bool inRequestLine) {
@@ -478,7 +528,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void writeSome() {
     arm(kWriteTimeout);
-    bhttp::async_write_some(m_socket, *m_serializer, [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+    bhttp::async_write_some(m_socket, *m_serializer, guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
       if (ec) return self->close();
@@ -487,7 +537,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       self->m_response.reset();
       if (self->m_closeAfter || !self->m_keepAlive) return self->linger();
       self->readNext();
-    });
+    }));
   }
 
   // Done: no more from this side; what the client still sends is read and
@@ -506,20 +556,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (left <= Clock::duration::zero()) return close();
     arm(std::min<Clock::duration>(kLingerQuiet, left));
     static char sink[16384];  // read into and never looked at, on the I/O thread only
-    m_socket.async_read_some(net::buffer(sink), [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+    m_socket.async_read_some(net::buffer(sink), guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
       if (ec) return self->close();
       self->drain();
-    });
+    }));
   }
 
   void arm(Clock::duration timeout) {
     m_timer.expires_after(timeout);
-    m_timer.async_wait([self = shared_from_this(), generation = ++m_timerGeneration](const beast::error_code &ec) {
+    m_timer.async_wait(guarded([self = shared_from_this(), generation = ++m_timerGeneration](const beast::error_code &ec) {
       if (ec || generation != self->m_timerGeneration || self->m_state == State::Closed) return;
       self->timedOut();
-    });
+    }));
   }
   void disarm() {
     ++m_timerGeneration;
@@ -558,6 +608,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool m_closeAfter = false;
   bool m_head = false;
   bool m_timedOut = false;
+  std::chrono::seconds m_bodyTimeout = kBodyTimeout;
 };
 
 // The answer of a route, or its absence, on its way back to the connection.
@@ -607,7 +658,16 @@ Listener::Listener(net::io_context &io, const QHostAddress &address, quint16 por
 
 void Listener::accept() {
   m_acceptor.async_accept([self = shared_from_this()](const beast::error_code &ec, tcp::socket socket) {
-    self->onAccept(ec, std::move(socket));
+    try {
+      self->onAccept(ec, std::move(socket));
+    } catch (...) {
+      // The connection being taken is lost (its socket closes with it); the
+      // listener goes on taking the next ones.
+      try {
+        if (self->m_acceptor.is_open()) self->accept();
+      } catch (...) {
+      }
+    }
   });
 }
 

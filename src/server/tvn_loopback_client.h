@@ -1,10 +1,10 @@
 #pragma once
 // Requests of the host to its own server. Each one has a client of its own (a
-// network access manager made for it alone), so it goes out on a fresh
-// connection, and the client is deleted, closing that connection, as soon as
-// the answer is in or the request failed. The connection must be made within
-// 2 s and the answer's head must follow within the given time, the body is
-// then read without a limit.
+// socket of its own on the calling thread), so it goes out on a fresh
+// connection, which is closed as soon as the answer is in or the request
+// failed. The connection must be made within 2 s and the answer's head must
+// follow within the given time, the body is then read without a limit,
+// straight into one buffer of the length the answer announces.
 
 #include <QByteArray>
 #include <QUrl>

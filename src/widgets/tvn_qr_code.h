@@ -1,9 +1,11 @@
 #pragma once
-// A QR code of `text`, drawn in the item's square: error correction level M,
-// the text's UTF-8 bytes in byte mode, dark modules on a light background with
-// a light margin of `padding` around them. Without text nothing is drawn.
+// A QR code of `text` (error correction M, byte mode), drawn in `color` with
+// square modules of a whole pixel size, centred in the item. Without text, or
+// when the text does not fit a QR code, nothing is drawn: a wrong square would
+// send a phone to nowhere.
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <vector>
@@ -12,39 +14,32 @@ class TvnQrCode : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-  Q_PROPERTY(QColor foreground READ foreground WRITE setForeground NOTIFY appearanceChanged)
-  Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY appearanceChanged)
-  Q_PROPERTY(qreal padding READ padding WRITE setPadding NOTIFY appearanceChanged)
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+  // Modules per side (0 without a code).
   Q_PROPERTY(int moduleCount READ moduleCount NOTIFY textChanged)
 
  public:
   explicit TvnQrCode(QQuickItem *parent = nullptr);
+
   QString text() const { return m_text; }
   void setText(const QString &text);
-  QColor foreground() const { return m_foreground; }
-  void setForeground(const QColor &c);
-  QColor background() const { return m_background; }
-  void setBackground(const QColor &c);
-  qreal padding() const { return m_padding; }
-  void setPadding(qreal p);
-  // Modules per side; 0 without a code (no text, or too long for a QR code).
+  QColor color() const { return m_color; }
+  void setColor(const QColor &color);
   int moduleCount() const { return m_size; }
 
   void paint(QPainter *painter) override;
 
-  // The modules of the code for `text` (row by row, true = dark) and its side;
-  // empty when the text is empty or cannot be encoded.
+  // The modules of `text` row by row (true = dark), and the side length;
+  // empty when there is no code for it.
   static std::vector<bool> encode(const QString &text, int *size);
 
  signals:
   void textChanged();
-  void appearanceChanged();
+  void colorChanged();
 
  private:
   QString m_text;
-  QColor m_foreground = Qt::black;
-  QColor m_background = Qt::white;
-  qreal m_padding = 10;
+  QColor m_color = Qt::black;
   std::vector<bool> m_modules;
   int m_size = 0;
 };

@@ -12,7 +12,9 @@
 #include "tvn_serial_chain.h"
 #include "tvn_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -328,6 +330,51 @@ class CommonTest : public QObject {
     TvnSettingsPreferenceStore again(tvn::paths::preferencesFile());
     QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
     QCOMPARE(*again.getInt("tvn_count"), qint64(9));
+  }
+
+  // A value of 64 KiB or more lives in a file of its own beside the INI, so
+  // the INI that every setting rewrites stays small; the store reads it the
+  // same way, also one still kept in the INI by an older version, and moves it
+  // back into the INI once it is small again.
+  void largeValuesLiveBesideTheIni() {
+    const QString iniPath = tvn::paths::preferencesFile();
+    const QString large = QStringLiteral("{\"name\":\"Zoë\",\"x\":\"") + QString(70'000, QLatin1Char('x')) + QStringLiteral("\"}");
+    QVERIFY(TvnSettingsPreferenceStore(iniPath).remove("tvn_local_player_state"));
+    {
+      QSettings older(iniPath, QSettings::IniFormat);
+      older.setValue("tvn_local_player_state", large + "old");
+      older.sync();
+    }
+    TvnSettingsPreferenceStore store(iniPath);
+    const QString file = store.largeValueFile("tvn_local_player_state");
+    QCOMPARE(QFileInfo(file).dir().dirName(), QStringLiteral("Tenvaro.values"));
+    QCOMPARE(QFileInfo(file).dir().absolutePath(), QFileInfo(iniPath).absolutePath() + "/Tenvaro.values");
+    QCOMPARE(*store.getString("tvn_local_player_state"), large + "old");
+    auto iniText = [&] {
+      QFile raw(iniPath);
+      return raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+    };
+
+    QVERIFY(store.setString("tvn_local_player_state", large));
+    QVERIFY(store.setInt("tvn_count", 3));
+    QVERIFY(QFileInfo(file).isFile());
+    QVERIFY(iniText().size() < 1024);
+    QVERIFY(!iniText().contains("tvn_local_player_state"));
+    TvnSettingsPreferenceStore again(iniPath);
+    QCOMPARE(*again.getString("tvn_local_player_state"), large);
+    QVERIFY(again.contains("tvn_local_player_state"));
+    QCOMPARE(*again.getInt("tvn_count"), qint64(3));
+
+    QVERIFY(again.setStringConcurrently("tvn_local_player_state", QStringLiteral("{\"small\":true}")));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(*store.getString("tvn_local_player_state"), QStringLiteral("{\"small\":true}"));
+    QVERIFY(store.setStringConcurrently("tvn_local_player_state", large + "2"));
+    QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
+    QVERIFY(!iniText().contains("tvn_local_player_state"));
+    QVERIFY(store.remove("tvn_local_player_state"));
+    QVERIFY(!again.contains("tvn_local_player_state"));
+    QVERIFY(!again.getString("tvn_local_player_state"));
+    QVERIFY(!QFileInfo::exists(file));
   }
 
   void detachedTaskReportsItsException() {

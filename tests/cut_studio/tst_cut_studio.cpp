@@ -398,5 +398,10 @@ class CutStudioTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new CutStudioTest)
+QObject *makeTimelineTest();
+QObject *makeCutCommandsTest();
+QObject *makeDeleteDialogTest();
+QObject *makeCutControlsTest();
+
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest(), makeCutControlsTest())
 #include "tst_cut_studio.moc"

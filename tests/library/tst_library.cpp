@@ -30,6 +30,7 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *newTeamPackagesTest();
 
-TVN_TEST_MAIN(new LibraryTest, makeTeamDialogsTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
 #include "tst_library.moc"

@@ -323,8 +323,10 @@ QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
+QObject *makeRemoteCommandsTest();
+QObject *makeLoopbackClientTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeServerProcessTest())
+              makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest())
 
 #include "tst_server.moc"

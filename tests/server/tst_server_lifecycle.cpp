@@ -3,6 +3,7 @@
 // joining the first.
 
 #include "host_test_support.h"
+#include "raw_http.h"
 #include "server_test_support.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
@@ -159,6 +160,31 @@ class ServerLifecycleTest : public QObject {
     QVERIFY(second->error() != QNetworkReply::NoError);
     delete first;
     delete second;
+  }
+
+  // An answer the transport cannot put on the wire makes its code throw on
+  // the I/O thread (Beast refuses a header value of 64 KiB or more). That costs
+  // the connection it was for: the process lives on and the next connection,
+  // even a pipelined request behind the failed one, is answered as usual.
+  void answerThatCannotBeFramedCostsOnlyItsConnection() {
+    TvnHostHttpServer server([](TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) {
+      if (request.path == QLatin1String("/huge-header")) reply->setHeader("X-Huge", QByteArray(70000, 'h'));
+      reply->send("{\"ok\":true}");
+    });
+    server.bindShared(QHostAddress::LocalHost, 0);
+    const QByteArray huge = "GET /huge-header HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray ping = "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int round = 0; round < 2; ++round) {
+      const RawExchange failed = rawExchangeServing(server.boundPort(), {{huge + ping}}, std::chrono::seconds(10));
+      QVERIFY(failed.connected);
+      QVERIFY(failed.closed);
+      QVERIFY2(failed.responses().isEmpty(), failed.received.left(200).constData());
+      const RawExchange next = rawExchangeServing(server.boundPort(), {{ping}}, std::chrono::seconds(10),
+                                                  [](const QByteArray &bytes) { return !parseResponses(bytes).isEmpty(); });
+      QCOMPARE(next.responses().value(0).status, 200);
+      QCOMPARE(next.responses().value(0).body, QByteArray("{\"ok\":true}"));
+    }
+    QTRY_COMPARE(server.openConnections(), 0);
   }
 
   void pageEndClosesTheServer() {

@@ -299,31 +299,9 @@ class WidgetsTest : public QObject {
     QCOMPARE(clock->property("text").toString(), QStringLiteral("12:34"));
   }
 
-  // Without text the QR item draws nothing at all, not even its light square;
-  // with text it draws a code of the text's modules, light margin included.
-  void qrCodeDrawsOnlyWithText() {
-    tvn::test::QmlWindow window(200, 200);
-    QVERIFY(window.load(R"(Rectangle { color: "#ff0000"
-        TvnQrCode { objectName: "qr"; x: 20; y: 20; width: 160; height: 160 } })"));
-    window.view().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
-    auto *qr = window.find<QQuickItem>("qr");
-    QCOMPARE(qr->property("moduleCount").toInt(), 0);
-    QImage shot = window.view().grabWindow();
-    QCOMPARE(shot.pixelColor(100, 100), QColor("#ff0000"));
-    QCOMPARE(shot.pixelColor(25, 25), QColor("#ff0000"));
-
-    qr->setProperty("text", QStringLiteral("http://127.0.0.1:8000/coach/?teamId=abc"));
-    QCOMPARE(qr->property("moduleCount").toInt(), 29);  // version 3 at level M in byte mode
-    QTRY_VERIFY(window.view().grabWindow().pixelColor(25, 25) == QColor(Qt::white));
-    shot = window.view().grabWindow();
-    int dark = 0;
-    for (int y = 30; y < 170; ++y)
-      for (int x = 30; x < 170; ++x) dark += shot.pixelColor(x, y) == QColor(Qt::black);
-    QVERIFY(dark > 140 * 140 / 4);
-  }
 };
 
 QObject *makeDialogsTest();
-TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest())
+QObject *makeQrCodeTest();
+TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest(), makeQrCodeTest())
 #include "tst_widgets.moc"

@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// The tool rail's controls when the rail is small: one capture tile for cut
+// start and end, and a "1" tile (no undo, no delete).
+Item {
+    id: root
+    property bool capturing: false
+    property bool captureEnabled: false
+    property var eightCountAnchors: []
+    property bool canMarkEightCount: false
+    signal captureAction()
+    signal markEightCountOne()
+
+    readonly property color violet: "#B98CFF"
+    readonly property color captureColor: capturing ? "#DD5648" : "#2DBF6C"
+    readonly property int anchorCount: eightCountAnchors ? eightCountAnchors.length : 0
+    readonly property string estimate: TvnCutControls.estimatedEightText(eightCountAnchors || [])
+    property bool eightCountExpanded: true
+    property int _previousCount: 0
+    Component.onCompleted: {
+        eightCountExpanded = anchorCount < 2
+        _previousCount = anchorCount
+    }
+    onAnchorCountChanged: {
+        if (anchorCount === 0 && _previousCount > 0)
+            eightCountExpanded = true
+        _previousCount = anchorCount
+    }
+
+    implicitWidth: 140
+    implicitHeight: 68 + 12 + eightPart.implicitHeight
+
+    // The capture tile, centred in the height above the eight-count part.
+    Item {
+        anchors.top: parent.top
+        anchors.bottom: eightPart.top
+        anchors.bottomMargin: 12
+        width: parent.width
+        AbstractButton {
+            id: captureTile
+            objectName: "cut-capture-side-action"
+            anchors.centerIn: parent
+            width: parent.width
+            height: 68
+            enabled: root.captureEnabled
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.text: root.capturing ? "Endpunkt setzen" : "Startpunkt setzen"
+            ToolTip.delay: 500
+            Accessible.name: root.capturing ? "Cut-Endpunkt setzen" : "Cut-Startpunkt setzen"
+            onClicked: root.captureAction()
+            background: Item {
+                Rectangle {
+                    visible: root.captureEnabled
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    radius: 18
+                    color: "transparent"
+                    border.width: 4
+                    border.color: TvnColors.withAlpha(root.captureColor, 0.14)
+                }
+                Rectangle {
+                    objectName: "cut-capture-side-fill"
+                    anchors.fill: parent
+                    radius: 14
+                    border.width: 1
+                    color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
+                                               : Qt.rgba(1, 1, 1, 0.04)
+                    border.color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, 0.72) : TvnColors.hairline
+                    Behavior on color { ColorAnimation { duration: 180 } }
+                    Behavior on border.color { ColorAnimation { duration: 180 } }
+                }
+            }
+            contentItem: RowLayout {
+                spacing: 8
+                CutStudioIcon {
+                    Layout.leftMargin: 10
+                    name: root.capturing ? "flag-filled" : "flag"
+                    size: 20
+                    color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 8
+                    spacing: 1
+                    Text {
+                        objectName: "cut-capture-side-title"
+                        Layout.fillWidth: true
+                        text: root.capturing ? "CUT ENDE" : "CUT START"
+                        textFormat: Text.PlainText
+                        color: root.captureEnabled ? "white" : TvnColors.mutedGrey
+                        font.pixelSize: 13
+                        font.weight: Font.Black
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
+                    }
+                    Text {
+                        objectName: "cut-capture-side-line"
+                        Layout.fillWidth: true
+                        text: root.capturing ? "ENDPUNKT SETZEN" : "STARTPUNKT SETZEN"
+                        textFormat: Text.PlainText
+                        color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                        font.pixelSize: 9
+                        font.weight: Font.Bold
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 6
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: eightPart
+        anchors.bottom: parent.bottom
+        width: parent.width
+        spacing: 6
+
+        AbstractButton {
+            id: summary
+            objectName: "eight-count-side-expand"
+            visible: !root.eightCountExpanded && root.anchorCount >= 2
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.text: "8er-Raster bearbeiten"
+            ToolTip.delay: 500
+            onClicked: root.eightCountExpanded = true
+            background: Rectangle {
+                radius: 14
+                color: Qt.rgba(0.725, 0.55, 1, summary.down ? 0.18 : 0.10)
+                border.color: Qt.rgba(0.725, 0.55, 1, 0.38)
+            }
+            contentItem: ColumnLayout {
+                spacing: 1
+                RowLayout {
+                    Layout.leftMargin: 10
+                    spacing: 6
+                    CutStudioIcon { name: "grid"; size: 16; color: root.violet }
+                    Text {
+                        text: "8ER-RASTER"
+                        textFormat: Text.PlainText
+                        color: TvnColors.text
+                        font.pixelSize: 11
+                        font.weight: Font.Black
+                    }
+                }
+                Text {
+                    objectName: "eight-count-compact-summary"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 6
+                    text: root.estimate.length > 0 ? root.anchorCount + "× 1 · " + root.estimate + " s"
+                                                   : root.anchorCount + " Einsen · ÄNDERN"
+                    textFormat: Text.PlainText
+                    color: root.violet
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                }
+                Text {
+                    Layout.leftMargin: 10
+                    text: "ANTIPPEN ZUM ÄNDERN"
+                    textFormat: Text.PlainText
+                    color: TvnColors.mutedGrey
+                    font.pixelSize: 8
+                    font.weight: Font.Bold
+                }
+            }
+        }
+
+        EightCountMarkTile {
+            id: markTile
+            objectName: "eight-count-side-mark"
+            visible: !summary.visible
+            Layout.fillWidth: true
+            Layout.preferredHeight: 70
+            enabled: root.canMarkEightCount
+            ToolTip.visible: hovered
+            ToolTip.text: root.anchorCount === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+            ToolTip.delay: 500
+            Accessible.name: ToolTip.text
+            onMark: root.markEightCountOne()
+            background: Rectangle {
+                radius: 14
+                border.width: 1.4
+                color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : Qt.rgba(1, 1, 1, 0.04)
+                border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
+            }
+            contentItem: RowLayout {
+                spacing: 8
+                Text {
+                    Layout.leftMargin: 12
+                    text: "1"
+                    textFormat: Text.PlainText
+                    color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
+                    font.pixelSize: 32
+                    font.weight: Font.Black
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 8
+                    spacing: 1
+                    Text {
+                        Layout.fillWidth: true
+                        text: root.anchorCount === 0 ? "8ER SETZEN" : "NÄCHSTE 1"
+                        textFormat: Text.PlainText
+                        color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
+                        font.pixelSize: 12
+                        font.weight: Font.Black
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        visible: root.anchorCount > 0
+                        Layout.fillWidth: true
+                        text: root.anchorCount + " gespeichert"
+                        textFormat: Text.PlainText
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: 10
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        AbstractButton {
+            id: done
+            objectName: "eight-count-side-done"
+            visible: !summary.visible && root.anchorCount >= 2
+            Layout.fillWidth: true
+            Layout.preferredHeight: 36
+            onClicked: root.eightCountExpanded = false
+            background: Rectangle {
+                radius: 10
+                color: done.down ? Qt.rgba(0.725, 0.55, 1, 0.16) : "transparent"
+            }
+            contentItem: Text {
+                text: "Fertig"
+                textFormat: Text.PlainText
+                color: root.violet
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

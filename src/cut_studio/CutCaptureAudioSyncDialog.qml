@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// Sets the analyzer delay. Every choice takes effect at once through the
+// relay (the tool rail's launcher); "Fertig" only closes.
+Popup {
+    id: dialog
+    objectName: "audio-sync-dialog"
+    property int initialDelayMs: 0
+    property QtObject relay: null
+    signal done(var result)
+
+    property int currentMs: TvnCutControls.clampAnalyzerDelayMs(initialDelayMs)
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: Math.min(460 + 48, (parent ? parent.width : 508) - 32)
+    padding: 0
+    onClosed: done(null)
+
+    // The one update step of presets and stepper.
+    function update(ms) {
+        const value = TvnCutControls.clampAnalyzerDelayMs(ms)
+        currentMs = value
+        if (relay)
+            relay.report(value)
+    }
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    background: TvnCard { strong: true }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 22
+            spacing: 10
+            CutStudioIcon { name: "sync"; size: 22; color: TvnColors.accentGreen }
+            Text {
+                Layout.fillWidth: true
+                text: "Audio-Synchronisierung"
+                textFormat: Text.PlainText
+                color: TvnColors.text
+                font.pixelSize: 19
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 14
+            text: "Kommt der Ton später als die Zeitleiste, den Wert erhöhen. Für Lautsprecher oder Kabel normalerweise 0 ms verwenden."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.mutedGrey
+            font.pixelSize: 14
+        }
+        Flow {
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            spacing: 8
+            Repeater {
+                model: [0, 150, 250, 380]
+                delegate: AbstractButton {
+                    id: chip
+                    required property int modelData
+                    readonly property bool selected: modelData === dialog.currentMs
+                    objectName: "audio-sync-preset-" + modelData
+                    checkable: false
+                    Accessible.checked: selected
+                    implicitHeight: 34
+                    implicitWidth: chipText.implicitWidth + 28
+                    onClicked: dialog.update(modelData)
+                    background: Rectangle {
+                        radius: 10
+                        color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : Qt.rgba(1, 1, 1, 0.05)
+                        border.width: 1
+                        border.color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnColors.hairline
+                    }
+                    contentItem: Text {
+                        id: chipText
+                        text: chip.modelData === 0 ? "0 ms · Direkt" : chip.modelData + " ms"
+                        textFormat: Text.PlainText
+                        color: chip.selected ? TvnColors.accentGreen : TvnColors.text
+                        font.pixelSize: 13
+                        font.weight: Font.Bold
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+        }
+        DelayStepper {
+            objectName: "audio-sync-stepper"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            valueMs: dialog.currentMs
+            onValueChosen: (ms) => dialog.update(ms)
+        }
+        AbstractButton {
+            id: doneButton
+            objectName: "audio-sync-done"
+            Layout.alignment: Qt.AlignRight
+            Layout.rightMargin: 24
+            Layout.topMargin: 18
+            Layout.bottomMargin: 22
+            implicitHeight: 42
+            implicitWidth: doneRow.implicitWidth + 36
+            onClicked: dialog.close()
+            background: Rectangle {
+                radius: height / 2
+                color: doneButton.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen
+            }
+            contentItem: Item {
+                Row {
+                    id: doneRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    CutStudioIcon { anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 18; color: "black" }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Fertig"
+                        textFormat: Text.PlainText
+                        color: "black"
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+    }
+
+    // Stands in for the host's delay stepper until it is shared: steps of
+    // 50 and 10 ms and the value.
+    component DelayStepper: Flow {
+        id: stepper
+        property int valueMs: 0
+        signal valueChosen(int ms)
+        spacing: 8
+        Repeater {
+            model: [-50, -10]
+            delegate: StepButton { valueMs: stepper.valueMs; onChosen: (ms) => stepper.valueChosen(ms) }
+        }
+        Text {
+            width: 120
+            height: 36
+            text: stepper.valueMs + " ms"
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: TvnColors.accentGreen
+            font.family: "DejaVu Sans Mono"
+            font.pixelSize: 16
+            font.weight: Font.Black
+        }
+        Repeater {
+            model: [10, 50]
+            delegate: StepButton { valueMs: stepper.valueMs; onChosen: (ms) => stepper.valueChosen(ms) }
+        }
+    }
+
+    component StepButton: AbstractButton {
+        id: step
+        required property int modelData
+        property int valueMs: 0
+        signal chosen(int ms)
+        implicitWidth: 48
+        implicitHeight: 36
+        enabled: modelData < 0 ? valueMs > 0 : valueMs < 2000
+        onClicked: chosen(valueMs + modelData)
+        background: Rectangle {
+            radius: 10
+            color: Qt.rgba(1, 1, 1, step.down ? 0.12 : 0.06)
+            border.color: TvnColors.hairline
+            opacity: step.enabled ? 1 : 0.45
+        }
+        contentItem: Text {
+            text: (step.modelData > 0 ? "+" : "−") + Math.abs(step.modelData)
+            textFormat: Text.PlainText
+            color: TvnColors.text
+            font.pixelSize: 13
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            opacity: step.enabled ? 1 : 0.45
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The capture block of the tool rail: one tile for the start point, then the
+// end point, with a status line under it. `enabled` (the item's own) decides
+// whether the tile takes taps.
+Item {
+    id: root
+    property bool capturing: false
+    // Seconds; below 0: no start known.
+    property real captureStart: -1
+    signal pressed()
+
+    readonly property bool en: TvnLocaleController.english
+    readonly property color captureColor: capturing ? "#FF9B89" : "#2DBF6C"
+    readonly property bool hasStart: capturing && captureStart >= 0
+
+    implicitWidth: 200
+    implicitHeight: column.implicitHeight + 12
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: TvnColors.hairline
+    }
+
+    Column {
+        id: column
+        y: 12
+        width: parent.width
+        spacing: 0
+
+        Text {
+            width: parent.width
+            text: root.en ? "MARK CUT" : "CUT MARKIEREN"
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            color: TvnColors.mutedGrey
+            font.pixelSize: 10
+            font.weight: Font.Bold
+            font.letterSpacing: 1
+        }
+        Item { width: 1; height: 8 }
+        AbstractButton {
+            id: tile
+            objectName: "cut-capture-side-action"
+            width: parent.width
+            height: 68
+            onClicked: root.pressed()
+            background: TvnGlassPlaySurface {
+                ready: root.enabled
+                radius: 18
+                opacity: tile.down ? 0.8 : 1
+            }
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    readonly property color ink: root.enabled ? "white" : TvnColors.mutedGrey
+                    CutStudioIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: root.capturing ? "flag-filled" : "flag"
+                        size: 25
+                        color: parent.ink
+                    }
+                    Text {
+                        objectName: "cut-capture-side-title"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.capturing ? (root.en ? "END POINT" : "ENDPUNKT") : (root.en ? "START POINT" : "STARTPUNKT")
+                        textFormat: Text.PlainText
+                        color: parent.ink
+                        font.pixelSize: 13
+                        font.weight: Font.Black
+                    }
+                }
+            }
+        }
+        Item { width: 1; height: 9 }
+        Row {
+            width: parent.width
+            spacing: 6
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 8
+                height: 8
+                radius: 4
+                color: root.captureColor
+            }
+            Text {
+                objectName: "cut-capture-side-status"
+                width: parent.width - 14
+                text: root.hasStart
+                      ? (root.en ? "Start " + TvnCutControls.formatCaptureTime(root.captureStart) + " set"
+                                 : "Start " + TvnCutControls.formatCaptureTime(root.captureStart) + " gesetzt")
+                      : (root.en ? "Ready to mark" : "Bereit zum Markieren")
+                textFormat: Text.PlainText
+                color: root.captureColor
+                font.pixelSize: 10
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

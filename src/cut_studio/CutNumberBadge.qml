@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The number of a cut on a tag: odd numbers blue, even numbers green.
+AbstractButton {
+    id: control
+    property int number: 1
+    objectName: "cut-number-" + number
+    readonly property color tint: number % 2 === 1 ? "#2196D3" : "#2DBF6C"
+
+    hoverEnabled: true
+    leftPadding: 7
+    rightPadding: 7
+    topPadding: 0
+    bottomPadding: 0
+    implicitWidth: Math.max(28, digits.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: 28
+    focusPolicy: Qt.NoFocus
+    ToolTip.visible: hovered
+    ToolTip.text: "In der Zeitleiste anzeigen"
+    ToolTip.delay: 500
+
+    background: Rectangle {
+        radius: 9
+        color: TvnColors.withAlpha(control.tint, 0.16)
+        border.width: 1
+        border.color: TvnColors.withAlpha(control.tint, 0.72)
+    }
+    contentItem: Text {
+        id: digits
+        text: String(control.number)
+        textFormat: Text.PlainText
+        color: control.tint
+        font.family: "DejaVu Sans Mono"
+        font.pixelSize: 12
+        font.weight: Font.Black
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

@@ -1,0 +1,523 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The scrolling waveform timeline of the cut studio: the playhead stands in
+// the middle, the track moves beneath it. One input area takes taps (preview
+// on press, seek on release) and horizontal scrubs; a cancelled gesture never
+// seeks. While playing, a frame animation moves only the drawing and the time
+// texts. All texts are German only.
+Rectangle {
+    id: root
+    objectName: "cut-studio-timeline"
+
+    // --- inputs (seconds) ---
+    property real position: 0
+    property real duration: 0
+    property bool isPlaying: false
+    property bool cutCaptureActive: false
+    property var segments: []
+    property string trackPath: ""
+    property int analyzerDelayMs: 0
+    property var eightCountAnchors: []
+    property bool compact: false
+    property bool embedded: false
+    // The owner's callbacks; a control whose callback is not given is hidden
+    // or disabled.
+    property bool showPlay: false
+    property bool showReset: false
+    property bool showBackButton: true
+    property int mainVolume: -1          // below 0: no volume bar
+    property bool volumeEditable: false
+    signal seekRequested(real position)
+    signal togglePlayRequested()
+    signal volumeChangeRequested(int value)
+    signal resetRequested()
+    signal toggleCutStudioRequested()
+    signal eightCountAnchorsEdited(var anchors)
+
+    readonly property alias model: timeline
+
+    CutStudioTimelineModel {
+        id: timeline
+        position: root.position
+        duration: root.duration
+        isPlaying: root.isPlaying
+        segments: root.segments
+        trackPath: root.trackPath
+        analyzerDelayMs: root.analyzerDelayMs
+        eightCountAnchors: root.eightCountAnchors
+        compact: root.compact
+        onSeekRequested: (position) => root.seekRequested(position)
+        onEightCountAnchorsEdited: (anchors) => root.eightCountAnchorsEdited(anchors)
+    }
+
+    FrameAnimation {
+        running: timeline.isPlaying && root.visible
+        onTriggered: timeline.frameTick()
+    }
+
+    readonly property color purple: "#B98CFF"
+    readonly property color amber: "#FFB547"
+    readonly property int pad: compact ? 8 : 12
+
+    radius: compact ? 12 : 16
+    color: "#0E1219"
+    border.width: cutCaptureActive ? 2 : 1
+    border.color: cutCaptureActive ? "#E6604D" : TvnColors.withAlpha(TvnColors.accentGreen, 0.22)
+    Behavior on border.color { ColorAnimation { duration: 180 } }
+
+    // The reddish shadow of a running capture.
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        anchors.margins: -6
+        radius: parent.radius + 6
+        color: "transparent"
+        border.width: 6
+        border.color: Qt.rgba(0.9, 0.38, 0.3, 0.22)
+        opacity: root.cutCaptureActive ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+    }
+
+    Accessible.role: Accessible.Slider
+    Accessible.name: "Cut-Studio-Zeitleiste"
+    // Qt 6.4 has no accessible value for QML items: the shown time goes here.
+    Accessible.description: timeline.positionText
+
+    Column {
+        id: rows
+        anchors.fill: parent
+        anchors.margins: root.pad
+        spacing: root.compact ? 4 : 8
+
+        // 1. Header.
+        Item {
+            id: header
+            width: parent.width
+            height: root.compact ? 24 : 30
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: root.compact ? 6 : 10
+                TvnIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "wave"
+                    size: root.compact ? 14 : 18
+                    color: TvnColors.accentGreen
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "ZEITLEISTE"
+                    textFormat: Text.PlainText
+                    color: TvnColors.textSecondary
+                    font.pixelSize: root.compact ? 10 : 12
+                    font.weight: Font.Black
+                    font.letterSpacing: 1.4
+                }
+                // Zoom pill.
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: root.compact ? 22 : 26
+                    width: zoomRow.implicitWidth + 6
+                    radius: height / 2
+                    color: Qt.rgba(1, 1, 1, 0.05)
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.10)
+                    Row {
+                        id: zoomRow
+                        anchors.centerIn: parent
+                        spacing: 2
+                        CutStudioControlButton {
+                            objectName: "cut-studio-zoom-out"
+                            iconName: "minus"
+                            framed: false
+                            round: root.compact ? 20 : 24
+                            tip: "Aus der Zeitleiste herauszoomen"
+                            enabled: timeline.canZoomOut
+                            onClicked: timeline.zoomOut()
+                        }
+                        Text {
+                            objectName: "cut-studio-zoom-window"
+                            visible: !root.compact
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: timeline.windowText
+                            textFormat: Text.PlainText
+                            color: TvnColors.text
+                            font.pixelSize: 11
+                            font.weight: Font.Bold
+                        }
+                        CutStudioControlButton {
+                            objectName: "cut-studio-zoom-in"
+                            iconName: "plus"
+                            framed: false
+                            round: root.compact ? 20 : 24
+                            tip: "In die Zeitleiste hineinzoomen"
+                            enabled: timeline.canZoomIn
+                            onClicked: timeline.zoomIn()
+                        }
+                    }
+                }
+                Row {
+                    visible: timeline.waveformLoading
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 5
+                    TvnIcon {
+                        id: spinner
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "spinner"
+                        size: 12
+                        color: TvnColors.accentGreen
+                        RotationAnimator on rotation {
+                            from: 0; to: 360; duration: 900
+                            loops: Animation.Infinite
+                            running: timeline.waveformLoading && root.visible
+                        }
+                    }
+                    Text {
+                        objectName: "cut-studio-waveform-loading"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.compact ? "ANALYSE" : "WAVEFORM WIRD ANALYSIERT"
+                        textFormat: Text.PlainText
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: root.compact ? 9 : 10
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.8
+                    }
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: root.compact ? 6 : 10
+                Text {
+                    objectName: "cut-studio-current-position"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: timeline.positionText
+                    textFormat: Text.PlainText
+                    color: timeline.dragging ? TvnColors.accentGreen : "white"
+                    font.pixelSize: root.compact ? 14 : 18
+                    font.weight: Font.Black
+                    font.family: "DejaVu Sans Mono"
+                }
+                CutStudioControlButton {
+                    objectName: "cut-studio-return-main-player"
+                    visible: root.showBackButton
+                    narrow: root.compact
+                    iconName: "arrowBack"
+                    label: root.compact ? "Fertig" : "Main Player"
+                    onClicked: root.toggleCutStudioRequested()
+                }
+            }
+        }
+
+        // 2. The drawing area with its one input area.
+        Item {
+            id: scrubber
+            objectName: "cut-studio-timeline-scrubber"
+            width: parent.width
+            height: Math.max(0, rows.height - header.height - footer.height - 2 * rows.spacing)
+
+            CutStudioTimelinePainter {
+                objectName: "cut-studio-timeline-painter"
+                anchors.fill: parent
+                model: timeline
+            }
+
+            MouseArea {
+                id: input
+                anchors.fill: parent
+                enabled: timeline.enabled
+                preventStealing: scrubbing
+                property real pressX: 0
+                property real pressY: 0
+                property bool scrubbing: false
+
+                onPressed: (mouse) => {
+                    pressX = mouse.x
+                    pressY = mouse.y
+                    scrubbing = false
+                    timeline.previewTap(mouse.x, width)
+                }
+                onPositionChanged: (mouse) => {
+                    if (!scrubbing) {
+                        const dx = Math.abs(mouse.x - pressX)
+                        if (dx < Qt.styleHints.startDragDistance || dx < Math.abs(mouse.y - pressY)) return
+                        scrubbing = true
+                        timeline.beginDrag(pressX)
+                    }
+                    timeline.updateDrag(mouse.x, width)
+                }
+                onReleased: {
+                    scrubbing = false
+                    timeline.commitPreview()
+                }
+                onCanceled: {
+                    scrubbing = false
+                    timeline.cancelGesture()
+                }
+            }
+        }
+
+        // 3. Footer.
+        Item {
+            id: footer
+            width: parent.width
+            height: root.compact ? 36 : 46
+
+            Text {
+                id: startLabel
+                visible: !root.compact
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: "0:00"
+                textFormat: Text.PlainText
+                color: TvnColors.mutedGrey
+                font.pixelSize: 11
+                font.weight: Font.Bold
+            }
+            Text {
+                id: remaining
+                objectName: "cut-studio-remaining"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: timeline.remainingText
+                textFormat: Text.PlainText
+                color: TvnColors.mutedGrey
+                font.pixelSize: root.compact ? 10 : 11
+                font.weight: Font.Bold
+            }
+            Text {
+                objectName: "cut-studio-release-hint"
+                visible: timeline.dragging
+                anchors.centerIn: parent
+                text: "Loslassen zum Springen"
+                textFormat: Text.PlainText
+                color: TvnColors.accentGreen
+                font.pixelSize: root.compact ? 11 : 13
+                font.weight: Font.Black
+            }
+
+            Item {
+                id: controlArea
+                visible: !timeline.dragging
+                anchors.left: startLabel.visible ? startLabel.right : parent.left
+                anchors.right: remaining.left
+                anchors.leftMargin: startLabel.visible ? 10 : 0
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                height: parent.height
+                clip: true
+
+                readonly property bool narrow: root.compact || width < 720
+                readonly property real volumeWidth: narrow ? (width >= 500 ? 150 : (width >= 380 ? 76 : 64))
+                                                           : Math.max(190, Math.min(280, width * 0.24))
+
+                Row {
+                    id: leftControls
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+
+                    // Eight-count control.
+                    Rectangle {
+                        id: eightCount
+                        objectName: "cut-studio-eight-count-control"
+                        readonly property int n: timeline.anchorCount
+                        readonly property string est: timeline.estimatedEightText
+                        readonly property color accent: n >= 1 ? root.purple : TvnColors.mutedGrey
+                        readonly property string labelText: {
+                            if (root.embedded) {
+                                if (n === 0) return controlArea.narrow ? "" : "8ER"
+                                return est.length === 0 ? n + "× · NOCH 1" : n + "× · " + est + " s"
+                            }
+                            if (n === 0) return ""
+                            return est.length === 0 ? n + "× 1" : n + "× 1 · " + est + " s"
+                        }
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: controlArea.narrow ? 28 : 32
+                        width: Math.max(height, eightRow.implicitWidth + 8)
+                        radius: height / 2
+                        color: Qt.rgba(accent.r, accent.g, accent.b, n >= 1 ? 0.12 : 0.05)
+                        border.width: 1
+                        border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.32)
+                        Row {
+                            id: eightRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            CutStudioControlButton {
+                                objectName: "cut-studio-eight-count-mark"
+                                visible: root.embedded
+                                framed: false
+                                narrow: controlArea.narrow
+                                label: "1"
+                                accent: root.purple
+                                tip: eightCount.n === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+                                enabled: timeline.enabled
+                                onClicked: timeline.markEightCountOne()
+                            }
+                            Text {
+                                objectName: "cut-studio-eight-count-label"
+                                visible: text.length > 0
+                                anchors.verticalCenter: parent.verticalCenter
+                                leftPadding: root.embedded ? 0 : 6
+                                text: eightCount.labelText
+                                textFormat: Text.PlainText
+                                color: eightCount.accent
+                                font.pixelSize: controlArea.narrow ? 10 : 11
+                                font.weight: Font.Black
+                            }
+                            Rectangle {
+                                visible: eightCount.n >= 1
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 1
+                                height: eightCount.height - 12
+                                color: Qt.rgba(1, 1, 1, 0.16)
+                            }
+                            CutStudioControlButton {
+                                objectName: "cut-studio-eight-count-undo"
+                                visible: eightCount.n >= 1
+                                framed: false
+                                round: controlArea.narrow ? 22 : 26
+                                iconName: "undo"
+                                accent: root.purple
+                                tip: "Letzte 1 zurücknehmen"
+                                onClicked: timeline.undoEightCountOne()
+                            }
+                            CutStudioControlButton {
+                                objectName: "cut-studio-eight-count-clear"
+                                visible: eightCount.n >= 1
+                                framed: false
+                                round: controlArea.narrow ? 22 : 26
+                                iconName: "close"
+                                accent: root.purple
+                                tip: "Alle 8er entfernen"
+                                onClicked: timeline.clearEightCounts()
+                            }
+                        }
+                    }
+
+                    // Cue control.
+                    CutStudioControlButton {
+                        objectName: "cut-studio-cue-set"
+                        visible: !timeline.hasCue
+                        anchors.verticalCenter: parent.verticalCenter
+                        narrow: controlArea.narrow
+                        iconName: controlArea.narrow ? "" : "location"
+                        label: controlArea.narrow ? "CUE" : "CUE setzen"
+                        accent: root.amber
+                        enabled: timeline.enabled
+                        onClicked: timeline.setOrJumpCue()
+                    }
+                    Rectangle {
+                        objectName: "cut-studio-cue-active"
+                        visible: timeline.hasCue
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: controlArea.narrow ? 28 : 32
+                        width: cueRow.implicitWidth + 8
+                        radius: height / 2
+                        color: Qt.rgba(1, 0.71, 0.28, 0.12)
+                        border.width: 1
+                        border.color: Qt.rgba(1, 0.71, 0.28, 0.40)
+                        Row {
+                            id: cueRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            CutStudioControlButton {
+                                objectName: "cut-studio-cue-jump"
+                                framed: false
+                                narrow: controlArea.narrow
+                                label: "CUE " + timeline.cueText
+                                accent: root.amber
+                                tip: "Zum Cue springen"
+                                onClicked: timeline.setOrJumpCue()
+                            }
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 1
+                                height: 16
+                                color: Qt.rgba(1, 1, 1, 0.16)
+                            }
+                            CutStudioControlButton {
+                                objectName: "cut-studio-cue-clear"
+                                framed: false
+                                round: controlArea.narrow ? 22 : 26
+                                iconName: "close"
+                                accent: root.amber
+                                tip: "Cue entfernen"
+                                onClicked: timeline.clearCue()
+                            }
+                        }
+                    }
+                }
+
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+
+                    VolumeBar {
+                        objectName: "cut-studio-volume"
+                        visible: root.mainVolume >= 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: controlArea.volumeWidth
+                        label: "Lautstärke"
+                        compact: controlArea.narrow
+                        value: Math.max(0, root.mainVolume)
+                        editable: root.volumeEditable
+                        onValueEdited: (value) => root.volumeChangeRequested(value)
+                    }
+                    CutStudioControlButton {
+                        objectName: "cut-studio-reset"
+                        visible: root.showReset
+                        anchors.verticalCenter: parent.verticalCenter
+                        round: controlArea.narrow ? 28 : 34
+                        iconName: "rewind"
+                        tip: "Zum Anfang"
+                        enabled: timeline.enabled
+                        onClicked: root.resetRequested()
+                    }
+                    AbstractButton {
+                        id: playButton
+                        objectName: "cut-studio-play-pause"
+                        visible: root.showPlay
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: controlArea.narrow ? 88 : 126
+                        height: controlArea.narrow ? 36 : 46
+                        enabled: timeline.enabled
+                        hoverEnabled: true
+                        focusPolicy: Qt.NoFocus
+                        padding: 0
+                        ToolTip.visible: hovered
+                        ToolTip.text: root.isPlaying ? "Pause" : "Abspielen"
+                        ToolTip.delay: 500
+                        onClicked: root.togglePlayRequested()
+                        background: TvnGlassPlaySurface {
+                            ready: playButton.enabled
+                            radius: playButton.height / 2
+                            Row {
+                                spacing: 6
+                                readonly property color tint: playButton.enabled ? "white" : "#9CA8BA"
+                                TvnIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: root.isPlaying ? "pause" : "play"
+                                    size: controlArea.narrow ? 16 : 20
+                                    color: parent.tint
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: root.isPlaying ? "PAUSE" : "PLAY"
+                                    textFormat: Text.PlainText
+                                    color: parent.tint
+                                    font.pixelSize: controlArea.narrow ? 11 : 13
+                                    font.weight: Font.Black
+                                    font.letterSpacing: 1
+                                }
+                            }
+                        }
+                        contentItem: Item {}
+                    }
+                }
+            }
+        }
+    }
+}

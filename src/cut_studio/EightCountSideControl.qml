@@ -1,0 +1,245 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// The eight-count block of the tool rail: the "1" tile, undo, clear and, for
+// a finished grid, a collapsed summary.
+Item {
+    id: root
+    // Anchors in seconds.
+    property var eightCountAnchors: []
+    property bool canMarkEightCount: false
+    signal markEightCountOne()
+    signal undoEightCountOne()
+    signal clearEightCounts()
+
+    readonly property color violet: "#B98CFF"
+    readonly property int anchorCount: eightCountAnchors ? eightCountAnchors.length : 0
+    readonly property string estimate: TvnCutControls.estimatedEightText(eightCountAnchors || [])
+    property bool expanded: true
+    property int _previousCount: 0
+    Component.onCompleted: {
+        expanded = anchorCount < 2
+        _previousCount = anchorCount
+    }
+    onAnchorCountChanged: {
+        // A cleared grid opens the control again.
+        if (anchorCount === 0 && _previousCount > 0)
+            expanded = true
+        _previousCount = anchorCount
+    }
+
+    implicitWidth: 200
+    implicitHeight: column.implicitHeight + 17
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: TvnColors.hairline
+    }
+
+    ColumnLayout {
+        id: column
+        y: 17
+        width: parent.width
+        spacing: 0
+
+        // Collapsed summary of a finished grid.
+        AbstractButton {
+            id: summary
+            objectName: "eight-count-side-expand"
+            visible: !root.expanded && root.anchorCount >= 2
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            hoverEnabled: true
+            Accessible.name: "Gespeichertes 8er-Raster bearbeiten"
+            onClicked: root.expanded = true
+            background: Rectangle {
+                radius: 14
+                color: Qt.rgba(1, 1, 1, summary.down ? 0.08 : 0.04)
+                border.color: TvnColors.hairline
+            }
+            contentItem: RowLayout {
+                spacing: 10
+                CutStudioIcon { Layout.leftMargin: 12; name: "grid"; size: 20; color: root.violet }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 1
+                    Text {
+                        text: "8ER-RASTER"
+                        textFormat: Text.PlainText
+                        color: TvnColors.text
+                        font.pixelSize: 11
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.8
+                    }
+                    Text {
+                        objectName: "eight-count-side-summary"
+                        Layout.fillWidth: true
+                        text: root.estimate.length > 0
+                              ? root.anchorCount + " Einsen · " + root.estimate + " s"
+                              : root.anchorCount + " Einsen gespeichert"
+                        textFormat: Text.PlainText
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                    }
+                }
+                CutStudioIcon { Layout.rightMargin: 12; name: "edit"; size: 18; color: TvnColors.mutedGrey }
+            }
+        }
+
+        // The full control.
+        ColumnLayout {
+            visible: !summary.visible
+            Layout.fillWidth: true
+            spacing: 0
+            Text {
+                Layout.fillWidth: true
+                text: "8ER EINTEILEN"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                color: TvnColors.mutedGrey
+                font.pixelSize: 10
+                font.weight: Font.Bold
+                font.letterSpacing: 1
+            }
+            EightCountMarkTile {
+                id: markTile
+                objectName: "eight-count-side-mark"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.preferredHeight: 82
+                enabled: root.canMarkEightCount
+                Accessible.name: root.anchorCount === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+                onMark: root.markEightCountOne()
+                background: Item {
+                    Rectangle {
+                        visible: root.canMarkEightCount
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        radius: 22
+                        color: "transparent"
+                        border.width: 4
+                        border.color: Qt.rgba(0.725, 0.55, 1, 0.14)
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 18
+                        border.width: 1.4
+                        color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.30 : 0.18)
+                                                      : Qt.rgba(1, 1, 1, 0.04)
+                        border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
+                    }
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Text {
+                        Layout.leftMargin: 16
+                        text: "1"
+                        textFormat: Text.PlainText
+                        color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
+                        font.pixelSize: 42
+                        font.weight: Font.Black
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.rightMargin: 12
+                        spacing: 2
+                        Text {
+                            objectName: "eight-count-side-mark-title"
+                            Layout.fillWidth: true
+                            text: root.anchorCount === 0 ? "SETZEN" : "NÄCHSTE 1"
+                            textFormat: Text.PlainText
+                            color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
+                            font.pixelSize: 13
+                            font.weight: Font.Black
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "eight-count-side-mark-line"
+                            Layout.fillWidth: true
+                            text: root.anchorCount === 0 ? "Noch kein Raster"
+                                  : root.estimate.length > 0 ? root.anchorCount + " gespeichert · " + root.estimate + " s"
+                                                             : root.anchorCount + " gespeichert"
+                            textFormat: Text.PlainText
+                            color: TvnColors.mutedGrey
+                            font.pixelSize: 11
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                visible: root.anchorCount >= 1
+                Layout.fillWidth: true
+                Layout.topMargin: 7
+                spacing: 6
+                SmallIconButton {
+                    objectName: "eight-count-side-undo"
+                    iconName: "undo"
+                    tint: root.violet
+                    tip: "Letzte 1 zurücknehmen"
+                    onClicked: root.undoEightCountOne()
+                }
+                SmallIconButton {
+                    objectName: "eight-count-side-clear"
+                    iconName: "bin"
+                    tint: TvnColors.mutedGrey
+                    tip: "8er-Raster löschen"
+                    onClicked: root.clearEightCounts()
+                }
+                AbstractButton {
+                    id: done
+                    objectName: "eight-count-side-done"
+                    Layout.fillWidth: true
+                    implicitHeight: 36
+                    enabled: root.anchorCount >= 2
+                    onClicked: root.expanded = false
+                    background: Rectangle {
+                        radius: 10
+                        color: done.down ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "transparent"
+                    }
+                    contentItem: Row {
+                        spacing: 4
+                        anchors.centerIn: parent
+                        CutStudioIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "check"; size: 16
+                            color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Fertig"
+                            textFormat: Text.PlainText
+                            color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                            font.pixelSize: 13
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component SmallIconButton: AbstractButton {
+        id: button
+        property string iconName: ""
+        property color tint: "white"
+        property string tip: ""
+        implicitWidth: 36
+        implicitHeight: 36
+        hoverEnabled: true
+        ToolTip.visible: hovered
+        ToolTip.text: tip
+        ToolTip.delay: 500
+        background: Rectangle {
+            radius: 10
+            color: TvnColors.withAlpha(button.tint, button.down ? 0.24 : 0.12)
+        }
+        contentItem: Item {
+            CutStudioIcon { anchors.centerIn: parent; name: button.iconName; size: 18; color: button.tint }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// PLAY of a cut card: letter-spaced heavy text on a glass play surface.
+AbstractButton {
+    id: control
+    objectName: "segment-play"
+    implicitHeight: 44
+    implicitWidth: 120
+    padding: 0
+
+    background: TvnGlassPlaySurface {
+        ready: control.enabled
+        radius: 12
+        opacity: control.down ? 0.8 : 1
+    }
+    contentItem: Item {
+        Text {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 1
+            visible: control.enabled
+            text: "PLAY"
+            textFormat: Text.PlainText
+            color: Qt.rgba(0, 0, 0, 0.45)
+            font.pixelSize: 14
+            font.weight: Font.Black
+            font.letterSpacing: 2.4
+        }
+        Text {
+            anchors.centerIn: parent
+            text: "PLAY"
+            textFormat: Text.PlainText
+            color: control.enabled ? "white" : TvnColors.mutedGrey
+            font.pixelSize: 14
+            font.weight: Font.Black
+            font.letterSpacing: 2.4
+        }
+    }
+}
