@@ -73,6 +73,7 @@ Popup {
                 color: Qt.rgba(1, 1, 1, 0.06)
                 border.color: search.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
                 TvnIcon {
+                    layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                     x: 11
                     anchors.verticalCenter: parent.verticalCenter
                     name: "search"

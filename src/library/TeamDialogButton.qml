@@ -38,6 +38,7 @@ AbstractButton {
             width: control.kind === "outlined" ? parent.width : implicitWidth
             spacing: 8
             TvnIcon {
+                layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                 id: icon
                 visible: control.iconName.length > 0
                 anchors.verticalCenter: parent.verticalCenter

@@ -26,6 +26,7 @@ AbstractButton {
     }
     contentItem: Item {
         TvnIcon {
+            layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
             id: icon
             x: 14
             anchors.verticalCenter: parent.verticalCenter
