@@ -5,9 +5,9 @@
 
 namespace tvn {
 
-// Hands the allocator's free memory back to the system once, a moment from
-// now on a worker; calls meanwhile share that one pass. Call on the UI thread
-// after work with large documents.
+// Hands the allocator's free memory back to the system once, on a worker,
+// when no further call came for a few seconds; calls meanwhile share that one
+// pass. Call on the UI thread after work with large documents.
 void releaseFreedMemorySoon();
 
 }  // namespace tvn

@@ -18,7 +18,7 @@ AbstractButton {
     padding: 0
     focusPolicy: Qt.NoFocus
     implicitHeight: round > 0 ? round : (narrow ? 26 : 30)
-    implicitWidth: round > 0 ? round : Math.max(implicitHeight, content.implicitWidth + (label.length > 0 ? (narrow ? 14 : 20) : 0))
+    implicitWidth: round > 0 ? round : Math.max(implicitHeight, content.implicitWidth + (label.length > 0 ? (framed ? (narrow ? 14 : 20) : (narrow ? 4 : 10)) : 0))
     opacity: enabled ? 1 : 0.38
 
     ToolTip.visible: hovered && tip.length > 0

@@ -316,7 +316,7 @@ Rectangle {
                     id: leftControls
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
+                    spacing: controlArea.narrow ? 4 : 6
 
                     // Eight-count control.
                     Rectangle {
@@ -325,6 +325,9 @@ Rectangle {
                         readonly property int n: timeline.anchorCount
                         readonly property string est: timeline.estimatedEightText
                         readonly property color accent: n >= 1 ? root.purple : TvnColors.mutedGrey
+                        // Everything of the pill but its label.
+                        readonly property real fixedWidth: 8 + (root.embedded ? markButton.implicitWidth + 4 : 0)
+                                                           + (n >= 1 ? 1 + 3 * 4 + undoButton.implicitWidth + clearButton.implicitWidth : 0)
                         readonly property string labelText: {
                             if (root.embedded) {
                                 if (n === 0) return controlArea.narrow ? "" : "8ER"
@@ -345,6 +348,7 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 4
                             CutStudioControlButton {
+                                id: markButton
                                 objectName: "cut-studio-eight-count-mark"
                                 visible: root.embedded
                                 framed: false
@@ -357,7 +361,12 @@ Rectangle {
                             }
                             Text {
                                 objectName: "cut-studio-eight-count-label"
-                                visible: text.length > 0
+                                // A narrow row gives way: the label elides, then hides.
+                                readonly property real room: controlArea.width - rightControls.width - cueWidth.width
+                                                             - eightCount.fixedWidth - 24
+                                visible: text.length > 0 && room >= 28
+                                width: Math.min(implicitWidth, Math.max(0, room))
+                                elide: Text.ElideRight
                                 anchors.verticalCenter: parent.verticalCenter
                                 leftPadding: root.embedded ? 0 : 6
                                 text: eightCount.labelText
@@ -374,6 +383,7 @@ Rectangle {
                                 color: Qt.rgba(1, 1, 1, 0.16)
                             }
                             CutStudioControlButton {
+                                id: undoButton
                                 objectName: "cut-studio-eight-count-undo"
                                 visible: eightCount.n >= 1
                                 framed: false
@@ -384,6 +394,7 @@ Rectangle {
                                 onClicked: timeline.undoEightCountOne()
                             }
                             CutStudioControlButton {
+                                id: clearButton
                                 objectName: "cut-studio-eight-count-clear"
                                 visible: eightCount.n >= 1
                                 framed: false
@@ -398,6 +409,7 @@ Rectangle {
 
                     // Cue control.
                     CutStudioControlButton {
+                        id: cueSet
                         objectName: "cut-studio-cue-set"
                         visible: !timeline.hasCue
                         anchors.verticalCenter: parent.verticalCenter
@@ -409,11 +421,12 @@ Rectangle {
                         onClicked: timeline.setOrJumpCue()
                     }
                     Rectangle {
+                        id: cueActive
                         objectName: "cut-studio-cue-active"
                         visible: timeline.hasCue
                         anchors.verticalCenter: parent.verticalCenter
                         height: controlArea.narrow ? 28 : 32
-                        width: cueRow.implicitWidth + 8
+                        width: cueRow.implicitWidth + (controlArea.narrow ? 4 : 8)
                         radius: height / 2
                         color: Qt.rgba(1, 0.71, 0.28, 0.12)
                         border.width: 1
@@ -421,7 +434,7 @@ Rectangle {
                         Row {
                             id: cueRow
                             anchors.centerIn: parent
-                            spacing: 4
+                            spacing: controlArea.narrow ? 2 : 4
                             CutStudioControlButton {
                                 objectName: "cut-studio-cue-jump"
                                 framed: false
@@ -450,10 +463,16 @@ Rectangle {
                     }
                 }
 
+                QtObject {
+                    id: cueWidth
+                    readonly property real width: timeline.hasCue ? cueActive.width : cueSet.implicitWidth
+                }
+
                 Row {
+                    id: rightControls
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
+                    spacing: controlArea.narrow ? 4 : 8
 
                     VolumeBar {
                         objectName: "cut-studio-volume"

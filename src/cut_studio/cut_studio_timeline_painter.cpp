@@ -98,21 +98,24 @@ class Surface {
 
   bool scanline() const { return m_image != nullptr; }
 
-  // The rounded frame, filled in strips so no fill reaches the thread pool.
+  // The rounded frame: into the scanlines (each row between its rounded
+  // ends), or through QPainter in strips so no fill reaches the thread pool.
   void fillFrame(QColor colour) {
+    if (m_image) {
+      blendRect(QRectF(QPointF(0, 0), m_size), colour);
+      // Texts and small shapes stay inside the area; a rectangle clip is cheap.
+      m_painter.setClipRect(QRectF(QPointF(0, 0), m_size), Qt::IntersectClip);
+      return;
+    }
     QPainterPath frame;
     frame.addRoundedRect(QRectF(QPointF(0, 0), m_size), m_radius, m_radius);
     m_painter.setRenderHint(QPainter::Antialiasing, true);
-    const double stripHeight = kStripRows / (m_image ? m_sy : deviceScaleY());
+    const double stripHeight = kStripRows / deviceScaleY();
     for (double y = 0; y < m_size.height(); y += stripHeight) {
       m_painter.save();
       m_painter.setClipRect(QRectF(0, y, m_size.width(), stripHeight), Qt::IntersectClip);
       m_painter.fillPath(frame, colour);
       m_painter.restore();
-    }
-    if (m_image) {
-      // Later QPainter work (texts, small shapes) stays inside the frame too.
-      m_painter.setClipPath(frame, Qt::IntersectClip);
     }
   }
 
@@ -173,15 +176,25 @@ class Surface {
     }
   }
 
+  // x * a / 255 for the four channels at once (premultiplied ARGB).
+  static inline QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+  }
+  static inline QRgb over(QRgb src, QRgb dst) { return src + byteMul(dst, 255 - qAlpha(src)); }
+
   void blendRect(const QRectF &logical, QColor colour) {
     const double x0 = logical.left() * m_sx + m_dx, x1 = logical.right() * m_sx + m_dx;
     const double y0 = logical.top() * m_sy + m_dy, y1 = logical.bottom() * m_sy + m_dy;
     const int iy0 = std::max(m_bounds.top(), int(std::floor(y0)));
     const int iy1 = std::min(m_bounds.bottom(), int(std::ceil(y1)) - 1);
     if (iy0 > iy1) return;
-    const QRgb src = colour.rgba();
-    const double sa = qAlpha(src) / 255.0, sr = qRed(src) / 255.0 * sa, sg = qGreen(src) / 255.0 * sa,
-                 sb = qBlue(src) / 255.0 * sa;
+    const QRgb src = qPremultiply(colour.rgba());
     for (int y = iy0; y <= iy1; ++y) {
       const double rowCover = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
       if (rowCover <= 0) continue;
@@ -191,18 +204,20 @@ class Surface {
       const int ix0 = std::max(m_bounds.left(), int(std::floor(cl)));
       const int ix1 = std::min(m_bounds.right(), int(std::ceil(cr)) - 1);
       auto *line = reinterpret_cast<QRgb *>(m_image->scanLine(y));
+      const uint rowAlpha = uint(std::lround(std::clamp(rowCover, 0.0, 1.0) * 255));
+      const QRgb rowSrc = rowAlpha >= 255 ? src : byteMul(src, rowAlpha);
+      // Whole pixels inside, then the two partly covered ends.
+      const int full0 = std::max(ix0, int(std::ceil(cl))), full1 = std::min(ix1, int(std::floor(cr)) - 1);
+      for (int x = full0; x <= full1; ++x) line[x] = over(rowSrc, line[x]);
       for (int x = ix0; x <= ix1; ++x) {
+        if (x >= full0 && x <= full1) {
+          x = full1;
+          continue;
+        }
         const double colCover = std::min<double>(x + 1, cr) - std::max<double>(x, cl);
         if (colCover <= 0) continue;
-        const double c = colCover * rowCover;
-        const double a = sa * c;
-        const QRgb d = line[x];
-        const double keep = 1 - a;
-        const int r = int(sr * c * 255 + qRed(d) * keep + 0.5);
-        const int g = int(sg * c * 255 + qGreen(d) * keep + 0.5);
-        const int b = int(sb * c * 255 + qBlue(d) * keep + 0.5);
-        const int al = int(a * 255 + qAlpha(d) * keep + 0.5);
-        line[x] = qRgba(std::min(r, 255), std::min(g, 255), std::min(b, 255), std::min(al, 255));
+        const uint a = uint(std::lround(std::clamp(colCover, 0.0, 1.0) * 255));
+        line[x] = over(byteMul(rowSrc, a), line[x]);
       }
     }
   }

@@ -17,9 +17,10 @@ TvnHostCutStudioTimeline::~TvnHostCutStudioTimeline() {
 void TvnHostCutStudioTimeline::setHost(TenvaroDesktopPageState *host) {
   if (host == m_host) return;
   if (m_registered) {
+    const bool shown = m_shown;
     m_shown = false;
     updateRegistration();
-    m_shown = true;
+    m_shown = shown;
   }
   for (const auto &c : m_connections) disconnect(c);
   m_connections.clear();
@@ -46,7 +47,13 @@ void TvnHostCutStudioTimeline::setTimeline(CutStudioTimelineModel *timeline) {
     updateRegistration();
     m_shown = shown;
   }
+  disconnect(m_timelineGone);
   m_timeline = timeline;
+  if (timeline)
+    m_timelineGone = connect(timeline, &QObject::destroyed, this, [this] {
+      m_timeline = nullptr;
+      updateRegistration();
+    });
   updateRegistration();
   emit registrationChanged();
 }
@@ -59,9 +66,18 @@ void TvnHostCutStudioTimeline::setShown(bool shown) {
 }
 
 void TvnHostCutStudioTimeline::updateRegistration() {
-  // Registration with the cut studio room follows once that room exists; until
-  // then the page's "1" uses the main player's position.
-  m_registered = m_host && m_timeline && m_shown;
+  const bool want = m_host && m_timeline && m_shown;
+  if (m_registeredSource && (!want || m_registeredSource != static_cast<TvnEightCountMarkSource *>(m_timeline.data()))) {
+    // Take back only our own registration: another shown timeline may have taken over.
+    if (m_host && m_host->cuts()->eightCountMarkSource() == m_registeredSource)
+      m_host->cuts()->setEightCountMarkSource(nullptr);
+    m_registeredSource = nullptr;
+  }
+  if (want && !m_registeredSource) {
+    m_registeredSource = m_timeline.data();
+    m_host->cuts()->setEightCountMarkSource(m_registeredSource);
+  }
+  m_registered = m_registeredSource != nullptr;
 }
 
 void TvnHostCutStudioTimeline::readAnchors() {
@@ -107,6 +123,17 @@ void TvnHostCutStudioTimeline::toggleCutStudio() {
 }
 
 void TvnHostCutStudioTimeline::storeEightCountAnchors(const QVariant &anchors) {
-  // Stored through the cut studio room once it exists.
-  (void)anchors;
+  if (!m_host) return;
+  QVariant list = anchors;
+  if (list.userType() == qMetaTypeId<QJSValue>()) list = list.value<QJSValue>().toVariant();
+  TvnAnchors stored;
+  for (const QVariant &item : list.toList()) {
+    bool ok = false;
+    const double seconds = item.toDouble(&ok);
+    if (!ok || !std::isfinite(seconds)) continue;
+    // Anchors are kept in whole milliseconds.
+    const std::int64_t ms = tvn::roundHalfAwayFromZero(tvn::clampFinite(seconds, 0.0, 9.0e9) * 1000.0);
+    stored.push_back(std::chrono::milliseconds(ms));
+  }
+  m_host->cuts()->setCurrentEightCountAnchors(stored);
 }

@@ -61,6 +61,10 @@ class TvnHostCutStudioTimeline : public QObject {
   QPointer<CutStudioTimelineModel> m_timeline;
   bool m_shown = false;
   bool m_registered = false;
+  // The source handed to the cut studio room, kept by value so it can be
+  // taken back even while the timeline is being destroyed.
+  TvnEightCountMarkSource *m_registeredSource = nullptr;
+  QMetaObject::Connection m_timelineGone;
   QList<double> m_anchors;
   std::vector<QMetaObject::Connection> m_connections;
 };

@@ -147,6 +147,12 @@ class AnalyzerViewsTest : public QObject {
     QVERIFY(!model->paintInputs().segments->at(1).end.has_value());
     auto *binding = root->findChild<TvnHostCutStudioTimeline *>();
     QVERIFY(binding && binding->registered());
+    // While shown it is the page's source of a new "1".
+    QCOMPARE(host->cuts()->eightCountMarkSource(), static_cast<TvnEightCountMarkSource *>(model));
+    // The view's own edits are stored for the current program and come back from the room.
+    model->undoEightCountOne();
+    QTRY_COMPARE(binding->eightCountAnchors(), QList<double>{10.0});
+    QCOMPARE(host->teams()->currentTeam()->activeMainProgram().eightCountAnchors, TvnAnchors{std::chrono::seconds(10)});
     QVERIFY(binding->volumeEditable());
     // The volume bar takes no change while the count-master plays.
     TvnTestAccess::setPlaying(*host->playback(), false, false, true, false);
@@ -154,7 +160,12 @@ class AnalyzerViewsTest : public QObject {
     QVERIFY(!window.find<QQuickItem>("cut-studio-volume")->property("editable").toBool());
     root->setVisible(false);
     QVERIFY(!binding->registered());
-    root->setProperty("host", QVariant());
+    QCOMPARE(host->cuts()->eightCountMarkSource(), nullptr);
+    root->setVisible(true);
+    QCOMPARE(host->cuts()->eightCountMarkSource(), static_cast<TvnEightCountMarkSource *>(model));
+    // A timeline that goes away takes its registration with it.
+    delete root;
+    QCOMPARE(host->cuts()->eightCountMarkSource(), nullptr);
     TvnMethodChannels::instance().setHandler(kTvnNativeAudioChannel, {});
   }
 };

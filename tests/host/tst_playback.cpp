@@ -76,6 +76,35 @@ class PlaybackTest : public QObject {
     QVERIFY(fake(host->playback()->mainPlayer())->ops.contains("play"));
   }
 
+  // Extra tracks get their played mark from position reports past the
+  // threshold and at their end; the player reports "stopped" just before the
+  // end, so the end's mark is taken from the length all the same.
+  void extraTrackPlayedMarks() {
+    auto host = hostWithTrack();
+    auto *extra = fake(host->playback()->extraPlayer());
+    auto armed = [&host](const QString &id) {
+      playbackOf(*host).activeExtraTrackId = id;
+      playbackOf(*host).extraTrackDuration = 10s;
+      TvnTestAccess::setPlaying(*host->playback(), false, true, false, false);
+    };
+    auto marked = [&host] {
+      QStringList ids;
+      for (const auto &mark : host->playback()->fields().playedExtraTrackIds) ids << mark.first;
+      return ids;
+    };
+    armed("x1");
+    extra->report(4s);
+    QVERIFY(marked().isEmpty());  // below half
+    extra->report(5s);
+    QCOMPARE(marked(), QStringList{"x1"});
+    armed("x2");
+    extra->report(1s);
+    extra->finish();  // "stopped", then the end
+    QCOMPARE(marked(), (QStringList{"x1", "x2"}));
+    QVERIFY(!host->playback()->fields().activeExtraTrackId);
+    QCOMPARE(host->playback()->fields().extraTrackPosition, std::chrono::microseconds(0));
+  }
+
   void playStartsAfterEveryQueuedSeek() {
     auto host = hostWithTrack();
     auto *main = fake(host->playback()->mainPlayer());

@@ -136,6 +136,10 @@ int main(int argc, char *argv[]) {
     const QString pageType = demo ? QStringLiteral("TvnRoleSelectionPage") : page;
     component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(pageType).toUtf8(), QUrl());
   }
+  if (!component.isReady()) {
+    std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
+    return 1;
+  }
   QObject *object = component.createWithInitialProperties(properties);
   auto *item = qobject_cast<QQuickItem *>(object);
   // A dialog (a Popup, no item of its own) is shown open above an empty page.

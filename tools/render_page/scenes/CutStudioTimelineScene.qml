@@ -9,7 +9,7 @@ Rectangle {
     color: "#06070D"
     readonly property bool phone: width < 720
     // The song runs at 128 beats a minute: one eight is 3.75 s.
-    readonly property var anchors: [11.25, 15.0, 18.75, 22.5, 26.25, 30.0, 33.75, 37.5, 41.25, 45.0]
+    readonly property var eights: [11.25, 15.0, 18.75, 22.5, 26.25, 30.0, 33.75, 37.5, 41.25, 45.0]
     readonly property var cuts: [
         { name: "Intro", start: 0.0, end: 11.25 },
         { name: "Standing Tumbling", start: 11.25, end: 33.75 },
@@ -40,19 +40,20 @@ Rectangle {
             duration: tvnDemoDuration
             trackPath: tvnDemoTrack
             segments: scene.cuts
-            eightCountAnchors: scene.anchors
+            eightCountAnchors: scene.eights
             showPlay: true
             showReset: true
             mainVolume: 80
             volumeEditable: true
-            Component.onCompleted: {
-                // Zoom in once and set the cue at 1:04 through a tap's preview.
+            // Zoom in once and set the cue at 1:04 through a tap's preview,
+            // once every value has arrived.
+            Component.onCompleted: Qt.callLater(() => {
                 model.zoomIn()
                 const w = width - 2 * (compact ? 8 : 12)
                 model.previewTap(w / 2 + (64 - position) / model.windowSeconds * w, w)
                 model.setOrJumpCue()
                 model.cancelGesture()
-            }
+            })
         }
 
         Caption { text: "Cut list editor (embedded), capture running" }
@@ -67,7 +68,7 @@ Rectangle {
             duration: tvnDemoDuration
             trackPath: tvnDemoTrack
             segments: scene.cuts
-            eightCountAnchors: scene.anchors.slice(0, 2)
+            eightCountAnchors: scene.eights.slice(0, 2)
         }
 
         Caption { text: "No track loaded" }
