@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtmultimedia
   qml6-module-qtqml-models qml6-module-qtqml
+  # the blur behind the team edit dialog
+  qml6-module-qt5compat-graphicaleffects
   # Qt Multimedia's GStreamer backend plays without a sound device
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries

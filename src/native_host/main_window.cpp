@@ -3,6 +3,7 @@
 #include "native_audio_channel.h"
 #include "tvn_app_main.h"
 #include "tvn_async.h"
+#include "team_dialog_service.h"
 #include "tvn_qml_services.h"
 
 #include <QGuiApplication>
@@ -18,9 +19,10 @@ MainPlimsaWindow::MainPlimsaWindow() {
 }
 
 void MainPlimsaWindow::start() {
-  // The platform services the program brings: pickers and confirmations open
-  // as dialogs over this window.
+  // The platform services the program brings: pickers, confirmations and team
+  // dialogs open as dialogs over this window.
   tvn::widgets::installDialogServices(this, engine());
+  tvn::library::installTeamDialogs();
   tvn::host::installNativeAudioChannel();
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();

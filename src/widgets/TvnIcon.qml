@@ -32,7 +32,20 @@ Item {
         "menu": { fill: false, path: "M4 7 L20 7 M4 12 L20 12 M4 17 L20 17" },
         "library": { fill: false, path: "M4 4 L8 4 L8 20 L4 20 Z M10 4 L14 4 L14 20 L10 20 Z M16.2 5.2 L19.6 4.4 L22 19 L18.6 19.8 Z" },
         "cuts": { fill: false, path: "M6 4 A2.6 2.6 0 1 0 6 9.2 A2.6 2.6 0 1 0 6 4 Z M6 14.8 A2.6 2.6 0 1 0 6 20 A2.6 2.6 0 1 0 6 14.8 Z M8.3 7.9 L20 17 M8.3 16.1 L20 7" },
-        "rotate": { fill: false, path: "M5 9 L5 19 A1.5 1.5 0 0 0 6.5 20.5 L11.5 20.5 A1.5 1.5 0 0 0 13 19 L13 9 A1.5 1.5 0 0 0 11.5 7.5 L6.5 7.5 A1.5 1.5 0 0 0 5 9 Z M8 17.5 L10 17.5 M12 3.5 A8 8 0 0 1 20.5 12 M20.5 12 L22.5 9.5 M20.5 12 L18 10.2" }
+        "rotate": { fill: false, path: "M5 9 L5 19 A1.5 1.5 0 0 0 6.5 20.5 L11.5 20.5 A1.5 1.5 0 0 0 13 19 L13 9 A1.5 1.5 0 0 0 11.5 7.5 L6.5 7.5 A1.5 1.5 0 0 0 5 9 Z M8 17.5 L10 17.5 M12 3.5 A8 8 0 0 1 20.5 12 M20.5 12 L22.5 9.5 M20.5 12 L18 10.2" },
+        // the team dialogs
+        "music-note": { fill: false, path: "M9 18 L9 5 L19 3 L19 16 M9 18 A3 3 0 1 1 3 18 A3 3 0 1 1 9 18 Z M19 16 A3 3 0 1 1 13 16 A3 3 0 1 1 19 16 Z" },
+        "music-queue": { fill: false, path: "M3 6 L13 6 M3 10 L13 10 M3 14 L9 14 M17 16 L17 4 L21 4 M17 16 A2.5 2.5 0 1 1 12 16 A2.5 2.5 0 1 1 17 16 Z" },
+        "image": { fill: false, path: "M4 5 L20 5 L20 19 L4 19 Z M4 16 L9 11 L13 15 L16 12 L20 16 M15 8.5 A1.5 1.5 0 1 0 15 8.6 Z" },
+        "badge": { fill: false, path: "M4 7 L20 7 L20 20 L4 20 Z M9 7 L9 4 L15 4 L15 7 M9 12 A2 2 0 1 0 9 12.1 Z M6.5 17 C7 15 11 15 11.5 17 M14 12 L18 12 M14 15 L18 15" },
+        "tune": { fill: false, path: "M4 6 L20 6 M4 12 L20 12 M4 18 L20 18 M8 4 L8 8 M15 10 L15 14 M10 16 L10 20" },
+        "history": { fill: false, path: "M4 12 A8 8 0 1 0 6.5 6.2 M4 4 L4 8 L8 8 M12 8 L12 12 L15 14" },
+        "qr": { fill: false, path: "M4 4 L10 4 L10 10 L4 10 Z M14 4 L20 4 L20 10 L14 10 Z M4 14 L10 14 L10 20 L4 20 Z M14 14 L16 14 L16 16 L14 16 Z M18 18 L20 18 L20 20 L18 20 Z M14 19 L16 19 M19 14 L20 14" },
+        "audio-file": { fill: false, path: "M6 3 L14 3 L19 8 L19 21 L6 21 Z M14 3 L14 8 L19 8 M11 17 L11 11 L15 10 M11 17 A1.8 1.8 0 1 1 7.4 17 A1.8 1.8 0 1 1 11 17 Z" },
+        "delete": { fill: false, path: "M4 7 L20 7 M9 7 L9 4 L15 4 L15 7 M6 7 L7 20 L17 20 L18 7 M10 11 L10 16 M14 11 L14 16" },
+        "search": { fill: false, path: "M10.5 4 A6.5 6.5 0 1 0 10.5 17 A6.5 6.5 0 1 0 10.5 4 Z M15.5 15.5 L20 20" },
+        "upload": { fill: false, path: "M12 16 L12 4 M7 9 L12 4 L17 9 M4 16 L4 20 L20 20 L20 16" },
+        "stop": { fill: true, path: "M6 6 L18 6 L18 18 L6 18 Z" }
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 

@@ -33,6 +33,12 @@ QCoro::Task<QVariant> TvnDialogHost::open(QString qmlType, QVariantMap propertie
   QQmlComponent component(m_engine);
   component.setData(QByteArrayLiteral("import Tenvaro\n") + qmlType.toUtf8() + QByteArrayLiteral(" {}\n"),
                     QUrl(QStringLiteral("qrc:/tvn-dialogs/") + qmlType + QStringLiteral(".qml")));
+  // Qt 6.4 crashes when asked to create from a component that did not load:
+  // a dialog whose QML is broken answers "cancelled" instead.
+  if (!component.isReady()) {
+    qWarning().noquote() << "dialog" << qmlType << "could not be loaded:" << component.errorString();
+    co_return QVariant();
+  }
   properties.insert(QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_window->contentItem()));
   QObject *dialog = component.createWithInitialProperties(properties);
   if (!dialog) {

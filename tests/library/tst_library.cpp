@@ -1,4 +1,4 @@
-// Team library: the season archive index.
+// Team library: the season archive index and the team dialogs.
 
 #include <QFloat16>  // QCOMPARE of JSON values looks at the qfloat16 overload
 
@@ -112,7 +112,8 @@ class LibraryTest : public QObject {
   }
 };
 
+QObject *makeTeamDialogsTest();
 QObject *newTeamPackagesTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
 #include "tst_library.moc"

@@ -584,5 +584,7 @@ class NativeHostTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new NativeHostTest)
+QObject *makeProgramDialogsTest();
+
+TVN_TEST_MAIN(new NativeHostTest, makeProgramDialogsTest())
 #include "tst_native_host.moc"

@@ -98,6 +98,15 @@ class DialogsTest : public QObject {
     QVERIFY(!tvn::test::waitFor(TvnDialogService::instance().confirm({"t", "m", "ja", "nein"})));
   }
 
+  // A dialog whose QML cannot be made answers "cancelled" and says why,
+  // instead of taking the program down.
+  void dialogThatFailsToLoadIsCancelled() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("TvnNoSuchDialog could not be loaded"));
+    const QVariant answer = tvn::test::waitFor(TvnDialogHost::instance().open("TvnNoSuchDialog", {}));
+    QVERIFY(!answer.isValid());
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+  }
+
   // The pickers are Qt's file and folder dialogs, with the caller's title and
   // filters; accepting gives local paths, cancelling gives nothing.
   void pickersAreQtsDialogs() {
@@ -118,8 +127,14 @@ class DialogsTest : public QObject {
     QTRY_VERIFY(dialog->property("visible").toBool());
     // The user picks the file in the dialog's list and presses "Open".
     QQuickItem *row = nullptr;
-    QTRY_VERIFY((row = visibleItem(m_window->view(), [](QQuickItem *i) { return i->objectName() == "fileDialogDelegate0"; })));
+    // The list fills after the dialog shows: wait for the file's own row.
+    QTRY_VERIFY_WITH_TIMEOUT((row = visibleItem(m_window->view(), [&](QQuickItem *i) {
+                                return i->objectName() == "fileDialogDelegate0" &&
+                                       i->property("fileUrl").toUrl() == QUrl::fromLocalFile(file);
+                              })),
+                             20000);
     m_window->click(row);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->property("selectedFile").toUrl(), QUrl::fromLocalFile(file), 20000);
     QQuickItem *open = visibleItem(m_window->view(), [](QQuickItem *i) {
       return QByteArray(i->metaObject()->className()).startsWith("Button_") && i->property("text").toString() == "Open";
     });

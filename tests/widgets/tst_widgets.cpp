@@ -298,6 +298,7 @@ class WidgetsTest : public QObject {
     QVERIFY(clock);
     QCOMPARE(clock->property("text").toString(), QStringLiteral("12:34"));
   }
+
 };
 
 QObject *makeDialogsTest();

@@ -1,16 +1,21 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
+//              [--demo [--variant name]]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
 // A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
 // song `tvnDemoTrack` (3 minutes, `tvnDemoDuration` seconds), already analysed.
 //      tvn-render TenvaroDesktopPage 430 900 studio.png --invoke "hostState.screens.toggleHostDeckSplitMode()"
+// With --demo the first argument is a team dialog (e.g. TeamCategoryDialog),
+// opened with made-up data above the role selection page as the program opens it.
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
 #include "account_service.h"
 #include "demo_track.h"
+#include "dialog_demo.h"
+#include "tvn_dialog_host.h"
 #include "native_audio_channel.h"
 #include "tvn_async.h"
 #include "tvn_waveform_cache.h"
@@ -70,6 +75,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("expression"));
   QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
                                    QStringLiteral("outline and name every visible item named host-slot-…"));
+  QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("open the team dialog named as page with demo data"));
+  QCommandLineOption variantOption(QStringLiteral("variant"), QStringLiteral("which demo of the dialog, e.g. extended or empty"),
+                                   QStringLiteral("name"));
+  parser.addOption(demoOption);
+  parser.addOption(variantOption);
   parser.addOption(invokeOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
@@ -101,6 +111,16 @@ int main(int argc, char *argv[]) {
     properties.insert(set.section(QLatin1Char('='), 0, 0), list.isArray() ? QVariant(list.array().toVariantList()) : QVariant(value));
   }
 
+  const bool demo = parser.isSet(demoOption);
+  QObject *demoState = nullptr;
+  if (demo) {
+    demoState = tvn::render::makeDialogDemo(page, parser.value(variantOption));
+    if (!demoState) {
+      std::fprintf(stderr, "no demo for %s\n", qPrintable(page));
+      return 2;
+    }
+  }
+
   QQuickView view;
   tvn::prepareEngine(*view.engine());
   view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -119,7 +139,8 @@ int main(int argc, char *argv[]) {
     view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoDuration"), kDemoSeconds);
     component.loadUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
   } else {
-    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
+    const QString pageType = demo ? QStringLiteral("TvnRoleSelectionPage") : page;
+    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(pageType).toUtf8(), QUrl());
   }
   if (!component.isReady()) {
     std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
@@ -145,6 +166,14 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   view.show();
+  if (demo) {
+    TvnDialogHost::instance().setWindow(&view, view.engine());
+    auto opening = [](QString type, QObject *state) -> QCoro::Task<> {
+      auto shown = TvnDialogHost::instance().open(type, {{QStringLiteral("viewModel"), QVariant::fromValue(state)}});
+      co_await shown;
+    };
+    tvn::startDetached(opening(page, demoState), QStringLiteral("demo dialog"));
+  }
 
   const int waitMs = parser.value(waitOption).toInt();
   auto settle = [waitMs] {

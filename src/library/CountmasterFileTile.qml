@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// One file of the count-master folder: a tap selects it, the button at the
+// right starts or stops its preview.
+AbstractButton {
+    id: tile
+    required property var entry
+    property bool previewing: false
+    signal togglePreview()
+    signal select()
+
+    implicitHeight: 62
+    hoverEnabled: true
+    onClicked: tile.select()
+
+    background: Rectangle {
+        radius: 14
+        color: tile.down ? Qt.rgba(1, 1, 1, 0.08) : tile.hovered ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(1, 1, 1, 0.03)
+        border.color: TvnColors.hairline
+    }
+    contentItem: Item {
+        TvnIcon {
+            layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
+            id: note
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
+            name: "music-note"
+            size: 22
+            color: TvnColors.accentGreen
+        }
+        Column {
+            anchors.left: note.right
+            anchors.leftMargin: 12
+            anchors.right: previewButton.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                width: parent.width
+                text: tile.entry.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: TvnColors.text
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+            Text {
+                width: parent.width
+                text: tile.entry.trackPath
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: TvnColors.textSecondary
+                font.pixelSize: 11
+            }
+        }
+        AbstractButton {
+            id: previewButton
+            objectName: "countmaster-preview-" + tile.entry.label
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            hoverEnabled: true
+            onClicked: tile.togglePreview()
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: tile.previewing ? "Vorhören stoppen" : "Vorhören"
+            background: Rectangle {
+                radius: 10
+                color: tile.previewing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+            }
+            contentItem: Item {
+                TvnIcon {
+                    layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
+                    objectName: "countmaster-preview-icon"
+                    anchors.centerIn: parent
+                    name: tile.previewing ? "stop" : "play"
+                    size: 18
+                    color: tile.previewing ? TvnColors.accentGreen : TvnColors.mutedGrey
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The extra tracks of a team dialog: a framed box with "Add" and one row per
+// draft, or a hint while there is none.
+Rectangle {
+    id: editor
+    required property TvnDraftListModel drafts
+    signal add()
+    signal pick(TvnExtraTrackDraftItem draft)
+    signal remove(TvnExtraTrackDraftItem draft)
+    signal changed()
+    readonly property bool english: TvnLocaleController.english
+
+    implicitHeight: column.implicitHeight + 28
+    radius: 14
+    color: Qt.rgba(1, 1, 1, 0.025)
+    border.color: TvnColors.hairline
+
+    Column {
+        id: column
+        x: 14
+        y: 14
+        width: parent.width - 28
+        spacing: 10
+        Item {
+            width: parent.width
+            height: addButton.implicitHeight
+            Text {
+                anchors.left: parent.left
+                anchors.right: addButton.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: editor.english ? "Extra tracks" : "Einspieler"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: TvnColors.text
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+            TeamDialogButton {
+                id: addButton
+                objectName: "extra-track-add"
+                anchors.right: parent.right
+                kind: "tonal"
+                iconName: "plus"
+                implicitHeight: 36
+                text: editor.english ? "Add" : "Hinzufügen"
+                onClicked: editor.add()
+            }
+        }
+        Text {
+            objectName: "extra-track-hint"
+            visible: editor.drafts.count === 0
+            width: parent.width
+            text: editor.english ? "Add extra tracks for sequences such as entrance, exit, or encore."
+                                 : "Lege zusätzliche Musikstücke wie Einmarsch, Ausmarsch oder Zugabe an."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.textSecondary
+            font.pixelSize: 12
+        }
+        Repeater {
+            model: editor.drafts
+            delegate: ExtraTrackDraftRow {
+                required property var model
+                width: column.width
+                draft: model.draft
+                onPick: editor.pick(draft)
+                onRemove: editor.remove(draft)
+                onChanged: editor.changed()
+            }
+        }
+    }
+}

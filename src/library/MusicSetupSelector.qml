@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The choice between a compact and an extended music setup, with the
+// description of the selected one.
+Column {
+    id: root
+    property string value: "compact"
+    property string description: ""
+    signal chosen(string value)
+    readonly property bool english: TvnLocaleController.english
+
+    spacing: 8
+
+    Text {
+        width: parent.width
+        text: root.english ? "Music setup" : "Musik-Setup"
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: TvnColors.text
+        font.pixelSize: 13
+        font.weight: Font.Bold
+    }
+    Rectangle {
+        width: parent.width
+        height: 44
+        radius: 22
+        color: Qt.rgba(1, 1, 1, 0.04)
+        border.color: Qt.rgba(1, 1, 1, 0.16)
+        Row {
+            anchors.fill: parent
+            anchors.margins: 3
+            Repeater {
+                model: [
+                    { value: "compact", de: "Kompakt", en: "Compact", icon: "music-note" },
+                    { value: "extended", de: "Erweitert", en: "Extended", icon: "music-queue" }
+                ]
+                delegate: AbstractButton {
+                    id: segment
+                    required property var modelData
+                    readonly property bool selected: root.value === modelData.value
+                    objectName: "music-setup-" + modelData.value
+                    width: parent.width / 2
+                    height: parent.height
+                    onClicked: if (!selected) root.chosen(modelData.value)
+                    background: Rectangle {
+                        radius: height / 2
+                        color: segment.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : "transparent"
+                        border.width: segment.selected ? 1 : 0
+                        border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.6)
+                    }
+                    contentItem: Item {
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            TvnIcon {
+                                layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: segment.selected ? "check" : segment.modelData.icon
+                                size: 17
+                                color: segment.selected ? TvnColors.accentGreen : TvnColors.textSecondary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: root.english ? segment.modelData.en : segment.modelData.de
+                                textFormat: Text.PlainText
+                                color: segment.selected ? TvnColors.text : TvnColors.textSecondary
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The old description fades into the new one.
+    Item {
+        id: descriptionArea
+        width: parent.width
+        height: Math.max(shown.implicitHeight, fading.implicitHeight)
+        property string current: root.description
+        onCurrentChanged: {
+            fading.text = shown.text
+            fading.opacity = 1
+            shown.opacity = 0
+            shown.text = current
+            crossFade.restart()
+        }
+        Text {
+            id: fading
+            width: parent.width
+            opacity: 0
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.textSecondary
+            font.pixelSize: 12
+        }
+        Text {
+            id: shown
+            objectName: "music-setup-description"
+            width: parent.width
+            text: root.description
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: TvnColors.textSecondary
+            font.pixelSize: 12
+        }
+        ParallelAnimation {
+            id: crossFade
+            NumberAnimation { target: shown; property: "opacity"; to: 1; duration: 160 }
+            NumberAnimation { target: fading; property: "opacity"; to: 0; duration: 160 }
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#include "dialog_test_support.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <functional>
+
+namespace tvn::test {
+
+QQuickItem *shownItem(QQuickWindow *window, const QString &name) {
+  std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem *child : item->childItems())
+      if (QQuickItem *found = walk(child)) return found;
+    return nullptr;
+  };
+  return window ? walk(window->contentItem()) : nullptr;
+}
+
+void scrollIntoView(QQuickItem *item) {
+  for (QQuickItem *up = item->parentItem(); up; up = up->parentItem()) {
+    if (!QByteArray(up->metaObject()->className()).contains("Flickable") && !up->inherits("QQuickFlickable")) continue;
+    const double contentY = up->property("contentY").toDouble();
+    const double top = item->mapToItem(up, QPointF(0, 0)).y();
+    const double bottom = top + item->height();
+    double target = contentY;
+    if (top < 0) target = contentY + top - 8;
+    else if (bottom > up->height()) target = contentY + (bottom - up->height()) + 8;
+    up->setProperty("contentY", target);
+  }
+}
+
+void clickItem(QQuickWindow *window, QQuickItem *item) {
+  scrollIntoView(item);
+  QTest::qWait(20);
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text) {
+  clickItem(window, field);
+  QTRY_VERIFY(field->hasActiveFocus());
+  typeText(window, text);
+}
+
+void typeText(QQuickWindow *window, const QString &text) {
+  for (const QChar ch : text) {
+    const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : ch == QLatin1Char(' ') ? Qt::Key_Space : 0;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+    QGuiApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+    QGuiApplication::sendEvent(window, &release);
+  }
+}
+
+}  // namespace tvn::test

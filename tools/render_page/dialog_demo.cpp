@@ -1,0 +1,62 @@
+#include "dialog_demo.h"
+
+#include "team_dialog_states.h"
+
+namespace {
+
+TvnTeamPtr demoTeam() {
+  return TvnTeam::fromJson(tvn::Json::parse(R"({
+    "id": "lk2m9q7a1", "name": "Sparks Senior Elite", "category": "Senior Coed", "club": "TSV Sonnenfeld",
+    "musicSetup": "extended", "track": "teams/Sparks Senior Elite/main/sparks_2026_final.mp3",
+    "seasonLabel": "Saison 2025/26",
+    "extraTracks": [{"id": "e1", "name": "Einmarsch", "track": "teams/Sparks Senior Elite/extra/Einmarsch/walk_in.mp3"},
+                    {"id": "e2", "name": "Zugabe", "track": ""}],
+    "mainPrograms": [{"id": "p1", "name": "Garde", "track": "teams/Sparks Senior Elite/main/Garde/garde_mix_v3.mp3", "segments": []},
+                     {"id": "p2", "name": "Showtanz", "track": "teams/Sparks Senior Elite/main/Showtanz/show_2026.wav", "segments": []}],
+    "activeProgramId": "p1"
+  })"));
+}
+
+}  // namespace
+
+QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &variant) {
+  if (qmlType == QLatin1String("TvnTeamCreateDialog")) {
+    auto *state = new TvnTeamCreateDialogState;
+    state->setClub(QStringLiteral("TSV Sonnenfeld"));
+    state->setName(QStringLiteral("Sparks Junior"));
+    state->setCategory(QStringLiteral("Junior Cheer"));
+    state->takePickedTrack(QStringLiteral("/home/coach/Musik/sparks_junior_2026.mp3"));
+    if (variant == QLatin1String("extended")) {
+      state->addExtraTrackDraft({QStringLiteral("d1"), QStringLiteral("Einmarsch"), QString(),
+                                 QStringLiteral("/home/coach/Musik/walk_in.mp3"), QStringLiteral("walk_in.mp3")});
+      state->addExtraTrackDraft({QStringLiteral("d2"), QString(), QString(), std::nullopt, std::nullopt});
+      state->setMusicSetup(tvn::team_dialogs::kExtended);
+    }
+    return state;
+  }
+  if (qmlType == QLatin1String("TeamCategoryDialog")) {
+    TvnTeamEditRequest request;
+    request.team = demoTeam();
+    request.serverUrl = QStringLiteral("http://192.168.178.24:8000/");
+    request.seasonArchiveCount = variant == QLatin1String("compact") ? 0 : 3;
+    request.startNewSeason = [] {};
+    request.showSeasonHistory = [] {};
+    auto *state = new TvnTeamEditDialogState(request);
+    if (variant == QLatin1String("compact")) state->setMusicSetup(tvn::team_dialogs::kCompact);
+    return state;
+  }
+  if (qmlType == QLatin1String("TeamDeleteConfirmDialog"))
+    return new TvnTeamDeleteConfirmState(
+        QStringLiteral("Sparks Senior Elite Coed Level 6 Worlds Team der Saison 2025/26 aus Sonnenfeld am See"));
+  if (qmlType == QLatin1String("CountmasterPickerDialog")) {
+    std::vector<TvnCountmasterTrackEntry> entries;
+    if (variant != QLatin1String("empty"))
+      for (const char *name : {"Countmaster 120 BPM", "Countmaster 132 BPM", "Countmaster 144 BPM", "Eight Count Pro",
+                               "Stunt Timing langsam", "Tumbling Drill"})
+        entries.push_back({QStringLiteral("Countmaster/") + QLatin1String(name) + QStringLiteral(".mp3"),
+                           QLatin1String(name), QStringLiteral("/opt/tenvaro_runtime/library/Countmaster/") +
+                                                    QLatin1String(name) + QStringLiteral(".mp3")});
+    return new TvnCountmasterPickerState(entries);
+  }
+  return nullptr;
+}
