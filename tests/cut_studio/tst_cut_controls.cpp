@@ -265,6 +265,13 @@ class CutControlsTest : public QObject {
     QTRY_COMPARE(renames().last(), QStringLiteral("Tumbling"));
     QCOMPARE(renames().size(), 3);
 
+    // A tap on the background ends the edit too.
+    edit("Jumps");
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 800));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(renames().last(), QStringLiteral("Jumps"));
+    QCOMPARE(renames().size(), 4);
+
     // Cleared: the empty text goes out, and the owner's "Cut 1" comes back.
     edit(QString());
     QTest::keyClick(window(), Qt::Key_Return);
