@@ -17,13 +17,13 @@ packages=(
   # Qt Multimedia's GStreamer backend plays without a sound device
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries
-  qcoro-qt6-dev nlohmann-json3-dev libzip-dev
+  qcoro-qt6-dev nlohmann-json3-dev libzip-dev zlib1g-dev
   # Boost.Beast (header-only) for the host's HTTP transport
   libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
-  libbenchmark-dev sox ffmpeg fonts-dejavu-core xvfb xauth iproute2 wrk
+  libbenchmark-dev sox ffmpeg zip unzip fonts-dejavu-core xvfb xauth iproute2 wrk
   # the load benchmark measures the host against nginx serving the same bytes
   nginx
 )

@@ -9,6 +9,9 @@
 #include "runtime_folder.h"
 #include "team_source.h"
 #include "tvn_clock.h"
+#include "tvn_numbers.h"
+
+#include <algorithm>
 
 using std::chrono::microseconds;
 using tvn::Json;
@@ -59,6 +62,11 @@ void TvnPlaybackEngine::wireAudioPlayers() {
       emit positionsChanged();
     }
     if (m_playback.mainPlaying) handleSpectrumBands(fallbackAnalyzerBands(p));
+    // The first report at or past the active cut's end finishes it; the
+    // finish clears the cut before it awaits, so later reports pass by.
+    const auto &cut = m_playback;
+    if (cut.activeCutIndex && cut.activeCutEnd && double(p.count() / 1000) / 1000.0 >= *cut.activeCutEnd)
+      tvn::startDetached(finishActiveCut(), QStringLiteral("finishActiveCut"));
     pushPlaybackStateThrottled();
   }));
   subs.push_back(connect(m_mainPlayer.get(), &TvnAudioPlayer::durationChanged, this, [this](microseconds d) {
@@ -69,6 +77,7 @@ void TvnPlaybackEngine::wireAudioPlayers() {
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::positionChanged, this, [this](microseconds p) {
     m_playback.extraTrackPosition = p;
     emit positionsChanged();
+    markExtraTrackPlayedIfNeeded();
     pushPlaybackStateThrottled();
   }));
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::durationChanged, this, [this](microseconds d) {
@@ -93,21 +102,24 @@ void TvnPlaybackEngine::wireAudioPlayers() {
                          [this](microseconds d) { m_playback.specialDuration = d; }));
   // 13-16: completions.
   subs.push_back(connect(m_mainPlayer.get(), &TvnAudioPlayer::completed, this, [this] {
+    const microseconds length = m_playback.mainDuration;
+    const bool capturing = m_playback.cutCaptureStart.has_value();
     if (!m_ended) {
       m_playback.mainPlaying = false;
       m_playback.mainPosition = microseconds(0);
-      m_playback.activeCutIndex.reset();
-      m_playback.activeCutStart.reset();
-      m_playback.activeCutEnd.reset();
+      clearActiveCut();
       m_playback.smoothedAnalyzerBands.clear();
       setMainLiveAnalyzerBands({});
       publish();
     }
     m_mainPlayer->seek(microseconds(0));
+    if (capturing) emit mainTrackEndedDuringCapture(length);
     tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
   }));
   subs.push_back(connect(m_extraPlayer.get(), &TvnAudioPlayer::completed, this, [this] {
     m_playback.extraTrackPosition = m_playback.extraTrackDuration;
+    // The player reported "stopped" just before: the mark is taken from the length.
+    markExtraTrackPlayedIfNeeded(true);
     m_playback.extraTrackPlaying = false;
     m_playback.extraTrackPosition = microseconds(0);
     m_playback.activeExtraTrackId.reset();
@@ -157,9 +169,7 @@ QCoro::Task<> TvnPlaybackEngine::playMain(bool allowActiveCutCapture) {
     co_return;
   }
   if (!m_ended) {
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.activeExtraTrackId.reset();
   }
   m_playback.cmPlaybackAllowed = false;
@@ -197,7 +207,7 @@ void TvnPlaybackEngine::pausePlaybackWithoutReset() {
 // Pauses every player (rewinding an armed extra track), forbids the
 // count-master, and clears the flags in one change; the main track goes back to
 // 0 and the active cut is cleared only when asked.
-void TvnPlaybackEngine::pauseAllPlayers(bool rewindMain, bool clearActiveCut) {
+void TvnPlaybackEngine::pauseAllPlayers(bool rewindMain, bool clearCut) {
   const bool extraArmed = m_playback.activeExtraTrackId.has_value();
   m_mainPlayer->pause();
   m_extraPlayer->pause();
@@ -209,10 +219,8 @@ void TvnPlaybackEngine::pauseAllPlayers(bool rewindMain, bool clearActiveCut) {
   if (!m_ended) {
     m_playback.mainPlaying = m_playback.extraTrackPlaying = m_playback.isCmPlaying = m_playback.specialPlaying = false;
     if (rewindMain) m_playback.mainPosition = microseconds(0);
-    if (clearActiveCut) {
-      m_playback.activeCutIndex.reset();
-      m_playback.activeCutStart.reset();
-      m_playback.activeCutEnd.reset();
+    if (clearCut) {
+      clearActiveCut();
     }
     if (extraArmed) {
       m_playback.activeExtraTrackId.reset();
@@ -233,9 +241,7 @@ QCoro::Task<> TvnPlaybackEngine::resetMain() {
   m_mainPlayer->seek(microseconds(0));
   if (!m_ended) {
     m_playback.mainPosition = microseconds(0);
-    m_playback.activeCutIndex.reset();
-    m_playback.activeCutStart.reset();
-    m_playback.activeCutEnd.reset();
+    clearActiveCut();
     m_playback.activeExtraTrackId.reset();
     publish();
   }
@@ -255,9 +261,7 @@ QCoro::Task<> TvnPlaybackEngine::seekMain(microseconds position) {
     self->m_mainPlayer->seek(target);
     if (!self->m_ended) {
       self->m_playback.mainPosition = target;
-      self->m_playback.activeCutIndex.reset();
-      self->m_playback.activeCutStart.reset();
-      self->m_playback.activeCutEnd.reset();
+      self->clearActiveCut();
       self->publish();
     }
     auto pushing = self->pushPlaybackState();
@@ -282,5 +286,98 @@ void TvnPlaybackEngine::pushPlaybackStateThrottled() {
   const QDateTime now = TvnClock::instance().now();
   if (m_lastThrottledPushAt.msecsTo(now) < 180) return;
   m_lastThrottledPushAt = now;
+  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
+}
+
+// --- the cut commands' transport ---------------------------------------------------
+
+TvnCutPlaybackView TvnPlaybackEngine::cutPlaybackView() const {
+  const auto &p = m_playback;
+  TvnCutPlaybackView view;
+  view.mainPlaying = p.mainPlaying;
+  view.extraTrackPlaying = p.extraTrackPlaying;
+  view.cmPlaying = p.isCmPlaying;
+  view.specialPlaying = p.specialPlaying;
+  view.cutActive = p.activeCutIndex.has_value();
+  view.extraTrackArmed = p.activeExtraTrackId.has_value();
+  view.mainPosition = p.mainPosition;
+  view.mainDuration = p.mainDuration;
+  view.cutCaptureStart = p.cutCaptureStart;
+  view.cutCaptureTeamId = p.cutCaptureTeamId;
+  return view;
+}
+
+void TvnPlaybackEngine::setCutCapture(std::optional<microseconds> start, std::optional<QString> teamId) {
+  if (m_ended) return;
+  if (!start || !teamId) {
+    start.reset();
+    teamId.reset();
+  }
+  m_playback.cutCaptureStart = start;
+  m_playback.cutCaptureTeamId = teamId;
+  publish();
+}
+
+void TvnPlaybackEngine::clearActiveCut() {
+  m_playback.activeCutIndex.reset();
+  m_playback.activeCutStart.reset();
+  m_playback.activeCutEnd.reset();
+  m_playback.activeCutSyncId.reset();
+}
+
+QCoro::Task<> TvnPlaybackEngine::startCut(int index, QString syncId, double start, std::optional<double> end) {
+  QPointer<TvnPlaybackEngine> self(this);
+  m_playback.cmPlaybackAllowed = false;
+  m_cmPlayer->pause();
+  m_mainPlayer->setVolume(std::clamp(m_playback.volMain / 100.0, 0.0, 1.0));
+  const microseconds from(tvn::roundHalfAwayFromZero(start * 1000.0) * 1000);
+  m_mainPlayer->seek(from);
+  if (!m_ended) {
+    m_playback.activeCutIndex = index;
+    m_playback.activeCutSyncId = syncId;
+    m_playback.activeExtraTrackId.reset();
+    m_playback.activeCutStart = start;
+    m_playback.activeCutEnd = end;
+    m_playback.mainPosition = from;
+    m_playback.mainPlaying = true;
+    m_playback.isCmPlaying = false;
+    emit positionsChanged();
+    publish();
+  }
+  m_mainPlayer->play();
+  m_log.markHostPlaybackActivity();
+  auto pushing = pushPlaybackState();
+  co_await pushing;
+}
+
+QCoro::Task<> TvnPlaybackEngine::finishActiveCut() {
+  if (!m_playback.activeCutIndex) co_return;
+  m_mainPlayer->pause();
+  m_mainPlayer->seek(microseconds(0));
+  if (!m_ended) {
+    m_playback.mainPlaying = false;
+    m_playback.mainPosition = microseconds(0);
+    clearActiveCut();
+    emit positionsChanged();
+    publish();
+  } else {
+    clearActiveCut();
+  }
+  auto pushing = pushPlaybackState();
+  co_await pushing;
+}
+
+void TvnPlaybackEngine::followActiveCut(const TvnSegments &cuts) {
+  if (m_ended || !m_playback.activeCutIndex || !m_playback.activeCutSyncId) return;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (cuts[i].syncId != *m_playback.activeCutSyncId) continue;
+    if (m_playback.activeCutIndex == int(i)) return;
+    m_playback.activeCutIndex = int(i);
+    publish();
+    tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
+    return;
+  }
+  clearActiveCut();
+  publish();
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }

@@ -47,10 +47,10 @@ void TvnPlaybackEngine::publish() {
   now.competitionTrackPreparing = p.competitionTrackPreparing;
   now.competitionCueActive = p.competitionCueActive;
   now.cutCaptureActive = p.cutCaptureStart.has_value();
-  now.segmentReorderMode = p.segmentReorderMode;
   now.activeOverlay = activeOverlay();
   now.introActive = startupIntroActive();
   now.introUrl = startupIntroUrl();
+  now.loadedMainTrackPath = loadedMainTrackPath();
   now.volMain = p.volMain;
   now.volCm = p.volCm;
   now.volTabata = p.volTabata;
@@ -65,9 +65,9 @@ void TvnPlaybackEngine::publish() {
                         before.competitionTrackPreparing != now.competitionTrackPreparing ||
                         before.competitionCueActive != now.competitionCueActive ||
                         before.cutCaptureActive != now.cutCaptureActive ||
-                        before.segmentReorderMode != now.segmentReorderMode ||
                         before.activeOverlay != now.activeOverlay ||
-                        before.introActive != now.introActive || before.introUrl != now.introUrl;
+                        before.introActive != now.introActive || before.introUrl != now.introUrl ||
+                        before.loadedMainTrackPath != now.loadedMainTrackPath;
   const bool volumes = before.volMain != now.volMain || before.volCm != now.volCm || before.volTabata != now.volTabata ||
                        before.volSally != now.volSally || before.cmRepeat != now.cmRepeat ||
                        before.noOutput != now.noOutput;
@@ -122,9 +122,7 @@ void TvnPlaybackEngine::resetForSelectedTeam() {
   if (m_ended) return;
   m_playback.mainPosition = microseconds(0);
   m_playback.cmPosition = microseconds(0);
-  m_playback.activeCutIndex.reset();
-  m_playback.activeCutStart.reset();
-  m_playback.activeCutEnd.reset();
+  clearActiveCut();
   m_playback.smoothedAnalyzerBands.clear();
   setMainLiveAnalyzerBands({});
   ++m_playback.analyzerDelayToken;
@@ -135,9 +133,7 @@ void TvnPlaybackEngine::resetForSelectedTeam() {
 void TvnPlaybackEngine::resetForProgramSwitch() {
   m_playback.mainPosition = microseconds(0);
   m_playback.mainDuration = microseconds(0);
-  m_playback.activeCutIndex.reset();
-  m_playback.activeCutStart.reset();
-  m_playback.activeCutEnd.reset();
+  clearActiveCut();
   m_playback.loadedMainTrackPath.reset();
   emit positionsChanged();
   invalidateCompetitionTrackReady();
@@ -148,10 +144,18 @@ void TvnPlaybackEngine::currentTrackReplaced() {
   clearMainTrackMemory();
   m_playback.loadedMainTrackPath.reset();
   invalidateCompetitionTrackReady();
+  publish();
   if (m_playback.competitionMode) tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
 
 void TvnPlaybackEngine::forgetLoadedCmTrack() { m_playback.loadedCmTrackPath.reset(); }
+
+void TvnPlaybackEngine::forgetLoadedTracks() {
+  clearMainTrackMemory();
+  m_playback.loadedMainTrackPath.reset();
+  m_playback.loadedCmTrackPath.reset();
+  invalidateCompetitionTrackReady();
+}
 
 // --- state document sections --------------------------------------------------
 
@@ -220,10 +224,12 @@ void TvnPlaybackEngine::readPushedState(const Json &body) {
   if (has("activeOverlay")) p.activeOverlay = trimmedText("activeOverlay");
   if (has("activeSegment")) {
     const Json &segment = body["activeSegment"];
+    const std::optional<int> before = p.activeCutIndex;
     if (segment.is_number() && std::isfinite(segment.get<double>()) && segment.get<double>() >= 0)
       p.activeCutIndex = int(std::min<std::int64_t>(tvn::roundHalfAwayFromZero(segment.get<double>()), 1'000'000'000));
     else
       p.activeCutIndex.reset();
+    if (p.activeCutIndex != before) p.activeCutSyncId.reset();
   }
   if (has("activeExtraTrackId")) p.activeExtraTrackId = trimmedText("activeExtraTrackId");
   if (has("extraTrackFadeOutSeconds"))
@@ -295,10 +301,10 @@ void TvnPlaybackEngine::prunePlayedExtraTracks() {
   m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; });
 }
 
-void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded() {
+void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded(bool atEnd) {
   using namespace std::chrono;
   const auto &p = m_playback;
-  if (!p.extraTrackPlaying || !p.activeExtraTrackId || p.extraTrackDuration <= microseconds(0)) return;
+  if ((!p.extraTrackPlaying && !atEnd) || !p.activeExtraTrackId || p.extraTrackDuration <= microseconds(0)) return;
   const auto positionMs = duration_cast<milliseconds>(p.extraTrackPosition).count();
   const auto durationMs = duration_cast<milliseconds>(p.extraTrackDuration).count();
   if (durationMs <= 0 || double(positionMs) / double(durationMs) < m_settings.extraTrackPlayedThresholdPercent / 100.0) return;

@@ -4,6 +4,7 @@
 // analyzer bands, main tracks held in memory with the background warm-up,
 // the Stage Player mode and the startup intro.
 
+#include "cut_transport.h"
 #include "live_state_source.h"
 #include "playback_fields.h"
 #include "playback_gate.h"
@@ -29,7 +30,7 @@ class TvnTeamSource;
 class TvnMemoryLoad;
 class TvnChainLink;
 
-class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource {
+class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource, public TvnCutTransport {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its playback room.")
@@ -41,7 +42,6 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(bool competitionTrackPreparing READ competitionTrackPreparing NOTIFY playbackChanged)
   Q_PROPERTY(bool competitionCueActive READ competitionCueActive NOTIFY playbackChanged)
   Q_PROPERTY(bool cutCaptureActive READ cutCaptureRunning NOTIFY playbackChanged)
-  Q_PROPERTY(bool segmentReorderMode READ segmentReorderMode NOTIFY playbackChanged)
   Q_PROPERTY(QString activeOverlay READ activeOverlay NOTIFY playbackChanged)
   Q_PROPERTY(bool startupIntroActive READ startupIntroActive NOTIFY playbackChanged)
   Q_PROPERTY(QUrl startupIntroUrl READ startupIntroUrl NOTIFY playbackChanged)
@@ -60,6 +60,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(double mainPositionSeconds READ mainPositionSeconds NOTIFY positionsChanged)
   Q_PROPERTY(double mainDurationSeconds READ mainDurationSeconds NOTIFY positionsChanged)
   Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
+  // The file in the main player; empty while none is loaded.
+  Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
 
  public:
   TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, QObject *parent = nullptr);
@@ -78,17 +80,27 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // --- players and main transport (main_transport.cpp) -------------------
   void configureAudioPlayers();
   void wireAudioPlayers();
-  QCoro::Task<> playMain(bool allowActiveCutCapture = false);
+  QCoro::Task<> playMain(bool allowActiveCutCapture = false) override;
   // The global pause: a cut or the pause-reset mode rewind (not while a deck
   // is split or the position is to be kept).
   void pausePlaybackGlobal(bool preserveMainPosition, bool deckSplit);
-  void pausePlaybackWithoutReset();
+  void pausePlaybackWithoutReset() override;
   QCoro::Task<> resetMain();
   QCoro::Task<> seekMain(std::chrono::microseconds position);
   QCoro::Task<> mainTransportIdle();
   // Playback changed in a way remotes and peers should see.
-  QCoro::Task<> pushPlaybackState();
+  QCoro::Task<> pushPlaybackState() override;
   void pushPlaybackStateThrottled();
+
+  // --- the cut commands' transport (main_transport.cpp) --------------------
+  TvnCutPlaybackView cutPlaybackView() const override;
+  void setCutCapture(std::optional<std::chrono::microseconds> start, std::optional<QString> teamId) override;
+  QCoro::Task<> startCut(int index, QString syncId, double start, std::optional<double> end) override;
+  QCoro::Task<> finishActiveCut() override;
+  // The current team's cut list changed: the active cut keeps its index by
+  // its sync id; when it is gone it is cleared as a seek clears it and the
+  // music plays on.
+  void followActiveCut(const TvnSegments &cuts);
   // Whether the host's server runs, so playback pushes have readers.
   void setPublishing(bool on) { m_publishing = on; }
 
@@ -101,6 +113,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // The current team's main track was replaced.
   void currentTrackReplaced();
   void forgetLoadedCmTrack();
+  // The library's files changed under the players (an import): nothing loaded
+  // or prepared counts any more.
+  void forgetLoadedTracks();
 
   // --- state document sections ----------------------------------------------
   void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally
@@ -137,8 +152,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QList<double> smoothAnalyzerBands(const QList<double> &bands);
 
   // --- main-track preparation and warm-up (main_track_warmup.cpp) ----------
-  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false);
-  QCoro::Task<bool> ensureMainTrackLoaded();
+  QCoro::Task<bool> prepareCurrentMainTrackAudio(bool announceWait = false) override;
+  QCoro::Task<bool> ensureMainTrackLoaded() override;
   QCoro::Task<bool> ensureMainTrackPathLoaded(std::optional<QString> track);
   QCoro::Task<bool> isMainTrackInMemory(QString file);
   QCoro::Task<bool> loadMainTrackIntoMemory(QString file);
@@ -146,8 +161,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QStringList allMainTrackPaths() const;
   QCoro::Task<> warmAllMainTracksInBackground();
   QCoro::Task<> runMainTrackWarmupPass();
-  QCoro::Task<> stopMainTrackWarmupForPlayback();
-  void resumeMainTrackWarmupAfterPlayback();
+  QCoro::Task<> stopMainTrackWarmupForPlayback() override;
+  void resumeMainTrackWarmupAfterPlayback() override;
   void clearMainTrackMemory();
   QCoro::Task<> prepareCompetitionTrack();
   bool competitionTrackReady() const;
@@ -178,7 +193,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QCoro::Task<QString> resolveIntroVideoFile();
   Q_INVOKABLE void finishStartupIntro();
   void prunePlayedExtraTracks();
-  void markExtraTrackPlayedIfNeeded();
+  // atEnd: the extra track just completed (its player reported "stopped"
+  // first, so the playing flag is already down).
+  void markExtraTrackPlayedIfNeeded(bool atEnd = false);
 
   // --- the end of the page ---------------------------------------------------
   void end();
@@ -202,7 +219,6 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   bool competitionMode() const { return m_playback.competitionMode; }
   bool competitionTrackPreparing() const { return m_playback.competitionTrackPreparing; }
   bool competitionCueActive() const { return m_playback.competitionCueActive; }
-  bool segmentReorderMode() const { return m_playback.segmentReorderMode; }
   QString activeOverlay() const { return m_playback.activeOverlay.value_or(QString()); }
   bool startupIntroActive() const { return m_playback.startupIntroActive && m_playback.startupIntroFile.has_value(); }
   QUrl startupIntroUrl() const;
@@ -217,6 +233,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QString audioOutputDevice() const { return m_settings.audioOutputDevice; }
   bool startupViewStagePlayer() const { return m_settings.startupViewStagePlayer; }
   bool startupIntroEnabled() const { return m_settings.startupIntroEnabled; }
+  QString loadedMainTrackPath() const { return m_playback.loadedMainTrackPath.value_or(QString()); }
   double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
   double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
 
@@ -229,6 +246,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void preloadStarted();
   // Playback changed; readers of the state document should see it.
   void playbackPushed();
+  // The main track ended while a cut capture ran: the capture ends at the
+  // track's length, the music is not paused.
+  void mainTrackEndedDuringCapture(std::chrono::microseconds length);
   // The debounced volume push is due for these teams.
   void volumePushDue(QSet<QString> teamIds);
 
@@ -239,6 +259,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void publish();
   void pauseAllPlayers(bool rewindMain, bool clearActiveCut);
   void leaveCompetitionMode(bool pauseMain);
+  void clearActiveCut();
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;
@@ -268,10 +289,11 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   struct Published {
     bool mainPlaying = false, extraPlaying = false, cmPlaying = false, specialPlaying = false;
     bool competitionMode = false, competitionTrackPreparing = false, competitionCueActive = false;
-    bool cutCaptureActive = false, segmentReorderMode = false;
+    bool cutCaptureActive = false;
     QString activeOverlay;
     bool introActive = false;
     QUrl introUrl;
+    QString loadedMainTrackPath;
     int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;
     QString cmRepeat = QStringLiteral("Infinity");
     bool noOutput = false;

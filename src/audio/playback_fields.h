@@ -61,9 +61,10 @@ struct TvnPlaybackFields {
   std::optional<int> activeCutIndex;
   std::optional<double> activeCutStart;
   std::optional<double> activeCutEnd;
+  // The active cut's sync id: its index follows edits of the cut list.
+  std::optional<QString> activeCutSyncId;
   std::optional<us> cutCaptureStart;
   std::optional<QString> cutCaptureTeamId;
-  bool segmentReorderMode = false;
   // Main tracks held in memory, by path.
   QHash<QString, QByteArray> mainTrackMemory;
   int mainTrackMemoryGeneration = 0;

@@ -46,5 +46,7 @@ using TvnAudioPlayerFactory = std::function<std::unique_ptr<TvnAudioPlayer>(TvnP
 namespace tvn::audio {
 // The factory new host pages use; the default makes Qt Multimedia players.
 TvnAudioPlayerFactory &playerFactory();
-std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer();
+// positionPoll: how often the position is read while playing, besides the
+// backend's own reports; 0 reads it only when the backend reports.
+std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer(std::chrono::milliseconds positionPoll = std::chrono::milliseconds(10));
 }  // namespace tvn::audio

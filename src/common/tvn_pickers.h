@@ -34,6 +34,8 @@ struct TvnConfirmRequest {
   QString confirmLabel;
   QString cancelLabel;
   bool destructive = false;
+  // The card's colour ("#RRGGBB"); empty: the kit's card.
+  QString background;
 };
 
 class TvnDialogService {

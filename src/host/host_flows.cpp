@@ -7,6 +7,7 @@
 #include "host_keyboard.h"
 
 #include "competition_team_sheet.h"
+#include "cut_studio.h"
 #include "host_boot.h"
 #include "host_log.h"
 #include "host_screens.h"
@@ -155,6 +156,7 @@ void TvnHostFlows::dispose(TvnHostKeyboard &keyboard, const std::function<void(c
   r.playback.end();
   r.peerSync.end();
   r.server.end();
+  r.cuts.end();
 
   step("clearMainTrackMemory");
   r.playback.clearMainTrackMemory();
@@ -181,19 +183,27 @@ void TvnHostFlows::dispose(TvnHostKeyboard &keyboard, const std::function<void(c
 
 // --- state documents ----------------------------------------------------------
 
-void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback) {
-  if (!document.is_object() || m_ended) return;
+TvnTeamSectionRead TvnHostFlows::applyStateSections(const Json &document, const QString &source, bool preservePlayback,
+                                                    bool peerSyncSection) {
   auto &r = m_rooms;
   // Each room reads its own keys, in this order, with no await between them.
   const TvnTeamSectionRead teams = r.library.readState(document);
   if (teams.takenCurrentId) r.server.noteCurrentIdApplied(*teams.takenCurrentId);
   r.server.readState(document);
   r.playback.readState(document, r.library.teamById(r.library.currentId()), preservePlayback);
-  r.peerSync.readState(document);
+  if (peerSyncSection) r.peerSync.readState(document);
   const auto count = r.library.teams().size();
   r.boot.setTeamStatusText(count == 0 ? QStringLiteral("Keine Teams gefunden")
                                       : source + QStringLiteral(": ") + QString::number(count) +
                                             QStringLiteral(" Teams geladen"));
+  return teams;
+}
+
+void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback) {
+  if (!document.is_object() || m_ended) return;
+  auto &r = m_rooms;
+  const TvnTeamSectionRead teams = applyStateSections(document, source, preservePlayback, true);
+  const auto count = r.library.teams().size();
 
   // Follow-ups, none of them awaited.
   if (!teams.hasTeams || count == 0) return;
@@ -584,9 +594,56 @@ QCoro::Task<> TvnHostFlows::pushVolumes(QSet<QString> teamIds) {
 }
 
 void TvnHostFlows::pausePlaybackGlobal(bool preserveMainPosition) {
-  m_rooms.playback.pausePlaybackGlobal(preserveMainPosition,
-                                       m_rooms.screens.hostDeckSplitMode() || m_rooms.server.deckSplitMode());
+  tvn::startDetached(pausePlayback(preserveMainPosition), QStringLiteral("pausePlaybackGlobal"));
 }
+
+QCoro::Task<> TvnHostFlows::pausePlayback(bool preserveMainPosition) {
+  auto &r = m_rooms;
+  if (r.playback.cutCaptureRunning()) {
+    auto finishing = r.cuts.finishCutCapture();
+    co_await finishing;
+    co_return;
+  }
+  r.playback.pausePlaybackGlobal(preserveMainPosition, r.screens.hostDeckSplitMode() || r.server.deckSplitMode());
+}
+
+void TvnHostFlows::finishCaptureAtTrackEnd(std::chrono::microseconds length) {
+  tvn::startDetached(m_rooms.cuts.finishCutCapture(length, false), QStringLiteral("finishCutCapture"));
+}
+
+// --- the cut commands' commit roads ----------------------------------------------------
+
+void TvnHostFlows::commitCurrentCutList(const TvnTeamPtr &team, const TvnSegment &cut, int index,
+                                        const QString &programId) {
+  auto &r = m_rooms;
+  // New record stamped and saved with a backup, its peer event, the push.
+  replaceCurrentTeam(team);
+  const TvnTeamPtr stored = r.library.teamById(team->id);
+  r.cuts.queueCutUpsert(stored ? stored : team, cut, index, programId);
+  tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
+}
+
+QCoro::Task<> TvnHostFlows::commitRemoteTeamEdit(TvnTeamPtr team, QString eventType, tvn::Json payload) {
+  auto &r = m_rooms;
+  if (m_ended || !team) co_return;
+  // Stamped and put in place with no await, then the peer event, then the
+  // push, which moves the markers and saves the local document.
+  r.library.putTeam(tvn::records::stampTeamModified(team));
+  if (!eventType.isEmpty()) r.peerSync.queueStageLinkEvent(eventType, payload, team->id);
+  auto push = r.server.pushTeamsState();
+  co_await push;
+}
+
+void TvnHostFlows::queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId) {
+  m_rooms.peerSync.queueStageLinkEvent(type, payload, teamId);
+}
+
+QCoro::Task<> TvnHostFlows::pushTeamsState() {
+  auto push = m_rooms.server.pushTeamsState();
+  co_await push;
+}
+
+QString TvnHostFlows::stageLinkServerId() const { return m_rooms.peerSync.stageLinkServerId(); }
 
 void TvnHostFlows::openCompetitionCountmaster() {
   m_rooms.playback.leaveCompetitionModeForCountmaster();

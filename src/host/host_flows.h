@@ -4,12 +4,15 @@
 // team or a program, a team edit (new record, stamp, replace, save, peer
 // event, push), volumes, the global pause, and the end of the page.
 
+#include "cut_commits.h"
 #include "state_intake.h"
+#include "team_import_target.h"
 #include "tvn_team.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -23,6 +26,7 @@ class TvnPlaybackEngine;
 class TvnPeerSync;
 class TvnHostServer;
 class TvnHostKeyboard;
+class TvnCutStudio;
 
 struct TvnHostRooms {
   TvnHostLog &log;
@@ -33,9 +37,12 @@ struct TvnHostRooms {
   TvnPlaybackEngine &playback;
   TvnPeerSync &peerSync;
   TvnHostServer &server;
+  TvnCutStudio &cuts;
 };
 
-class TvnHostFlows : public QObject, public TvnHostStateIntake {
+struct TvnTeamSectionRead;
+
+class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits, public TvnTeamImportTarget {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its flows.")
@@ -52,16 +59,20 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   QCoro::Task<> loadLocalState();
   // The end of the page, in its order; each step's name goes to the observer.
   void dispose(TvnHostKeyboard &keyboard, const std::function<void(const QString &)> &observer);
-  bool mounted() const { return !m_ended; }
+  bool mounted() const override { return !m_ended; }
 
   // --- state documents -------------------------------------------------------
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
   QCoro::Task<> applyNativePushState(tvn::Json body) override;
 
+  // --- team packages (package_flows.cpp) ---------------------------------------
+  void applyTeamImport(const tvn::Json &document, const QString &source) override;
+  QCoro::Task<> finishTeamImport() override;
+
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);
   Q_INVOKABLE void selectMainProgram(const QString &teamId, const QString &programId);
-  void replaceCurrentTeam(const TvnTeamPtr &team);
+  void replaceCurrentTeam(const TvnTeamPtr &team) override;
   QCoro::Task<> createTeamFromCoaches();
   QCoro::Task<> editTeamCategory(TvnTeamPtr team);
   QCoro::Task<> deleteTeamFromCoaches(TvnTeamPtr team);
@@ -77,6 +88,20 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   Q_INVOKABLE void setCmVolume(int value, const QString &teamId = {});
   QCoro::Task<> pushVolumes(QSet<QString> teamIds);
   Q_INVOKABLE void pausePlaybackGlobal(bool preserveMainPosition = false);
+  // The global pause; while a cut capture runs it only finishes the capture
+  // (pausing the players, keeping the position) and completes with it.
+  QCoro::Task<> pausePlayback(bool preserveMainPosition);
+  // The main track ended during a capture: it ends at the track's length and
+  // the music is not paused.
+  void finishCaptureAtTrackEnd(std::chrono::microseconds length);
+
+  // --- the cut commands' commit roads ------------------------------------------
+  void commitCurrentCutList(const TvnTeamPtr &team, const TvnSegment &cut, int index,
+                            const QString &programId) override;
+  QCoro::Task<> commitRemoteTeamEdit(TvnTeamPtr team, QString eventType, tvn::Json payload) override;
+  void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId) override;
+  QCoro::Task<> pushTeamsState() override;
+  QString stageLinkServerId() const override;
   Q_INVOKABLE void openCompetitionCountmaster();
   // Leaves the Stage Player for the cut list; the player item leads back.
   Q_INVOKABLE void openCompetitionCuts();
@@ -87,6 +112,9 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake {
   void snackBar(const QString &text, int durationMs);
 
  private:
+  // The rooms' sections of a state document, each read by its room.
+  TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
+                                        bool peerSyncSection);
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
 

@@ -14,6 +14,7 @@ void TvnHostPageView::setHost(TenvaroDesktopPageState *host) {
                   << connect(host->playback(), &TvnPlaybackEngine::playbackChanged, this, update)
                   << connect(host->playback(), &TvnPlaybackEngine::volumesChanged, this, update)
                   << connect(host->teams(), &TvnTeamLibrary::teamReorderModeChanged, this, update)
+                  << connect(host->cuts(), &TvnCutStudio::segmentReorderModeChanged, this, update)
                   << connect(host->server(), &TvnHostServer::serverChanged, this, update)
                   << connect(host->boot(), &TvnHostBoot::bootChanged, this, update)
                   << connect(host->log(), &TvnHostLog::noticeChanged, this, update);
@@ -53,7 +54,7 @@ TvnHostPageFlags TvnHostPageView::flags() const {
   f.hostDeckSplitMode = m_host->screens()->hostDeckSplitMode();
   f.hostPanel = m_host->screens()->hostPanel();
   f.teamReorderMode = m_host->teams()->teamReorderMode();
-  f.segmentReorderMode = playback.segmentReorderMode();
+  f.segmentReorderMode = m_host->cuts()->segmentReorderMode();
   f.mainPlaying = playback.mainPlaying();
   f.cmPlaying = playback.cmPlaying();
   f.specialPlaying = playback.specialPlaying();

@@ -3,6 +3,8 @@
 // upright, the cut studio, whether the Stage Player opened the cut list, and
 // the one progress notice of long exports, above the page and its dialogs.
 
+#include "export_progress.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -15,7 +17,7 @@ enum class TvnHostPanel { library, cuts, player };
 TvnHostPanel tvnHostPanelForNavigationIndex(int index);
 int tvnNavigationIndexOf(TvnHostPanel panel);
 
-class TvnHostScreens : public QObject {
+class TvnHostScreens : public QObject, public TvnExportProgressSink {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its screens room.")
@@ -36,8 +38,8 @@ class TvnHostScreens : public QObject {
   Q_INVOKABLE void toggleHostDeckSplitMode();
   void setHostPanel(TvnHostPanel panel);
   void setCutsOpenedFromStagePlayer(bool opened);
-  void showExportProgress(const QString &text, double fraction);
-  void clearExportProgress();
+  void showExportProgress(const QString &text, double fraction) override;
+  void clearExportProgress() override;
   void end() { m_ended = true; }
 
   bool hostDeckSplitMode() const { return m_hostDeckSplitMode; }

@@ -3,12 +3,122 @@
 #include "tvn_async.h"
 #include "host_wiring.h"
 
+#include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_screens.h"
 #include "host_server.h"
 #include "playback_engine.h"
+#include "state_values.h"
 #include "team_library.h"
+#include "tvn_numbers.h"
+
+#include <algorithm>
+
+using tvn::Json;
+
+namespace {
+
+QCoro::Task<> done() { co_return; }
+
+// A body value as text; none when absent.
+std::optional<QString> textOf(const Json &body, const char *key) {
+  const Json &value = tvn::state::valueOf(body, key);
+  if (value.is_null()) return std::nullopt;
+  return tvn::jsonValueText(value);
+}
+
+int clampedInt(std::int64_t value) { return int(std::clamp<std::int64_t>(value, -1'000'000, 1'000'000)); }
+
+// The rows of POST /api/cmd whose operations exist; each reads its own
+// arguments. A row is one line: name, then what runs (returning the task the
+// dispatcher awaits for a waiting command, or a finished one).
+void registerRemoteCommands(const TvnHostRooms &r, TvnHostFlows &flows) {
+  auto &cmds = r.server.remoteCommands();
+  auto &playback = r.playback;
+  auto &library = r.library;
+  auto &server = r.server;
+  auto &cuts = r.cuts;
+  auto row = [&cmds](const char *name, TvnRemoteCommands::Operation op) { cmds.add(QLatin1String(name), std::move(op)); };
+  using tvn::state::readCommandBool;
+  using tvn::state::readCommandDouble;
+  using tvn::state::readCommandInt;
+  using tvn::state::valueOf;
+
+  row("enter_stage_player", [&playback](Json) {
+    if (!playback.competitionMode()) playback.enterCompetitionMode();
+    return playback.pushPlaybackState();
+  });
+  row("exit_stage_player", [&playback](Json) {
+    playback.exitCompetitionModeFromRemote();
+    return done();
+  });
+  row("open_cuts", [&flows, &playback](Json) {
+    flows.openCompetitionCuts();
+    return playback.pushPlaybackState();
+  });
+  row("open_countmaster", [&flows, &playback](Json) {
+    flows.openCompetitionCountmaster();
+    return playback.pushPlaybackState();
+  });
+  row("toggle_fullscreen", [](Json) { return done(); });
+  row("select_team", [&flows](Json body) {
+    const auto id = textOf(body, "id");
+    if (id && !id->isEmpty()) flows.selectTeam(*id);
+    return done();
+  });
+  row("select_main_program", [&flows](Json body) {
+    const QString teamId = textOf(body, "teamId").value_or(QString());
+    const QString programId = textOf(body, "programId").value_or(QString());
+    if (!teamId.isEmpty() && !programId.isEmpty()) flows.selectMainProgram(teamId, programId);
+    return done();
+  });
+  row("play_main", [&playback](Json) { return playback.playMain(); });
+  row("cue_main_start", [&playback](Json) { return playback.startCompetitionCue(); });
+  row("cue_main_end", [&playback](Json) { return playback.endCompetitionCue(); });
+  row("pause_main", [&flows, &server](Json body) {
+    return flows.pausePlayback(readCommandBool(valueOf(body, "preservePosition")) || server.deckSplitMode());
+  });
+  row("reset_main", [&playback](Json) { return playback.resetMain(); });
+  row("seek_main", [&playback](Json body) {
+    // Seconds to whole milliseconds; far-off values are held before narrowing.
+    const double seconds = std::clamp(readCommandDouble(valueOf(body, "pos"), 0.0), -1e9, 1e9);
+    return playback.seekMain(std::chrono::milliseconds(tvn::roundHalfAwayFromZero(seconds * 1000.0)));
+  });
+  row("start_cut_capture", [&cuts](Json) { return cuts.startCutCapture(); });
+  row("finish_cut_capture", [&cuts](Json) { return cuts.finishCutCapture(std::nullopt, false); });
+  row("vol_main", [&flows, &playback](Json body) {
+    const int value = clampedInt(readCommandInt(valueOf(body, "val"), playback.volMain()));
+    flows.setMainVolume(value, textOf(body, "teamId").value_or(QString()));
+    return done();
+  });
+  row("pause_cm", [&flows](Json) { return flows.pausePlayback(false); });
+  row("vol_cm", [&flows, &playback](Json body) {
+    const int value = clampedInt(readCommandInt(valueOf(body, "val"), playback.volCm()));
+    flows.setCmVolume(value, textOf(body, "teamId").value_or(QString()));
+    return done();
+  });
+  row("update_segment", [&cuts](Json body) { return cuts.applyRemoteSegmentUpdate(std::move(body)); });
+  row("add_segment", [&cuts](Json body) { return cuts.applyRemoteSegmentAdd(std::move(body)); });
+  row("delete_segment", [&cuts](Json body) { return cuts.applyRemoteSegmentDelete(std::move(body)); });
+  row("reorder_segment", [&cuts](Json body) { return cuts.applyRemoteSegmentReorder(std::move(body)); });
+  row("reorder_extra_track", [&cuts](Json body) { return cuts.applyRemoteExtraTrackReorder(std::move(body)); });
+  row("play_cut", [&cuts, &library](Json body) {
+    // Compared before narrowing: an index of 2^32 plays nothing.
+    const std::int64_t index = readCommandInt(valueOf(body, "index"), -1);
+    const TvnTeamPtr team = library.currentTeam();
+    if (!team || index < 0 || index >= std::int64_t(team->segments.size())) return done();
+    return cuts.playCut(int(index));
+  });
+  row("stop_cut", [&cuts](Json) { return cuts.finishActiveCut(); });
+  row("toggle_pause_reset_mode", [&flows](Json) { return flows.togglePauseResetMode(); });
+  row("set_remote_deck_split", [&server](Json body) {
+    server.setRemoteDeckSplitMode(readCommandBool(valueOf(body, "val")));
+    return done();
+  });
+}
+
+}  // namespace
 
 void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   auto &boot = r.boot;
@@ -16,6 +126,7 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   auto &playback = r.playback;
   auto &library = r.library;
   auto &screens = r.screens;
+  auto &cuts = r.cuts;
 
   // The no-output warning waits for the boot; a server started after the boot
   // brings its poll back.
@@ -52,4 +163,17 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
                      stagePlayer = playback.competitionMode();
                      screens.setCutsOpenedFromStagePlayer(false);
                    });
+  // An edit of the current team's cut list keeps the active cut on its cut.
+  QObject::connect(&library, &TvnTeamLibrary::teamsChanged, &playback, [&library, &playback] {
+    if (const TvnTeamPtr team = library.teamById(library.currentId())) playback.followActiveCut(team->segments);
+  });
+  // The capture controls follow playback and the current team.
+  QObject::connect(&playback, &TvnPlaybackEngine::playbackChanged, &cuts, &TvnCutStudio::cutCommandsChanged);
+  QObject::connect(&library, &TvnTeamLibrary::currentTeamChanged, &cuts, &TvnCutStudio::cutCommandsChanged);
+  QObject::connect(&library, &TvnTeamLibrary::teamsChanged, &cuts, &TvnCutStudio::cutCommandsChanged);
+  // A capture running when the main track ends is finished at its length.
+  QObject::connect(&playback, &TvnPlaybackEngine::mainTrackEndedDuringCapture, &flows,
+                   [&flows](std::chrono::microseconds length) { flows.finishCaptureAtTrackEnd(length); });
+
+  registerRemoteCommands(r, flows);
 }

@@ -50,6 +50,23 @@ std::int64_t readCommandInt(const Json &value, std::int64_t fallback) {
   return tvn::parseIntText(tvn::jsonValueText(value)).value_or(fallback);
 }
 
+double readCommandDouble(const Json &value, double fallback) {
+  if (value.is_null()) return fallback;
+  if (value.is_number()) {
+    const double d = value.get<double>();
+    return std::isfinite(d) ? d : fallback;
+  }
+  return tvn::parseDoubleText(tvn::jsonValueText(value)).value_or(fallback);
+}
+
+bool readCommandBool(const Json &value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number()) return value.get<double>() != 0;
+  if (value.is_null()) return false;
+  const QString t = tvn::jsonValueText(value).trimmed().toLower();
+  return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes");
+}
+
 QString normalizeCmRepeat(const Json &value) {
   if (value.is_null()) return QStringLiteral("Infinity");
   const QString text = tvn::jsonValueText(value).trimmed();

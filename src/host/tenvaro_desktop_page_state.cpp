@@ -11,10 +11,12 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_playback(m_log, m_boot, m_library, this),
       m_screens(m_log, m_playback, this),
       m_peerSync(m_log, m_store, m_library, m_playback, this),
-      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server}, this),
+      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts}, this),
+      m_cuts(m_log, m_library, m_playback, m_flows, this),
       m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, m_peerSync, this),
-      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server},
-      m_keyboard(m_rooms, this) {
+      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts},
+      m_keyboard(m_rooms, this),
+      m_packages(m_log, m_store, m_library, m_screens, m_flows, this) {
   // The local state document, in its key order: each room writes its own keys.
   m_store.setSections([this] { return m_library.teamsText().teamsJson; },
                       {[this](tvn::Json &doc) { m_library.writeState(doc); },
@@ -23,6 +25,7 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
                        [this](tvn::Json &doc) { m_playback.writeExtraTrackSettingsState(doc); },
                        [this](tvn::Json &doc) { m_peerSync.writeState(doc); }});
   m_peerSync.registerRoutes(m_server.routes());
+  m_packages.registerRoutes(m_server.routes(), [this](const TvnHttpRequest &request) { m_server.registerNativeRemote(request); });
   tvnWireHostRooms(m_rooms, m_flows);
 }
 
@@ -37,4 +40,7 @@ void TenvaroDesktopPageState::initState() {
   m_boot.startClock();
 }
 
-void TenvaroDesktopPageState::dispose() { m_flows.dispose(m_keyboard, m_disposeObserver); }
+void TenvaroDesktopPageState::dispose() {
+  m_packages.end();  // a running export or import stops at its next step
+  m_flows.dispose(m_keyboard, m_disposeObserver);
+}

@@ -3,6 +3,7 @@
 // here. The page makes them in one place, starts the boot, and ends them in
 // order; QML reaches each room through its property.
 
+#include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
 #include "host_keyboard.h"
@@ -13,6 +14,7 @@
 #include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
+#include "team_packages.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -32,6 +34,8 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnPeerSync *peerSync READ peerSync CONSTANT)
   Q_PROPERTY(TvnHostServer *server READ server CONSTANT)
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
+  Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
+  Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -59,7 +63,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnPeerSync *peerSync() { return &m_peerSync; }
   TvnHostServer *server() { return &m_server; }
   TvnHostFlows *flows() { return &m_flows; }
+  TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
+  TvnTeamPackages *packages() { return &m_packages; }
 
  private:
   friend struct TvnTestAccess;
@@ -74,9 +80,11 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostScreens m_screens;
   TvnPeerSync m_peerSync;
   TvnHostFlows m_flows;
+  TvnCutStudio m_cuts;
   TvnHostServer m_server;
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
+  TvnTeamPackages m_packages;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };

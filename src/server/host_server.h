@@ -5,6 +5,7 @@
 // screens, and the host's display name.
 
 #include "http_routes.h"
+#include "remote_commands.h"
 #include "server_fields.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
@@ -73,6 +74,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   // a loopback address and a free port instead of 0.0.0.0:8000.
   static void setDefaultEndpoint(const QHostAddress &address, quint16 port);
   TvnRouteTable &routes() { return m_routes; }
+  // The rows of POST /api/cmd; host_wiring.cpp registers them.
+  TvnRemoteCommands &remoteCommands() { return m_remoteCommands; }
 
   // --- lifetime (server_lifecycle.cpp) ---------------------------------------
   QCoro::Task<> startServer(bool autoStart = false);
@@ -165,6 +168,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRemoteListModel *remotes() { return &m_remoteList; }
   QString hostName() const { return m_server.hostName; }
   bool deckSplitMode() const { return m_server.remoteDeckSplitMode; }
+  // A remote switched its deck to the cut studio split view (or back).
+  void setRemoteDeckSplitMode(bool on);
   bool powerDialogOpen() const { return m_server.powerDialogOpen; }
 
  signals:
@@ -195,6 +200,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   bool m_bootComplete = false;
   TvnServerFields m_server;
   TvnRouteTable m_routes;
+  TvnRemoteCommands m_remoteCommands;
   TvnRemoteListModel m_remoteList;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;

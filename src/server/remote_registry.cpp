@@ -38,21 +38,12 @@ QString generatedRemoteName(const QString &id) { return QStringLiteral("Remote-"
 }  // namespace
 
 const QSet<QString> &TvnHostServer::masterOnlyRemoteCommands() {
-  static const QSet<QString> names = {
-      QStringLiteral("select_team"), QStringLiteral("select_main_program"), QStringLiteral("play_main"),
-      QStringLiteral("cue_main_start"), QStringLiteral("cue_main_end"), QStringLiteral("pause_main"),
-      QStringLiteral("reset_main"), QStringLiteral("seek_main"), QStringLiteral("vol_main"),
-      QStringLiteral("start_cut_capture"), QStringLiteral("finish_cut_capture"), QStringLiteral("play_cm"),
-      QStringLiteral("pause_cm"), QStringLiteral("reset_cm"), QStringLiteral("vol_cm"), QStringLiteral("set_cm_repeat"),
-      QStringLiteral("pick_cm"), QStringLiteral("clear_cm"), QStringLiteral("update_segment"),
-      QStringLiteral("add_segment"), QStringLiteral("delete_segment"), QStringLiteral("reorder_segment"),
-      QStringLiteral("play_cut"), QStringLiteral("stop_cut"), QStringLiteral("play_extra_track"),
-      QStringLiteral("fade_extra_track"), QStringLiteral("reset_extra_track"), QStringLiteral("set_special_mode"),
-      QStringLiteral("special_play"), QStringLiteral("special_reset"), QStringLiteral("special_stop"),
-      QStringLiteral("special_next"), QStringLiteral("special_vol"),
-      QStringLiteral("set_extra_track_fade_out_seconds"), QStringLiteral("set_extra_track_played_threshold_percent"),
-      QStringLiteral("set_extra_track_played_visible_minutes"), QStringLiteral("enter_stage_player"),
-      QStringLiteral("open_cuts"), QStringLiteral("open_countmaster"), QStringLiteral("set_remote_deck_split")};
+  static const QSet<QString> names = [] {
+    QSet<QString> out;
+    for (const auto &row : TvnRemoteCommands::table())
+      if (row.masterOnly) out.insert(QLatin1String(row.name));
+    return out;
+  }();
   return names;
 }
 
@@ -237,10 +228,13 @@ void TvnHostServer::setNativeRemoteRole(const Json &body) {
 
 bool TvnHostServer::nativeRemoteCommandAllowed(const Json &body) const {
   if (m_server.masterRemoteId.isEmpty()) return true;
-  const QString command = bodyHas(&body, "action") ? tvn::jsonValueText(body["action"])
-                          : bodyHas(&body, "type") ? tvn::jsonValueText(body["type"])
-                                                   : QString();
-  if (!masterOnlyRemoteCommands().contains(command)) return true;
+  if (!TvnRemoteCommands::masterOnly(TvnRemoteCommands::commandName(body))) return true;
   const QString sender = bodyHas(&body, "cid") ? bodyText(&body, "cid") : bodyText(&body, "id");
   return !sender.isEmpty() && sender == m_server.masterRemoteId;
+}
+
+void TvnHostServer::setRemoteDeckSplitMode(bool on) {
+  if (m_server.remoteDeckSplitMode == on) return;
+  m_server.remoteDeckSplitMode = on;
+  emit serverChanged();
 }

@@ -176,6 +176,25 @@ void TvnHostServer::registerRoutes() {
            const QByteArray bytes = co_await document;
            writeNativeJsonText(*reply, bytes);
          }});
+  route({.row = 19,
+         .methods = methods({"POST"}),
+         .paths = {QStringLiteral("/api/cmd")},
+         .flags = TvnRoute::ChangesState,
+         .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
+           if (!self) co_return;
+           const Json body = readNativeJsonRequest(request);
+           self->registerNativeRemote(request, &body);
+           if (!self->nativeRemoteCommandAllowed(body)) {
+             answerError(*reply, 423, QStringLiteral("master_remote_required"));
+             co_return;
+           }
+           auto running = self->m_remoteCommands.executeRemoteCommand(body);
+           co_await running;
+           Json answer = Json::object();
+           answer["ok"] = true;
+           answer["serverKind"] = kServerKind.toStdString();
+           writeNativeJson(*reply, answer);
+         }});
   route({.row = 20,
          .paths = {QStringLiteral("/api/remote_disconnect")},
          .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {

@@ -59,6 +59,7 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
       m_store(store),
       m_intake(intake),
       m_stageLinkSongs(songs),
+      m_remoteCommands(log, this),
       m_remoteList(this) {
   applyDefaultEndpoint();
   m_serverPollTimer.setSingleShot(true);

@@ -28,6 +28,10 @@ inline constexpr std::chrono::seconds kIdleTimeout{30};    // keep-alive wait fo
 inline constexpr std::chrono::seconds kHeaderTimeout{10};  // from a request's first byte to its blank line: 408
 inline constexpr std::chrono::seconds kBodyTimeout{60};    // from the blank line to the body's last byte: 408
 inline constexpr std::chrono::seconds kWriteTimeout{60};   // an answer's write without any progress: closed
+// POST /api/team_package_import carries a whole team package: its body may be
+// larger and take longer than any other.
+inline constexpr std::uint64_t kMaxPackageBodyBytes = 1024ull * 1024 * 1024;  // 413 beyond
+inline constexpr std::chrono::seconds kPackageBodyTimeout{600};
 inline constexpr std::size_t kMaxConnections = 512;  // open at once; the oldest idle one makes room, else the new one is closed
 }  // namespace tvn::http
 

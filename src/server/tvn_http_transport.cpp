@@ -297,6 +297,14 @@ TvnHttpRequest requestValue(Request &request, const QHostAddress &peer) {
   return value;
 }
 
+// The one route whose body is a team package.
+bool takesPackageBody(const Request &request) {
+  if (request.method() != bhttp::verb::post) return false;
+  beast::string_view target = request.target();
+  target = target.substr(0, target.find('?'));
+  return QUrl::fromPercentEncoding(bytesOf(target)) == QLatin1String("/api/team_package_import");
+}
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class State { Idle, Header, Body, Handling, Writing, Lingering, Closed };
@@ -371,7 +379,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void readNext() {
     m_parser.emplace();
     m_parser->header_limit(std::uint32_t(kMaxHeaderBytes));
-    m_parser->body_limit(kMaxJsonBodyBytes);
+    // The largest body any route takes; the header then tells which route it is.
+    m_parser->body_limit(kMaxPackageBodyBytes);
+    m_bodyTimeout = kBodyTimeout;
     m_timedOut = false;
     m_head = false;
     if (m_buffer.size() > 0) {  // a pipelined request is already here
@@ -412,6 +422,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "too_many_headers");
     // A transfer coding other than chunked leaves the body's end unknown.
     if (request.count(bhttp::field::transfer_encoding) > 0 && !m_parser->chunked()) return refuse(400, "bad_request");
+    if (takesPackageBody(request)) {
+      m_bodyTimeout = kPackageBodyTimeout;
+    } else {
+      if (const auto length = m_parser->content_length(); length && *length > kMaxJsonBodyBytes)
+        return refuse(413, "body_too_large");
+      m_parser->body_limit(kMaxJsonBodyBytes);
+    }
     const std::size_t hosts = request.count(bhttp::field::host);
     if (hosts > 1 || (m_version == 11 && hosts == 0)) return refuse(400, "bad_request");
     bool sendContinue = false;
@@ -439,7 +456,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void readBody() {
     m_state = State::Body;
-    arm(kBodyTimeout);
+    arm(m_bodyTimeout);
     bhttp::async_read(m_socket, m_buffer, *m_parser, guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
@@ -591,6 +608,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool m_closeAfter = false;
   bool m_head = false;
   bool m_timedOut = false;
+  std::chrono::seconds m_bodyTimeout = kBodyTimeout;
 };
 
 // The answer of a route, or its absence, on its way back to the connection.

@@ -13,6 +13,8 @@ Popup {
     property string cancelLabel: ""
     property string confirmLabel: ""
     property bool destructive: false
+    // A colour of its own for the card; empty: the kit's card.
+    property string cardColor: ""
     signal done(var result)
 
     property var answer: undefined
@@ -31,7 +33,17 @@ Popup {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
-    background: TvnCard { strong: true }
+    background: Item {
+        TvnCard { anchors.fill: parent; strong: true; visible: dialog.cardColor === "" }
+        Rectangle {
+            objectName: "confirm-dialog-background"
+            anchors.fill: parent
+            visible: dialog.cardColor !== ""
+            radius: 24
+            color: dialog.cardColor !== "" ? dialog.cardColor : "transparent"
+            border.color: TvnColors.hairline
+        }
+    }
 
     contentItem: ColumnLayout {
         spacing: 14

@@ -25,7 +25,8 @@ QCoro::Task<bool> TvnQmlDialogService::confirm(TvnConfirmRequest request) {
                                                  {QStringLiteral("message"), request.message},
                                                  {QStringLiteral("confirmLabel"), request.confirmLabel},
                                                  {QStringLiteral("cancelLabel"), request.cancelLabel},
-                                                 {QStringLiteral("destructive"), request.destructive}});
+                                                 {QStringLiteral("destructive"), request.destructive},
+                                                 {QStringLiteral("cardColor"), request.background}});
   const QVariant answer = co_await asking;
   co_return answer.toBool();
 }

@@ -582,5 +582,7 @@ class AudioTest : public QObject {
 QObject *makeRealPlayerTest();
 QObject *makePlaybackEngineTest();
 
-TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest())
+QObject *makeCachedSpectrumTest();
+
+TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeCachedSpectrumTest())
 #include "tst_audio.moc"

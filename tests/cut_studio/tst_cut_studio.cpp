@@ -399,7 +399,9 @@ class CutStudioTest : public QObject {
 };
 
 QObject *makeTimelineTest();
+QObject *makeCutCommandsTest();
+QObject *makeDeleteDialogTest();
 QObject *makeCutControlsTest();
 
-TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutControlsTest())
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest(), makeCutControlsTest())
 #include "tst_cut_studio.moc"

@@ -313,5 +313,6 @@ QObject *makeRoomsTest();
 QObject *makeStageDialogTest();
 QObject *makeHostLayoutTest();
 QObject *makeHostPageTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest())
+QObject *makeAnalyzerViewsTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest())
 #include "tst_host.moc"

@@ -24,7 +24,7 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
-          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows()};
+          host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts()};
 }
 
 }  // namespace
@@ -207,6 +207,8 @@ class RoomsTest : public QObject {
         << "screens" << QStringList{"TvnHostScreens.hostPanel", "TvnHostScreens.cutsOpenedFromStagePlayer",
                                     "TvnHostScreens.hostDeckSplitMode"};
     QTest::newRow("boot") << "boot" << QStringList{"TvnHostBoot.bootComplete", "TvnHostServer.serverRunning"};
+    QTest::newRow("cut reorder mode and capture")
+        << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
   }
   void everyChangeIsAnnounced() {
     QFETCH(QString, operation);
@@ -247,6 +249,11 @@ class RoomsTest : public QObject {
       host.playback()->enterCompetitionMode();
       host.flows()->openCompetitionCuts();
       host.screens()->toggleHostDeckSplitMode();
+    } else if (operation == "cuts") {
+      host.cuts()->addCurrentSegment();
+      host.cuts()->addCurrentSegment();
+      host.cuts()->toggleSegmentReorderMode();
+      tvn::test::waitFor(host.cuts()->startCutCapture());
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");

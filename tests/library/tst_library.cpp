@@ -29,5 +29,7 @@ class LibraryTest : public QObject {
   }
 };
 
-TVN_TEST_MAIN(new LibraryTest)
+QObject *newTeamPackagesTest();
+
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest())
 #include "tst_library.moc"

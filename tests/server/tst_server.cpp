@@ -323,8 +323,9 @@ QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
+QObject *makeRemoteCommandsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeServerProcessTest())
+              makeHttpTransportTest(), makeServerProcessTest(), makeRemoteCommandsTest())
 
 #include "tst_server.moc"

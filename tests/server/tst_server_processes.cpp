@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <net/if.h>
@@ -123,6 +124,8 @@ class Program {
   }
 
   bool running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+  // The program's user data folder (its studio_config.json and library).
+  QString dataRoot() const { return m_home.filePath("data/Tenvaro"); }
   pid_t pid() const { return m_pid; }
   QByteArray log() const {
     QFile f(QString::fromLocal8Bit(m_log));
@@ -158,6 +161,45 @@ QString hostNameOf(const RawResponse &answer) {
   return tvn::qstr(tvn::parseJson(QByteArrayView(answer.body)).value_or(tvn::Json::object()).value("host_name", tvn::Json()));
 }
 
+// POST a JSON body to `path` of 127.0.0.1:8000 on a fresh connection.
+std::optional<RawResponse> post(const QByteArray &path, const QByteArray &body, std::chrono::milliseconds deadline = 10s) {
+  const QByteArray request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n"
+                             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\n\r\n" + body;
+  const RawExchange r = rawExchange(8000, request, deadline, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
+  const auto answers = r.responses();
+  if (answers.isEmpty()) return std::nullopt;
+  return answers.first();
+}
+
+tvn::Json stateNow() {
+  const auto answer = get("/api/state");
+  return answer ? tvn::parseJson(QByteArrayView(answer->body)).value_or(tvn::Json::object()) : tvn::Json::object();
+}
+
+// A mono 16-bit WAV tone of `seconds`.
+void writeToneWav(const QString &path, int seconds) {
+  const int rate = 22050;
+  QByteArray data(rate * seconds * 2, Qt::Uninitialized);
+  for (int i = 0; i < rate * seconds; ++i) {
+    const qint16 v = qint16(std::lround(5000.0 * std::sin(2 * M_PI * 440.0 * i / rate)));
+    data[2 * i] = char(v & 0xff);
+    data[2 * i + 1] = char((v >> 8) & 0xff);
+  }
+  QByteArray head("RIFF");
+  auto u32 = [&head](quint32 v) { for (int k = 0; k < 4; ++k) head.append(char((v >> (8 * k)) & 0xff)); };
+  auto u16 = [&head](quint16 v) { for (int k = 0; k < 2; ++k) head.append(char((v >> (8 * k)) & 0xff)); };
+  u32(36 + quint32(data.size()));
+  head.append("WAVEfmt ");
+  u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+  head.append("data");
+  u32(quint32(data.size()));
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(head + data);
+}
+
 bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds within) {
   const auto end = std::chrono::steady_clock::now() + within;
   while (std::chrono::steady_clock::now() < end) {
@@ -173,6 +215,77 @@ class ServerProcessTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The cut commands from a remote against the real program with a generated
+  // WAV: each edit shows in /api/state, a played cut ends by itself, and a
+  // capture makes a cut.
+  void cutCommandsFromARemote() {
+    QString unavailable;
+    const auto outcome = inOwnNetwork<QString>(unavailable, []() -> QString {
+      Program program(QStringLiteral("Schnitt"));
+      const QString wav = program.dataRoot() + "/library/teams/T/tone.wav";
+      writeToneWav(wav, 30);
+      QDir().mkpath(program.dataRoot() + "/data");
+      QFile config(program.dataRoot() + "/data/studio_config.json");
+      config.open(QIODevice::WriteOnly);
+      config.write(R"({"teams":[{"id":"t","name":"T","track":"teams/T/tone.wav","segments":[)"
+                   R"({"name":"Eins","start":1,"end":2,"syncId":"s1"},{"name":"Zwei","start":3,"end":5,"syncId":"s2"}],)"
+                   R"("extraTracks":[{"id":"e1","name":"E1","track":"e1.mp3"},{"id":"e2","name":"E2","track":"e2.mp3"}]}],)"
+                   R"("currentId":"t"})");
+      config.close();
+      if (!program.start() || !waitFor([] { return stateNow().value("teams", tvn::Json::array()).size() == 1; }, 60s))
+        return "the program does not answer with its team: " + QString::fromUtf8(program.log().right(2000));
+      auto cuts = [] {
+        QStringList names;
+        const tvn::Json state = stateNow();
+        for (const auto &team : state.value("teams", tvn::Json::array()))
+          for (const auto &cut : team.value("segments", tvn::Json::array())) names << tvn::qstr(cut.value("name", tvn::Json("")));
+        return names;
+      };
+      auto cmd = [](const QByteArray &body) {
+        const auto answer = post("/api/cmd", body);
+        return answer && answer->status == 200 && answer->body.contains("\"ok\":true");
+      };
+      if (!cmd(R"({"action":"add_segment","teamId":"t","cid":"r1"})") || cuts() != QStringList{"Eins", "Zwei", ""})
+        return "add: " + cuts().join(",");
+      if (!cmd(R"({"action":"update_segment","teamId":"t","index":2,"name":"Drei","start":"6","end":8})") ||
+          cuts() != QStringList{"Eins", "Zwei", "Drei"})
+        return "update: " + cuts().join(",");
+      if (!cmd(R"({"action":"reorder_segment","teamId":"t","oldIndex":2,"newIndex":0})") ||
+          cuts() != QStringList{"Drei", "Eins", "Zwei"})
+        return "reorder: " + cuts().join(",");
+      if (!cmd(R"({"action":"delete_segment","teamId":"t","index":0})") || cuts() != QStringList{"Eins", "Zwei"})
+        return "delete: " + cuts().join(",");
+      if (!cmd(R"({"action":"reorder_extra_track","teamId":"t","oldIndex":0,"newIndex":1})") ||
+          stateNow()["teams"][0]["extraTracks"][0].value("id", tvn::Json("")) != tvn::Json("e2"))
+        return "extra tracks: " + QString::fromUtf8(get("/api/state")->body.left(600));
+      if (!cmd(R"({"action":"play_cut","index":0})")) return "play_cut refused";
+      const tvn::Json playing = stateNow();
+      if (playing.value("activeSegment", tvn::Json(-1)) != tvn::Json(0) || playing.value("mainPlaying", tvn::Json(false)) != tvn::Json(true))
+        return "play_cut: " + QString::fromUtf8(tvn::jsonToBytes(playing).right(800));
+      if (!waitFor([] {
+            const tvn::Json s = stateNow();
+            return s.value("activeSegment", tvn::Json(0)) == tvn::Json(-1) && s.value("mainPlaying", tvn::Json(true)) == tvn::Json(false);
+          }, 15s))
+        return "the cut did not end: " + QString::fromUtf8(tvn::jsonToBytes(stateNow()).right(800));
+      if (!cmd(R"({"action":"start_cut_capture"})") || stateNow().value("cutCaptureActive", tvn::Json(false)) != tvn::Json(true))
+        return "capture did not start";
+      std::this_thread::sleep_for(2200ms);
+      if (!cmd(R"({"action":"finish_cut_capture"})") || stateNow().value("cutCaptureActive", tvn::Json(true)) != tvn::Json(false))
+        return "capture did not finish";
+      if (cuts().size() != 3) return "capture made no cut: " + cuts().join(",");
+      cmd(R"({"action":"pause_main"})");
+      if (!waitFor([] { return stateNow().value("mainPlaying", tvn::Json(true)) == tvn::Json(false); }, 10s))
+        return "pause did not stop the music";
+      // Every edit was saved.
+      QFile saved(program.dataRoot() + "/data/studio_config.json");
+      saved.open(QIODevice::ReadOnly);
+      if (!saved.readAll().contains("\"Eins\"")) return "the edits were not saved";
+      return QString();
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    QVERIFY2(outcome->isEmpty(), qPrintable(*outcome));
+  }
+
   // A second program on port 8000 logs the failed bind and goes on without a
   // server; every request meanwhile is answered by the first.
   void secondProgramOnThePortFailsToBind() {

@@ -301,5 +301,6 @@ class WidgetsTest : public QObject {
 };
 
 QObject *makeDialogsTest();
-TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest())
+QObject *makeQrCodeTest();
+TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest(), makeQrCodeTest())
 #include "tst_widgets.moc"

@@ -1,12 +1,19 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
-//   tvn-render <QmlType> <width> <height> <out.png> [--lang de|en] [--wait ms]
+//   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
+//      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
+// A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
+// song `tvnDemoTrack` (3 minutes, `tvnDemoDuration` seconds), already analysed.
 //      tvn-render TenvaroDesktopPage 430 900 studio.png --invoke "hostState.screens.toggleHostDeckSplitMode()"
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
 #include "account_service.h"
+#include "demo_track.h"
+#include "native_audio_channel.h"
+#include "tvn_async.h"
+#include "tvn_waveform_cache.h"
 #include "host_server.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
@@ -15,8 +22,10 @@
 
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -91,14 +100,40 @@ int main(int argc, char *argv[]) {
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.resize(width, height);
   QQmlComponent component(view.engine());
-  component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
+  if (page.endsWith(QLatin1String(".qml"))) {
+    constexpr double kDemoSeconds = 180.0;
+    const QString track = home.filePath(QStringLiteral("demo-track.wav"));
+    if (!tvn::demo::writeDemoTrack(track, kDemoSeconds)) {
+      std::fprintf(stderr, "cannot write the demo track\n");
+      return 1;
+    }
+    tvn::host::installNativeAudioChannel();
+    (void)tvn::runToEnd(TvnWaveformCache::instance().loadAnalysis(track));
+    view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoTrack"), track);
+    view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoDuration"), kDemoSeconds);
+    component.loadUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+  } else {
+    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(page).toUtf8(), QUrl());
+  }
   QObject *object = component.createWithInitialProperties(properties);
   auto *item = qobject_cast<QQuickItem *>(object);
+  // A dialog (a Popup, no item of its own) is shown open above an empty page.
+  QQmlComponent backdrop(view.engine());
+  if (object && !item && object->metaObject()->indexOfMethod("open()") >= 0) {
+    backdrop.setData("import QtQuick\nimport Tenvaro\nRectangle { color: TvnColors.pageBase }\n", QUrl());
+    item = qobject_cast<QQuickItem *>(backdrop.create());
+    if (item) {
+      object->setProperty("parent", QVariant::fromValue<QObject *>(item));
+      view.setContent(QUrl(), &backdrop, item);
+      QMetaObject::invokeMethod(object, "open");
+    }
+  } else if (item) {
+    view.setContent(QUrl(), &component, item);
+  }
   if (!item) {
     std::fprintf(stderr, "cannot create page %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
     return 1;
   }
-  view.setContent(QUrl(), &component, item);
   view.show();
 
   const int waitMs = parser.value(waitOption).toInt();

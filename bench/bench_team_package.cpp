@@ -1,0 +1,182 @@
+// Team packages against the standard zip tools, on one team with a 10 MB MP3
+// made by ffmpeg:
+//   - export: the host's file export (documents, the MP3, the zip written)
+//     against `zip -q -r` of the same files, and against `zip -q -r -n .mp3`
+//     (which stores the MP3 as the export does);
+//   - import: the host's import of the package bytes (checked read, media
+//     inflated and renamed into place, teams applied, state saved) against
+//     `unzip -q` of the same package followed by `sync`;
+//   - the longest stall of the UI thread during either, seen by a 1 ms timer.
+// Medians of --runs runs; prints times and ratios.
+//
+//   build/bench/tvn-bench-team-package [--runs 5] [--megabytes 10]
+
+#include "../tests/support/host_test_access.h"
+#include "tenvaro_desktop_page_state.h"
+#include "tvn_async.h"
+#include "tvn_json.h"
+#include "tvn_paths.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The longest gap between ticks of a 1 ms timer on the UI thread, beyond 1 ms.
+class StallWatch {
+ public:
+  StallWatch() {
+    m_timer.setInterval(1);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const double now = double(m_clock.nsecsElapsed()) / 1e6;
+      m_longest = std::max(m_longest, now - m_last - 1.0);
+      m_last = now;
+    });
+  }
+  void start() {
+    m_longest = 0;
+    m_clock.start();
+    m_last = 0;
+    m_timer.start();
+  }
+  double stop() {
+    m_timer.stop();
+    return std::max(0.0, m_longest);
+  }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  double m_last = 0;
+  double m_longest = 0;
+};
+
+double runProcess(const QString &program, const QStringList &args, const QString &dir) {
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  p.waitForFinished(-1);
+  if (p.exitCode() != 0) std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  tvn::paths::redirectXdgDirs(home.path() + "/xdg");
+  qputenv("HOME", QFile::encodeName(home.path() + "/home"));
+  QGuiApplication app(argc, argv);
+  QCommandLineParser cli;
+  cli.addHelpOption();
+  const QCommandLineOption runsOpt("runs", "Runs per measure.", "n", "5");
+  const QCommandLineOption mbOpt("megabytes", "Size of the MP3.", "n", "10");
+  cli.addOptions({runsOpt, mbOpt});
+  cli.process(app);
+  const int runs = std::max(1, cli.value(runsOpt).toInt());
+  const int megabytes = std::max(1, cli.value(mbOpt).toInt());
+
+  // A real MP3 of about the asked size: 320 kbit/s.
+  const QString mp3 = home.path() + "/song.mp3";
+  const int seconds = megabytes * 8 * 1024 * 1024 / 320000 + 1;
+  if (QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=frequency=440:duration=%1").arg(seconds),
+                                   "-ac", "2", "-b:a", "320k", mp3}) != 0) {
+    std::fprintf(stderr, "ffmpeg could not make the MP3\n");
+    return 1;
+  }
+  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  QDir().mkpath(libraryRoot + "/teams/Bench/main");
+  QFile::copy(mp3, libraryRoot + "/teams/Bench/main/song.mp3");
+  std::printf("MP3: %.1f MB\n", double(QFileInfo(mp3).size()) / 1e6);
+
+  TenvaroDesktopPageState host;
+  TvnTestAccess::setTeams(*host.teams(),
+                          {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"Bench","track":"teams/Bench/main/song.mp3"})"))},
+                          QStringLiteral("b"));
+  StallWatch watch;
+
+  // --- export ---
+  std::vector<double> exportMs, exportStall, zipMs, zipStoreMs;
+  const QString downloads = home.path() + "/home/Downloads";
+  QString packagePath;
+  for (int i = 0; i < runs; ++i) {
+    QDir(downloads).removeRecursively();
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    tvn::runToEnd(host.packages()->exportTeamZip());
+    exportMs.push_back(double(t.nsecsElapsed()) / 1e6 - 180.0);  // less the notice's fixed 180 ms
+    exportStall.push_back(watch.stop());
+    const QStringList made = QDir(downloads).entryList({"*.zip"}, QDir::Files);
+    if (made.isEmpty()) {
+      std::fprintf(stderr, "no package written\n");
+      return 1;
+    }
+    packagePath = home.path() + "/package.zip";
+    QFile::remove(packagePath);
+    QFile::copy(downloads + "/" + made.first(), packagePath);
+  }
+  // The same files as a folder tree, zipped by the standard tool.
+  const QString tree = home.path() + "/tree";
+  QDir().mkpath(tree);
+  runProcess("unzip", {"-q", "-o", packagePath, "-d", tree}, home.path());
+  for (int i = 0; i < runs; ++i) {
+    QFile::remove(home.path() + "/z.zip");
+    zipMs.push_back(runProcess("zip", {"-q", "-r", home.path() + "/z.zip", "."}, tree));
+    QFile::remove(home.path() + "/z.zip");
+    zipStoreMs.push_back(runProcess("zip", {"-q", "-r", "-n", ".mp3", home.path() + "/z.zip", "."}, tree));
+  }
+
+  // --- import ---
+  QFile packageFile(packagePath);
+  packageFile.open(QIODevice::ReadOnly);
+  const QByteArray package = packageFile.readAll();
+  std::vector<double> importMs, importStall, unzipMs;
+  for (int i = 0; i < runs; ++i) {
+    QDir(libraryRoot).removeRecursively();
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    tvn::runToEnd(host.packages()->importTeamZipBytes(package, "Bench", false));
+    importMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    importStall.push_back(watch.stop());
+    tvn::runToEnd(host.store()->localSaveIdle());
+    const QString out = home.path() + "/unzipped";
+    QDir(out).removeRecursively();
+    QElapsedTimer u;
+    u.start();
+    runProcess("unzip", {"-q", "-o", packagePath, "-d", out}, home.path());
+    runProcess("sync", {}, home.path());
+    unzipMs.push_back(double(u.nsecsElapsed()) / 1e6);
+  }
+
+  const double e = median(exportMs), z = median(zipMs), zs = median(zipStoreMs);
+  const double im = median(importMs), uz = median(unzipMs);
+  std::printf("%-8s %10s  %s\n", "measure", "median", "compared");
+  std::printf("%-8s %8.1f ms  %.2fx of zip -q -r (%.1f ms); %.2fx of zip -q -r -n .mp3 (%.1f ms)  [goal <= 1.2x zip -q -r]\n",
+              "export", e, e / z, z, e / zs, zs);
+  std::printf("%-8s %8.1f ms  %.2fx of unzip -q + sync (%.1f ms)  [goal <= 1.5x]\n", "import", im, im / uz, uz);
+  std::printf("%-8s %8.1f ms export, %.1f ms import (longest, all runs)  [goal <= 50 ms]\n", "UI stall",
+              *std::max_element(exportStall.begin(), exportStall.end()),
+              *std::max_element(importStall.begin(), importStall.end()));
+  return 0;
+}

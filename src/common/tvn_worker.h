@@ -1,0 +1,41 @@
+#pragma once
+// Blocking work on a worker thread, awaited from the UI thread. QtConcurrent
+// turns an exception of the worker into QUnhandledException and loses its
+// text; here the worker's own exception reaches the awaiting coroutine.
+
+#include <QtConcurrent>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+namespace tvn {
+
+template <typename Fn>
+auto runOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
+  using T = std::invoke_result_t<Fn>;
+  struct Outcome {
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+  };
+  auto work = QtConcurrent::run([fn = std::move(fn)]() mutable {
+    Outcome outcome;
+    try {
+      if constexpr (std::is_void_v<T>) {
+        fn();
+        outcome.value.emplace(true);
+      } else {
+        outcome.value.emplace(fn());
+      }
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    return outcome;
+  });
+  Outcome outcome = co_await work;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+}
+
+}  // namespace tvn

@@ -1,0 +1,150 @@
+// Remote edits of any team's cut list and extra-track order, named by team id.
+// Each reads the team, builds the new record and hands it to the commit road
+// without an await in between; the answer waits for the push, so it comes
+// after the local document was saved. Refusals are silent.
+
+#include "tvn_async.h"
+#include "cut_studio.h"
+
+#include "cut_commits.h"
+#include "cut_transport.h"
+#include "log_sink.h"
+#include "records.h"
+#include "state_values.h"
+#include "team_source.h"
+
+using tvn::Json;
+
+namespace {
+
+bool present(const Json &body, const char *key) {
+  const Json &value = tvn::state::valueOf(body, key);
+  return !value.is_null();
+}
+
+// The team id as text, not trimmed; empty when absent.
+QString teamIdOf(const Json &body) {
+  const Json &value = tvn::state::valueOf(body, "teamId");
+  return value.is_null() ? QString() : tvn::jsonValueText(value);
+}
+
+// An index read leniently; huge values stay out of range (no narrowing first).
+std::int64_t indexOf(const Json &body, const char *key) {
+  return tvn::state::readCommandInt(tvn::state::valueOf(body, key), -1);
+}
+
+}  // namespace
+
+QCoro::Task<> TvnCutStudio::applyRemoteSegmentUpdate(Json body) {
+  const QString teamId = teamIdOf(body);
+  const std::int64_t index = indexOf(body, "index");
+  if (teamId.isEmpty() || index < 0) co_return;
+  const TvnTeamPtr team = m_teams.teamById(teamId);
+  if (!team || index >= std::int64_t(team->segments.size())) co_return;
+  const TvnSegment &cut = team->segments[std::size_t(index)];
+  const double currentStart = cut.start.value_or(0.0);
+  const double start = body.contains("start") ? tvn::state::readCommandDouble(body["start"], currentStart) : currentStart;
+  std::optional<double> end = cut.end;
+  bool clearEnd = false;
+  if (body.contains("end")) {
+    const Json &value = body["end"];
+    if (value.is_null() || tvn::jsonValueText(value).trimmed().isEmpty()) {
+      end.reset();
+      clearEnd = true;
+    } else {
+      end = tvn::state::readCommandDouble(value, cut.end.value_or(0.0));
+    }
+  }
+  if (start < 0 || (end && *end <= start)) {
+    m_log.appendLog(QStringLiteral("Ungültige Cut-Zeiten vom Remote verworfen."));
+    co_return;
+  }
+  const QString name = present(body, "name") ? tvn::jsonValueText(body["name"]) : cut.name;
+  const TvnSegment edited = clearEnd ? cut.copyWith({.name = name, .start = start, .clearEnd = true})
+                                     : cut.copyWith({.name = name, .start = start, .end = end});
+  const TvnSegment changed = tvn::records::markCutChanged(edited, m_commits.stageLinkServerId());
+  TvnSegments cuts = team->segments;
+  cuts[std::size_t(index)] = changed;
+  const QString programId = team->resolvedActiveProgramId();
+  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cut.upsert"),
+                                               cutUpsertPayload(changed, int(index), programId));
+  co_await commit;
+}
+
+QCoro::Task<> TvnCutStudio::applyRemoteSegmentAdd(Json body) {
+  const QString teamId = teamIdOf(body);
+  const TvnCutPlaybackView playback = m_transport.cutPlaybackView();
+  if (teamId.isEmpty() || playback.mainPlaying || playback.cmPlaying) co_return;
+  const TvnTeamPtr team = m_teams.teamById(teamId);
+  if (!team) co_return;
+  const TvnSegment cut = tvn::records::newSyncedCut(m_commits.stageLinkServerId());
+  TvnSegments cuts = team->segments;
+  const int index = int(cuts.size());
+  cuts.push_back(cut);
+  const QString programId = team->resolvedActiveProgramId();
+  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cut.upsert"),
+                                               cutUpsertPayload(cut, index, programId));
+  setSegmentReorderMode(false);
+  co_await commit;
+}
+
+QCoro::Task<> TvnCutStudio::applyRemoteSegmentDelete(Json body) {
+  const QString teamId = teamIdOf(body);
+  const std::int64_t index = indexOf(body, "index");
+  const TvnCutPlaybackView playback = m_transport.cutPlaybackView();
+  if (teamId.isEmpty() || index < 0 || playback.mainPlaying || playback.cmPlaying) co_return;
+  const TvnTeamPtr team = m_teams.teamById(teamId);
+  if (!team || index >= std::int64_t(team->segments.size())) co_return;
+  TvnSegments cuts = team->segments;
+  const TvnSegment removed = cuts[std::size_t(index)];
+  cuts.erase(cuts.begin() + std::ptrdiff_t(index));
+  Json payload = Json::object();
+  payload["cut"] = removed.toJson();
+  payload["programId"] = team->resolvedActiveProgramId().toStdString();
+  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cut.delete"),
+                                               payload);
+  if (cuts.size() < 2) setSegmentReorderMode(false);
+  co_await commit;
+}
+
+QCoro::Task<> TvnCutStudio::applyRemoteSegmentReorder(Json body) {
+  const QString teamId = teamIdOf(body);
+  const std::int64_t oldIndex = indexOf(body, "oldIndex");
+  const std::int64_t newIndex = indexOf(body, "newIndex");
+  const TvnCutPlaybackView playback = m_transport.cutPlaybackView();
+  if (teamId.isEmpty() || oldIndex < 0 || newIndex < 0 || playback.mainPlaying || playback.cmPlaying) co_return;
+  const TvnTeamPtr team = m_teams.teamById(teamId);
+  if (!team) co_return;
+  const auto count = std::int64_t(team->segments.size());
+  if (count < 2 || oldIndex >= count || newIndex >= count) co_return;
+  TvnSegments cuts = team->segments;
+  const TvnSegment moved = cuts[std::size_t(oldIndex)];
+  cuts.erase(cuts.begin() + std::ptrdiff_t(oldIndex));
+  cuts.insert(cuts.begin() + std::ptrdiff_t(newIndex), moved);
+  Json order = Json::array();
+  for (const auto &cut : cuts) order.push_back(cut.syncId.toStdString());
+  Json payload = Json::object();
+  payload["order"] = order;
+  payload["programId"] = team->resolvedActiveProgramId().toStdString();
+  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cuts.order"),
+                                               payload);
+  co_await commit;
+}
+
+QCoro::Task<> TvnCutStudio::applyRemoteExtraTrackReorder(Json body) {
+  const QString teamId = teamIdOf(body);
+  const std::int64_t oldIndex = indexOf(body, "oldIndex");
+  const std::int64_t newIndex = indexOf(body, "newIndex");
+  const TvnCutPlaybackView playback = m_transport.cutPlaybackView();
+  if (teamId.isEmpty() || oldIndex < 0 || newIndex < 0 || playback.mainPlaying || playback.cmPlaying) co_return;
+  const TvnTeamPtr team = m_teams.teamById(teamId);
+  if (!team) co_return;
+  const auto count = std::int64_t(team->extraTracks.size());
+  if (oldIndex >= count || newIndex >= count) co_return;
+  auto tracks = team->extraTracks;
+  const TvnExtraTrack moved = tracks[std::size_t(oldIndex)];
+  tracks.erase(tracks.begin() + std::ptrdiff_t(oldIndex));
+  tracks.insert(tracks.begin() + std::ptrdiff_t(newIndex), moved);
+  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.extraTracks = tracks}), QString(), Json::object());
+  co_await commit;
+}

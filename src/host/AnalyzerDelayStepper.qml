@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// Sets the analyzer delay in milliseconds (0 to 2000): four step buttons and
+// a digits field. A typed number is read whole and then limited, so
+// 99999999999 becomes 2000; a field left empty or not a number restores the
+// current value. Every set reports its value, also an unchanged one.
+Flow {
+    id: root
+    property int valueMs: 0
+    signal valueEdited(int value)
+
+    spacing: 8
+
+    function setValue(v) {
+        const limited = Math.max(0, Math.min(2000, v))
+        field.text = String(limited)
+        field.cursorPosition = field.text.length
+        valueEdited(limited)
+    }
+    function commitText() {
+        const trimmed = field.text.trim()
+        // Digits only: read as a whole number, however long, before limiting.
+        const parsed = /^[0-9]+$/.test(trimmed) ? Number(trimmed) : NaN
+        setValue(isFinite(parsed) ? parsed : root.valueMs)
+    }
+    onValueMsChanged: if (field.text !== String(valueMs)) {
+        field.text = String(valueMs)
+        field.cursorPosition = field.text.length
+    }
+
+    component StepButton: AbstractButton {
+        id: step
+        property int delta: 0
+        property string tip: ""
+        implicitWidth: 54
+        implicitHeight: 36
+        hoverEnabled: true
+        focusPolicy: Qt.NoFocus
+        opacity: enabled ? 1 : 0.38
+        ToolTip.visible: hovered
+        ToolTip.text: tip
+        ToolTip.delay: 500
+        onClicked: root.setValue(root.valueMs + delta)
+        background: Rectangle {
+            radius: 10
+            color: step.pressed ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, step.hovered ? 0.10 : 0.06)
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+        }
+        contentItem: Text {
+            text: (step.delta > 0 ? "+" : "−") + Math.abs(step.delta)
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: TvnColors.text
+            font.pixelSize: 12
+            font.weight: Font.Bold
+        }
+    }
+
+    StepButton {
+        objectName: "analyzer-delay-minus-100"
+        delta: -100
+        tip: "-100 ms"
+        enabled: root.valueMs > 0
+    }
+    StepButton {
+        objectName: "analyzer-delay-minus-10"
+        delta: -10
+        tip: "-10 ms"
+        enabled: root.valueMs > 0
+    }
+    TextField {
+        id: field
+        objectName: "analyzer-delay-field"
+        width: 120
+        height: 36
+        text: String(root.valueMs)
+        horizontalAlignment: TextInput.AlignHCenter
+        color: TvnColors.accentGreen
+        font.family: "DejaVu Sans Mono"
+        font.weight: Font.Black
+        font.pixelSize: 15
+        inputMethodHints: Qt.ImhDigitsOnly
+        validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+        rightPadding: 30
+        background: Rectangle {
+            radius: 10
+            color: Qt.rgba(0, 0, 0, 0.35)
+            border.width: 1
+            border.color: field.activeFocus ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.14)
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: "ms"
+            textFormat: Text.PlainText
+            color: TvnColors.mutedGrey
+            font.pixelSize: 11
+        }
+        onEditingFinished: root.commitText()
+    }
+    StepButton {
+        objectName: "analyzer-delay-plus-10"
+        delta: 10
+        tip: "+10 ms"
+        enabled: root.valueMs < 2000
+    }
+    StepButton {
+        objectName: "analyzer-delay-plus-100"
+        delta: 100
+        tip: "+100 ms"
+        enabled: root.valueMs < 2000
+    }
+}

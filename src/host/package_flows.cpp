@@ -1,0 +1,51 @@
+// An imported team package lands on the host: merged onto the teams of this
+// moment and applied in the same step (the media are in place already), so an
+// edit or a second import made while the media were written is kept; then
+// saved with a timestamped backup and the current team's audio prepared.
+
+#include "tvn_async.h"
+#include "host_flows.h"
+
+#include "host_server.h"
+#include "local_state_store.h"
+#include "playback_engine.h"
+#include "team_library.h"
+#include "team_packages.h"
+
+#include <QPointer>
+
+using tvn::Json;
+
+void TvnHostFlows::applyTeamImport(const Json &document, const QString &source) {
+  if (m_ended) return;
+  auto &r = m_rooms;
+  TvnTeamPackages::LocalSide local;
+  local.teams = r.library.teams();
+  local.currentId = r.library.currentId();
+  local.hostName = r.server.hostName();
+  local.lastTeamsTs = r.server.fields().lastTeamsTs;
+  local.lastServerTs = r.server.fields().lastServerTs;
+  Json merged = TvnTeamPackages::mergeImportedTeamState(document, local);
+  // The package's peer-sync keys describe the exporting host's peers and
+  // queues; the importer keeps its own, its snooze included.
+  for (auto it = merged.begin(); it != merged.end();)
+    it = QString::fromStdString(it.key()).startsWith(QLatin1String("stageLink")) ? merged.erase(it) : std::next(it);
+
+  r.playback.forgetLoadedTracks();
+  r.library.clearTrackFileCache();
+  applyStateSections(merged, source, false, false);
+  // Remotes see the new team list by its markers, like every team change; no
+  // peer events and no push.
+  r.server.markNativeStateChanged(true);
+}
+
+QCoro::Task<> TvnHostFlows::finishTeamImport() {
+  QPointer<TvnHostFlows> self(this);
+  auto &r = m_rooms;
+  auto save = r.store.saveLocalState(true);
+  co_await save;
+  if (!self || m_ended) co_return;
+  tvn::startDetached(r.playback.precacheCurrentTeamAudio(), QStringLiteral("precache"));
+  if (r.playback.competitionMode())
+    tvn::startDetached(r.playback.prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+}
