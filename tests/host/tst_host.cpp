@@ -314,5 +314,6 @@ QObject *makeStageDialogTest();
 QObject *makeHostLayoutTest();
 QObject *makeHostPageTest();
 QObject *makeAnalyzerViewsTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest())
+QObject *makeHostToolRailTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeHostToolRailTest())
 #include "tst_host.moc"
