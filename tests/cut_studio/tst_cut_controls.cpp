@@ -375,7 +375,8 @@ class CutControlsTest : public QObject {
   void numberBadgesAndStudioTitle() {
     QQuickItem *root = show(800, 600, R"(Column {
         property int toggles: 0
-        Repeater { model: 6; CutNumberBadge { number: index + 1 } }
+        CutNumberBadge { number: 1 } CutNumberBadge { number: 2 } CutNumberBadge { number: 3 }
+        CutNumberBadge { number: 4 } CutNumberBadge { number: 5 } CutNumberBadge { number: 6 }
         CutStudioModeTitle { objectName: "title"; active: true; toggleAvailable: true; onToggle: parent.toggles++ }
         TimeField { objectName: "plain"; width: 120; value: "1:05"; tapAvailable: true }
     })");
