@@ -100,14 +100,14 @@ Popup {
                 }
             }
         }
-        DelayStepper {
+        AnalyzerDelayStepper {
             objectName: "audio-sync-stepper"
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 16
             valueMs: dialog.currentMs
-            onValueChosen: (ms) => dialog.update(ms)
+            onValueEdited: (ms) => dialog.update(ms)
         }
         AbstractButton {
             id: doneButton
@@ -139,61 +139,6 @@ Popup {
                     }
                 }
             }
-        }
-    }
-
-    // Stands in for the host's delay stepper until it is shared: steps of
-    // 50 and 10 ms and the value.
-    component DelayStepper: Flow {
-        id: stepper
-        property int valueMs: 0
-        signal valueChosen(int ms)
-        spacing: 8
-        Repeater {
-            model: [-50, -10]
-            delegate: StepButton { valueMs: stepper.valueMs; onChosen: (ms) => stepper.valueChosen(ms) }
-        }
-        Text {
-            width: 120
-            height: 36
-            text: stepper.valueMs + " ms"
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: TvnColors.accentGreen
-            font.family: "DejaVu Sans Mono"
-            font.pixelSize: 16
-            font.weight: Font.Black
-        }
-        Repeater {
-            model: [10, 50]
-            delegate: StepButton { valueMs: stepper.valueMs; onChosen: (ms) => stepper.valueChosen(ms) }
-        }
-    }
-
-    component StepButton: AbstractButton {
-        id: step
-        required property int modelData
-        property int valueMs: 0
-        signal chosen(int ms)
-        implicitWidth: 48
-        implicitHeight: 36
-        enabled: modelData < 0 ? valueMs > 0 : valueMs < 2000
-        onClicked: chosen(valueMs + modelData)
-        background: Rectangle {
-            radius: 10
-            color: Qt.rgba(1, 1, 1, step.down ? 0.12 : 0.06)
-            border.color: TvnColors.hairline
-            opacity: step.enabled ? 1 : 0.45
-        }
-        contentItem: Text {
-            text: (step.modelData > 0 ? "+" : "−") + Math.abs(step.modelData)
-            textFormat: Text.PlainText
-            color: TvnColors.text
-            font.pixelSize: 13
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: step.enabled ? 1 : 0.45
         }
     }
 }

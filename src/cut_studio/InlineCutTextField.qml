@@ -78,6 +78,13 @@ TextField {
         revertCheck.restart()
     }
 
+    // A press anywhere else in the window ends the edit.
+    TvnOutsideTapWatcher {
+        item: field
+        active: field.activeFocus
+        onTappedOutside: field.finishEditing()
+    }
+
     // The end of the next frame: the owner has rebuilt by then.
     Timer {
         id: revertCheck

@@ -127,6 +127,7 @@ TvnBackdrop {
                     width: row.leadingWidth
                     height: row.height
                     HostSlotSwitcher {
+                        id: leadingSwitcher
                         width: parent.width
                         height: Math.max(0, parent.height - leadingFoot.height)
                         showSecond: page.lay.cutStudioShown
@@ -136,6 +137,14 @@ TvnBackdrop {
                         reverseDuration: 320
                         firstName: "host-slot-library"
                         secondName: "host-slot-tool-rail"
+                    }
+                    // The cut studio's tools over the host's rooms; no safe
+                    // inset on the desktop.
+                    HostCutCaptureToolRail {
+                        objectName: "host-tool-rail"
+                        parent: leadingSwitcher.second
+                        anchors.fill: parent
+                        host: page.hostState
                     }
                     Item {
                         id: leadingFoot

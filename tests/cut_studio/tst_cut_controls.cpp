@@ -265,6 +265,13 @@ class CutControlsTest : public QObject {
     QTRY_COMPARE(renames().last(), QStringLiteral("Tumbling"));
     QCOMPARE(renames().size(), 3);
 
+    // A tap on the background ends the edit too.
+    edit("Jumps");
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 800));
+    QTRY_VERIFY(!field->hasActiveFocus());
+    QCOMPARE(renames().last(), QStringLiteral("Jumps"));
+    QCOMPARE(renames().size(), 4);
+
     // Cleared: the empty text goes out, and the owner's "Cut 1" comes back.
     edit(QString());
     QTest::keyClick(window(), Qt::Key_Return);
@@ -362,6 +369,36 @@ class CutControlsTest : public QObject {
     QTRY_VERIFY(dialogItem("time-wheel-no-end") && dialogItem("time-wheel-no-end")->isVisible());
     m_window->click(dialogItem("time-wheel-no-end"));
     QTRY_COMPARE(root->property("changes").toStringList(), QStringList{QString()});
+  }
+
+
+  void numberBadgesAndStudioTitle() {
+    QQuickItem *root = show(800, 600, R"(Column {
+        property int toggles: 0
+        CutNumberBadge { number: 1 } CutNumberBadge { number: 2 } CutNumberBadge { number: 3 }
+        CutNumberBadge { number: 4 } CutNumberBadge { number: 5 } CutNumberBadge { number: 6 }
+        CutStudioModeTitle { objectName: "title"; active: true; toggleAvailable: true; onToggle: parent.toggles++ }
+        TimeField { objectName: "plain"; width: 120; value: "1:05"; tapAvailable: true }
+    })");
+    QVERIFY(root);
+    for (int n = 1; n <= 6; ++n)
+      QCOMPARE(find(QStringLiteral("cut-number-%1").arg(n))->property("tint").value<QColor>(),
+               QColor(n % 2 ? "#2196D3" : "#2DBF6C"));
+    auto *title = find("title");
+    QCOMPARE(title->property("tip").toString(), QStringLiteral("Cut-Markierung schließen"));
+    m_window->click(title);
+    QCOMPARE(root->property("toggles").toInt(), 1);
+    title->setProperty("active", false);
+    QCOMPARE(title->property("tip").toString(), QStringLiteral("Cut markieren"));
+    title->setProperty("toggleAvailable", false);
+    m_window->click(title);
+    QCOMPARE(root->property("toggles").toInt(), 1);
+    // Nobody takes changes: a plain box that still reports its tap.
+    auto *plain = find("plain");
+    QCOMPARE(plain->property("form").toString(), QStringLiteral("plain"));
+    QSignalSpy taps(plain, SIGNAL(tap()));
+    m_window->click(plain->findChild<QQuickItem *>("time-field-box"));
+    QCOMPARE(taps.size(), 1);
   }
 
   // ---- Pickers ----
