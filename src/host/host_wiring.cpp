@@ -7,6 +7,7 @@
 #include "host_flows.h"
 #include "host_screens.h"
 #include "host_server.h"
+#include "peer_sync.h"
 #include "playback_engine.h"
 #include "team_library.h"
 
@@ -16,6 +17,7 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   auto &playback = r.playback;
   auto &library = r.library;
   auto &screens = r.screens;
+  auto &peerSync = r.peerSync;
 
   // The no-output warning waits for the boot; a server started after the boot
   // brings its poll back.
@@ -52,4 +54,8 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
                      stagePlayer = playback.competitionMode();
                      screens.setCutsOpenedFromStagePlayer(false);
                    });
+  // The QR card of the remote-access dialog shows the peer-sync status.
+  server.remoteAccess()->setStageLinkStatus(peerSync.status());
+  QObject::connect(&peerSync, &TvnPeerSync::peerSyncChanged, server.remoteAccess(),
+                   [&peerSync, &server] { server.remoteAccess()->setStageLinkStatus(peerSync.status()); });
 }

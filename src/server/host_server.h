@@ -5,6 +5,8 @@
 // screens, and the host's display name.
 
 #include "http_routes.h"
+#include "power_control.h"
+#include "remote_access.h"
 #include "server_fields.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
@@ -59,7 +61,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   Q_PROPERTY(int remoteOnlineCount READ remoteOnlineCount NOTIFY serverChanged)
   Q_PROPERTY(QString masterRemoteId READ masterRemoteId NOTIFY serverChanged)
   Q_PROPERTY(QString hostRemoteStatusText READ hostRemoteStatusText NOTIFY serverChanged)
-  Q_PROPERTY(bool powerDialogOpen READ powerDialogOpen NOTIFY serverChanged)
+  Q_PROPERTY(TvnPowerControl *power READ power CONSTANT)
+  Q_PROPERTY(TvnRemoteAccess *remoteAccess READ remoteAccess CONSTANT)
   Q_PROPERTY(TvnRemoteListModel *remotes READ remotes CONSTANT)
   Q_PROPERTY(QString hostName READ hostName NOTIFY hostNameChanged)
 
@@ -165,7 +168,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRemoteListModel *remotes() { return &m_remoteList; }
   QString hostName() const { return m_server.hostName; }
   bool deckSplitMode() const { return m_server.remoteDeckSplitMode; }
-  bool powerDialogOpen() const { return m_server.powerDialogOpen; }
+  TvnPowerControl *power() { return &m_power; }
+  TvnRemoteAccess *remoteAccess() { return &m_remoteAccess; }
 
  signals:
   void serverChanged();
@@ -196,6 +200,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnServerFields m_server;
   TvnRouteTable m_routes;
   TvnRemoteListModel m_remoteList;
+  TvnPowerControl m_power;
+  TvnRemoteAccess m_remoteAccess;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
   // The last answer of /api/poll found to be JSON.

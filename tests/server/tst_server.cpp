@@ -323,8 +323,10 @@ QObject *makeRemoteRegistryTest();
 QObject *makePushAndPollTest();
 QObject *makeHttpTransportTest();
 QObject *makeServerProcessTest();
+QObject *makePowerControlTest();
+QObject *makeRemoteAccessTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
-              makeHttpTransportTest(), makeServerProcessTest())
+              makeHttpTransportTest(), makeServerProcessTest(), makePowerControlTest(), makeRemoteAccessTest())
 
 #include "tst_server.moc"

@@ -6,8 +6,12 @@
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
+#include "tvn_async.h"
 #include "account_service.h"
 #include "host_server.h"
+#include "power_control.h"
+#include "tvn_dialog_host.h"
+#include "tvn_json.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
@@ -34,6 +38,12 @@ int main(int argc, char *argv[]) {
   // A rendered host page boots like the real one, but its server stays on loopback.
   TvnHostServer::setDefaultEndpoint(QHostAddress::LocalHost, 0);
 
+  // A rendered page never restarts or shuts down the machine: power commands are printed.
+  TvnPowerControl::setCommandRunner([](const QString &program, const QStringList &arguments, QString *) {
+    std::printf("power command (not run): %s\n", qPrintable((QStringList{program} + arguments).join(QLatin1Char(' '))));
+    return true;
+  });
+
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Render a Tenvaro page to PNG"));
@@ -59,6 +69,15 @@ int main(int argc, char *argv[]) {
       QStringLiteral("expression"));
   QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
                                    QStringLiteral("outline and name every visible item named host-slot-…"));
+  QCommandLineOption dialogOption(QStringLiteral("dialog"),
+                                  QStringLiteral("QML type of a dialog opened over the page before the grab"),
+                                  QStringLiteral("type"));
+  QCommandLineOption dialogPropOption(
+      QStringLiteral("dialog-prop"),
+      QStringLiteral("property name=json of the dialog (repeatable), e.g. initialRemotes=[{\"id\":\"a\"}]"),
+      QStringLiteral("name=json"));
+  parser.addOption(dialogOption);
+  parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
@@ -100,6 +119,8 @@ int main(int argc, char *argv[]) {
   }
   view.setContent(QUrl(), &component, item);
   view.show();
+  // Dialogs the page opens (and --dialog) open over this view.
+  TvnDialogHost::instance().setWindow(&view, view.engine());
 
   const int waitMs = parser.value(waitOption).toInt();
   auto settle = [waitMs] {
@@ -120,6 +141,26 @@ int main(int argc, char *argv[]) {
     }
   }
   if (!invocations.isEmpty()) settle();
+
+  if (parser.isSet(dialogOption)) {
+    QVariantMap dialogProperties;
+    for (const QString &prop : parser.values(dialogPropOption)) {
+      const auto value = tvn::parseJson(prop.section(QLatin1Char('='), 1));
+      if (!value) {
+        std::fprintf(stderr, "--dialog-prop %s: not JSON\n", qPrintable(prop));
+        return 2;
+      }
+      dialogProperties.insert(prop.section(QLatin1Char('='), 0, 0), tvn::jsonToVariant(*value));
+    }
+    // Left open: the grab shows it.
+    tvn::startDetached(
+        [](QString type, QVariantMap properties) -> QCoro::Task<> {
+          auto dialog = TvnDialogHost::instance().open(type, properties);
+          co_await dialog;
+        }(parser.value(dialogOption), dialogProperties),
+        QStringLiteral("rendered dialog"));
+    settle();
+  }
 
   if (parser.isSet(outlineOption)) {
     QQmlComponent outline(view.engine());
