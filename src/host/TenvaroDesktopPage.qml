@@ -304,10 +304,18 @@ TvnBackdrop {
         onSelected: function(index) { host.screens.selectHostPortraitPanel(index) }
     }
 
+    // Made afresh each time it shows: a new 30 s countdown starts with it.
     Item {
         objectName: "host-slot-power"
         anchors.fill: parent
         visible: page.lay.powerOverlay
+        Loader {
+            anchors.fill: parent
+            active: page.lay.powerOverlay
+            sourceComponent: PowerControlOverlay {
+                power: host.server.power
+            }
+        }
     }
 
     Item {

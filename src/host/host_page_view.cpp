@@ -16,6 +16,7 @@ void TvnHostPageView::setHost(TenvaroDesktopPageState *host) {
                   << connect(host->teams(), &TvnTeamLibrary::teamReorderModeChanged, this, update)
                   << connect(host->cuts(), &TvnCutStudio::segmentReorderModeChanged, this, update)
                   << connect(host->server(), &TvnHostServer::serverChanged, this, update)
+                  << connect(host->server()->power(), &TvnPowerControl::powerDialogChanged, this, update)
                   << connect(host->boot(), &TvnHostBoot::bootChanged, this, update)
                   << connect(host->log(), &TvnHostLog::noticeChanged, this, update);
   }
@@ -59,7 +60,7 @@ TvnHostPageFlags TvnHostPageView::flags() const {
   f.cmPlaying = playback.cmPlaying();
   f.specialPlaying = playback.specialPlaying();
   f.cutCaptureActive = playback.cutCaptureRunning();
-  f.powerDialogOpen = m_host->server()->powerDialogOpen();
+  f.powerDialogOpen = m_host->server()->power()->powerDialogOpen();
   f.bootComplete = m_host->boot()->bootComplete();
   f.specialOverlayOpen = !playback.activeOverlay().isEmpty();
   f.noOutputWarning = playback.showNoOutputOverlay();

@@ -9,6 +9,7 @@
 #include "host_screens.h"
 #include "host_server.h"
 #include "local_state_store.h"
+#include "peer_sync.h"
 #include "playback_engine.h"
 #include "state_values.h"
 #include "team_library.h"
@@ -200,6 +201,7 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   auto &library = r.library;
   auto &screens = r.screens;
   auto &cuts = r.cuts;
+  auto &peerSync = r.peerSync;
 
   // The no-output warning waits for the boot; a server started after the boot
   // brings its poll back.
@@ -253,4 +255,8 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
                    [&flows](std::chrono::microseconds length) { flows.finishCaptureAtTrackEnd(length); });
 
   registerRemoteCommands(r, flows);
+  // The QR card of the remote-access dialog shows the peer-sync status.
+  server.remoteAccess()->setStageLinkStatus(peerSync.status());
+  QObject::connect(&peerSync, &TvnPeerSync::peerSyncChanged, server.remoteAccess(),
+                   [&peerSync, &server] { server.remoteAccess()->setStageLinkStatus(peerSync.status()); });
 }

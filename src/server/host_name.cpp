@@ -116,10 +116,7 @@ void TvnHostServer::readState(const Json &document) {
     }
   }
   setRemoteOnlineCount(readCount(valueOf(document, "remoteOnlineCount"), m_server.remoteOnlineCount));
-  const bool powerOpen = readBool(valueOf(document, "powerDialogOpen"), m_server.powerDialogOpen);
-  const Json &powerSource = valueOf(document, "powerDialogSource");
-  const bool powerChanged = m_server.powerDialogOpen != powerOpen;
-  m_server.powerDialogOpen = powerOpen;
-  m_server.powerDialogSource = powerSource.is_null() ? QStringLiteral("Remote") : tvn::jsonValueText(powerSource);
-  if (powerChanged) emit serverChanged();
+  // The power dialog's fields are not read back: the host's own document may
+  // be older than a cancel or an "open" the route took meanwhile, and would
+  // reopen or close the dialog. The power control is their only writer.
 }

@@ -6,6 +6,8 @@
 
 #include "http_routes.h"
 #include "remote_commands.h"
+#include "power_control.h"
+#include "remote_access.h"
 #include "server_fields.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
@@ -60,7 +62,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   Q_PROPERTY(int remoteOnlineCount READ remoteOnlineCount NOTIFY serverChanged)
   Q_PROPERTY(QString masterRemoteId READ masterRemoteId NOTIFY serverChanged)
   Q_PROPERTY(QString hostRemoteStatusText READ hostRemoteStatusText NOTIFY serverChanged)
-  Q_PROPERTY(bool powerDialogOpen READ powerDialogOpen NOTIFY serverChanged)
+  Q_PROPERTY(TvnPowerControl *power READ power CONSTANT)
+  Q_PROPERTY(TvnRemoteAccess *remoteAccess READ remoteAccess CONSTANT)
   Q_PROPERTY(TvnRemoteListModel *remotes READ remotes CONSTANT)
   Q_PROPERTY(QString hostName READ hostName NOTIFY hostNameChanged)
 
@@ -170,7 +173,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   bool deckSplitMode() const { return m_server.remoteDeckSplitMode; }
   // A remote switched its deck to the cut studio split view (or back).
   void setRemoteDeckSplitMode(bool on);
-  bool powerDialogOpen() const { return m_server.powerDialogOpen; }
+  TvnPowerControl *power() { return &m_power; }
+  TvnRemoteAccess *remoteAccess() { return &m_remoteAccess; }
 
  signals:
   void serverChanged();
@@ -202,6 +206,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRouteTable m_routes;
   TvnRemoteCommands m_remoteCommands;
   TvnRemoteListModel m_remoteList;
+  TvnPowerControl m_power;
+  TvnRemoteAccess m_remoteAccess;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
   // The last answer of /api/poll found to be JSON.

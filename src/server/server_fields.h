@@ -70,9 +70,6 @@ struct TvnServerFields {
   std::vector<TvnRemoteProfile> remoteProfiles;  // insertion order, at most kMaxRemoteProfiles
   QString masterRemoteId;
   bool remoteDeckSplitMode = false;
-  bool powerDialogOpen = false;
-  QString powerDialogSource = QStringLiteral("Remote");
-  double lastPowerDialogAt = 0.0;
   TvnInterfaceLister interfaceLister;  // empty: the platform's list
   QString hostName = QStringLiteral("Tenvaro");
   bool hostNameLoaded = false;

@@ -60,17 +60,24 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
       m_intake(intake),
       m_stageLinkSongs(songs),
       m_remoteCommands(log, this),
-      m_remoteList(this) {
+      m_remoteList(this),
+      m_power(log, *this, this),
+      m_remoteAccess(log, *this, this) {
   applyDefaultEndpoint();
   m_serverPollTimer.setSingleShot(true);
   connect(&m_serverPollTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
   registerRoutes();
+  m_power.registerRoutes(m_routes);
 }
 
 TvnHostServer::~TvnHostServer() { closeServer(); }
 
-void TvnHostServer::end() { m_ended = true; }
+void TvnHostServer::end() {
+  m_ended = true;
+  m_power.end();
+  m_remoteAccess.end();
+}
 
 void TvnHostServer::closeServer() {
   std::unique_ptr<TvnHostServerHandle> server = std::move(m_server.server);

@@ -196,8 +196,7 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   tail["remoteControlAllowed"] = m_server.masterRemoteId.isEmpty() || (!cid.isEmpty() && cid == m_server.masterRemoteId);
   tail["remoteRole"] = cid == m_server.masterRemoteId ? "master" : "follower";
   tail["remoteDeckSplitMode"] = m_server.remoteDeckSplitMode;
-  tail["powerDialogOpen"] = m_server.powerDialogOpen;
-  tail["powerDialogSource"] = m_server.powerDialogSource.toStdString();
+  m_power.writeState(tail);
   tail["hostPlatform"] = "linux";
   tail["hostCanPowerOff"] = true;
   tail["serverKind"] = kServerKind;

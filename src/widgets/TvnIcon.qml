@@ -45,7 +45,12 @@ Item {
         "delete": { fill: false, path: "M4 7 L20 7 M9 7 L9 4 L15 4 L15 7 M6 7 L7 20 L17 20 L18 7 M10 11 L10 16 M14 11 L14 16" },
         "search": { fill: false, path: "M10.5 4 A6.5 6.5 0 1 0 10.5 17 A6.5 6.5 0 1 0 10.5 4 Z M15.5 15.5 L20 20" },
         "upload": { fill: false, path: "M12 16 L12 4 M7 9 L12 4 L17 9 M4 16 L4 20 L20 20 L20 16" },
-        "stop": { fill: true, path: "M6 6 L18 6 L18 18 L6 18 Z" }
+        "stop": { fill: true, path: "M6 6 L18 6 L18 18 L6 18 Z" },
+        "link-off": { fill: false, path: "M11 7 L13 5 A4.2 4.2 0 0 1 19 11 L17 13 M13 17 L11 19 A4.2 4.2 0 0 1 5 13 L7 11 M4 4 L20 20" },
+        "admin": { fill: false, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z M9 12 L11 14 L15 10" },
+        "admin-filled": { fill: true, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z" },
+        "reload": { fill: false, path: "M19 12 A7 7 0 1 1 16.9 7 M17 3.5 L17 7.5 L13 7.5" },
+        "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" }
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 

@@ -62,7 +62,7 @@ class HostTest : public QObject {
     QCOMPARE(host.playback()->fields().cmRepeat, QStringLiteral("Infinity"));
     QCOMPARE(host.server()->fields().serverUrl, QStringLiteral("http://127.0.0.1:8000/"));
     QCOMPARE(host.server()->fields().serverAddress, QStringLiteral("127.0.0.1:8000"));
-    QCOMPARE(host.server()->fields().powerDialogSource, QStringLiteral("Remote"));
+    QCOMPARE(host.server()->power()->powerDialogSource(), QStringLiteral("Remote"));
     QCOMPARE(host.peerSync()->fields().stageLinkStatus, QStringLiteral("Nicht verbunden"));
     QVERIFY(host.screens()->hostPanel() == TvnHostPanel::player);
     QVERIFY(!host.boot()->clockRunning());  // runs from the start of the page on

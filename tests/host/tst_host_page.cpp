@@ -318,8 +318,8 @@ class HostPageTest : public QObject {
     HostPageFixture f({1280, 800});
     QVERIFY(f.load());
     QVERIFY(!f.host()->boot()->bootComplete());
-    f.host()->flows()->applyStateData(tvn::Json::parse(R"({"powerDialogOpen":true})"), "Server");
-    QVERIFY(f.host()->server()->powerDialogOpen());
+    f.host()->server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), false);
+    QVERIFY(f.host()->server()->power()->powerDialogOpen());
     QVERIFY(f.shown("host-boot-overlay"));
     QVERIFY(!f.shown("host-slot-power"));
     QVERIFY(f.waitForBoot());
@@ -359,7 +359,7 @@ class HostPageTest : public QObject {
     QCOMPARE(f.rectOf("host-slot-portrait-player").bottom(), 900.0 - 140);
 
     f.host()->playback()->enterCompetitionMode();
-    f.host()->flows()->applyStateData(tvn::Json::parse(R"({"powerDialogOpen":true})"), "Server");
+    f.host()->server()->power()->openPowerDialogFromHost();
     tvn::test::waitFor(f.host()->flows()->applyNativePushState(tvn::Json::parse(R"({"activeOverlay":"tabata"})")));
     f.host()->flows()->setMainVolume(0);
     f.host()->log()->showShortcutNotice(QStringLiteral("Hallo"));

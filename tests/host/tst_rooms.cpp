@@ -25,7 +25,7 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
           host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts(),
-          host.packages()};
+          host.packages(), host.server()->power(), host.server()->remoteAccess()};
 }
 
 }  // namespace
@@ -198,8 +198,10 @@ class RoomsTest : public QObject {
         << "select" << QStringList{"TvnPlaybackEngine.showNoOutputOverlay", "TvnTeamLibrary.currentTeamId"};
     QTest::newRow("apply a document with volumes, playing flags and remotes")
         << "apply" << QStringList{"TvnPlaybackEngine.volMain", "TvnPlaybackEngine.mainPlaying",
-                                   "TvnHostServer.remoteOnlineCount", "TvnHostServer.powerDialogOpen",
+                                   "TvnHostServer.remoteOnlineCount",
                                    "TvnHostBoot.teamStatusText"};
+    QTest::newRow("power dialog opened by a remote")
+        << "power" << QStringList{"TvnPowerControl.powerDialogOpen", "TvnPowerControl.powerDialogSource"};
     QTest::newRow("play and pause") << "play" << QStringList{"TvnPlaybackEngine.mainPositionSeconds"};
     QTest::newRow("server start") << "start" << QStringList{"TvnHostServer.serverRunning"};
     QTest::newRow("server stop") << "stop" << QStringList{"TvnHostServer.serverRunning"};
@@ -266,6 +268,8 @@ class RoomsTest : public QObject {
       host.cuts()->addCurrentSegment();
       host.cuts()->toggleSegmentReorderMode();
       tvn::test::waitFor(host.cuts()->startCutCapture());
+    } else if (operation == "power") {
+      host.server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), false);
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");

@@ -570,7 +570,7 @@ class TeamLibraryTest : public QObject {
     QVERIFY(host.playback()->fields().mainPlaying);
     QCOMPARE(host.server()->fields().remoteOnlineCount, 0);
     QCOMPARE(host.peerSync()->fields().stageLinkOutbox.size(), std::size_t(1));
-    QCOMPARE(host.server()->fields().powerDialogSource, QStringLiteral("Remote"));
+    QCOMPARE(host.server()->power()->powerDialogSource(), QStringLiteral("Remote"));
   }
 
   void aLocalPickHoldsForFourSeconds() {

@@ -326,9 +326,11 @@ QObject *makeServerProcessTest();
 QObject *makeRemoteCommandsTest();
 QObject *makeLoopbackClientTest();
 QObject *makeSourceCommandsTest();
+QObject *makePowerControlTest();
+QObject *makeRemoteAccessTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
-              makeSourceCommandsTest())
+              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest())
 
 #include "tst_server.moc"

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <net/if.h>
+#include <sys/mount.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -152,6 +153,15 @@ class Program {
 std::optional<RawResponse> get(const QByteArray &path, std::chrono::milliseconds deadline = 3s) {
   const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n\r\n";
   const RawExchange r = rawExchange(8000, request, deadline, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
+  const auto answers = r.responses();
+  if (answers.isEmpty()) return std::nullopt;
+  return answers.first();
+}
+
+std::optional<RawResponse> postJson(const QByteArray &path, const QByteArray &body) {
+  const QByteArray request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nContent-Type: application/json\r\n"
+                             "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const RawExchange r = rawExchange(8000, request, 3s, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
   const auto answers = r.responses();
   if (answers.isEmpty()) return std::nullopt;
   return answers.first();
@@ -407,6 +417,72 @@ class ServerProcessTest : public QObject {
     QVERIFY(outcome->closedByServer >= 1100 - int(tvn::http::kMaxConnections));
     // Spinning on a full descriptor table would take a whole core.
     QVERIFY2(outcome->busyCpu < 0.5, qPrintable(QString::number(outcome->busyCpu)));
+  }
+
+  // The real power command of the program, with a recording stand-in bound
+  // over every `systemctl` of the search path in a mount namespace of this
+  // test's thread (nothing outside it sees the stand-in): "open", then
+  // "reboot" from loopback calls it once, with "reboot".
+  void powerCommandReachesTheSystem() {
+    struct Outcome {
+      QString failure, skip;
+      QByteArray calls;
+    };
+    QString unavailable;
+    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
+      Outcome o;
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        o.skip = QStringLiteral("no mount namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return o;
+      }
+      QTemporaryDir dir;
+      const QString calls = dir.filePath("calls.txt");
+      const QString standIn = dir.filePath("systemctl");
+      QFile script(standIn);
+      script.open(QIODevice::WriteOnly);
+      script.write("#!/bin/sh\necho \"$*\" >> '" + calls.toLocal8Bit() + "'\n");
+      script.close();
+      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+      int bound = 0;
+      for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QByteArray target = QDir(folder).filePath("systemctl").toLocal8Bit();
+        if (!QFileInfo::exists(QString::fromLocal8Bit(target))) continue;
+        if (::mount(standIn.toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) {
+          o.skip = "cannot bind the stand-in over " + QString::fromLocal8Bit(target) + ": " +
+                   QString::fromLocal8Bit(std::strerror(errno));
+          return o;
+        }
+        ++bound;
+      }
+      if (bound == 0) {
+        o.skip = QStringLiteral("no systemctl on the search path");
+        return o;
+      }
+      Program host(QStringLiteral("Host"));
+      if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
+        o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
+        return o;
+      }
+      const auto opened = postJson("/api/power_dialog", R"({"action":"open","cname":"Test"})");
+      const auto rebooted = postJson("/api/power_dialog", R"({"action":"reboot"})");
+      if (!opened || opened->status != 200 || !rebooted || rebooted->status != 200) {
+        o.failure = QStringLiteral("the route did not answer");
+        return o;
+      }
+      auto read = [&calls] {
+        QFile file(calls);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      };
+      waitFor([&] { return !read().isEmpty(); }, 10s);
+      std::this_thread::sleep_for(1s);  // a second call would have come by now
+      o.calls = read();
+      if (o.calls.isEmpty()) o.failure = "no call: " + QString::fromUtf8(host.log().right(2000));
+      return o;
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
+    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
+    QCOMPARE(outcome->calls, QByteArray("reboot\n"));
   }
 };
 

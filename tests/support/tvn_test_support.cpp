@@ -1,6 +1,7 @@
 #include "tvn_test_support.h"
 
 #include "host_server.h"
+#include "power_control.h"
 
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
@@ -22,7 +23,30 @@ QTemporaryDir &scratch() {
 }
 }  // namespace
 
+namespace {
+QString &powerFailure() {
+  static QString reason;
+  return reason;
+}
+}  // namespace
+
+QStringList &powerCommands() {
+  static QStringList commands;
+  return commands;
+}
+
+void failPowerCommands(const QString &reason) { powerFailure() = reason; }
+
 void prepareEnvironment() {
+  // No test ever restarts or shuts down the machine it runs on.
+  TvnPowerControl::setCommandRunner([](const QString &program, const QStringList &arguments, QString *error) {
+    if (!powerFailure().isEmpty()) {
+      if (error) *error = powerFailure();
+      return false;
+    }
+    powerCommands() << (QStringList{program} + arguments).join(QLatin1Char(' '));
+    return true;
+  });
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
@@ -87,8 +111,11 @@ void QmlWindow::click(QQuickItem *item) {
 
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
   int failures = 0;
+  // TVN_TEST_SUITE=PowerControlTest runs that suite of the executable alone.
+  const QString only = qEnvironmentVariable("TVN_TEST_SUITE");
   for (QObject *suite : suites) {
-    failures += QTest::qExec(suite, argc, argv);
+    if (only.isEmpty() || only == QLatin1String(suite->metaObject()->className()))
+      failures += QTest::qExec(suite, argc, argv);
     delete suite;
   }
   return failures;

@@ -24,6 +24,12 @@ namespace tvn::test {
 // Sets the offscreen platform and fresh XDG folders; call before the application object exists.
 void prepareEnvironment();
 
+// Every power command started in a test process: "systemctl reboot", ... It is
+// recorded here and never run.
+QStringList &powerCommands();
+// The next power commands fail to start with this reason ("" starts them again).
+void failPowerCommands(const QString &reason);
+
 // Makes any QML warning or error during the current test function fail it.
 void failOnQmlWarnings();
 

@@ -12,6 +12,7 @@
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
+#include "tvn_async.h"
 #include "account_service.h"
 #include "demo_track.h"
 #include "dialog_demo.h"
@@ -20,6 +21,9 @@
 #include "tvn_async.h"
 #include "tvn_waveform_cache.h"
 #include "host_server.h"
+#include "power_control.h"
+#include "tvn_dialog_host.h"
+#include "tvn_json.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
@@ -49,6 +53,12 @@ int main(int argc, char *argv[]) {
   tvn::paths::redirectXdgDirs(home.path());
   // A rendered host page boots like the real one, but its server stays on loopback.
   TvnHostServer::setDefaultEndpoint(QHostAddress::LocalHost, 0);
+
+  // A rendered page never restarts or shuts down the machine: power commands are printed.
+  TvnPowerControl::setCommandRunner([](const QString &program, const QStringList &arguments, QString *) {
+    std::printf("power command (not run): %s\n", qPrintable((QStringList{program} + arguments).join(QLatin1Char(' '))));
+    return true;
+  });
 
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
@@ -80,6 +90,15 @@ int main(int argc, char *argv[]) {
                                    QStringLiteral("name"));
   parser.addOption(demoOption);
   parser.addOption(variantOption);
+  QCommandLineOption dialogOption(QStringLiteral("dialog"),
+                                  QStringLiteral("QML type of a dialog opened over the page before the grab"),
+                                  QStringLiteral("type"));
+  QCommandLineOption dialogPropOption(
+      QStringLiteral("dialog-prop"),
+      QStringLiteral("property name=json of the dialog (repeatable), e.g. initialRemotes=[{\"id\":\"a\"}]"),
+      QStringLiteral("name=json"));
+  parser.addOption(dialogOption);
+  parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
@@ -166,8 +185,9 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   view.show();
+  // Dialogs the page opens (and --dialog, --demo) open over this view.
+  TvnDialogHost::instance().setWindow(&view, view.engine());
   if (demo) {
-    TvnDialogHost::instance().setWindow(&view, view.engine());
     auto opening = [](QString type, QObject *state) -> QCoro::Task<> {
       auto shown = TvnDialogHost::instance().open(type, {{QStringLiteral("viewModel"), QVariant::fromValue(state)}});
       co_await shown;
@@ -194,6 +214,26 @@ int main(int argc, char *argv[]) {
     }
   }
   if (!invocations.isEmpty()) settle();
+
+  if (parser.isSet(dialogOption)) {
+    QVariantMap dialogProperties;
+    for (const QString &prop : parser.values(dialogPropOption)) {
+      const auto value = tvn::parseJson(prop.section(QLatin1Char('='), 1));
+      if (!value) {
+        std::fprintf(stderr, "--dialog-prop %s: not JSON\n", qPrintable(prop));
+        return 2;
+      }
+      dialogProperties.insert(prop.section(QLatin1Char('='), 0, 0), tvn::jsonToVariant(*value));
+    }
+    // Left open: the grab shows it.
+    tvn::startDetached(
+        [](QString type, QVariantMap properties) -> QCoro::Task<> {
+          auto dialog = TvnDialogHost::instance().open(type, properties);
+          co_await dialog;
+        }(parser.value(dialogOption), dialogProperties),
+        QStringLiteral("rendered dialog"));
+    settle();
+  }
 
   if (parser.isSet(outlineOption)) {
     QQmlComponent outline(view.engine());

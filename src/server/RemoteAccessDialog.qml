@@ -1,0 +1,333 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// Remote access: whether other devices can control the music, the QR code of
+// the host's address while the server runs, and the action that opens or
+// stops the access. What it shows follows the server as it changes.
+Popup {
+    id: dialog
+    objectName: "remote-access-dialog"
+    property TvnRemoteAccess access: null
+    signal done(var result)
+
+    readonly property var server: access ? access.server : null
+    readonly property bool running: server ? server.serverRunning : false
+    readonly property bool starting: server ? server.serverStarting : false
+    readonly property bool en: TvnLocaleController.english
+    readonly property real windowWidth: parent ? parent.width : 420
+    readonly property real windowHeight: parent ? parent.height : 600
+    readonly property bool compact: Math.min(windowWidth, windowHeight) < 700
+    readonly property real margin: compact ? 16 : 24
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: compact ? Math.max(0, Math.min(windowWidth - 32, 380)) : 420
+    implicitHeight: Math.min(body.implicitHeight + 2 * margin, windowHeight - 2 * margin)
+    padding: 0
+    onClosed: done(undefined)
+
+    Overlay.modal: Rectangle { color: "transparent" }
+
+    background: Rectangle {
+        radius: 24
+        color: "#10131D"
+        border.color: TvnColors.hairline
+    }
+
+    contentItem: Flickable {
+        objectName: "remote-access-scroll"
+        clip: true
+        contentHeight: body.implicitHeight + 2 * dialog.margin
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: body
+            x: dialog.margin
+            y: dialog.margin
+            width: dialog.width - 2 * dialog.margin
+            spacing: dialog.compact ? 12 : 16
+
+            // Title bar with the close button.
+            Item {
+                width: parent.width
+                height: 36
+                Text {
+                    objectName: "remote-access-title"
+                    anchors.left: parent.left
+                    anchors.right: closeButton.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: dialog.en ? "Remote access" : "Remote-Zugang"
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: TvnColors.text
+                    font.pixelSize: 19
+                    font.weight: Font.Bold
+                }
+                AbstractButton {
+                    id: closeButton
+                    objectName: "remote-access-close"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    onClicked: dialog.close()
+                    background: Rectangle {
+                        radius: 10
+                        color: closeButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                    }
+                    contentItem: Item {
+                        TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
+                    }
+                }
+            }
+
+            // Status banner.
+            Rectangle {
+                objectName: "remote-access-banner"
+                width: parent.width
+                height: bannerText.implicitHeight + 24
+                radius: 14
+                color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+                border.color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : TvnColors.hairline
+                Rectangle {
+                    id: bannerDot
+                    x: 14
+                    y: 17
+                    width: 10
+                    height: 10
+                    radius: 5
+                    color: dialog.running ? TvnColors.accentGreen : TvnColors.mutedGrey
+                }
+                Column {
+                    id: bannerText
+                    x: 34
+                    y: 12
+                    width: parent.width - 48
+                    spacing: 4
+                    Text {
+                        objectName: "remote-access-headline"
+                        width: parent.width
+                        text: dialog.running
+                              ? (dialog.en ? "Remote access is ready" : "Remote-Zugang ist bereit")
+                              : (dialog.en ? "Only this device controls the music" : "Nur dieses Gerät steuert die Musik")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TvnColors.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "remote-access-hint"
+                        width: parent.width
+                        text: dialog.running
+                              ? (dialog.en ? "Other devices can connect using the QR code."
+                                           : "Andere Geräte können sich über den QR-Code verbinden.")
+                              : (dialog.en ? "Open remote access when a second device needs to control playback."
+                                           : "Öffne den Zugang, wenn ein zweites Gerät steuern soll.")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TvnColors.textSecondary
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            // The QR card while the server runs: a tap lists the connected
+            // remotes, a double tap reloads the address.
+            Rectangle {
+                id: qrCard
+                objectName: "remote-access-qr-card"
+                visible: dialog.running
+                width: parent.width
+                height: visible ? qrColumn.implicitHeight + 32 : 0
+                radius: 18
+                color: Qt.rgba(1, 1, 1, 0.04)
+                border.color: TvnColors.hairline
+                readonly property int remoteCount: dialog.server ? dialog.server.remoteOnlineCount : 0
+                readonly property string linkStatus: dialog.access ? dialog.access.stageLinkStatus : ""
+                readonly property var linkLabels: ({
+                    "Synchron": "Vozad Idod synchron",
+                    "Bereit": "Vozad Idod verbunden",
+                    "Synchronisiere...": "Vozad Idod überträgt Daten",
+                    "Entscheidung offen": "Vozad Idod: Entscheidung offen"
+                })
+                TapHandler {
+                    onSingleTapped: if (dialog.access) dialog.access.openRemoteDevices()
+                    onDoubleTapped: if (dialog.access) dialog.access.refreshQrHostInfoLater()
+                }
+                Column {
+                    id: qrColumn
+                    y: 16
+                    width: parent.width
+                    spacing: 6
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 132
+                        height: 132
+                        radius: 6
+                        color: "white"
+                        TvnQrCode {
+                            objectName: "remote-access-qr"
+                            anchors.fill: parent
+                            anchors.margins: 8
+                            text: dialog.server ? dialog.server.serverUrl : ""
+                        }
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Remote"
+                        textFormat: Text.PlainText
+                        color: TvnColors.accentGreen
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "remote-access-address"
+                        width: parent.width - 16
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        text: dialog.server ? dialog.server.serverAddress : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        color: TvnColors.text
+                        font.family: "monospace"
+                        font.pixelSize: 18
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Scannen zum Verbinden"
+                        textFormat: Text.PlainText
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: 12
+                    }
+                    Row {
+                        objectName: "remote-access-remote-count"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 10; height: 10; radius: 5
+                            color: qrCard.remoteCount > 0 ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.25)
+                        }
+                        Text {
+                            text: qrCard.remoteCount > 0
+                                  ? qrCard.remoteCount + " Remote" + (qrCard.remoteCount === 1 ? "" : "s") + " verbunden"
+                                  : "Warte auf Remote..."
+                            textFormat: Text.PlainText
+                            color: TvnColors.mutedGrey
+                            font.pixelSize: 12
+                        }
+                    }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: qrCard.linkLabels[qrCard.linkStatus] !== undefined
+                        spacing: 8
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 10; height: 10; radius: 5
+                            color: qrCard.linkStatus !== "Entscheidung offen" ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.25)
+                        }
+                        Text {
+                            text: qrCard.linkLabels[qrCard.linkStatus] || ""
+                            textFormat: Text.PlainText
+                            color: TvnColors.mutedGrey
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+            }
+
+            // Placeholder while the server does not run.
+            Rectangle {
+                objectName: "remote-access-placeholder"
+                visible: !dialog.running
+                width: parent.width
+                height: visible ? placeholderColumn.implicitHeight + 36 : 0
+                radius: 18
+                color: Qt.rgba(1, 1, 1, 0.03)
+                border.color: TvnColors.hairline
+                Column {
+                    id: placeholderColumn
+                    y: 18
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    TvnIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "qr"
+                        size: 44
+                        color: TvnColors.mutedGrey
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "QR-Code noch nicht verfügbar"
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TvnColors.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "Der Server konnte auf diesem Gerät noch nicht gestartet werden."
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: 13
+                    }
+                }
+            }
+
+            // Open or stop the access.
+            AbstractButton {
+                id: actionButton
+                objectName: "remote-access-action"
+                width: parent.width
+                implicitHeight: 48
+                enabled: dialog.running || !dialog.starting
+                text: dialog.running
+                      ? (dialog.en ? "Stop remote access" : "Remote-Zugang beenden")
+                      : dialog.starting
+                        ? (dialog.en ? "Starting access..." : "Zugang startet...")
+                        : (dialog.en ? "Open remote access" : "Remote-Zugang öffnen")
+                readonly property color fill: dialog.running ? TvnColors.alertRed : TvnColors.accentGreen
+                onClicked: {
+                    if (!dialog.access) return
+                    if (dialog.running) dialog.access.stopAccess()
+                    else dialog.access.openAccess()
+                }
+                background: Rectangle {
+                    radius: 14
+                    color: actionButton.down ? Qt.darker(actionButton.fill, 1.2) : actionButton.fill
+                    opacity: actionButton.enabled ? 1 : 0.5
+                }
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        TvnIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: dialog.running ? "link-off" : "link"
+                            size: 20
+                            color: "white"
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: actionButton.text
+                            textFormat: Text.PlainText
+                            color: "white"
+                            font.pixelSize: 15
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
