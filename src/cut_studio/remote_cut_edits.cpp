@@ -17,6 +17,15 @@ using tvn::Json;
 
 namespace {
 
+// The list with the item at `from` moved to `to`; both already checked to lie in it.
+template <typename T>
+std::vector<T> movedItem(std::vector<T> items, std::int64_t from, std::int64_t to) {
+  T item = std::move(items[std::size_t(from)]);
+  items.erase(items.begin() + std::ptrdiff_t(from));
+  items.insert(items.begin() + std::ptrdiff_t(to), std::move(item));
+  return items;
+}
+
 bool present(const Json &body, const char *key) {
   const Json &value = tvn::state::valueOf(body, key);
   return !value.is_null();
@@ -117,10 +126,7 @@ QCoro::Task<> TvnCutStudio::applyRemoteSegmentReorder(Json body) {
   if (!team) co_return;
   const auto count = std::int64_t(team->segments.size());
   if (count < 2 || oldIndex >= count || newIndex >= count) co_return;
-  TvnSegments cuts = team->segments;
-  const TvnSegment moved = cuts[std::size_t(oldIndex)];
-  cuts.erase(cuts.begin() + std::ptrdiff_t(oldIndex));
-  cuts.insert(cuts.begin() + std::ptrdiff_t(newIndex), moved);
+  const TvnSegments cuts = movedItem(team->segments, oldIndex, newIndex);
   Json order = Json::array();
   for (const auto &cut : cuts) order.push_back(cut.syncId.toStdString());
   Json payload = Json::object();
@@ -141,10 +147,7 @@ QCoro::Task<> TvnCutStudio::applyRemoteExtraTrackReorder(Json body) {
   if (!team) co_return;
   const auto count = std::int64_t(team->extraTracks.size());
   if (oldIndex >= count || newIndex >= count) co_return;
-  auto tracks = team->extraTracks;
-  const TvnExtraTrack moved = tracks[std::size_t(oldIndex)];
-  tracks.erase(tracks.begin() + std::ptrdiff_t(oldIndex));
-  tracks.insert(tracks.begin() + std::ptrdiff_t(newIndex), moved);
+  const auto tracks = movedItem(team->extraTracks, oldIndex, newIndex);
   auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.extraTracks = tracks}), QString(), Json::object());
   co_await commit;
 }
