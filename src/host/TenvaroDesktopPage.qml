@@ -48,6 +48,15 @@ TvnBackdrop {
             objectName: "host-slot-stage-player"
             anchors.fill: parent
             visible: page.lay.stagePlayer
+            // Made while shown: a play button leaving ends the cue it holds.
+            Loader {
+                anchors.fill: parent
+                active: page.lay.stagePlayer
+                sourceComponent: HostStagePlayer {
+                    objectName: "host-stage-player"
+                    host: page.hostState
+                }
+            }
         }
 
         CutStudioLandscapePrompt {
