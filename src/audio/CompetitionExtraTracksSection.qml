@@ -80,6 +80,8 @@ Rectangle {
         height: Math.max(0, section.height - y - section.sizes.inset)
         contentHeight: tiles.height
         clip: true
+        // Drawn through a layer so every renderer clips the tiles out of view.
+        layer.enabled: section.count > 3
         boundsBehavior: Flickable.StopAtBounds
         Column {
             id: tiles

@@ -16,10 +16,10 @@ Popup {
     property int extraTrackPlayedVisibleMinutes: 20
     property bool showQuickSettings: true
     property bool guideAvailable: false
-    property real bottomInset: 0
+    property real systemBottomInset: 0
     signal openTeams()
     signal openGuide()
-    signal exit()
+    signal exitChosen()
     signal startupViewStagePlayerEdited(bool value)
     signal forceMaxVolumeEdited(bool value)
     signal extraTrackFadeOutSecondsEdited(int value)
@@ -62,7 +62,7 @@ Popup {
             heightFactor: sheet.form.heightFactor
             sheetWidth: sheet.areaWidth
             sheetHeight: sheet.areaHeight
-            bottomInset: sheet.bottomInset
+            bottomInset: sheet.systemBottomInset
             CompetitionSheetHeader {
                 width: frame.contentWidth
                 title: sheet.english ? "Edit" : "Bearbeiten"
@@ -107,7 +107,7 @@ Popup {
             title: sheet.english ? "Main view" : "Hauptansicht"
             subtitle: sheet.english ? "Open regular controls" : "Normale Steuerung öffnen"
             compact: sheet.compactMenu
-            onTapped: sheet.choose(sheet.exit)
+            onTapped: sheet.choose(sheet.exitChosen)
         }
     }
     Component {

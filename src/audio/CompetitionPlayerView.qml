@@ -84,7 +84,7 @@ Item {
             extraTrackPlayedVisibleMinutes: view.extraTrackPlayedVisibleMinutes,
             showQuickSettings: view.showQuickSettings,
             guideAvailable: view.openGuideAvailable,
-            bottomInset: view.bottomSystemInset
+            systemBottomInset: view.bottomSystemInset
         })
         sheet.open()
         return sheet
@@ -95,7 +95,7 @@ Item {
         CompetitionMenuSheet {
             onOpenTeams: view.openTeams()
             onOpenGuide: view.openGuide()
-            onExit: view.exit()
+            onExitChosen: view.exit()
             onStartupViewStagePlayerEdited: function(value) { view.startupViewStagePlayerEdited(value) }
             onForceMaxVolumeEdited: function(value) { view.forceMaxVolumeEdited(value) }
             onExtraTrackFadeOutSecondsEdited: function(value) { view.extraTrackFadeOutSecondsEdited(value) }

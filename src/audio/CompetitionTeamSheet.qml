@@ -9,7 +9,7 @@ Popup {
     objectName: "stage-team-sheet"
     property var teams: []
     property string currentTeamId: ""
-    property real bottomInset: 0
+    property real systemBottomInset: 0
     signal done(var result)
     property var answer: undefined
     readonly property bool english: TvnLocaleController.english
@@ -45,7 +45,7 @@ Popup {
             anchors.fill: parent
             sheetWidth: sheet.areaWidth
             sheetHeight: sheet.areaHeight
-            bottomInset: sheet.bottomInset
+            bottomInset: sheet.systemBottomInset
             CompetitionSheetHeader {
                 width: frame.contentWidth
                 title: "Teams"

@@ -36,8 +36,6 @@ CompetitionPlayerView {
     selectMainProgramAvailable: bound.hasTeam
     playExtraTrackAvailable: true
     fadeOutExtraTrackAvailable: true
-    // The guided tour has no page yet: its card stays away.
-    openGuideAvailable: false
 
     onPlay: bound.playMain()
     onCueStart: bound.startCue()
