@@ -628,8 +628,8 @@ class StagePlayerTest : public QObject {
     QCOMPARE(itemIn(card0, "stage-team-card-name")->property("text").toString(), QStringLiteral("Unbenannt"));
     QCOMPARE(itemIn(card1, "stage-team-card-name")->property("textFormat").toInt(), int(Qt::PlainText));
     QVERIFY(itemIn(window.view().contentItem(), "stage-team-card-2")->property("selected").toBool());
-    const bool sameRow = qAbs(card1->mapToScene({0, 0}).y() - card0->mapToScene({0, 0}).y()) < 0.5;
-    QCOMPARE(sameRow, columns > 1);
+    // The grid lays its cards out on the next polish.
+    QTRY_COMPARE(qAbs(card1->mapToScene({0, 0}).y() - card0->mapToScene({0, 0}).y()) < 0.5, columns > 1);
     if (columns == 3) {
       QQuickItem *card2 = itemIn(window.view().contentItem(), "stage-team-card-2");
       QVERIFY(qAbs(card2->mapToScene({0, 0}).y() - card0->mapToScene({0, 0}).y()) < 0.5);

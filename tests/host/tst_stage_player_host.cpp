@@ -87,7 +87,8 @@ class StagePlayerHostTest : public QObject {
     // "Main view" asks through the dialog seam, then leaves.
     auto dialogs = std::make_shared<AnsweringDialogs>();
     TvnDialogService::setInstance(dialogs);
-    f.click("stage-menu-button");
+    // The landscape menu button; the portrait one is hidden.
+    tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
     QQuickItem *exit = nullptr;
     QTRY_VERIFY((exit = tvn::test::shownItem(window, "stage-menu-exit")));
     tvn::test::clickItem(window, exit);
