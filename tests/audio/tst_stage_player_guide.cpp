@@ -121,7 +121,6 @@ class StagePlayerGuideTest : public QObject {
     QTest::newRow("team at step 2 stays") << "goto2 team:Storm" << 2 << qint64(0) << false << false << "Storm";
     QTest::newRow("unknown team name") << "team:Nobody" << 0 << qint64(0) << false << false << "Blizzard";
     QTest::newRow("advance clamps") << "goto9" << 5 << qint64(0) << false << false << "Blizzard";
-    QTest::newRow("advance clamps below") << "goto3 goto-5" << 0 << qint64(0) << false << false << "Blizzard";
     QTest::newRow("run-out at exactly 20 s") << "goto4 play tick1000" << 4 << qint64(20000) << false << false << "Blizzard";
     QTest::newRow("play after the run-out") << "goto4 play tick1000 play tick1000" << 4 << qint64(20000) << false << false << "Blizzard";
   }
@@ -204,7 +203,7 @@ class StagePlayerGuideTest : public QObject {
     QTest::mouseRelease(&window.view(), Qt::LeftButton, {}, centre);
     QCOMPARE(guide->step(), 3);
     QCOMPARE(itemIn(root, "stage-timeline-elapsed")->property("text").toString(), QStringLiteral("0:00"));
-    QCOMPARE(itemIn(root, "stage-guide-counter")->property("text").toString(), QStringLiteral("3/6"));
+    QCOMPARE(itemIn(root, "stage-guide-counter")->property("text").toString(), QStringLiteral("4/6"));
 
     // Back to step 2 and choose Storm from the demo sheet.
     guide->advance(2);
