@@ -209,17 +209,18 @@ class MainDeckTest : public QObject {
     auto *reset = controls->findChild<QQuickItem *>("main-deck-reset");
     QVERIFY(reset->isEnabled());
 
-    // One tap: nothing before the double-click time, the reset 220 ms after it.
+    // One tap: nothing before the double-click time, then a pending reset
+    // that fires 220 ms later.
+    QSignalSpy pending(controls, SIGNAL(resetPendingChanged()));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
     QTest::qWait(doubleClickMs() / 2);
     QVERIFY(root->property("log").toStringList().isEmpty());
-    QTRY_VERIFY(controls->property("resetPending").toBool());
-    const qint64 recognised = clock.elapsed();
-    QVERIFY(recognised >= doubleClickMs());
+    QVERIFY(pending.isEmpty());
     QTRY_COMPARE(root->property("log").toStringList(), QStringList{"reset"});
-    QVERIFY(clock.elapsed() - recognised >= 200);
+    QVERIFY(clock.elapsed() >= doubleClickMs() + 220);
+    QCOMPARE(pending.count(), 2);  // pending, then done
 
     // Two quick taps: the mode toggles, nothing rewinds.
     root->setProperty("log", QVariantList());
