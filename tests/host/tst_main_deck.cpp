@@ -366,6 +366,57 @@ Column {
     QTRY_COMPARE(root->property("set").toList(), QVariantList{13});
   }
 
+  void panelRoleAndQrCard() {
+    tvn::test::QmlWindow window(380, 1000);
+    QQuickItem *root = window.load(R"(
+import QtQuick
+import Tenvaro
+Item {
+    width: 380; height: 1000
+    property var taps: []
+    PlayerPanel {
+        objectName: "panel"
+        anchors.fill: parent
+        hasTeam: false
+        qrData: "127.0.0.1:8000"
+        addressText: "127.0.0.1:8000"
+        stageLinkStatus: "Entscheidung offen"
+        onTogglePauseResetMode: function() {}
+        onQrTap: function() { parent.taps = parent.taps.concat(["tap"]) }
+        onQrDoubleTap: function() { parent.taps = parent.taps.concat(["double"]) }
+    }
+})");
+    QVERIFY(root);
+    auto *panel = window.find<QQuickItem>("panel");
+    auto *qr = panel->findChild<QQuickItem *>("qr-card");
+    auto *stageLink = qr->findChild<QQuickItem *>("qr-card-stage-link");
+    QVERIFY(qr->isVisible());
+    QCOMPARE(qr->findChild<QQuickItem *>("qr-card-remotes")->property("label").toString(),
+             QStringLiteral("Warte auf Remote..."));
+    QVERIFY(stageLink->isVisible());
+    QCOMPARE(stageLink->property("label").toString(), QStringLiteral("Vozad Idod: Entscheidung offen"));
+    QVERIFY(!stageLink->property("active").toBool());
+    panel->setProperty("stageLinkStatus", "Nicht verbunden");
+    QVERIFY(!stageLink->isVisible());
+    // Without a team the reset button offers no double tap; play is off.
+    auto *reset = panel->findChild<QQuickItem *>("main-deck-reset");
+    QVERIFY(!reset->isEnabled());
+    QVERIFY(!panel->findChild<QQuickItem *>("main-deck-play")->property("ready").toBool());
+    // The whole card takes a tap and a double tap.
+    auto *scroll = panel->findChild<QQuickItem *>("player-panel-scroll");
+    scroll->setProperty("contentY",
+                        std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+    QTRY_VERIFY(window.view().contentItem()->contains(centre(qr)));
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTRY_COMPARE(root->property("taps").toStringList(), QStringList{"tap"});
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTRY_COMPARE(root->property("taps").toStringList(), (QStringList{"tap", "double"}));
+    // The remote role has no QR card.
+    panel->setProperty("role", "remote");
+    QVERIFY(!qr->isVisible());
+  }
+
   // --- the deck on the real page ------------------------------------------------
 
   void deckFollowsTheRealPlayer() {
