@@ -478,6 +478,22 @@ Item {
     QTRY_COMPARE(screen->opacity(), 1.0);
     QVERIFY(volume->property("editable").toBool());
   }
+
+  void touchCardOnThePage() {
+    HostPageFixture f({430, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QTRY_VERIFY(f.shown("host-touch-player-card"));
+    auto *card = f.find("host-touch-player-card");
+    QVERIFY(!f.find("host-player-panel"));
+    auto *access = card->findChild<QQuickItem *>("touch-deck-remote-access");
+    QTRY_VERIFY(f.host()->server()->serverRunning());
+    QTRY_COMPARE(access->property("text").toString(), QStringLiteral("Remote-Zugang bereit"));
+    QCOMPARE(card->findChild<QQuickItem *>("touch-deck-address")->property("text").toString(),
+             f.host()->server()->serverAddress());
+    f.window().click(card->findChild<QQuickItem *>("touch-deck-stage-player"));
+    QTRY_VERIFY(f.host()->playback()->competitionMode());
+  }
 };
 
 QObject *makeMainDeckTest() { return new MainDeckTest; }
