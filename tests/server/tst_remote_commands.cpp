@@ -26,10 +26,7 @@ Q_DECLARE_METATYPE(std::function<void(TenvaroDesktopPageState &)>)
 namespace {
 
 // Names with no row yet and who brings each; these issues shorten the list.
-const QList<QPair<QString, QString>> kPending = {
-    {"open_control_center", "control center"},
-    {"close_control_center", "control center"},
-};
+const QList<QPair<QString, QString>> kPending = {};
 
 int statusOf(const std::shared_ptr<TvnCapturedHttpReply> &reply) { return reply->status; }
 
