@@ -484,18 +484,19 @@ class ControlCenterTest : public QObject {
     QVERIFY(f.openSheet());
     QTRY_VERIFY(shown(item("coaches-empty")));
 
+    QSignalSpy finished(&f.center(), &TvnControlCenterHost::teamActionFinished);
     dialogs->create = TvnTeamCreateResult{"Blue Cats", "TSV", "Senior", "compact", {}, song};
     click(item("coaches-new-team"));
+    QTRY_COMPARE(finished.count(), 1);
     QTRY_COMPARE(f.host.teams()->teams().size(), std::size_t(1));
     const QString id = f.host.teams()->teams()[0]->id;
     QTRY_VERIFY(shown(item("coaches-card-" + id)));
     QCOMPARE(text(cardItem(id, "coaches-card-info")), QStringLiteral("TSV / Senior"));
 
     dialogs->create = TvnTeamCreateResult{"Gone", "", "", "compact", {}, m_root->path() + "/missing.mp3"};
-    QSignalSpy finished(&f.center(), &TvnControlCenterHost::teamActionFinished);
     click(item("coaches-new-team"));
     QTest::qWait(200);
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(f.host.teams()->teams().size(), std::size_t(1));
     QCOMPARE(items("coaches-card-info").size(), 1);
   }
