@@ -11,56 +11,60 @@ ControlCenterSheet {
     required property TvnControlCenterHost center
     required property TenvaroDesktopPageState host
 
-    Component.onCompleted: center.attachSheet(sheet)
+    // The page can end while the closed sheet waits to be let go: then the
+    // sheet keeps what it showed.
+    readonly property bool live: center !== null && host !== null
+
+    Component.onCompleted: if (live) center.attachSheet(sheet)
 
     TvnControlCenterSheetState {
         id: sheetState
-        library: sheet.host.teams
+        library: sheet.live ? sheet.host.teams : null
         center: sheet.center
     }
 
-    serverStarting: host.server.serverStarting
-    serverRunning: host.server.serverRunning
-    runtimeDir: host.boot.runtimeDir
-    logModel: host.log.lines
-    logCount: host.log.logLines.length
+    serverStarting: live && host.server.serverStarting
+    serverRunning: live && host.server.serverRunning
+    runtimeDir: live ? host.boot.runtimeDir : ""
+    logModel: live ? host.log.lines : null
+    logCount: live ? host.log.logLines.length : 0
     teams: sheetState.teams
     appMode: "player"
-    startupViewStagePlayer: center.startupViewStagePlayer
-    startupFullscreenEnabled: center.startupFullscreenEnabled
-    startupIntroEnabled: center.startupIntroEnabled
-    startupIntroVolume: center.startupIntroVolume
-    stagePlayerForceMaxVolume: center.stagePlayerForceMaxVolume
-    hostName: host.server.hostName
-    stageLinkPeerAddress: host.peerSync.peerAddress
-    stageLinkStatus: host.peerSync.status
-    stageLinkPeerCount: host.peerSync.peers.length
-    analyzerDelayMs: center.analyzerDelayMs
-    specialTabataFolder: center.specialTabataFolder
-    specialSallyFolder: center.specialSallyFolder
-    seasonArchiveCount: function(teamId) { return sheet.center.seasonArchiveCount(teamId) }
+    startupViewStagePlayer: live && center.startupViewStagePlayer
+    startupFullscreenEnabled: live && center.startupFullscreenEnabled
+    startupIntroEnabled: live && center.startupIntroEnabled
+    startupIntroVolume: live ? center.startupIntroVolume : 0
+    stagePlayerForceMaxVolume: live && center.stagePlayerForceMaxVolume
+    hostName: live ? host.server.hostName : ""
+    stageLinkPeerAddress: live ? host.peerSync.peerAddress : ""
+    stageLinkStatus: live ? host.peerSync.status : ""
+    stageLinkPeerCount: live ? host.peerSync.peers.length : 0
+    analyzerDelayMs: live ? center.analyzerDelayMs : 0
+    specialTabataFolder: live ? center.specialTabataFolder : ""
+    specialSallyFolder: live ? center.specialSallyFolder : ""
+    seasonArchiveCount: function(teamId) { return sheet.live ? sheet.center.seasonArchiveCount(teamId) : 0 }
 
-    onCreateTeam: center.createTeam()
-    onEditTeam: function(teamId) { center.editTeam(teamId) }
-    onDeleteTeam: function(teamId) { center.deleteTeam(teamId) }
-    onExportTeams: host.packages.exportAllTeams()
-    onExportTeam: function(teamId) { host.packages.exportTeams([teamId]) }
-    onExportSelectedTeams: function(teamIds) { host.packages.exportTeams(teamIds) }
-    onImportTeamZip: host.packages.importTeamZipFromPicker()
-    onSelectMode: function(mode, remember) { center.selectMode(mode, remember) }
-    onForgetMode: center.forgetMode()
-    onStartupViewStagePlayerEdited: function(on) { center.setStartupViewStagePlayer(on) }
-    onStartupFullscreenEdited: function(on) { center.setStartupFullscreenEnabled(on) }
-    onStartupIntroEnabledEdited: function(on) { center.setStartupIntroEnabled(on) }
-    onStartupIntroVolumeEdited: function(volume) { center.setStartupIntroVolume(volume) }
-    onStagePlayerForceMaxVolumeEdited: function(on) { center.setStagePlayerForceMaxVolume(on) }
-    onStartServer: center.startServer()
-    onStopServer: center.stopServer()
-    onOpenLocalView: center.openLocalView()
-    onOpenSyncDebug: center.openSyncDebug()
-    onCopyLogs: center.copyLogsLater()
-    onHostNameEdited: function(name) { center.setHostName(name) }
-    onAnalyzerDelayEdited: function(ms) { center.setAnalyzerDelayMs(ms) }
-    onPickSpecialFolder: function(kind) { center.pickSpecialFolder(kind) }
-    onResetSpecialFolder: function(kind) { center.resetSpecialFolder(kind) }
+    onCreateTeam: if (live) center.createTeam()
+    onEditTeam: function(teamId) { if (live) center.editTeam(teamId) }
+    onDeleteTeam: function(teamId) { if (live) center.deleteTeam(teamId) }
+    onExportTeams: if (live) host.packages.exportAllTeams()
+    onExportTeam: function(teamId) { if (live) host.packages.exportTeams([teamId]) }
+    onExportSelectedTeams: function(teamIds) { if (live) host.packages.exportTeams(teamIds) }
+    onImportTeamZip: if (live) host.packages.importTeamZipFromPicker()
+    onSelectMode: function(mode, remember) { if (live) center.selectMode(mode, remember) }
+    onForgetMode: if (live) center.forgetMode()
+    onStartupViewStagePlayerEdited: function(on) { if (live) center.setStartupViewStagePlayer(on) }
+    onStartupFullscreenEdited: function(on) { if (live) center.setStartupFullscreenEnabled(on) }
+    onStartupIntroEnabledEdited: function(on) { if (live) center.setStartupIntroEnabled(on) }
+    onStartupIntroVolumeEdited: function(volume) { if (live) center.setStartupIntroVolume(volume) }
+    onStagePlayerForceMaxVolumeEdited: function(on) { if (live) center.setStagePlayerForceMaxVolume(on) }
+    onStartServer: if (live) center.startServer()
+    onStopServer: if (live) center.stopServer()
+    onOpenLocalView: if (live) center.openLocalView()
+    onOpenSyncDebug: if (live) center.openSyncDebug()
+    onCopyLogs: if (live) center.copyLogsLater()
+    onHostNameEdited: function(name) { if (live) center.setHostName(name) }
+    onAnalyzerDelayEdited: function(ms) { if (live) center.setAnalyzerDelayMs(ms) }
+    onPickSpecialFolder: function(kind) { if (live) center.pickSpecialFolder(kind) }
+    onResetSpecialFolder: function(kind) { if (live) center.resetSpecialFolder(kind) }
 }

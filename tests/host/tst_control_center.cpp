@@ -321,7 +321,7 @@ class ControlCenterTest : public QObject {
     click(item("expandable-header"));
     QTRY_VERIFY(shown(item("control-center-copy-logs")));
     QCOMPARE(text(item("control-center-runtime")), QStringLiteral("Runtime: nicht gefunden"));
-    QVERIFY(shown(item("control-center-log-empty")));
+    QTRY_VERIFY(shown(item("control-center-log-empty")));  // once the body has slid open
     QCOMPARE(text(item("control-center-log-empty")), QStringLiteral("Noch keine Log-Einträge."));
     QVERIFY(!enabled(item("control-center-copy-logs")));
 

@@ -161,9 +161,10 @@ class RemoteCommandsTest : public QObject {
       QCOMPARE(r->body, ok);
     }
     const QStringList log = logMessages(*h);
-    QCOMPARE(log.filter("Unbekannter Remote-Befehl").size(), 3);
+    QCOMPARE(log.filter("Unbekannter Remote-Befehl").size(), 2);
     QVERIFY(log.contains("Unbekannter Remote-Befehl: dance"));
-    QVERIFY(log.contains("Unbekannter Remote-Befehl: close_control_center"));
+    // Closing while no control center is open is known and changes nothing.
+    QVERIFY(!log.contains("Unbekannter Remote-Befehl: close_control_center"));
     QVERIFY(!fake(h->playback()->mainPlayer())->ops.contains("play"));
 
     r = command(*h, "[1,2]");
