@@ -113,7 +113,8 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *makeSettingsViewsTest();
 QObject *newTeamPackagesTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), makeSettingsViewsTest())
 #include "tst_library.moc"
