@@ -72,18 +72,20 @@ Item {
         id: tap
         enabled: root.live
         gesturePolicy: TapHandler.ReleaseWithinBounds
-        onTapped: {
+        onSingleTapped: {
             if (!root.doubleTapOffered) {
                 if (root.tapOffered)
                     root.pressedAction()
                 return
             }
-            if (pendingSingle.running) {
-                pendingSingle.stop()
+            pendingSingle.restart()
+        }
+        onDoubleTapped: {
+            pendingSingle.stop()
+            if (root.doubleTapOffered)
                 root.doubleTapAction()
-            } else {
-                pendingSingle.restart()
-            }
+            else if (root.tapOffered)
+                root.pressedAction()
         }
     }
     Timer {

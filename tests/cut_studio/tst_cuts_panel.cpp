@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 namespace cp = tvn::cutspanel;
 
@@ -42,9 +43,13 @@ class CutsPanelTest : public QObject {
   QPointingDevice *m_touch = nullptr;
 
   QQuickItem *showPanel(int width, int height, int cuts, int tracks, const QString &extra = {}) {
-    m_window = std::make_unique<tvn::test::QmlWindow>(width, height);
-    return m_window->load(QStringLiteral(R"(
+    // Room right of the panel for drops just outside it.
+    m_window = std::make_unique<tvn::test::QmlWindow>(width + 80, height);
+    QQuickItem *root = m_window->load(QStringLiteral(R"(
+Item {
+width: %1 + 80; height: %2
 CutsPanel {
+    objectName: "panel-under-test"
     width: %1; height: %2
     hasTeam: true
     teamId: "t"
@@ -57,14 +62,26 @@ CutsPanel {
     onReorderCuts: (from, to) => moves.push(from + ">" + to)
     onReorderExtraTracks: (from, to) => moves.push("x" + from + ">" + to)
     %5
+}
 })")
                               .arg(width)
                               .arg(height)
                               .arg(cutRows(cuts), trackRows(tracks), extra));
+    return root ? panel() : nullptr;
   }
+  QQuickItem *panel() { return find("panel-under-test"); }
   QQuickWindow *window() { return &m_window->view(); }
-  QQuickItem *find(const QString &name) { return m_window->root()->findChild<QQuickItem *>(name); }
-  QStringList moves() { return m_window->root()->property("moves").toStringList(); }
+  // By the item tree: the cards of a repeater are found too.
+  QQuickItem *find(const QString &name) {
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+      if (item->objectName() == name) return item;
+      for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = walk(child)) return found;
+      return nullptr;
+    };
+    return walk(m_window->root());
+  }
+  QStringList moves() { return panel()->property("moves").toStringList(); }
 
   // A drag from `from` through `via` to `to`, by mouse or by touch.
   void drag(bool touch, QPointF from, QList<QPointF> via, QPointF to) {
@@ -226,7 +243,7 @@ CutsPanel {
     QCOMPARE(find("new-segment")->isEnabled(), newEnabled);
     // Without a cut the grid shows exactly one placeholder.
     QCOMPARE(find("cuts-placeholder")->isVisible(), cuts == 0);
-    QSignalSpy added(m_window->root(), SIGNAL(addCut()));
+    QSignalSpy added(panel(), SIGNAL(addCut()));
     m_window->click(find("new-segment"));
     QCOMPARE(added.count(), newEnabled ? 1 : 0);
   }
@@ -250,7 +267,7 @@ CutsPanel {
     QVERIFY(showPanel(700, 600, 3, 0,
                       QStringLiteral("activeCutIndex: 1; activeCutStart: 10; activeCutEnd: %1; position: %2; "
                                      "reorderMode: %3")
-                          .arg(end).arg(position).arg(reorder)));
+                          .arg(end).arg(position).arg(reorder ? "true" : "false")));
     QCOMPARE(find("cut-card-1")->property("progress").toDouble(), progress);
     QCOMPARE(find("cut-card-0")->property("progress").toDouble(), 0.0);
     QCOMPARE(find("cut-card-1")->property("active").toBool(), true);
@@ -288,12 +305,13 @@ CutsPanel {
     const QPointF rightEdge = card1->mapToScene({card1->width() + 20 + 30, card1->height() / 2});
     drag(touch, start, {start + QPointF(4, 0)}, rightEdge);
     QTRY_COMPARE(moves().last(), QStringLiteral("0>1"));
-    QVERIFY(rightEdge.x() > 668);
+    QVERIFY(rightEdge.x() > 668 && rightEdge.x() < 668 + 80);
     const int before = moves().size();
     drag(touch, start, {start + QPointF(4, 0)}, QPointF(668 + 40, rightEdge.y()));
     QTest::qWait(50);
     QCOMPARE(moves().size(), before);
     // An extra track only goes onto another extra track.
+    find("cuts-grid")->setProperty("contentY", 0.0);
     auto *x0 = find("extra-track-tile-0");
     auto *x1 = find("extra-track-tile-1");
     drag(touch, grip(x0), {grip(x0) + QPointF(4, 0)}, centreOf(x1));
@@ -310,14 +328,14 @@ CutsPanel {
     QVERIFY(showPanel(353, 500, 8, 0, QStringLiteral("reorderMode: true")));
     QTRY_VERIFY(find("cut-tile-7"));
     auto *grid = find("cuts-grid");
-    auto *model = m_window->root()->findChild<TvnCutsPanelModel *>();
+    auto *model = panel()->findChild<TvnCutsPanelModel *>();
     QVERIFY(grid->property("contentHeight").toDouble() > 1500);
     grid->setProperty("contentY", 500.0);
     // A card in view; the pointer is held still while the list moves.
     QQuickItem *tile = model->card(model->cardAtScenePosition(QPointF(176, 250)));
     QVERIFY(tile);
     const QPointF start = tile->mapToScene(QPointF(tile->width() / 2, tile->height() - 6));
-    const QPointF top = m_window->root()->mapToScene({0, 0});
+    const QPointF top = panel()->mapToScene({0, 0});
 
     QTest::mousePress(window(), Qt::LeftButton, {}, start.toPoint());
     QTest::mouseMove(window(), (start + QPointF(0, -5)).toPoint());

@@ -68,10 +68,12 @@ class HostCutsPanelTest : public QObject {
     QList<QQuickItem *> tiles;
     for (int i = 0; i < 3; ++i) tiles << child(panel, QString("cut-tile-%1").arg(i));
     auto *field = child(child(panel, "cut-card-1"), "cut-name-field");
+    f.window().view().requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window().view()));
     f.window().click(field);
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keyClick(&f.window().view(), Qt::Key_End);
-    QTest::keyClicks(&f.window().view(), " neu");
+    for (const char c : std::string(" neu")) QTest::keyClick(&f.window().view(), c);
     QCOMPARE(field->property("text").toString(), QStringLiteral("Cut B neu"));
 
     auto &fields = TvnTestAccess::playback(*f.host()->playback());
@@ -147,9 +149,11 @@ class HostCutsPanelTest : public QObject {
     auto *panel = f.find("host-cuts-panel");
     auto *grid = child(panel, "cuts-grid");
     QTRY_VERIFY(grid->property("contentHeight").toDouble() > 2 * grid->height());
+    QTest::qWait(200);  // the new team has settled
     grid->setProperty("contentY", 300.0);
     TvnTestAccess::setTeams(*library, teams, "b");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 0.0);
+    QTest::qWait(200);
     grid->setProperty("contentY", 200.0);
     TvnTestAccess::setTeams(*library, teams, "a");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 300.0);
