@@ -34,6 +34,17 @@ Rectangle {
     property int dragFrom: -1
     property int hoverIndex: -1
 
+    Timer {
+        id: folding
+        interval: 320
+    }
+    // The body follows `expanded` once the fold animation is armed.
+    property bool shownExpanded: expanded
+    onExpandedChanged: {
+        folding.restart()
+        shownExpanded = expanded
+    }
+
     radius: 16
     border.width: 1
     border.color: TvnColors.hairline
@@ -108,9 +119,13 @@ Rectangle {
         x: 14
         y: header.y + header.height
         width: section.innerWidth
-        height: section.expanded ? 12 + body.implicitHeight : 0
+        height: section.shownExpanded ? 12 + body.implicitHeight : 0
         clip: true
-        Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        // Only folding and unfolding animate; new or resized cards show at once.
+        Behavior on height {
+            enabled: folding.running
+            NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
+        }
 
         Item {
             id: body

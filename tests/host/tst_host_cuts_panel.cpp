@@ -62,7 +62,10 @@ class HostCutsPanelTest : public QObject {
     HostPageFixture f({1280, 800});
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
+    QSignalSpy resets(f.host()->teams()->cuts(), &QAbstractItemModel::modelReset);
     TvnTestAccess::setTeams(*f.host()->teams(), {teamWithCuts("a", 3)}, "a");
+    QTest::qWait(1000);  // the page has settled
+    QCOMPARE(resets.count(), 1);
     auto *panel = f.find("host-cuts-panel");
     QTRY_VERIFY(child(panel, "cut-card-2"));
     QList<QQuickItem *> tiles;
@@ -163,14 +166,19 @@ class HostCutsPanelTest : public QObject {
     // B plays its eleventh cut when it becomes current.
     TvnTestAccess::playback(*f.host()->playback()).activeCutIndex = 10;
     TvnTestAccess::setTeams(*library, teams, "b");
-    auto *card = child(panel, "cut-tile-10");
-    QVERIFY(card);
-    auto *content = grid->property("contentItem").value<QQuickItem *>();
-    const double maxOffset = grid->property("contentHeight").toDouble() - grid->height();
-    const double expected = std::clamp(card->mapToItem(content, QPointF(0, 0)).y() - (grid->height() - card->height()) * 0.2,
-                                       0.0, maxOffset);
-    QTRY_VERIFY(qAbs(grid->property("contentY").toDouble() - expected) < 0.5);
-    QVERIFY(expected > 300);
+    // Once the cards are laid out: the card 20 % down the list, within its extent.
+    auto expected = [&] {
+      auto *card = child(panel, "cut-tile-10");
+      auto *content = grid->property("contentItem").value<QQuickItem *>();
+      const double maxOffset = grid->property("contentHeight").toDouble() - grid->height();
+      return std::clamp(card->mapToItem(content, QPointF(0, 0)).y() - (grid->height() - card->height()) * 0.2, 0.0,
+                        maxOffset);
+    };
+    QTRY_VERIFY(child(panel, "cut-tile-10"));
+    QTRY_VERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
+    QTest::qWait(300);
+    QVERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
+    QVERIFY(expected() > 300);
   }
 
   // The round reset button of an extra track: a tap re-arms it 220 ms later,
@@ -202,8 +210,7 @@ class HostCutsPanelTest : public QObject {
     QTest::qWait(400);
 
     // Double tap: the mode switches, nothing is armed.
-    QTest::mouseClick(&f.window().view(), Qt::LeftButton, {}, reset->mapToScene({22, 22}).toPoint());
-    QTest::mouseClick(&f.window().view(), Qt::LeftButton, {}, reset->mapToScene({22, 22}).toPoint());
+    QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, reset->mapToScene({22, 22}).toPoint());
     QTRY_VERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QTRY_VERIFY(reset->property("active").toBool());
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
@@ -230,8 +237,7 @@ class HostCutsPanelTest : public QObject {
     QVERIFY(!studioReset->property("active").toBool());
     TvnTestAccess::playback(*playback).activeExtraTrackId.reset();
     TvnTestAccess::publishPlayback(*playback);
-    QTest::mouseClick(&f.window().view(), Qt::LeftButton, {}, studioReset->mapToScene({22, 22}).toPoint());
-    QTest::mouseClick(&f.window().view(), Qt::LeftButton, {}, studioReset->mapToScene({22, 22}).toPoint());
+    QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, studioReset->mapToScene({22, 22}).toPoint());
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
     QVERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QCOMPARE(playback->activeExtraTrackId(), QString());
