@@ -97,7 +97,9 @@ class HostPageTest : public QObject {
     verifyRects(f, rects);
     // Slots are empty until their panels fill them; only the way out of
     // player mode sits at the foot of the leading column.
+    const QStringList filled{"host-slot-cuts", "host-slot-portrait-cuts", "host-slot-cut-studio"};
     for (const QString &name : shownSlots) {
+      if (filled.contains(name)) continue;
       auto *slot = f.find(name);
       const auto inside = slot->findChildren<QQuickItem *>();
       const bool holdsSlots = std::any_of(inside.cbegin(), inside.cend(),
