@@ -170,6 +170,7 @@ TvnBackdrop {
                     width: row.middleWidth
                     height: row.height
                     HostSlotSwitcher {
+                        id: middleSwitcher
                         width: parent.width
                         height: Math.max(0, parent.height - page.lay.middleFootGap - page.lay.middleFootHeight)
                         showSecond: page.lay.cutStudioShown
@@ -178,6 +179,18 @@ TvnBackdrop {
                         duration: page.lay.flexColumns ? 420 : 480
                         firstName: "host-slot-cuts"
                         secondName: "host-slot-cut-studio"
+                    }
+                    HostCutsPanel {
+                        objectName: "host-cuts-panel"
+                        parent: middleSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                    }
+                    HostCutStudioWorkspace {
+                        parent: middleSwitcher.second
+                        anchors.fill: parent
+                        host: page.hostState
+                        compact: page.lay.compactDesktop || page.lay.touchLandscape
                     }
                     Item {
                         id: middleFoot
@@ -251,6 +264,11 @@ TvnBackdrop {
                 objectName: "host-slot-portrait-cuts"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 1
+                HostCutsPanel {
+                    objectName: "host-portrait-cuts-panel"
+                    anchors.fill: parent
+                    host: page.hostState
+                }
             }
             Item {
                 objectName: "host-slot-portrait-player"

@@ -318,5 +318,6 @@ QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
 QObject *makeMainDeckTest();
 QObject *makeControlCenterTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest())
+QObject *makeHostCutsPanelTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest())
 #include "tst_host.moc"
