@@ -138,6 +138,16 @@ TvnBackdrop {
                         firstName: "host-slot-library"
                         secondName: "host-slot-tool-rail"
                     }
+                    // The library: in the leading column, or the library
+                    // panel of a touch screen held upright.
+                    HostLibraryPanel {
+                        objectName: "host-library-panel"
+                        parent: page.lay.touchPortrait ? portraitLibrary : leadingSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                        locked: page.lay.playbackActive
+                        switchToRemote: function() { page.selectMode("remote", true) }
+                    }
                     // The cut studio's tools over the host's rooms; no safe
                     // inset on the desktop.
                     HostCutCaptureToolRail {
@@ -223,6 +233,7 @@ TvnBackdrop {
             width: Math.max(0, parent.width - page.lay.paddingLeft - page.lay.paddingRight)
             height: Math.max(0, parent.height - page.lay.paddingTop - page.lay.paddingBottom)
             Item {
+                id: portraitLibrary
                 objectName: "host-slot-portrait-library"
                 width: parent.width
                 height: Math.max(0, parent.height - portraitFoot.height)
@@ -257,11 +268,6 @@ TvnBackdrop {
             anchors.left: parent.left
             anchors.bottom: parent.bottom
             spacing: 10
-            HeaderIconButton {
-                objectName: "host-switch-to-remote"
-                iconName: "swap"
-                onPressedAction: function() { page.selectMode("remote", true) }
-            }
             HeaderIconButton {
                 objectName: "host-forget-mode"
                 iconName: "close"
@@ -322,6 +328,13 @@ TvnBackdrop {
         objectName: "host-slot-special"
         anchors.fill: parent
         visible: page.lay.specialOverlay
+        Loader {
+            anchors.fill: parent
+            active: page.lay.specialOverlay
+            sourceComponent: HostSpecialOverlay {
+                host: page.hostState
+            }
+        }
     }
 
     // After the boot, a volume at 0 warns over the whole page (clicks pass).
@@ -365,6 +378,20 @@ TvnBackdrop {
             onSkipped: host.playback.finishStartupIntro()
             onFinished: host.playback.finishStartupIntro()
         }
+    }
+
+    // Messages of the host's operations at the bottom of the window.
+    Component {
+        id: snackBar
+        TvnSnackBar {}
+    }
+    Connections {
+        target: host.flows
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
+    }
+    Connections {
+        target: host.packages
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
     }
 
     // The progress of long exports sits above the page and its dialogs.

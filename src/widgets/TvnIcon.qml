@@ -33,6 +33,17 @@ Item {
         "library": { fill: false, path: "M4 4 L8 4 L8 20 L4 20 Z M10 4 L14 4 L14 20 L10 20 Z M16.2 5.2 L19.6 4.4 L22 19 L18.6 19.8 Z" },
         "cuts": { fill: false, path: "M6 4 A2.6 2.6 0 1 0 6 9.2 A2.6 2.6 0 1 0 6 4 Z M6 14.8 A2.6 2.6 0 1 0 6 20 A2.6 2.6 0 1 0 6 14.8 Z M8.3 7.9 L20 17 M8.3 16.1 L20 7" },
         "rotate": { fill: false, path: "M5 9 L5 19 A1.5 1.5 0 0 0 6.5 20.5 L11.5 20.5 A1.5 1.5 0 0 0 13 19 L13 9 A1.5 1.5 0 0 0 11.5 7.5 L6.5 7.5 A1.5 1.5 0 0 0 5 9 Z M8 17.5 L10 17.5 M12 3.5 A8 8 0 0 1 20.5 12 M20.5 12 L22.5 9.5 M20.5 12 L18 10.2" },
+        // the library panel and its menu
+        "list": { fill: false, path: "M9 6 L20 6 M9 12 L20 12 M9 18 L20 18 M4.5 6 L5.5 6 M4.5 12 L5.5 12 M4.5 18 L5.5 18" },
+        "fullscreen": { fill: false, path: "M4 9 L4 4 L9 4 M15 4 L20 4 L20 9 M20 15 L20 20 L15 20 M9 20 L4 20 L4 15" },
+        "award": { fill: false, path: "M12 3 A6 6 0 1 0 12 15 A6 6 0 1 0 12 3 Z M8.5 14 L7 21 L12 18.5 L17 21 L15.5 14" },
+        "people": { fill: false, path: "M9 5 A3.2 3.2 0 1 0 9 11.4 A3.2 3.2 0 1 0 9 5 Z M3 19.5 C3 16 5.7 14.2 9 14.2 C12.3 14.2 15 16 15 19.5 M16 5.4 A3 3 0 0 1 16 11.2 M17.5 14.4 C19.6 15 21 16.8 21 19.5" },
+        "unarchive": { fill: false, path: "M4 8 L20 8 L20 20 L4 20 Z M3 4 L21 4 L21 8 L3 8 Z M12 17 L12 11 M9 13.5 L12 10.5 L15 13.5" },
+        "schedule": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M12 7 L12 12 L15.5 14" },
+        "grip": { fill: false, path: "M9 6 L9 6.5 M15 6 L15 6.5 M9 11.75 L9 12.25 M15 11.75 L15 12.25 M9 17.5 L9 18 M15 17.5 L15 18" },
+        "skip-next": { fill: false, path: "M6 5 L15 12 L6 19 Z M18 5 L18 19" },
+        "download": { fill: false, path: "M12 4 L12 16 M7 11 L12 16 L17 11 M4 16 L4 20 L20 20 L20 16" },
+        "phone": { fill: false, path: "M8 3 L16 3 A1.5 1.5 0 0 1 17.5 4.5 L17.5 19.5 A1.5 1.5 0 0 1 16 21 L8 21 A1.5 1.5 0 0 1 6.5 19.5 L6.5 4.5 A1.5 1.5 0 0 1 8 3 Z M11 18 L13 18" },
         // the team dialogs
         "music-note": { fill: false, path: "M9 18 L9 5 L19 3 L19 16 M9 18 A3 3 0 1 1 3 18 A3 3 0 1 1 9 18 Z M19 16 A3 3 0 1 1 13 16 A3 3 0 1 1 19 16 Z" },
         "music-queue": { fill: false, path: "M3 6 L13 6 M3 10 L13 10 M3 14 L9 14 M17 16 L17 4 L21 4 M17 16 A2.5 2.5 0 1 1 12 16 A2.5 2.5 0 1 1 17 16 Z" },

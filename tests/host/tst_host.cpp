@@ -316,5 +316,7 @@ QObject *makeHostPageTest();
 QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest())
+QObject *makeHostPanelsTest();
+QObject *makeCoachRoadTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

@@ -97,13 +97,15 @@ class HostPageTest : public QObject {
     verifyRects(f, rects);
     // Slots are empty until their panels fill them; only the way out of
     // player mode sits at the foot of the leading column.
+    const QStringList filled{"host-slot-library"};
     for (const QString &name : shownSlots) {
       auto *slot = f.find(name);
       const auto inside = slot->findChildren<QQuickItem *>();
       const bool holdsSlots = std::any_of(inside.cbegin(), inside.cend(),
                                           [](QQuickItem *in) { return in->objectName().startsWith("host-slot-"); });
-      if (!holdsSlots) QVERIFY2(slot->childItems().isEmpty(), qPrintable(name));
+      if (!holdsSlots && !filled.contains(name)) QVERIFY2(slot->childItems().isEmpty(), qPrintable(name));
     }
+    if (shownSlots.contains("host-slot-library")) QVERIFY(f.rectOf("host-slot-library").contains(f.rectOf("host-library-panel")));
     const QRectF buttons = f.rectOf("host-mode-buttons");
     const QRectF foot = size.width() > size.height() || size.width() >= 700 ? f.rectOf("host-slot-leading") : QRectF();
     if (!foot.isNull()) {
@@ -146,7 +148,8 @@ class HostPageTest : public QObject {
     }
     // The library panel's place ends above the way out of player mode.
     f.click("host-nav-library");
-    QVERIFY(f.shown("host-switch-to-remote"));
+    QVERIFY(f.shown("host-library-panel"));
+    QCOMPARE(f.rectOf("host-library-panel"), f.rectOf("host-slot-portrait-library"));
     QVERIFY(f.rectOf("host-slot-portrait-library").bottom() <= f.rectOf("host-mode-buttons").top());
     QVERIFY(f.rectOf("host-mode-buttons").bottom() <= f.rectOf("host-bottom-navigation").top());
 
@@ -335,10 +338,8 @@ class HostPageTest : public QObject {
     QVERIFY(!f.shown("host-no-output"));
     f.host()->flows()->setMainVolume(0);
     QVERIFY(f.shown("host-no-output"));
-    QSignalSpy selected(f.page(), SIGNAL(selectMode(QString, bool)));
-    f.click("host-switch-to-remote");
-    QCOMPARE(selected.count(), 1);
-    QCOMPARE(selected.first().at(0).toString(), QStringLiteral("remote"));
+    f.click("library-panel-power");
+    QTRY_VERIFY(f.host()->server()->power()->powerDialogOpen());
   }
 
   // Held upright in a reorder mode the edit notice and the navigation show;

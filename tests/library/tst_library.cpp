@@ -115,5 +115,6 @@ class LibraryTest : public QObject {
 QObject *makeTeamDialogsTest();
 QObject *newTeamPackagesTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
+QObject *makeLibraryPanelTest();
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), makeLibraryPanelTest())
 #include "tst_library.moc"
