@@ -25,7 +25,6 @@ Popup {
     height: Math.min(body.implicitHeight + topPadding + bottomPadding, Math.max(120, (parent ? parent.height : 600) - 28))
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
-    onClosed: destroy()
 
     function callback(name) {
         const fn = panel ? panel[name] : null

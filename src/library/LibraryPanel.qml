@@ -14,7 +14,7 @@ TvnCard {
     property var iosLandscapeLeftSafeInset: undefined
     property bool showEmptyTeamActions: true
     property string clockText: "--:--"
-    // A list model of the teams in library order (roles id, name, category).
+    // A list model of the teams in library order (roles teamId, name, category).
     property var teams: null
     property string currentTeamId: ""
     property string teamStatusText: ""
@@ -50,11 +50,14 @@ TvnCard {
     }
     readonly property bool empty: teamCount === 0
 
-    // Opens the menu over the whole window and returns at once.
+    // Opens the menu over the whole window and returns at once. It is made
+    // the first time and kept: it shows the values of the moment it opens.
+    property var libraryMenu: null
     function openLibraryMenu() {
-        const menu = menuComponent.createObject(root, { panel: root, reorderMode: root.reorderMode })
-        menu.open()
-        return menu
+        if (!libraryMenu) libraryMenu = menuComponent.createObject(root, { panel: root })
+        libraryMenu.reorderMode = root.reorderMode
+        libraryMenu.open()
+        return libraryMenu
     }
 
     Connections {

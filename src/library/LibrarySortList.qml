@@ -87,7 +87,7 @@ Flickable {
                     if (index < list.dragIndex && index >= list.targetIndex) return pitch
                     return 0
                 }
-                objectName: "reorder-" + model.id
+                objectName: "reorder-" + model.teamId
                 width: column.width
                 height: row.implicitHeight
                 z: dragged ? 10 : 0
@@ -97,7 +97,7 @@ Flickable {
                     width: parent.width
                     y: slot.dragged ? list.dragOffset : slot.shift
                     scale: slot.dragged ? 1.03 : 1.0
-                    selected: slot.model.id === list.currentTeamId
+                    selected: slot.model.teamId === list.currentTeamId
                     name: slot.model.name
                     category: slot.model.category
                     Behavior on y {

@@ -30,6 +30,17 @@ Item {
 
     function action(fn) { return hasTracks && typeof fn === "function" ? fn : null }
 
+    // The picker's entries change only with the labels: a list handed in
+    // again with the same labels keeps an open picker open.
+    property var pickerEntries: []
+    function takeTracks() {
+        const next = showPicker ? Array.from(tracks) : []
+        if (JSON.stringify(next) !== JSON.stringify(pickerEntries)) pickerEntries = next
+    }
+    onTracksChanged: takeTracks()
+    onShowPickerChanged: takeTracks()
+    Component.onCompleted: takeTracks()
+
     // The page beneath takes no input while the overlay lies over it.
     Rectangle {
         anchors.fill: parent
@@ -183,7 +194,7 @@ Item {
                         id: picker
                         objectName: "special-overlay-picker"
                         width: parent.width
-                        model: root.showPicker ? root.tracks : []
+                        model: root.pickerEntries
                         currentIndex: root.showPicker ? Math.max(0, Math.min(root.trackCount - 1, root.selectedIndex)) : -1
                         enabled: typeof root.onSelect === "function"
                         onActivated: (index) => { if (typeof root.onSelect === "function") root.onSelect(index) }

@@ -39,10 +39,19 @@ class HostPanelsTest : public QObject {
     QVERIFY2(item, qPrintable(name + " is not shown"));
     f.window().click(item);
   }
+  static void tap(HostPageFixture &f, QQuickItem *item) {
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(80);
+    QTest::mouseRelease(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+  }
   static void chooseFromMenu(HostPageFixture &f, const QString &entry) {
     click(f, "library-panel-menu");
     QTRY_VERIFY(shown(f, entry) && shown(f, entry)->isEnabled());
     click(f, entry);
+    // The menu fades out before the page takes taps again.
+    QTRY_VERIFY(!shown(f, "library-menu-barrier"));
   }
 
  private slots:
@@ -130,12 +139,11 @@ class HostPanelsTest : public QObject {
     QCOMPARE(picker->property("count").toInt(), 3);
     QCOMPARE(picker->property("displayText").toString(), QStringLiteral("a warm up"));
 
-    f.window().click(picker);
-    QTest::qWait(1500);
-    qDebug() << "DEBUG" << picker->isEnabled() << f.rectOf("special-overlay-picker") << picker->mapRectToScene(QRectF(0,0,picker->width(),picker->height())) << picker->property("down") << picker->property("popup").value<QObject*>()->property("visible") << shown(f, "special-overlay-track-0");
+    // A press held a moment, as a finger does, opens the picker.
+    tap(f, picker);
     QTRY_VERIFY(shown(f, "special-overlay-track-2"));
     QCOMPARE(text(shown(f, "special-overlay-track-2"), "special-overlay-track-text"), QStringLiteral("c cool down"));
-    click(f, "special-overlay-track-2");
+    tap(f, shown(f, "special-overlay-track-2"));
     QTRY_COMPARE(f.host()->playback()->hostSpecialIndex(), 2);
     QTRY_COMPARE(picker->property("displayText").toString(), QStringLiteral("c cool down"));
 

@@ -199,6 +199,9 @@ class LibraryPanelTest : public QObject {
     } else {
       QTRY_COMPARE(h.probe.calls, QStringList{call});
       QTRY_VERIFY(!h.shown("library-menu-sort"));
+      // The next tap reaches the panel.
+      h.click("library-panel-power");
+      QTRY_COMPARE(h.probe.calls, (QStringList{call, "power"}));
     }
   }
 
