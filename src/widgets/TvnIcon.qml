@@ -58,6 +58,15 @@ Item {
         "folder": { fill: false, path: "M3 6 L10 6 L12 8 L21 8 L21 19 L3 19 Z" },
         "chevron-down": { fill: false, path: "M6 9 L12 15 L18 9" },
         "start": { fill: false, path: "M5 4 L5 20 M9 5 L20 12 L9 19 Z" },
+        // the library panel and its menu
+        "list": { fill: false, path: "M9 6 L20 6 M9 12 L20 12 M9 18 L20 18 M4.5 6 L5.5 6 M4.5 12 L5.5 12 M4.5 18 L5.5 18" },
+        "fullscreen": { fill: false, path: "M4 9 L4 4 L9 4 M15 4 L20 4 L20 9 M20 15 L20 20 L15 20 M9 20 L4 20 L4 15" },
+        "people": { fill: false, path: "M9 5 A3.2 3.2 0 1 0 9 11.4 A3.2 3.2 0 1 0 9 5 Z M3 19.5 C3 16 5.7 14.2 9 14.2 C12.3 14.2 15 16 15 19.5 M16 5.4 A3 3 0 0 1 16 11.2 M17.5 14.4 C19.6 15 21 16.8 21 19.5" },
+        "schedule": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M12 7 L12 12 L15.5 14" },
+        "grip": { fill: false, path: "M9 6 L9 6.5 M15 6 L15 6.5 M9 11.75 L9 12.25 M15 11.75 L15 12.25 M9 17.5 L9 18 M15 17.5 L15 18" },
+        "skip-next": { fill: false, path: "M6 5 L15 12 L6 19 Z M18 5 L18 19" },
+        "download": { fill: false, path: "M12 4 L12 16 M7 11 L12 16 L17 11 M4 16 L4 20 L20 20 L20 16" },
+        "phone": { fill: false, path: "M8 3 L16 3 A1.5 1.5 0 0 1 17.5 4.5 L17.5 19.5 A1.5 1.5 0 0 1 16 21 L8 21 A1.5 1.5 0 0 1 6.5 19.5 L6.5 4.5 A1.5 1.5 0 0 1 8 3 Z M11 18 L13 18" },
         // the team dialogs
         "music-note": { fill: false, path: "M9 18 L9 5 L19 3 L19 16 M9 18 A3 3 0 1 1 3 18 A3 3 0 1 1 9 18 Z M19 16 A3 3 0 1 1 13 16 A3 3 0 1 1 19 16 Z" },
         "music-queue": { fill: false, path: "M3 6 L13 6 M3 10 L13 10 M3 14 L9 14 M17 16 L17 4 L21 4 M17 16 A2.5 2.5 0 1 1 12 16 A2.5 2.5 0 1 1 17 16 Z" },

@@ -319,5 +319,7 @@ QObject *makeHostToolRailTest();
 QObject *makeMainDeckTest();
 QObject *makeControlCenterTest();
 QObject *makeHostCutsPanelTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest())
+QObject *makeHostPanelsTest();
+QObject *makeCoachRoadTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

@@ -117,5 +117,6 @@ QObject *makeSettingsViewsTest();
 QObject *newTeamPackagesTest();
 QObject *newTeamListTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest())
+QObject *makeLibraryPanelTest();
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest(), makeLibraryPanelTest())
 #include "tst_library.moc"
