@@ -50,7 +50,11 @@ Item {
         "admin": { fill: false, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z M9 12 L11 14 L15 10" },
         "admin-filled": { fill: true, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z" },
         "reload": { fill: false, path: "M19 12 A7 7 0 1 1 16.9 7 M17 3.5 L17 7.5 L13 7.5" },
-        "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" }
+        "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" },
+        // team transfer and the QR scanner
+        "download": { fill: false, path: "M12 4 L12 16 M7 11 L12 16 L17 11 M4 16 L4 20 L20 20 L20 16" },
+        "copy": { fill: false, path: "M9 9 L20 9 L20 20 L9 20 Z M5 15 L4 15 L4 4 L15 4 L15 5" },
+        "network": { fill: false, path: "M9 3 L15 3 L15 8 L9 8 Z M3 16 L9 16 L9 21 L3 21 Z M15 16 L21 16 L21 21 L15 21 Z M12 8 L12 12 M6 16 L6 12 L18 12 L18 16" }
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 

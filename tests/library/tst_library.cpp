@@ -113,7 +113,8 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *makeTeamTransferTest();
 QObject *newTeamPackagesTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), makeTeamTransferTest())
 #include "tst_library.moc"
