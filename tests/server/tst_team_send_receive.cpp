@@ -228,8 +228,14 @@ class TeamSendReceiveTest : public QObject {
     QCOMPARE(row("preview-row-teams"), QStringLiteral("2"));
     QCOMPARE(row("preview-row-new"), QStringLiteral("2"));
     QCOMPARE(row("preview-row-media"), QStringLiteral("2 (300 KB)"));
+    // The package waits in a file beside the state document, not in memory.
+    auto downloads = [] {
+      return QDir(TvnLocalStateStore::localDataDir()).entryList({".tvn-download-*"}, QDir::Files | QDir::Hidden);
+    };
+    QCOMPARE(downloads().size(), 1);
     click(topDialog(preview)->findChild<QQuickItem *>("team-import-preview-cancel"));
     QTRY_VERIFY(receiver->log()->logLines().last().endsWith("Team-ZIP Import abgebrochen: Direkttransfer 127.0.0.2"));
+    QTRY_COMPARE(downloads(), QStringList{});
     QCOMPARE(teamIds(*receiver), QStringList{"r"});
     QVERIFY(!QDir(TvnLocalStateStore::localLibraryRoot()).exists() || filesBelow(TvnLocalStateStore::localLibraryRoot()).isEmpty());
 
@@ -248,8 +254,7 @@ class TeamSendReceiveTest : public QObject {
       QCOMPARE(readAll(TvnLocalStateStore::localLibraryRoot() + "/" + team->track), songs[id]);
     }
     QVERIFY(receiverSnacks.isEmpty());
-    // The downloads are gone with their imports.
-    QCOMPARE(QDir(TvnLocalStateStore::localDataDir()).entryList({".tvn-download-*"}, QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(downloads(), QStringList{});
 
     // Every team selected: the bare package address.
     sender->transfer()->sendTeams({"c", "a", "b"});
@@ -295,7 +300,7 @@ class TeamSendReceiveTest : public QObject {
   void receiveFailures_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("failure");  // the start of the reason
-    QTest::newRow("port closed") << "closed" << "Connection refused";
+    QTest::newRow("port closed") << "closed" << "";  // the network layer's words, in the system's language
     QTest::newRow("head never sent") << "silent" << "Zeitüberschreitung: keine Antwort von 127.0.0.1:";
     QTest::newRow("404 with a JSON body") << "404" << R"(HTTP 404: {"ok":false,"error":"no_teams"})";
     QTest::newRow("body stalls") << "stall" << "Zeitüberschreitung: keine weiteren Daten von 127.0.0.1:";
@@ -326,6 +331,7 @@ class TeamSendReceiveTest : public QObject {
 
     const QString line = host.log()->logLines().last().section(' ', 1);
     QVERIFY2(line.startsWith("Team-Paket empfangen fehlgeschlagen: " + failure), qPrintable(line));
+    QVERIFY2(line.size() > QStringLiteral("Team-Paket empfangen fehlgeschlagen: ").size(), qPrintable(line));
     QCOMPARE(snacks.size(), 1);
     QCOMPARE(snacks.last().at(0).toString(), "Empfangen fehlgeschlagen: " + line.section(": ", 1));
     QCOMPARE(host.log()->noticeText(), QStringLiteral("Team-Paket wird geladen..."));
