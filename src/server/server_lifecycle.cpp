@@ -20,7 +20,12 @@
 using tvn::Json;
 
 QString TvnHostServer::loopbackBase() const {
-  return QStringLiteral("http://127.0.0.1:%1").arg(m_server.boundPort);
+  // A server bound to one address (tests and tools run several hosts on
+  // 127.0.0.x) is reached there; the program's own binds every address.
+  const QHostAddress &bound = m_server.bindAddress;
+  const bool one = bound != QHostAddress(QHostAddress::AnyIPv4) && bound != QHostAddress(QHostAddress::Any) &&
+                   bound.protocol() == QAbstractSocket::IPv4Protocol;
+  return QStringLiteral("http://%1:%2").arg(one ? bound.toString() : QStringLiteral("127.0.0.1")).arg(m_server.boundPort);
 }
 
 QObject *TvnHostServer::loopbackNetwork() {

@@ -85,7 +85,9 @@ Item {
         "admin-filled": { fill: true, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z" },
         "reload": { fill: false, path: "M19 12 A7 7 0 1 1 16.9 7 M17 3.5 L17 7.5 L13 7.5" },
         "folder-open": { fill: false, path: "M3.5 18.5 L3.5 6 A1.5 1.5 0 0 1 5 4.5 L9.5 4.5 L11.5 6.5 L17.5 6.5 A1.5 1.5 0 0 1 19 8 L19 10 M3.5 18.5 L6.5 10.5 A1.5 1.5 0 0 1 8 9.5 L20.5 9.5 A1 1 0 0 1 21.4 10.9 L18.6 18 A1.5 1.5 0 0 1 17.2 19 L4.5 19 A1 1 0 0 1 3.5 18.5 Z" },
-        "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" }
+        "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" },
+        // team transfer
+        "network": { fill: false, path: "M9 3 L15 3 L15 8 L9 8 Z M3 16 L9 16 L9 21 L3 21 Z M15 16 L21 16 L21 21 L15 21 Z M12 8 L12 12 M6 16 L6 12 L18 12 L18 16" }
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 

@@ -329,9 +329,11 @@ QObject *makeSourceCommandsTest();
 QObject *makePowerControlTest();
 QObject *makeRemoteAccessTest();
 QObject *makeServedFilesTest();
+QObject *makeTeamSendReceiveTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
-              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest())
+              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
+              makeTeamSendReceiveTest())
 
 #include "tst_server.moc"

@@ -93,6 +93,13 @@ struct TvnTestAccess {
     return http ? http->openConnections() : 0;
   }
 
+  // --- team transfer ------------------------------------------------------------
+  // The download's deadlines and free space, and where it keeps its file.
+  static void setDownload(TvnTeamTransfer &transfer, TvnPackageDownloadLimits limits, const QString &folder = {}) {
+    transfer.m_limits = std::move(limits);
+    transfer.m_downloadFolder = folder;
+  }
+
   // --- peer sync ---------------------------------------------------------------
   static TvnPeerSyncFields &peerSync(TvnPeerSync &peers) { return peers.m_peerSync; }
   static void setServerId(TvnPeerSync &peers, const QString &id) { peers.m_peerSync.stageLinkServerId = id; }
