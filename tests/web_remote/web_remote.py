@@ -212,6 +212,14 @@ def run(program, shots):
             fail("a refused command ran")
         screenshot(driver, shots, "web-remote-master-430x900.png", 430, 900)
 
+        # A host that stops answering is shown as lost, and found again.
+        process.send_signal(signal.SIGSTOP)
+        try:
+            wait_for("the lost connection", lambda: driver.find_element(By.ID, "status").text == "Keine Verbindung")
+        finally:
+            process.send_signal(signal.SIGCONT)
+        wait_for("the connection again", lambda: driver.find_element(By.ID, "status").text == "Verbunden")
+
         # Leaving the page says goodbye to the host.
         driver.get("about:blank")
         wait_for("the page to go offline", lambda: state()["remoteOnlineCount"] == 0, timeout=10)
