@@ -98,12 +98,12 @@ Item {
             spacing: 10
             RoundControlButton {
                 objectName: "extra-track-reset"
-                icon: "reload"
+                iconName: "reload"
                 size: 44
                 active: card.pauseResetMode
-                pressedAction: card.canStart ? function() { card.resetTapped() } : null
+                onPressedAction: card.canStart ? function() { card.resetTapped() } : null
                 // A double tap never re-arms; it switches the mode where that is offered.
-                doubleTapAction: card.canStart || card.toggleOffered ? function() { card.resetDoubleTapped() } : null
+                onDoubleTapAction: card.canStart || card.toggleOffered ? function() { card.resetDoubleTapped() } : null
             }
             SegmentPlayButton {
                 objectName: "extra-track-play"
