@@ -62,12 +62,19 @@ Item {
         radius: 16
         border.width: 1
         border.color: card.active ? TvnColors.withAlpha(TvnColors.accentGreen, 0.35) : TvnColors.hairline
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: frame.fraction > 0 ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "#1A1D24" }
-            GradientStop { position: frame.fraction; color: frame.fraction > 0 ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "#1A1D24" }
-            GradientStop { position: frame.fraction; color: "#1A1D24" }
-            GradientStop { position: 1; color: "#1A1D24" }
+        color: "#1A1D24"
+        // The played share in green, with a hard edge.
+        Item {
+            width: parent.width * frame.fraction
+            height: parent.height
+            clip: true
+            visible: frame.fraction > 0
+            Rectangle {
+                width: frame.width
+                height: frame.height
+                radius: frame.radius
+                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+            }
         }
     }
 

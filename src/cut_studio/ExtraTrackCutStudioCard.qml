@@ -44,13 +44,20 @@ Item {
         radius: 16
         border.width: 1
         border.color: card.active ? Qt.rgba(1, 1, 1, 0.40) : TvnColors.hairline
-        readonly property color fill: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: card.shownProgress > 0 ? frame.fill : "#1A1D24" }
-            GradientStop { position: card.shownProgress; color: card.shownProgress > 0 ? frame.fill : "#1A1D24" }
-            GradientStop { position: card.shownProgress; color: "#1A1D24" }
-            GradientStop { position: 1; color: "#1A1D24" }
+        color: "#1A1D24"
+        // The played share in green, with a hard edge.
+        Item {
+            objectName: "extra-track-progress-fill"
+            width: parent.width * card.shownProgress
+            height: parent.height
+            clip: true
+            visible: card.shownProgress > 0
+            Rectangle {
+                width: frame.width
+                height: frame.height
+                radius: frame.radius
+                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+            }
         }
     }
 
