@@ -26,6 +26,13 @@ TvnBackdrop {
         objectName: "host-state"
     }
 
+    // The control center's start-mode choices go to the application.
+    Connections {
+        target: host.controlCenter
+        function onSelectModeRequested(mode, remember) { page.selectMode(mode, remember) }
+        function onForgetModeRequested() { page.forgetMode() }
+    }
+
     TvnHostPageView {
         id: view
         objectName: "host-page-view"
@@ -272,11 +279,6 @@ TvnBackdrop {
                 objectName: "host-switch-to-remote"
                 iconName: "swap"
                 onPressedAction: function() { page.selectMode("remote", true) }
-            }
-            HeaderIconButton {
-                objectName: "host-forget-mode"
-                iconName: "close"
-                onPressedAction: function() { page.forgetMode() }
             }
         }
 

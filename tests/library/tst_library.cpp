@@ -113,8 +113,9 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *makeSettingsViewsTest();
 QObject *newTeamPackagesTest();
 QObject *newTeamListTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest())
 #include "tst_library.moc"

@@ -328,9 +328,10 @@ QObject *makeLoopbackClientTest();
 QObject *makeSourceCommandsTest();
 QObject *makePowerControlTest();
 QObject *makeRemoteAccessTest();
+QObject *makeServedFilesTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
-              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest())
+              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest())
 
 #include "tst_server.moc"
