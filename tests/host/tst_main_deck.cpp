@@ -417,6 +417,52 @@ Item {
     QVERIFY(!qr->isVisible());
   }
 
+  void volumeBarTakesOnlyHorizontalDrags() {
+    tvn::test::QmlWindow window(380, 420);
+    QQuickItem *root = window.load(R"(
+import QtQuick
+import Tenvaro
+Item {
+    width: 380; height: 420
+    property var set: []
+    PlayerPanel {
+        objectName: "panel"
+        anchors.fill: parent
+        mainVolume: 40
+        onMainVolumeSet: function(v) { parent.set = parent.set.concat([v]) }
+    }
+})");
+    QVERIFY(root);
+    auto *panel = window.find<QQuickItem>("panel");
+    auto *scroll = panel->findChild<QQuickItem *>("player-panel-scroll");
+    auto *bar = panel->findChild<QQuickItem *>("main-volume-bar");
+    QVERIFY(window.view().contentItem()->contains(centre(bar)));
+    // A vertical swipe over the bar scrolls the column and sets nothing.
+    QPoint p = centre(bar);
+    QTest::mousePress(&window.view(), Qt::LeftButton, {}, p);
+    for (int i = 0; i < 8; ++i) {
+      p.ry() -= 12;
+      QTest::mouseMove(&window.view(), p, 16);
+    }
+    QTest::mouseRelease(&window.view(), Qt::LeftButton, {}, p, 16);
+    QTRY_VERIFY(scroll->property("contentY").toDouble() > 20);
+    QVERIFY(root->property("set").toList().isEmpty());
+    // A horizontal drag reports as it goes, 100 beyond the right edge.
+    scroll->setProperty("contentY", 0);
+    QTRY_VERIFY(window.view().contentItem()->contains(centre(bar)));
+    p = at(bar, 40);
+    QTest::mousePress(&window.view(), Qt::LeftButton, {}, p);
+    for (int i = 0; i < 10; ++i) {
+      p.rx() += 31;  // ends 10 px past the bar's right edge
+      QTest::mouseMove(&window.view(), p, 16);
+    }
+    QTest::mouseRelease(&window.view(), Qt::LeftButton, {}, p, 16);
+    const QVariantList set = root->property("set").toList();
+    QVERIFY(set.size() > 2);
+    QCOMPARE(set.last().toInt(), 100);
+    QCOMPARE(scroll->property("contentY").toDouble(), 0.0);
+  }
+
   // --- the deck on the real page ------------------------------------------------
 
   void deckFollowsTheRealPlayer() {
