@@ -115,6 +115,8 @@ class LibraryTest : public QObject {
 QObject *makeTeamDialogsTest();
 QObject *makeTeamTransferTest();
 QObject *newTeamPackagesTest();
+QObject *newTeamListTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), makeTeamTransferTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(),
+              makeTeamTransferTest())
 #include "tst_library.moc"
