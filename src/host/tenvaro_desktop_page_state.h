@@ -3,6 +3,7 @@
 // here. The page makes them in one place, starts the boot, and ends them in
 // order; QML reaches each room through its property.
 
+#include "control_center_host.h"
 #include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
@@ -37,6 +38,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
   Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
   Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
+  Q_PROPERTY(TvnControlCenterHost *controlCenter READ controlCenter CONSTANT)
   Q_PROPERTY(TvnTeamTransfer *transfer READ transfer CONSTANT)
 
  public:
@@ -68,6 +70,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
   TvnTeamPackages *packages() { return &m_packages; }
+  TvnControlCenterHost *controlCenter() { return &m_controlCenter; }
   TvnTeamTransfer *transfer() { return &m_transfer; }
 
  private:
@@ -88,6 +91,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
   TvnTeamPackages m_packages;
+  TvnControlCenterHost m_controlCenter;
   TvnTeamTransfer m_transfer;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;

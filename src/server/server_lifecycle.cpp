@@ -67,13 +67,15 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
       m_remoteCommands(log, this),
       m_remoteList(this),
       m_power(log, *this, this),
-      m_remoteAccess(log, *this, this) {
+      m_remoteAccess(log, *this, this),
+      m_files(log, runtime, teams, *this, this) {
   applyDefaultEndpoint();
   m_serverPollTimer.setSingleShot(true);
   connect(&m_serverPollTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
   registerRoutes();
   m_power.registerRoutes(m_routes);
+  m_files.registerRoutes(m_routes);
 }
 
 TvnHostServer::~TvnHostServer() { closeServer(); }

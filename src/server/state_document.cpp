@@ -61,6 +61,8 @@ QString publicBase(const QString &ip, const TvnServerFields &server) {
 
 }  // namespace
 
+QString TvnHostServer::publicUrlBase() { return publicBase(detectLocalIpAddress(), m_server); }
+
 QString TvnHostServer::detectLocalIpAddress() {
   static const QStringList ranking = {QStringLiteral("wlan"), QStringLiteral("swlan"), QStringLiteral("ap"),
                                       QStringLiteral("eth"),  QStringLiteral("usb"),   QStringLiteral("rmnet")};

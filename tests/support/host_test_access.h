@@ -54,6 +54,8 @@ struct TvnTestAccess {
     p.specialPlaying = special;
     engine.publish();
   }
+  // Announces fields a test changed, as the room does after its own changes.
+  static void publishPlayback(TvnPlaybackEngine &engine) { engine.publish(); }
   // How a fade waits between its steps, and which tabata file comes next.
   static void setFadeStepWait(TvnPlaybackEngine &engine, std::function<QCoro::Task<>(std::chrono::milliseconds)> wait) {
     engine.m_fadeStepWait = std::move(wait);
