@@ -87,6 +87,8 @@ class TeamTransferTest : public QObject {
                                                          << QStringList{"teams/A/main/song.mp3"} << "";
     QTest::newRow("runtime library before plain library")
         << "libraries" << "Legacy-Import: 1 Teams, 1 Dateien kopiert, 0 fehlen" << QStringList{"teams/A/main/song.mp3"} << "";
+    QTest::newRow("library beside the configuration")
+        << "beside" << "Legacy-Import: 1 Teams, 1 Dateien kopiert, 0 fehlen" << QStringList{"teams/A/main/song.mp3"} << "";
     QTest::newRow("existing absolute path to the top") << "absolute" << "Legacy-Import: 1 Teams, 1 Dateien kopiert, 0 fehlen"
                                                        << QStringList{"far.mp3"} << "";
     QTest::newRow("missing absolute path, same name in library")
@@ -127,6 +129,10 @@ class TeamTransferTest : public QObject {
       writeFile(old + "/studio_config.json", doc(R"([{"id":"a","name":"A","track":"teams/A/main/song.mp3"}])"));
       writeFile(old + "/tenvaro_runtime/library/teams/A/main/song.mp3", songA);
       writeFile(old + "/library/teams/A/main/song.mp3", "WRONG");
+      expected["teams/A/main/song.mp3"] = songA;
+    } else if (scenario == "beside") {
+      writeFile(old + "/data/studio_config.json", doc(R"([{"id":"a","name":"A","track":"teams/A/main/song.mp3"}])"));
+      writeFile(old + "/data/library/teams/A/main/song.mp3", songA);
       expected["teams/A/main/song.mp3"] = songA;
     } else if (scenario == "absolute") {
       const QString far = writeFile(m_root->path() + "/elsewhere/far.mp3", "FAR");
