@@ -15,6 +15,7 @@
 #include "playback_engine.h"
 #include "team_library.h"
 #include "team_packages.h"
+#include "team_seasons.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -36,6 +37,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
   Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
   Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
+  Q_PROPERTY(TvnTeamSeasons *seasons READ seasons CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -66,6 +68,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
   TvnTeamPackages *packages() { return &m_packages; }
+  TvnTeamSeasons *seasons() { return &m_seasons; }
 
  private:
   friend struct TvnTestAccess;
@@ -85,6 +88,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
   TvnTeamPackages m_packages;
+  TvnTeamSeasons m_seasons;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };

@@ -115,6 +115,9 @@ class LibraryTest : public QObject {
 QObject *makeTeamDialogsTest();
 QObject *newTeamPackagesTest();
 QObject *newTeamListTest();
+QObject *newSeasonsTest();
+QObject *newSeasonDialogsTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), newSeasonsTest(),
+              newSeasonDialogsTest())
 #include "tst_library.moc"
