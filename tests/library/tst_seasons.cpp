@@ -7,6 +7,7 @@
 #include "host_test_support.h"
 #include "season_dialogs.h"
 #include "tvn_clock.h"
+#include "tvn_locale_controller.h"
 #include "tvn_numbers.h"
 #include "tvn_preferences.h"
 #include "tvn_pickers.h"
@@ -419,12 +420,16 @@ class SeasonsTest : public QObject {
     entry.teamId = "t1";
     entry.label = "Saison 2020";
     entry.filePath = path;
+    // The restored label follows the language.
+    if (error == "ok") TvnLocaleController::instance().setLanguage(TvnLanguage::English);
     tvn::test::waitFor(m_host->flows()->restoreSeasonArchive(entry));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
     QCOMPARE(filesBelow(libraryRoot()), songsAfter);
     if (error == "ok") {
       QCOMPARE(teamNow()->id, QStringLiteral("t1"));  // the entry's team, not the archive's id
       QCOMPARE(teamNow()->track, QStringLiteral("teams/a/b.MP3"));
       QCOMPARE(teamNow()->volMain, 70);
+      QCOMPARE(teamNow()->seasonLabel, QStringLiteral("Saison 2020 (restored)"));
       return;
     }
     QCOMPARE(teamNow(), before);
