@@ -249,6 +249,24 @@ class SeasonsTest : public QObject {
     QVERIFY(!m_host->screens()->exportProgressShown());
   }
 
+  // Ids and names become one safe folder or file part each; "." and ".." become "team".
+  void archiveNames_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("own id") << "lk2m9q7a1" << "lk2m9q7a1" << "Tenvaro_lk2m9q7a1_A_B_ Finale_20260314_150926.zip";
+    QTest::newRow("parent path") << "../x" << ".._x" << "Tenvaro_.._x_A_B_ Finale_20260314_150926.zip";
+    QTest::newRow("parent") << ".." << "team" << "Tenvaro_team_A_B_ Finale_20260314_150926.zip";
+    QTest::newRow("blank") << "  " << "team" << "Tenvaro_team_A_B_ Finale_20260314_150926.zip";
+  }
+  void archiveNames() {
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QCOMPARE(TvnTeamSeasons::seasonArchiveFolder(text), TvnLocalStateStore::localDataDir() + "/season_archives/" + folder);
+    QCOMPARE(TvnTeamSeasons::seasonArchiveFileName(text, "A/B: Finale", QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26))), file);
+  }
+
   // A missing song stops a local change with nothing changed; a peer's reset
   // archives anyway, keeps teamModified, tells no peer and leaves a notice.
   void missingSongs() {
