@@ -47,6 +47,8 @@ ControlCenterSheet {
     onCreateTeam: if (live) center.createTeam()
     onEditTeam: function(teamId) { if (live) center.editTeam(teamId) }
     onDeleteTeam: function(teamId) { if (live) center.deleteTeam(teamId) }
+    onStartNewSeason: function(teamId) { if (live) host.flows.openNewSeason(teamId) }
+    onShowSeasonHistory: function(teamId) { if (live) host.flows.openSeasonHistory(teamId) }
     onExportTeams: if (live) host.packages.exportAllTeams()
     onExportTeam: function(teamId) { if (live) host.packages.exportTeams([teamId]) }
     onExportSelectedTeams: function(teamIds) { if (live) host.packages.exportTeams(teamIds) }

@@ -11,12 +11,13 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_playback(m_log, m_boot, m_library, this),
       m_screens(m_log, m_playback, this),
       m_peerSync(m_log, m_store, m_library, m_playback, this),
-      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts}, this),
+      m_flows({m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts, m_seasons}, this),
       m_cuts(m_log, m_library, m_playback, m_flows, this),
       m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, m_peerSync, this),
-      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts},
+      m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts, m_seasons},
       m_keyboard(m_rooms, m_flows, this),
       m_packages(m_log, m_store, m_library, m_screens, m_flows, this),
+      m_seasons(m_log, m_library, m_screens, this),
       m_controlCenter(m_rooms, m_flows, this),
       m_transfer(m_log, m_server, m_library, m_packages, this) {
   // The local state document, in its key order: each room writes its own keys.
@@ -45,6 +46,7 @@ void TenvaroDesktopPageState::initState() {
 
 void TenvaroDesktopPageState::dispose() {
   m_packages.end();  // a running export or import stops at its next step
+  m_seasons.end();
   m_controlCenter.end();
   m_transfer.end();
   m_flows.dispose(m_keyboard, m_disposeObserver);

@@ -544,6 +544,18 @@ void TvnTeamLibrary::saveSeasonArchiveIndex() {
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_season_archives"), tvn::jsonToString(list));
 }
 
+void TvnTeamLibrary::addSeasonArchive(const TvnSeasonArchive &archive) {
+  m_seasonArchives.push_back(archive);
+  saveSeasonArchiveIndex();
+  emit seasonArchivesChanged();
+}
+
+void TvnTeamLibrary::removeSeasonArchives(const QString &archiveId) {
+  std::erase_if(m_seasonArchives, [&](const TvnSeasonArchive &a) { return a.id.value_or(QString()) == archiveId; });
+  saveSeasonArchiveIndex();
+  emit seasonArchivesChanged();
+}
+
 namespace {
 // The first year of the season running now: seasons start on 1 July.
 int seasonStartYear() {

@@ -215,6 +215,9 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   std::vector<TvnSeasonArchive> seasonArchivesForTeam(const QString &teamId) const;
   // Writes the whole index, compact, under tvn_season_archives.
   void saveSeasonArchiveIndex();
+  // Appends an entry, or removes every entry with the id; both save the index.
+  void addSeasonArchive(const TvnSeasonArchive &archive);
+  void removeSeasonArchives(const QString &archiveId);
   // "Saison Y/Y+1" for the season running now (1 July to 30 June), and the one before.
   static QString suggestedSeasonLabel();
   static QString suggestedPreviousSeasonLabel();

@@ -4,6 +4,7 @@
 #include "tvn_app_main.h"
 #include "tvn_async.h"
 #include "team_dialog_service.h"
+#include "season_dialogs.h"
 #include "tvn_qml_services.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@ void MainPlimsaWindow::start() {
   // dialogs open as dialogs over this window.
   tvn::widgets::installDialogServices(this, engine());
   tvn::library::installTeamDialogs();
+  tvn::library::installSeasonDialogs();
   tvn::host::installNativeAudioChannel();
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();

@@ -8,6 +8,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "season_dialogs.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_dialog_host.h"
 #include "tvn_loopback_client.h"
@@ -27,6 +28,21 @@ using tvn::Json;
 using tvn::test::host::HostPageFixture;
 
 namespace {
+
+// Which season dialog the tab's buttons opened, and for which team.
+class SeenSeasonDialogs final : public TvnSeasonDialogs {
+ public:
+  QStringList calls;
+  QCoro::Task<std::optional<TvnSeasonChangeResult>> confirmSeasonChange(TvnTeamPtr team, QString, QString) override {
+    calls << QStringLiteral("new:") + team->name;
+    co_return std::nullopt;
+  }
+  QCoro::Task<std::optional<TvnSeasonArchive>> showSeasonHistory(
+      QString name, std::vector<TvnSeasonArchive> archives, std::function<QCoro::Task<bool>(TvnSeasonArchive)>) override {
+    calls << QStringLiteral("history:%1:%2").arg(name).arg(archives.size());
+    co_return std::nullopt;
+  }
+};
 
 TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(Json::parse(json)); }
 
@@ -464,6 +480,15 @@ class ControlCenterTest : public QObject {
     QCOMPARE(tip(cardItem("t1", "coaches-season-history")), QStringLiteral("Saisonarchiv (2)"));
     QCOMPARE(tip(cardItem("t2", "coaches-season-history")), QStringLiteral("Saisonarchiv"));
     QVERIFY(enabled(item("coaches-export-all")));
+
+    // The season buttons open the team's archive history and the new season.
+    auto seasons = std::make_shared<SeenSeasonDialogs>();
+    TvnSeasonDialogs::setInstance(seasons);
+    click(cardItem("t1", "coaches-season-history"));
+    QTRY_COMPARE(seasons->calls, QStringList{"history:Sparks:2"});
+    click(cardItem("t2", "coaches-new-season"));
+    QTRY_COMPARE(seasons->calls, (QStringList{"history:Sparks:2", "new:Stars"}));
+    TvnSeasonDialogs::setInstance(nullptr);
 
     f.resize(900, 430);
     QTRY_COMPARE(text(item("coaches-export-all")), QStringLiteral("Alle"));

@@ -221,6 +221,8 @@ class RoomsTest : public QObject {
     QTest::newRow("control center settings and a special folder")
         << "control center" << QStringList{"TvnControlCenterHost.startupIntroEnabled", "TvnPlaybackEngine.startupIntroEnabled",
                                            "TvnControlCenterHost.analyzerDelayMs", "TvnControlCenterHost.specialSallyFolder"};
+    QTest::newRow("new season with its archive")
+        << "season" << QStringList{"TvnTeamLibrary.seasonArchiveCount", "TvnHostLog.noticeText"};
   }
   void everyChangeIsAnnounced() {
     QFETCH(QString, operation);
@@ -293,6 +295,9 @@ class RoomsTest : public QObject {
       tvn::test::waitFor(host.packages()->exportTeamZip());
       qputenv("HOME", home);
       tvn::test::waitFor(host.packages()->importTeamZipBytes(package, "Test", false));
+    } else if (operation == "season") {
+      tvn::test::waitFor(host.flows()->archiveAndResetSeason(host.teams()->teamById(QStringLiteral("a")), true,
+                                                             "Saison 2026/2027", 1234.5, QStringLiteral("Alt")));
     } else if (operation == "boot") {
       TenvaroDesktopPageState booting;
       tvn::test::NotifyAudit bootAudit(everyRoom(booting));

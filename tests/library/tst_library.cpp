@@ -117,7 +117,10 @@ QObject *makeSettingsViewsTest();
 QObject *makeTeamTransferTest();
 QObject *newTeamPackagesTest();
 QObject *newTeamListTest();
+QObject *newSeasonsTest();
+QObject *newSeasonDialogsTest();
 
 QObject *makeLibraryPanelTest();
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest(), makeLibraryPanelTest(), makeTeamTransferTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest(), makeLibraryPanelTest(), makeTeamTransferTest(),
+              newSeasonsTest(), newSeasonDialogsTest())
 #include "tst_library.moc"

@@ -2,6 +2,7 @@
 
 #include "qr_scanner.h"
 #include "team_dialog_states.h"
+#include "season_dialogs.h"
 #include "team_library.h"
 #include "team_send_receive.h"
 
@@ -60,6 +61,30 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
                            QLatin1String(name), QStringLiteral("/opt/tenvaro_runtime/library/Countmaster/") +
                                                     QLatin1String(name) + QStringLiteral(".mp3")});
     return new TvnCountmasterPickerState(entries);
+  }
+  if (qmlType == QLatin1String("SeasonArchiveConfirmDialog"))
+    return new TvnSeasonArchiveConfirmState(QStringLiteral("Sparks Senior Elite Coed Level 6 Worlds Team aus Sonnenfeld am See"),
+                                            QStringLiteral("Saison 2024/2025"), QStringLiteral("Saison 2025/2026"));
+  if (qmlType == QLatin1String("SeasonHistoryDialog")) {
+    std::vector<TvnSeasonArchive> archives;
+    if (variant != QLatin1String("empty")) {
+      const char *labels[] = {"Saison 2024/2025 (wiederhergestellt)", "Saison 2023/2024",
+                              "Regionalmeisterschaft Finale mit neuer Choreografie und langem Namen über zwei Zeilen"};
+      int n = 0;
+      for (const char *label : labels) {
+        TvnSeasonArchive a;
+        a.id = QStringLiteral("lk2m9q7a1_demo%1").arg(++n);
+        a.teamId = QStringLiteral("lk2m9q7a1");
+        a.teamName = QStringLiteral("Sparks Senior Elite");
+        a.label = QString::fromUtf8(label);
+        a.createdAt = QDateTime(QDate(2025, 3 + n, 3 * n), QTime(18, 30));
+        a.cutCount = 12 - 3 * n;
+        a.extraTrackCount = n;
+        archives.push_back(a);
+      }
+    }
+    return new TvnSeasonHistoryState(QStringLiteral("Sparks Senior Elite"), archives,
+                                     [](TvnSeasonArchive) -> QCoro::Task<bool> { co_return false; });
   }
   if (qmlType == QLatin1String("SendTeamsDialog")) {
     const bool three = variant == QLatin1String("three");
