@@ -145,7 +145,7 @@ Item {
                         y: 8
                         width: parent.width - 20
                         spacing: 10
-                        TvnIcon { name: "box"; size: 18; color: TvnColors.accentGreen }
+                        TvnIcon { layer.enabled: true; name: "box"; size: 18; color: TvnColors.accentGreen }
                         Text {
                             text: "Team-Pakete"
                             textFormat: Text.PlainText
