@@ -316,6 +316,7 @@ QObject *makeHostPageTest();
 QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
+QObject *makeMainDeckTest();
 QObject *makeControlCenterTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeControlCenterTest())
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest())
 #include "tst_host.moc"

@@ -114,6 +114,7 @@ class LibraryTest : public QObject {
 
 QObject *makeTeamDialogsTest();
 QObject *newTeamPackagesTest();
+QObject *newTeamListTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest())
 #include "tst_library.moc"
