@@ -127,7 +127,7 @@ TvnBackdrop {
                                                     : Math.max(0, width - leadingWidth - page.lay.columnGap - afterGap - playerWidth)
 
                 // The library panel, or the cut-capture tool rail while the
-                // cut studio is on; the mode buttons at its foot.
+                // cut studio is on.
                 Item {
                     id: leadingColumn
                     objectName: "host-slot-leading"
@@ -136,7 +136,7 @@ TvnBackdrop {
                     HostSlotSwitcher {
                         id: leadingSwitcher
                         width: parent.width
-                        height: Math.max(0, parent.height - leadingFoot.height)
+                        height: parent.height
                         showSecond: page.lay.cutStudioShown
                         animate: page.animateStudio
                         slide: -0.06
@@ -145,6 +145,16 @@ TvnBackdrop {
                         firstName: "host-slot-library"
                         secondName: "host-slot-tool-rail"
                     }
+                    // The library: in the leading column, or the library
+                    // panel of a touch screen held upright.
+                    HostLibraryPanel {
+                        objectName: "host-library-panel"
+                        parent: page.lay.touchPortrait ? portraitLibrary : leadingSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                        locked: page.lay.playbackActive
+                        switchToRemote: function() { page.selectMode("remote", true) }
+                    }
                     // The cut studio's tools over the host's rooms; no safe
                     // inset on the desktop.
                     HostCutCaptureToolRail {
@@ -152,12 +162,6 @@ TvnBackdrop {
                         parent: leadingSwitcher.second
                         anchors.fill: parent
                         host: page.hostState
-                    }
-                    Item {
-                        id: leadingFoot
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: page.lay.touchPortrait ? 0 : modeButtons.height + 10
                     }
                 }
 
@@ -170,6 +174,7 @@ TvnBackdrop {
                     width: row.middleWidth
                     height: row.height
                     HostSlotSwitcher {
+                        id: middleSwitcher
                         width: parent.width
                         height: Math.max(0, parent.height - page.lay.middleFootGap - page.lay.middleFootHeight)
                         showSecond: page.lay.cutStudioShown
@@ -178,6 +183,18 @@ TvnBackdrop {
                         duration: page.lay.flexColumns ? 420 : 480
                         firstName: "host-slot-cuts"
                         secondName: "host-slot-cut-studio"
+                    }
+                    HostCutsPanel {
+                        objectName: "host-cuts-panel"
+                        parent: middleSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                    }
+                    HostCutStudioWorkspace {
+                        parent: middleSwitcher.second
+                        anchors.fill: parent
+                        host: page.hostState
+                        compact: page.lay.compactDesktop || page.lay.touchLandscape
                     }
                     Item {
                         id: middleFoot
@@ -235,22 +252,21 @@ TvnBackdrop {
             width: Math.max(0, parent.width - page.lay.paddingLeft - page.lay.paddingRight)
             height: Math.max(0, parent.height - page.lay.paddingTop - page.lay.paddingBottom)
             Item {
+                id: portraitLibrary
                 objectName: "host-slot-portrait-library"
                 width: parent.width
-                height: Math.max(0, parent.height - portraitFoot.height)
-                visible: page.lay.portraitPanel === 0
-            }
-            Item {
-                id: portraitFoot
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: page.lay.touchPortrait ? modeButtons.height + 10 : 0
+                height: parent.height
                 visible: page.lay.portraitPanel === 0
             }
             Item {
                 objectName: "host-slot-portrait-cuts"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 1
+                HostCutsPanel {
+                    objectName: "host-portrait-cuts-panel"
+                    anchors.fill: parent
+                    host: page.hostState
+                }
             }
             Item {
                 objectName: "host-slot-portrait-player"
@@ -262,23 +278,6 @@ TvnBackdrop {
                     touch: true
                     visible: page.lay.touchPortrait
                 }
-            }
-        }
-
-        // The way out of player mode, until the library's menu and the control
-        // center take it over: at the foot of the leading column, or of the
-        // library when held upright.
-        Row {
-            id: modeButtons
-            objectName: "host-mode-buttons"
-            parent: page.lay.touchPortrait ? portraitFoot : leadingFoot
-            anchors.left: parent.left
-            anchors.bottom: parent.bottom
-            spacing: 10
-            HeaderIconButton {
-                objectName: "host-switch-to-remote"
-                iconName: "swap"
-                onPressedAction: function() { page.selectMode("remote", true) }
             }
         }
 
@@ -335,6 +334,13 @@ TvnBackdrop {
         objectName: "host-slot-special"
         anchors.fill: parent
         visible: page.lay.specialOverlay
+        Loader {
+            anchors.fill: parent
+            active: page.lay.specialOverlay
+            sourceComponent: HostSpecialOverlay {
+                host: page.hostState
+            }
+        }
     }
 
     // After the boot, a volume at 0 warns over the whole page (clicks pass).
@@ -378,6 +384,20 @@ TvnBackdrop {
             onSkipped: host.playback.finishStartupIntro()
             onFinished: host.playback.finishStartupIntro()
         }
+    }
+
+    // Messages of the host's operations at the bottom of the window.
+    Component {
+        id: snackBar
+        TvnSnackBar {}
+    }
+    Connections {
+        target: host.flows
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
+    }
+    Connections {
+        target: host.packages
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
     }
 
     // The progress of long exports sits above the page and its dialogs.

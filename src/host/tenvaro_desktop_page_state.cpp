@@ -17,7 +17,8 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts},
       m_keyboard(m_rooms, m_flows, this),
       m_packages(m_log, m_store, m_library, m_screens, m_flows, this),
-      m_controlCenter(m_rooms, m_flows, this) {
+      m_controlCenter(m_rooms, m_flows, this),
+      m_transfer(m_log, m_server, m_library, m_packages, this) {
   // The local state document, in its key order: each room writes its own keys.
   m_store.setSections([this] { return m_library.teamsText().teamsJson; },
                       {[this](tvn::Json &doc) { m_library.writeState(doc); },
@@ -45,5 +46,6 @@ void TenvaroDesktopPageState::initState() {
 void TenvaroDesktopPageState::dispose() {
   m_packages.end();  // a running export or import stops at its next step
   m_controlCenter.end();
+  m_transfer.end();
   m_flows.dispose(m_keyboard, m_disposeObserver);
 }

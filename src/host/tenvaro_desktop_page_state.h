@@ -16,6 +16,7 @@
 #include "playback_engine.h"
 #include "team_library.h"
 #include "team_packages.h"
+#include "team_send_receive.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -38,6 +39,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
   Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
   Q_PROPERTY(TvnControlCenterHost *controlCenter READ controlCenter CONSTANT)
+  Q_PROPERTY(TvnTeamTransfer *transfer READ transfer CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -69,6 +71,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
   TvnTeamPackages *packages() { return &m_packages; }
   TvnControlCenterHost *controlCenter() { return &m_controlCenter; }
+  TvnTeamTransfer *transfer() { return &m_transfer; }
 
  private:
   friend struct TvnTestAccess;
@@ -89,6 +92,7 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostKeyboard m_keyboard;
   TvnTeamPackages m_packages;
   TvnControlCenterHost m_controlCenter;
+  TvnTeamTransfer m_transfer;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };

@@ -104,8 +104,16 @@ class AppTest : public QObject {
       QTRY_COMPARE(homePageName(window), QStringLiteral("desktop-page"));
       // The host boots first; its overlay holds every click until then.
       QTRY_VERIFY_WITH_TIMEOUT(!window.find<QQuickItem>("host-boot-overlay")->isVisible(), 10000);
-      // Switching from the host page remembers the new mode.
-      window.click(window.find<QQuickItem>("host-switch-to-remote"));
+      // Switching from the host page's menu remembers the new mode.
+      window.click(window.find<QQuickItem>("library-panel-menu"));
+      QQuickItem *remoteEntry = nullptr;
+      const auto findEntry = [&window] {
+        for (auto *item : window.view().contentItem()->findChildren<QQuickItem *>())
+          if (item->objectName() == QLatin1String("library-menu-remote") && item->isVisible()) return item;
+        return static_cast<QQuickItem *>(nullptr);
+      };
+      QTRY_VERIFY((remoteEntry = findEntry()) != nullptr && remoteEntry->opacity() > 0);
+      window.click(remoteEntry);
       QTRY_COMPARE(homePageName(window), QStringLiteral("remote-page"));
       QCOMPARE(*prefs->getString("tvn_app_mode"), QStringLiteral("remote"));
     }

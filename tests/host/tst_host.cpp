@@ -318,5 +318,8 @@ QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
 QObject *makeMainDeckTest();
 QObject *makeControlCenterTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest())
+QObject *makeHostCutsPanelTest();
+QObject *makeHostPanelsTest();
+QObject *makeCoachRoadTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

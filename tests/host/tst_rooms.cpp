@@ -214,10 +214,10 @@ class RoomsTest : public QObject {
         << "packages" << QStringList{"TvnTeamLibrary.teamCount", "TvnHostBoot.teamStatusText"};
     QTest::newRow("cut reorder mode and capture")
         << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
-    QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade")
+    QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade, the folded section")
         << "sources" << QStringList{"TvnPlaybackEngine.cmRepeat", "TvnPlaybackEngine.activeExtraTrackId",
                                     "TvnPlaybackEngine.activeOverlay", "TvnPlaybackEngine.extraTrackFadeOutSeconds",
-                                    "TvnPlaybackEngine.volSally"};
+                                    "TvnPlaybackEngine.volSally", "TvnPlaybackEngine.extraTracksExpanded"};
     QTest::newRow("control center settings and a special folder")
         << "control center" << QStringList{"TvnControlCenterHost.startupIntroEnabled", "TvnPlaybackEngine.startupIntroEnabled",
                                            "TvnControlCenterHost.analyzerDelayMs", "TvnControlCenterHost.specialSallyFolder"};
@@ -282,6 +282,7 @@ class RoomsTest : public QObject {
       host.playback()->setHostSpecialVolume(20);
       tvn::test::waitFor(host.playback()->resetExtraTrack(TvnExtraTrack{"x", "Walk-on", "a.mp3"}));
       host.playback()->setExtraTrackFadeOutSeconds(5);
+      host.playback()->setExtraTracksExpanded(false);
     } else if (operation == "control center") {
       host.controlCenter()->setStartupIntroEnabled(false);
       host.controlCenter()->setAnalyzerDelayMs(120);
