@@ -39,6 +39,7 @@ AbstractButton {
             anchors.centerIn: parent
             spacing: 7
             TvnIcon {
+                layer.enabled: true  // clipped on the software renderer too
                 visible: control.iconName.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.iconName

@@ -285,7 +285,7 @@ Flickable {
             iconName: "language"
             title: root.en ? "Language" : "Sprache"
             subtitle: root.en ? "Choose the language for this device" : "Sprache für dieses Gerät festlegen"
-            TvnLanguageSetting { width: parent.width }
+            TvnLanguageSetting { width: parent.width; layer.enabled: true }
         }
 
         HostNameEditor {
@@ -310,8 +310,11 @@ Flickable {
             iconName: "shield"
             title: root.en ? "Local backup" : "Lokale Sicherung"
             subtitle: root.en ? "Automatic backups of team data" : "Automatische Backups der Teamdaten"
-            // The backup card's place.
-            Item { objectName: "control-center-backup-place"; width: parent.width; height: 0 }
+            BackupStatusCard {
+                objectName: "control-center-backup-card"
+                width: parent.width
+                info: root.sheet.backupInfo
+            }
         }
 
         ControlCenterGroupHeader {
@@ -365,8 +368,25 @@ Flickable {
             iconName: "music-queue"
             title: "Special Player Ordner"
             subtitle: "Eigene Musikordner für Power Intervall und Kraft Ausdauer"
-            // The two folder rows' place.
-            Item { objectName: "control-center-folder-rows-place"; width: parent.width; height: 0 }
+            SpecialFolderRow {
+                objectName: "control-center-folder-tabata"
+                width: parent.width
+                title: "Power Intervall"
+                folderPath: root.sheet.specialTabataFolder
+                // No way back to the default while the default is in use.
+                resetAvailable: root.sheet.specialTabataFolder.length > 0
+                onPick: root.sheet.pickSpecialFolder("tabata")
+                onReset: root.sheet.resetSpecialFolder("tabata")
+            }
+            SpecialFolderRow {
+                objectName: "control-center-folder-sally"
+                width: parent.width
+                title: "Kraft Ausdauer"
+                folderPath: root.sheet.specialSallyFolder
+                resetAvailable: root.sheet.specialSallyFolder.length > 0
+                onPick: root.sheet.pickSpecialFolder("sally")
+                onReset: root.sheet.resetSpecialFolder("sally")
+            }
         }
 
         ControlCenterGroupHeader {

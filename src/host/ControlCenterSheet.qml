@@ -124,6 +124,7 @@ Popup {
                 id: selector
                 objectName: "control-center-tabs"
                 anchors.top: header.bottom
+                anchors.topMargin: 6
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.leftMargin: 16

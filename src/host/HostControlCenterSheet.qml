@@ -39,6 +39,10 @@ ControlCenterSheet {
     stageLinkPeerAddress: live ? host.peerSync.peerAddress : ""
     stageLinkStatus: live ? host.peerSync.status : ""
     stageLinkPeerCount: live ? host.peerSync.peers.length : 0
+    backupInfo: live && host.store.backupFolder.length > 0
+                ? { folder: host.store.backupFolder, count: host.store.backupCount, newest: validDate(host.store.lastBackupAt) }
+                : null
+    function validDate(date) { return date && !isNaN(date.getTime()) ? date : null }
     analyzerDelayMs: live ? center.analyzerDelayMs : 0
     specialTabataFolder: live ? center.specialTabataFolder : ""
     specialSallyFolder: live ? center.specialSallyFolder : ""
@@ -53,6 +57,8 @@ ControlCenterSheet {
     onExportTeam: function(teamId) { if (live) host.packages.exportTeams([teamId]) }
     onExportSelectedTeams: function(teamIds) { if (live) host.packages.exportTeams(teamIds) }
     onImportTeamZip: if (live) host.packages.importTeamZipFromPicker()
+    onImportLegacyFolder: if (live) host.packages.importLegacyFolder()
+    onSendTeams: function(teamIds) { if (live) host.transfer.sendTeams(teamIds) }
     onSelectMode: function(mode, remember) { if (live) center.selectMode(mode, remember) }
     onForgetMode: if (live) center.forgetMode()
     onStartupViewStagePlayerEdited: function(on) { if (live) center.setStartupViewStagePlayer(on) }

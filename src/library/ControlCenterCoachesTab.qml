@@ -145,7 +145,7 @@ Item {
                         y: 8
                         width: parent.width - 20
                         spacing: 10
-                        TvnIcon { name: "box"; size: 18; color: TvnColors.accentGreen }
+                        TvnIcon { layer.enabled: true; name: "box"; size: 18; color: TvnColors.accentGreen }
                         Text {
                             text: "Team-Pakete"
                             textFormat: Text.PlainText
@@ -296,8 +296,15 @@ Item {
                             checked: card.marked
                             onToggled: tabState.toggleTeamSelection(card.teamId, checked === true)
                         }
-                        // The team's category pill.
-                        Item { objectName: "coaches-category-place"; width: 0; height: 38 }
+                        Item {
+                            implicitWidth: pill.implicitWidth
+                            implicitHeight: 38
+                            CategoryPill {
+                                id: pill
+                                anchors.verticalCenter: parent.verticalCenter
+                                category: card.category
+                            }
+                        }
                         ControlCenterButton {
                             objectName: "coaches-export-team"
                             iconName: "upload"

@@ -369,6 +369,33 @@ class ControlCenterTest : public QObject {
     QVERIFY(!shown(item("control-center-copy-logs")));
   }
 
+  // The backup card and the two folder rows: a folder row offers its reset
+  // only while a folder of its own is stored; the reset goes back to the
+  // default folder.
+  void backupCardAndFolderRows() {
+    SheetFixture f(1280, 800);
+    QVERIFY(f.openSheet());
+    click(item("control-center-tab-1"));
+    QTRY_VERIFY(shown(item("control-center-folder-tabata")));
+    QCOMPARE(text(findIn(item("control-center-backup-card"), "backupFolderText")),
+             QStringLiteral("Wird nach dem ersten Speichern angelegt"));
+    QQuickItem *tabataReset = findIn(item("control-center-folder-tabata"), "resetFolderButton");
+    QQuickItem *sallyReset = findIn(item("control-center-folder-sally"), "resetFolderButton");
+    QVERIFY(!enabled(tabataReset));
+    QVERIFY(!enabled(sallyReset));
+
+    f.host.playback()->setSpecialFolder("tabata", m_root->path());
+    QTRY_VERIFY(enabled(tabataReset));
+    QCOMPARE(text(findIn(item("control-center-folder-tabata"), "folderPathText")), m_root->path());
+    QVERIFY(!enabled(sallyReset));
+    click(tabataReset);
+    QTRY_VERIFY(!enabled(tabataReset));
+    QCOMPARE(f.host.playback()->settings().specialTabataFolder, QString());
+
+    tvn::test::waitFor(f.host.store()->saveLocalState(true));
+    QTRY_VERIFY(text(findIn(item("control-center-backup-card"), "backupFolderText")).endsWith("backups"));
+  }
+
   // The host's own pages open on its loopback address; one that cannot open
   // leaves one log line and nothing else.
   void openingTheHostsPages() {
@@ -453,6 +480,16 @@ class ControlCenterTest : public QObject {
     QTRY_VERIFY(!shown(item("coaches-marking-bar")));
     click(item("coaches-selection-mode"));
     QTRY_COMPARE(text(item("coaches-marking-label")), QStringLiteral("Teams markieren"));
+
+    // The marked teams go to the send dialog, above the sheet.
+    click(cardItem("t3", "coaches-mark"));
+    QTRY_VERIFY(enabled(item("coaches-send-marked")));
+    click(item("coaches-send-marked"));
+    QTRY_VERIFY_WITH_TIMEOUT(TvnDialogHost::instance().openCount() == 2, 10000);
+    QObject *send = TvnDialogHost::instance().topDialog();
+    QCOMPARE(send->objectName(), QStringLiteral("send-teams-dialog"));
+    QMetaObject::invokeMethod(send, "close");
+    QTRY_COMPARE(TvnDialogHost::instance().openCount(), 1);
   }
 
   // The package toolbar without teams, the archive button's tooltip, and the
