@@ -209,6 +209,11 @@ TvnBackdrop {
                             enabled: page.animateStudio
                             NumberAnimation { duration: 260 }
                         }
+                        HostDeck {
+                            anchors.fill: parent
+                            host: page.hostState
+                            touch: page.lay.touch
+                        }
                     }
                 }
 
@@ -255,6 +260,12 @@ TvnBackdrop {
                 objectName: "host-slot-portrait-player"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 2
+                HostDeck {
+                    anchors.fill: parent
+                    host: page.hostState
+                    touch: true
+                    visible: page.lay.touchPortrait
+                }
             }
         }
 

@@ -11,7 +11,9 @@
 #include "tvn_clock.h"
 #include "tvn_preferences.h"
 
+#include <QSet>
 #include <algorithm>
+#include <utility>
 
 using tvn::Json;
 
@@ -29,27 +31,88 @@ QVariant TvnTeamListModel::data(const QModelIndex &index, int role) const {
     case ClubRole: return team->club;
     case CurrentRole: return m_currentId == team->id;
     case CutCountRole: return int(team->activeMainProgram().segments.size());
+    case ProgramsRole: {
+      QVariantList programs;
+      for (const auto &program : team->resolvedMainPrograms())
+        programs.append(QVariantMap{{QStringLiteral("id"), program.id}, {QStringLiteral("name"), program.name}});
+      return programs;
+    }
+    case ActiveProgramIdRole: return team->resolvedActiveProgramId();
     default: return {};
   }
 }
 
 QHash<int, QByteArray> TvnTeamListModel::roleNames() const {
-  return {{IdRole, "teamId"}, {NameRole, "name"}, {CategoryRole, "category"},
-          {ClubRole, "club"}, {CurrentRole, "current"}, {CutCountRole, "cutCount"}};
+  return {{IdRole, "teamId"},         {NameRole, "name"},         {CategoryRole, "category"},
+          {ClubRole, "club"},         {CurrentRole, "current"},   {CutCountRole, "cutCount"},
+          {ProgramsRole, "programs"}, {ActiveProgramIdRole, "activeProgramId"}};
 }
 
+int TvnTeamListModel::indexOfTeam(const QString &teamId) const {
+  for (std::size_t i = 0; i < m_teams.size(); ++i)
+    if (m_teams[i]->id == teamId) return int(i);
+  return -1;
+}
+
+namespace {
+bool uniqueIds(const std::vector<TvnTeamPtr> &teams) {
+  QSet<QString> seen;
+  for (const auto &team : teams)
+    if (seen.contains(team->id)) return false;
+    else seen.insert(team->id);
+  return true;
+}
+}  // namespace
+
 void TvnTeamListModel::reset(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
-  const bool sameRows = teams == m_teams;
-  if (sameRows && currentId == m_currentId) return;
-  if (sameRows) {
+  if (teams == m_teams && currentId == m_currentId) return;
+  if (!uniqueIds(teams) || !uniqueIds(m_teams)) {
+    beginResetModel();
+    m_teams = std::move(teams);
     m_currentId = std::move(currentId);
-    if (!m_teams.empty()) emit dataChanged(index(0), index(int(m_teams.size()) - 1), {CurrentRole});
+    endResetModel();
     return;
   }
-  beginResetModel();
-  m_teams = std::move(teams);
-  m_currentId = std::move(currentId);
-  endResetModel();
+  // Rows follow their team by id: gone ones are removed, the others moved
+  // into the new order, new ones inserted where they belong.
+  QSet<QString> wanted;
+  for (const auto &team : teams) wanted.insert(team->id);
+  for (int row = int(m_teams.size()) - 1; row >= 0; --row) {
+    if (wanted.contains(m_teams[std::size_t(row)]->id)) continue;
+    beginRemoveRows({}, row, row);
+    m_teams.erase(m_teams.begin() + row);
+    endRemoveRows();
+  }
+  for (int row = 0; row < int(teams.size()); ++row) {
+    const QString &id = teams[std::size_t(row)]->id;
+    int from = -1;
+    for (int i = row; i < int(m_teams.size()); ++i)
+      if (m_teams[std::size_t(i)]->id == id) {
+        from = i;
+        break;
+      }
+    if (from == row) continue;
+    if (from < 0) {
+      beginInsertRows({}, row, row);
+      m_teams.insert(m_teams.begin() + row, teams[std::size_t(row)]);
+      endInsertRows();
+      continue;
+    }
+    beginMoveRows({}, from, from, {}, row);
+    auto moving = m_teams[std::size_t(from)];
+    m_teams.erase(m_teams.begin() + from);
+    m_teams.insert(m_teams.begin() + row, std::move(moving));
+    endMoveRows();
+  }
+  // Same rows now; tell the views which ones show something new.
+  const std::optional<QString> oldCurrent = std::exchange(m_currentId, std::move(currentId));
+  for (std::size_t i = 0; i < teams.size(); ++i) {
+    const bool recordChanged = m_teams[i] != teams[i];
+    const bool currentChanged = (oldCurrent == teams[i]->id) != (m_currentId == teams[i]->id);
+    m_teams[i] = teams[i];
+    if (recordChanged) emit dataChanged(index(int(i)), index(int(i)));
+    else if (currentChanged) emit dataChanged(index(int(i)), index(int(i)), {CurrentRole});
+  }
 }
 
 int TvnCutListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cuts.size()); }

@@ -19,21 +19,35 @@
 class TvnLogSink;
 class TvnRuntimeFolder;
 
-// The teams in library order.
+// The teams in library order. A new list moves, inserts and removes rows
+// rather than resetting the model, so a view keeps its scroll position.
 class TvnTeamListModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The team library owns its list.")
  public:
-  enum Role { IdRole = Qt::UserRole + 1, NameRole, CategoryRole, ClubRole, CurrentRole, CutCountRole };
+  enum Role {
+    IdRole = Qt::UserRole + 1,
+    NameRole,
+    CategoryRole,
+    ClubRole,
+    CurrentRole,
+    CutCountRole,
+    ProgramsRole,         // the resolved main programs: [{id, name}], at most two
+    ActiveProgramIdRole,  // the resolved active program's id
+  };
   using QAbstractListModel::QAbstractListModel;
   int rowCount(const QModelIndex &parent = {}) const override;
   QVariant data(const QModelIndex &index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
+  // The row of the team with this id, -1 when none.
+  Q_INVOKABLE int indexOfTeam(const QString &teamId) const;
+
+  // Makes the rows those of `teams` (tests build lists of their own).
+  void reset(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId);
 
  private:
   friend class TvnTeamLibrary;
-  void reset(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId);
   std::vector<TvnTeamPtr> m_teams;
   std::optional<QString> m_currentId;
 };

@@ -316,7 +316,8 @@ QObject *makeHostPageTest();
 QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
+QObject *makeMainDeckTest();
 QObject *makeHostPanelsTest();
 QObject *makeCoachRoadTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeHostPanelsTest(), makeCoachRoadTest())
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

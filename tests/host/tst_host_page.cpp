@@ -96,10 +96,20 @@ class HostPageTest : public QObject {
     QCOMPARE(f.shownNames("host-slot-"), shownSlots);
     verifyRects(f, rects);
     // Slots are empty until their panels fill them; only the way out of
-    // player mode sits at the foot of the leading column.
+    // player mode sits at the foot of the leading column. The Main Deck
+    // fills the player places: the panel on the desktop, the touch card
+    // in the touch layouts.
+    const bool touch = std::min(size.width(), size.height()) < 700;
+    const QString deck = touch ? "host-touch-player-card" : "host-player-panel";
     const QStringList filled{"host-slot-library"};
     for (const QString &name : shownSlots) {
       auto *slot = f.find(name);
+      if (name == "host-slot-player" || name == "host-slot-portrait-player") {
+        QTRY_VERIFY2(slot->findChild<QQuickItem *>(deck) && slot->findChild<QQuickItem *>(deck)->isVisible(),
+                     qPrintable(name));
+        QCOMPARE(f.rectOf(deck), f.rectOf(name));
+        continue;
+      }
       const auto inside = slot->findChildren<QQuickItem *>();
       const bool holdsSlots = std::any_of(inside.cbegin(), inside.cend(),
                                           [](QQuickItem *in) { return in->objectName().startsWith("host-slot-"); });

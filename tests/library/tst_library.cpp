@@ -114,7 +114,8 @@ class LibraryTest : public QObject {
 
 QObject *makeTeamDialogsTest();
 QObject *newTeamPackagesTest();
+QObject *newTeamListTest();
 
 QObject *makeLibraryPanelTest();
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), makeLibraryPanelTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeLibraryPanelTest())
 #include "tst_library.moc"

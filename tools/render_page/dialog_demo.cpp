@@ -1,6 +1,7 @@
 #include "dialog_demo.h"
 
 #include "team_dialog_states.h"
+#include "team_library.h"
 
 namespace {
 
@@ -59,4 +60,33 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
     return new TvnCountmasterPickerState(entries);
   }
   return nullptr;
+}
+
+QVariantMap tvn::render::makeViewDemo(const QString &qmlType, const QString &variant, QObject *owner) {
+  if (qmlType != QLatin1String("AutoRevealTeamList")) return {};
+  // A library of many teams; the current one has two programs.
+  const char *teams[][3] = {
+      {"Sparks Mini", "Mini Cheer", ""},          {"Sparks Peewee", "Peewee", ""},
+      {"Sparks Youth", "Youth (Y2)", ""},         {"Sparks Junior Coed", "Junior Coed (J2)", ""},
+      {"Sparks Senior Elite", "Senior Coed", "two"}, {"Sparks U16", "u16 coed", ""},
+      {"Sparks Open Allstars", "Open", ""},       {"Neue Gruppe ohne Kategorie", "", ""},
+      {"Sparks Senior Elite Coed Level 6 Worlds Team Sonnenfeld", "senior elite coed team five", ""},
+      {"Sparks Dance Pom", "Senior Pom (S1)", ""}, {"Sparks Hip Hop", "Junior Hip Hop", ""},
+      {"Sparks Individual", "Youth Individual", ""}};
+  std::vector<TvnTeamPtr> list;
+  int n = 0;
+  for (const auto &t : teams) {
+    tvn::Json json = {{"id", "demo" + std::to_string(++n)}, {"name", t[0]}, {"category", t[1]}};
+    if (QLatin1String(t[2]) == QLatin1String("two")) {
+      json["mainPrograms"] = tvn::Json::array({{{"id", "p1"}, {"name", "Garde"}, {"track", "a.mp3"}},
+                                               {{"id", "p2"}, {"name", "Showtanz Finale 2026"}, {"track", "b.mp3"}}});
+      json["activeProgramId"] = "p1";
+    }
+    list.push_back(TvnTeam::fromJson(json));
+  }
+  auto *model = new TvnTeamListModel(owner);
+  model->reset(list, QStringLiteral("demo5"));
+  return {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)},
+          {QStringLiteral("currentTeamId"), QStringLiteral("demo5")},
+          {QStringLiteral("locked"), variant == QLatin1String("locked")}};
 }
