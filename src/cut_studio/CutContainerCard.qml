@@ -27,6 +27,8 @@ Item {
     property bool locateEnabled: false
     property bool deleteEnabled: false
     property bool showDragHandle: false
+    // A field of the card is being typed in.
+    readonly property bool editing: nameField.activeFocus || startField.editing || endField.editing
 
     signal numberTap()
     signal play()
@@ -174,6 +176,7 @@ Item {
             spacing: 10
             opacity: card.readOnly ? 0.34 : 1
             TimeField {
+                id: startField
                 objectName: "cut-start-field"
                 width: (parent.width - 10) / 2
                 label: "Start"
@@ -185,6 +188,7 @@ Item {
                 onTap: card.startTap()
             }
             TimeField {
+                id: endField
                 objectName: "cut-end-field"
                 width: (parent.width - 10) / 2
                 label: "Ende"

@@ -26,6 +26,13 @@ TvnBackdrop {
         objectName: "host-state"
     }
 
+    // The control center's start-mode choices go to the application.
+    Connections {
+        target: host.controlCenter
+        function onSelectModeRequested(mode, remember) { page.selectMode(mode, remember) }
+        function onForgetModeRequested() { page.forgetMode() }
+    }
+
     TvnHostPageView {
         id: view
         objectName: "host-page-view"
@@ -120,7 +127,7 @@ TvnBackdrop {
                                                     : Math.max(0, width - leadingWidth - page.lay.columnGap - afterGap - playerWidth)
 
                 // The library panel, or the cut-capture tool rail while the
-                // cut studio is on; the mode buttons at its foot.
+                // cut studio is on.
                 Item {
                     id: leadingColumn
                     objectName: "host-slot-leading"
@@ -129,7 +136,7 @@ TvnBackdrop {
                     HostSlotSwitcher {
                         id: leadingSwitcher
                         width: parent.width
-                        height: Math.max(0, parent.height - leadingFoot.height)
+                        height: parent.height
                         showSecond: page.lay.cutStudioShown
                         animate: page.animateStudio
                         slide: -0.06
@@ -156,12 +163,6 @@ TvnBackdrop {
                         anchors.fill: parent
                         host: page.hostState
                     }
-                    Item {
-                        id: leadingFoot
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: page.lay.touchPortrait ? 0 : modeButtons.height + 10
-                    }
                 }
 
                 // The cuts panel, or the cut studio workspace; below it a
@@ -173,6 +174,7 @@ TvnBackdrop {
                     width: row.middleWidth
                     height: row.height
                     HostSlotSwitcher {
+                        id: middleSwitcher
                         width: parent.width
                         height: Math.max(0, parent.height - page.lay.middleFootGap - page.lay.middleFootHeight)
                         showSecond: page.lay.cutStudioShown
@@ -181,6 +183,18 @@ TvnBackdrop {
                         duration: page.lay.flexColumns ? 420 : 480
                         firstName: "host-slot-cuts"
                         secondName: "host-slot-cut-studio"
+                    }
+                    HostCutsPanel {
+                        objectName: "host-cuts-panel"
+                        parent: middleSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                    }
+                    HostCutStudioWorkspace {
+                        parent: middleSwitcher.second
+                        anchors.fill: parent
+                        host: page.hostState
+                        compact: page.lay.compactDesktop || page.lay.touchLandscape
                     }
                     Item {
                         id: middleFoot
@@ -241,20 +255,18 @@ TvnBackdrop {
                 id: portraitLibrary
                 objectName: "host-slot-portrait-library"
                 width: parent.width
-                height: Math.max(0, parent.height - portraitFoot.height)
-                visible: page.lay.portraitPanel === 0
-            }
-            Item {
-                id: portraitFoot
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: page.lay.touchPortrait ? modeButtons.height + 10 : 0
+                height: parent.height
                 visible: page.lay.portraitPanel === 0
             }
             Item {
                 objectName: "host-slot-portrait-cuts"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 1
+                HostCutsPanel {
+                    objectName: "host-portrait-cuts-panel"
+                    anchors.fill: parent
+                    host: page.hostState
+                }
             }
             Item {
                 objectName: "host-slot-portrait-player"
@@ -266,23 +278,6 @@ TvnBackdrop {
                     touch: true
                     visible: page.lay.touchPortrait
                 }
-            }
-        }
-
-        // The way out of player mode, until the library's menu and the control
-        // center take it over: at the foot of the leading column, or of the
-        // library when held upright.
-        Row {
-            id: modeButtons
-            objectName: "host-mode-buttons"
-            parent: page.lay.touchPortrait ? portraitFoot : leadingFoot
-            anchors.left: parent.left
-            anchors.bottom: parent.bottom
-            spacing: 10
-            HeaderIconButton {
-                objectName: "host-forget-mode"
-                iconName: "close"
-                onPressedAction: function() { page.forgetMode() }
             }
         }
 

@@ -115,7 +115,38 @@ void TvnTeamListModel::reset(std::vector<TvnTeamPtr> teams, std::optional<QStrin
   }
 }
 
-int TvnCutListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cuts.size()); }
+void TvnIndexedRowsModel::applyRows(int newCount, bool newOwner, const std::function<bool(int)> &changed,
+                                    const std::function<void()> &replace) {
+  const int before = m_count;
+  if (newOwner) {
+    beginResetModel();
+    replace();
+    m_count = newCount;
+    endResetModel();
+    if (before != newCount) emit countChanged();
+    return;
+  }
+  const int oldCount = m_count;
+  const int shared = std::min(oldCount, newCount);
+  std::vector<int> changedRows;
+  for (int i = 0; i < shared; ++i)
+    if (changed(i)) changedRows.push_back(i);
+  if (newCount < oldCount) {
+    beginRemoveRows({}, newCount, oldCount - 1);
+    replace();
+    m_count = newCount;
+    endRemoveRows();
+  } else if (newCount > oldCount) {
+    beginInsertRows({}, oldCount, newCount - 1);
+    replace();
+    m_count = newCount;
+    endInsertRows();
+  } else {
+    replace();
+  }
+  for (const int row : changedRows) emit dataChanged(index(row), index(row));
+  if (before != newCount) emit countChanged();
+}
 
 QVariant TvnCutListModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || std::size_t(index.row()) >= m_cuts.size()) return {};
@@ -133,15 +164,18 @@ QHash<int, QByteArray> TvnCutListModel::roleNames() const {
   return {{SyncIdRole, "syncId"}, {NameRole, "name"}, {StartRole, "start"}, {EndRole, "end"}};
 }
 
-void TvnCutListModel::reset(TvnSegments cuts) {
-  if (cuts == m_cuts) return;
-  beginResetModel();
-  m_cuts = std::move(cuts);
-  endResetModel();
+int TvnCutListModel::indexOfSyncId(const QString &syncId) const {
+  for (std::size_t i = 0; i < m_cuts.size(); ++i)
+    if (m_cuts[i].syncId == syncId) return int(i);
+  return -1;
 }
 
-int TvnExtraTrackListModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(m_tracks.size());
+void TvnCutListModel::apply(TvnSegments cuts, const QString &owner) {
+  const bool newOwner = m_owner != owner;
+  if (!newOwner && cuts == m_cuts) return;
+  m_owner = owner;
+  applyRows(int(cuts.size()), newOwner, [&](int i) { return !(m_cuts[std::size_t(i)] == cuts[std::size_t(i)]); },
+            [&] { m_cuts = std::move(cuts); });
 }
 
 QVariant TvnExtraTrackListModel::data(const QModelIndex &index, int role) const {
@@ -159,11 +193,19 @@ QHash<int, QByteArray> TvnExtraTrackListModel::roleNames() const {
   return {{IdRole, "trackId"}, {NameRole, "name"}, {TrackRole, "track"}};
 }
 
-void TvnExtraTrackListModel::reset(std::vector<TvnExtraTrack> tracks) {
-  if (tracks == m_tracks) return;
-  beginResetModel();
-  m_tracks = std::move(tracks);
-  endResetModel();
+int TvnExtraTrackListModel::indexOfId(const QString &id) const {
+  for (std::size_t i = 0; i < m_tracks.size(); ++i)
+    if (m_tracks[i].id == id) return int(i);
+  return -1;
+}
+
+void TvnExtraTrackListModel::apply(std::vector<TvnExtraTrack> tracks, const QString &owner) {
+  const bool newOwner = m_owner != owner;
+  if (!newOwner && tracks == m_tracks) return;
+  m_owner = owner;
+  applyRows(int(tracks.size()), newOwner,
+            [&](int i) { return !(m_tracks[std::size_t(i)] == tracks[std::size_t(i)]); },
+            [&] { m_tracks = std::move(tracks); });
 }
 
 // --- the room ----------------------------------------------------------------
@@ -197,8 +239,10 @@ std::vector<TvnMainProgram> TvnTeamLibrary::availableMainPrograms(const TvnTeamP
 void TvnTeamLibrary::publish(bool listChanged) {
   const TvnTeamPtr current = currentTeam();
   m_teamList.reset(m_teams, m_currentId);
-  m_cuts.reset(current ? current->activeMainProgram().segments : TvnSegments{});
-  m_extraTracks.reset(current ? current->extraTracks : std::vector<TvnExtraTrack>{});
+  // A team without id is a team of its own; no team is none ("\n" is no id).
+  const QString owner = current ? QStringLiteral("team:") + current->id : QStringLiteral("\n");
+  m_cuts.apply(current ? current->activeMainProgram().segments : TvnSegments{}, owner);
+  m_extraTracks.apply(current ? current->extraTracks : std::vector<TvnExtraTrack>{}, owner);
   if (listChanged) emit teamsChanged();
   // The current team's id or name, or its record, moved.
   if (current != m_publishedCurrent) {

@@ -688,6 +688,12 @@ QCoro::Task<Json> TvnTeamPackages::importTeamZipBytes(QByteArray bytes, QString 
   co_return co_await importing;
 }
 
+QCoro::Task<Json> TvnTeamPackages::importTeamZipFile(QString path, QString sourceLabel, bool confirm) {
+  auto importing = importCommon([path] { return tvn::zip::CheckedReader::openFile(path); }, sourceLabel, sourceLabel,
+                                confirm, false);
+  co_return co_await importing;
+}
+
 namespace {
 
 // What reading a package found, before anything is written.

@@ -98,11 +98,12 @@ class HostPageTest : public QObject {
     // Slots are empty until their panels fill them; only the way out of
     // player mode sits at the foot of the leading column. The Main Deck
     // fills the player places: the panel on the desktop, the touch card
-    // in the touch layouts.
+    // in the touch layouts; the cuts panel fills the cut places.
     const bool touch = std::min(size.width(), size.height()) < 700;
     const QString deck = touch ? "host-touch-player-card" : "host-player-panel";
-    const QStringList filled{"host-slot-library"};
+    const QStringList filled{"host-slot-cuts", "host-slot-portrait-cuts", "host-slot-cut-studio", "host-slot-library"};
     for (const QString &name : shownSlots) {
+      if (filled.contains(name)) continue;
       auto *slot = f.find(name);
       if (name == "host-slot-player" || name == "host-slot-portrait-player") {
         QTRY_VERIFY2(slot->findChild<QQuickItem *>(deck) && slot->findChild<QQuickItem *>(deck)->isVisible(),
@@ -116,15 +117,11 @@ class HostPageTest : public QObject {
       if (!holdsSlots && !filled.contains(name)) QVERIFY2(slot->childItems().isEmpty(), qPrintable(name));
     }
     if (shownSlots.contains("host-slot-library")) QVERIFY(f.rectOf("host-slot-library").contains(f.rectOf("host-library-panel")));
-    const QRectF buttons = f.rectOf("host-mode-buttons");
-    const QRectF foot = size.width() > size.height() || size.width() >= 700 ? f.rectOf("host-slot-leading") : QRectF();
-    if (!foot.isNull()) {
-      QVERIFY(foot.contains(buttons));
-      QCOMPARE(buttons.bottom(), foot.bottom());
-      QVERIFY(f.rectOf("host-slot-library").bottom() <= buttons.top());
-    } else {
-      QVERIFY(!f.shown("host-mode-buttons"));  // behind the library item of the navigation
-    }
+    // The library's menu and the control center lead out of player mode:
+    // the library takes its whole column.
+    QVERIFY(!f.shown("host-mode-buttons"));
+    if (shownSlots.contains("host-slot-library"))
+      QCOMPARE(f.rectOf("host-slot-library").bottom(), f.rectOf("host-slot-leading").bottom());
   }
 
   // The window follows a resize at once; only the cut studio animates.
@@ -156,12 +153,11 @@ class HostPageTest : public QObject {
                                                              : QString(item) == "host-nav-player" ? 1
                                                                                                    : 2);
     }
-    // The library panel's place ends above the way out of player mode.
+    // The library panel's place ends above the navigation.
     f.click("host-nav-library");
     QVERIFY(f.shown("host-library-panel"));
     QCOMPARE(f.rectOf("host-library-panel"), f.rectOf("host-slot-portrait-library"));
-    QVERIFY(f.rectOf("host-slot-portrait-library").bottom() <= f.rectOf("host-mode-buttons").top());
-    QVERIFY(f.rectOf("host-mode-buttons").bottom() <= f.rectOf("host-bottom-navigation").top());
+    QVERIFY(f.rectOf("host-slot-portrait-library").bottom() <= f.rectOf("host-bottom-navigation").top());
 
     // After the Stage Player opened the cut list, the player item returns to it.
     f.host()->playback()->enterCompetitionMode();

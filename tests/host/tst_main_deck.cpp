@@ -209,17 +209,18 @@ class MainDeckTest : public QObject {
     auto *reset = controls->findChild<QQuickItem *>("main-deck-reset");
     QVERIFY(reset->isEnabled());
 
-    // One tap: nothing before the double-click time, the reset 220 ms after it.
+    // One tap: nothing before the double-click time, then a pending reset
+    // that fires 220 ms later.
+    QSignalSpy pending(controls, SIGNAL(resetPendingChanged()));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
     QTest::qWait(doubleClickMs() / 2);
     QVERIFY(root->property("log").toStringList().isEmpty());
-    QTRY_VERIFY(controls->property("resetPending").toBool());
-    const qint64 recognised = clock.elapsed();
-    QVERIFY(recognised >= doubleClickMs());
+    QVERIFY(pending.isEmpty());
     QTRY_COMPARE(root->property("log").toStringList(), QStringList{"reset"});
-    QVERIFY(clock.elapsed() - recognised >= 200);
+    QVERIFY(clock.elapsed() >= doubleClickMs() + 220);
+    QCOMPARE(pending.count(), 2);  // pending, then done
 
     // Two quick taps: the mode toggles, nothing rewinds.
     root->setProperty("log", QVariantList());
@@ -365,6 +366,57 @@ Column {
     QTRY_COMPARE(root->property("set").toList(), QVariantList{13});
   }
 
+  void panelRoleAndQrCard() {
+    tvn::test::QmlWindow window(380, 1000);
+    QQuickItem *root = window.load(R"(
+import QtQuick
+import Tenvaro
+Item {
+    width: 380; height: 1000
+    property var taps: []
+    PlayerPanel {
+        objectName: "panel"
+        anchors.fill: parent
+        hasTeam: false
+        qrData: "127.0.0.1:8000"
+        addressText: "127.0.0.1:8000"
+        stageLinkStatus: "Entscheidung offen"
+        onTogglePauseResetMode: function() {}
+        onQrTap: function() { parent.taps = parent.taps.concat(["tap"]) }
+        onQrDoubleTap: function() { parent.taps = parent.taps.concat(["double"]) }
+    }
+})");
+    QVERIFY(root);
+    auto *panel = window.find<QQuickItem>("panel");
+    auto *qr = panel->findChild<QQuickItem *>("qr-card");
+    auto *stageLink = qr->findChild<QQuickItem *>("qr-card-stage-link");
+    QVERIFY(qr->isVisible());
+    QCOMPARE(qr->findChild<QQuickItem *>("qr-card-remotes")->property("label").toString(),
+             QStringLiteral("Warte auf Remote..."));
+    QVERIFY(stageLink->isVisible());
+    QCOMPARE(stageLink->property("label").toString(), QStringLiteral("Vozad Idod: Entscheidung offen"));
+    QVERIFY(!stageLink->property("active").toBool());
+    panel->setProperty("stageLinkStatus", "Nicht verbunden");
+    QVERIFY(!stageLink->isVisible());
+    // Without a team the reset button offers no double tap; play is off.
+    auto *reset = panel->findChild<QQuickItem *>("main-deck-reset");
+    QVERIFY(!reset->isEnabled());
+    QVERIFY(!panel->findChild<QQuickItem *>("main-deck-play")->property("ready").toBool());
+    // The whole card takes a tap and a double tap.
+    auto *scroll = panel->findChild<QQuickItem *>("player-panel-scroll");
+    scroll->setProperty("contentY",
+                        std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+    QTRY_VERIFY(window.view().contentItem()->contains(centre(qr)));
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTRY_COMPARE(root->property("taps").toStringList(), QStringList{"tap"});
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(qr));
+    QTRY_COMPARE(root->property("taps").toStringList(), (QStringList{"tap", "double"}));
+    // The remote role has no QR card.
+    panel->setProperty("role", "remote");
+    QVERIFY(!qr->isVisible());
+  }
+
   // --- the deck on the real page ------------------------------------------------
 
   void deckFollowsTheRealPlayer() {
@@ -425,6 +477,22 @@ Column {
     QTRY_VERIFY(!f.host()->playback()->cmPlaying());
     QTRY_COMPARE(screen->opacity(), 1.0);
     QVERIFY(volume->property("editable").toBool());
+  }
+
+  void touchCardOnThePage() {
+    HostPageFixture f({430, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QTRY_VERIFY(f.shown("host-touch-player-card"));
+    auto *card = f.find("host-touch-player-card");
+    QVERIFY(!f.find("host-player-panel"));
+    auto *access = card->findChild<QQuickItem *>("touch-deck-remote-access");
+    QTRY_VERIFY(f.host()->server()->serverRunning());
+    QTRY_COMPARE(access->property("text").toString(), QStringLiteral("Remote-Zugang bereit"));
+    QCOMPARE(card->findChild<QQuickItem *>("touch-deck-address")->property("text").toString(),
+             f.host()->server()->serverAddress());
+    f.window().click(card->findChild<QQuickItem *>("touch-deck-stage-player"));
+    QTRY_VERIFY(f.host()->playback()->competitionMode());
   }
 };
 

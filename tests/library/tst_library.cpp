@@ -113,9 +113,11 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *makeSettingsViewsTest();
+QObject *makeTeamTransferTest();
 QObject *newTeamPackagesTest();
 QObject *newTeamListTest();
 
 QObject *makeLibraryPanelTest();
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeLibraryPanelTest())
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest(), makeLibraryPanelTest(), makeTeamTransferTest())
 #include "tst_library.moc"

@@ -1,7 +1,9 @@
 #include "dialog_demo.h"
 
+#include "qr_scanner.h"
 #include "team_dialog_states.h"
 #include "team_library.h"
+#include "team_send_receive.h"
 
 namespace {
 
@@ -58,6 +60,30 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
                            QLatin1String(name), QStringLiteral("/opt/tenvaro_runtime/library/Countmaster/") +
                                                     QLatin1String(name) + QStringLiteral(".mp3")});
     return new TvnCountmasterPickerState(entries);
+  }
+  if (qmlType == QLatin1String("SendTeamsDialog")) {
+    const bool three = variant == QLatin1String("three");
+    const QString url = TvnTeamTransfer::teamPackageUrl(
+        QStringLiteral("http://192.168.178.24:8000/"),
+        three ? QStringList{QStringLiteral("lk2m9q7a1"), QStringLiteral("p4x8r2b7c"), QStringLiteral("z9w3k6m1d")}
+              : QStringList{QStringLiteral("lk2m9q7a1")},
+        false);
+    const int count = three ? 3 : 1;
+    return new TvnTeamSendOffer(TvnTeamTransfer::teamSenderPayload(url, QStringLiteral("Halle 2 Matte A"), count), url,
+                                count);
+  }
+  if (qmlType == QLatin1String("RemoteServerScannerPage")) {
+    // This machine has no camera: the page shows its manual panel.
+    TvnQrScannerState::setCameraProbe([] { return false; });
+    auto *state = new TvnQrScannerState;
+    if (variant != QLatin1String("connect")) {
+      state->setTitle(QStringLiteral("Teams empfangen"));
+      state->setScanHint(QStringLiteral("QR-Code des sendenden Geräts scannen."));
+      state->setManualLabel(QStringLiteral("Sender-IP oder Adresse"));
+      state->setSubmitLabel(QStringLiteral("Team-Paket laden"));
+      state->setSubmitIcon(QStringLiteral("download"));
+    }
+    return state;
   }
   return nullptr;
 }
