@@ -14,7 +14,8 @@ TvnCard {
     property var iosLandscapeLeftSafeInset: undefined
     property bool showEmptyTeamActions: true
     property string clockText: "--:--"
-    // A list model of the teams in library order (roles teamId, name, category).
+    // A list model of the teams in library order (roles teamId, name,
+    // category, programs, activeProgramId; indexOfTeam(id) for the reveal).
     property var teams: null
     property string currentTeamId: ""
     property string teamStatusText: ""
@@ -122,6 +123,25 @@ TvnCard {
                 onCreateTeam: root.onCreateTeam
                 onImportTeamZip: root.onImportTeamZip
                 onReceiveTeams: root.onReceiveTeams
+            }
+            AutoRevealTeamList {
+                objectName: "library-panel-team-list"
+                anchors.fill: parent
+                visible: !root.empty && !root.reorderMode
+                rightMargin: 12
+                model: root.teams
+                currentTeamId: root.currentTeamId
+                locked: root.locked
+                editable: typeof root.onEditTeam === "function"
+                onTeamSelected: function(teamId) {
+                    if (typeof root.onSelectTeam === "function") root.onSelectTeam(teamId)
+                }
+                onMainProgramSelected: function(teamId, programId) {
+                    if (typeof root.onSelectMainProgram === "function") root.onSelectMainProgram(teamId, programId)
+                }
+                onEditTeamRequested: function(teamId) {
+                    if (typeof root.onEditTeam === "function") root.onEditTeam(teamId)
+                }
             }
             Loader {
                 objectName: "library-panel-sort"

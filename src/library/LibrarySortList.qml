@@ -92,7 +92,7 @@ Flickable {
                 height: row.implicitHeight
                 z: dragged ? 10 : 0
 
-                TeamSortRow {
+                TeamListRow {
                     id: row
                     width: parent.width
                     y: slot.dragged ? list.dragOffset : slot.shift
@@ -100,6 +100,10 @@ Flickable {
                     selected: slot.model.teamId === list.currentTeamId
                     name: slot.model.name
                     category: slot.model.category
+                    reorderMode: true
+                    tappable: false
+                    categoryEditable: false
+                    programs: []
                     Behavior on y {
                         enabled: !slot.dragged
                         NumberAnimation { duration: 160; easing.type: Easing.OutCubic }

@@ -53,35 +53,6 @@ Item {
         }
     }
 
-    component RoundButton_: AbstractButton {
-        id: round
-        property real diameter: 48
-        property string iconName: ""
-        property var onPressedAction: null
-        enabled: typeof onPressedAction === "function"
-        implicitWidth: diameter
-        implicitHeight: diameter
-        padding: 0
-        focusPolicy: Qt.NoFocus
-        onClicked: if (typeof onPressedAction === "function") onPressedAction()
-        background: Rectangle {
-            radius: width / 2
-            color: Qt.rgba(1, 1, 1, round.down ? 0.16 : 0.08)
-            border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.16)
-            opacity: round.enabled ? 1 : 0.4
-        }
-        contentItem: Item {
-            TvnIcon {
-                anchors.centerIn: parent
-                name: round.iconName
-                size: round.diameter * 0.42
-                color: TvnColors.text
-                opacity: round.enabled ? 1 : 0.45
-            }
-        }
-    }
-
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -146,24 +117,24 @@ Item {
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 12
-                    RoundButton_ {
+                    RoundControlButton {
                         objectName: "special-overlay-reset"
                         anchors.verticalCenter: parent.verticalCenter
-                        diameter: 48
+                        size: 48
                         iconName: "rewind"
                         onPressedAction: root.action(root.onReset)
                     }
-                    RoundButton_ {
+                    RoundControlButton {
                         objectName: "special-overlay-toggle"
                         anchors.verticalCenter: parent.verticalCenter
-                        diameter: 64
+                        size: 64
                         iconName: root.isPlaying ? "stop" : "play"
                         onPressedAction: root.action(root.onTogglePlayback)
                     }
-                    RoundButton_ {
+                    RoundControlButton {
                         objectName: "special-overlay-next"
                         anchors.verticalCenter: parent.verticalCenter
-                        diameter: 48
+                        size: 48
                         iconName: "skip-next"
                         onPressedAction: root.action(root.onNext)
                     }

@@ -118,6 +118,38 @@ class LibraryPanelTest : public QObject {
     QCOMPARE(h.probe.calls, QStringList{"power"});
   }
 
+  // The team list: a row tap selects, a pill tap edits that team; locked,
+  // neither does anything, and the list is drawn at 34 %.
+  void teamListTaps() {
+    for (bool locked : {false, true}) {
+      Harness h;
+      QVERIFY(h.load(3, locked));
+      QTRY_VERIFY(h.shown("team-row-c"));
+      QVERIFY(h.shown("library-panel-team-list"));
+      QCOMPARE(h.shown("library-panel-body")->opacity(), locked ? 0.34 : 1.0);
+      QQuickItem *row = h.shown("team-row-c");
+      h.window.click(row->findChild<QQuickItem *>("team-row-name"));
+      h.window.click(row->findChild<QQuickItem *>("category-pill"));
+      QTest::qWait(50);
+      QTRY_COMPARE(h.probe.calls, locked ? QStringList() : (QStringList{"select c", "edit c"}));
+    }
+  }
+
+  // In sort mode every row shows its handle and taps select nothing.
+  void sortRowsShowTheirHandles() {
+    Harness h;
+    QVERIFY(h.load(3, false, true));
+    QTRY_VERIFY(h.shown("reorder-c"));
+    QVERIFY(!h.shown("library-panel-team-list"));
+    for (const char *id : {"reorder-a", "reorder-b", "reorder-c"}) {
+      QQuickItem *row = h.shown(id);
+      QVERIFY2(row->findChild<QQuickItem *>("team-row-handle")->isVisible(), id);
+      h.window.click(row);
+    }
+    QTest::qWait(50);
+    QVERIFY(h.probe.calls.isEmpty());
+  }
+
   // Dragging after a long press: the second of four to the end gives (1, 3);
   // put back in place, nothing. Taps in sort mode select nothing.
   void sortByDragAndDrop_data() {
@@ -155,11 +187,6 @@ class LibraryPanelTest : public QObject {
     QTest::qWait(50);
     QTRY_COMPARE(h.probe.calls, calls);
 
-    // A tap on a row in sort mode selects nothing.
-    h.probe.calls.clear();
-    h.window.click(h.shown("reorder-a"));
-    QTest::qWait(50);
-    QVERIFY(h.probe.calls.isEmpty());
   }
 
   // Every entry closes the menu first, then calls; the inert ones call nothing.
