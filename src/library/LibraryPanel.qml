@@ -157,7 +157,7 @@ TvnCard {
         }
 
         // The power button: opens the host's power overlay.
-        AbstractButton {
+        LibraryDangerButton {
             id: powerButton
             objectName: "library-panel-power"
             anchors.left: parent.left
@@ -166,35 +166,8 @@ TvnCard {
             anchors.leftMargin: root.leftMargin
             anchors.rightMargin: root.margin
             anchors.bottomMargin: root.gap
-            implicitHeight: 54
             focusPolicy: Qt.NoFocus
             onClicked: if (typeof root.onPowerPressed === "function") root.onPowerPressed()
-            background: Rectangle {
-                radius: 16
-                color: powerButton.down ? "#33EF4444" : "#1AEF4444"
-                border.width: 1
-                border.color: "#33EF4444"
-            }
-            contentItem: Item {
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 10
-                    TvnIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "power"
-                        size: 20
-                        color: "#EF4444"
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "PC"
-                        textFormat: Text.PlainText
-                        color: "#FCA5A5"
-                        font.pixelSize: 15
-                        font.weight: 800
-                    }
-                }
-            }
         }
 
         ClockCard {

@@ -180,7 +180,7 @@ class HostPageTest : public QObject {
     QTest::newRow("1440x900: tool rail, workspace, no player")
         << QSize(1440, 900) << QStringList{"host-slot-cut-studio", "host-slot-leading", "host-slot-middle", "host-slot-tool-rail"}
         << Rects{{"host-slot-leading", {16, 16, 228, 868}},
-                 {"host-slot-tool-rail", {16, 16, 228, 822}},  // above the 36 high mode buttons
+                 {"host-slot-tool-rail", {16, 16, 228, 868}},  // the whole leading column
                  {"host-slot-middle", {260, 16, 1164, 868}},
                  {"host-slot-cut-studio", {260, 16, 1164, 824}},
                  {"host-player-column", {1424, 16, 0, 868}}};
