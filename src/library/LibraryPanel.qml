@@ -45,6 +45,7 @@ TvnCard {
     readonly property real leftMargin: narrow ? Math.max(14, iosLandscapeLeftSafeInset + 2) : margin
     // How many teams the model holds, followed through its change signals.
     property int modelRevision: 0
+    function recount() { modelRevision++ }
     readonly property int teamCount: {
         modelRevision
         return teams && typeof teams.rowCount === "function" ? teams.rowCount() : 0
@@ -64,9 +65,11 @@ TvnCard {
     Connections {
         target: root.teams
         ignoreUnknownSignals: true
-        function onRowsInserted() { root.modelRevision++ }
-        function onRowsRemoved() { root.modelRevision++ }
-        function onModelReset() { root.modelRevision++ }
+        // Counted again once the model's signal is over: a list made while
+        // the signal is still going out would take its new rows twice.
+        function onRowsInserted() { Qt.callLater(root.recount) }
+        function onRowsRemoved() { Qt.callLater(root.recount) }
+        function onModelReset() { Qt.callLater(root.recount) }
     }
     Component {
         id: menuComponent
