@@ -23,8 +23,10 @@ LibraryPanel {
     onEditTeam: function(teamId) { view.editTeam(teamId) }
     onToggleReorderMode: function() { panel.host.teams.toggleTeamReorderMode() }
     onReorderTeams: function(from, to) { panel.host.flows.reorderTeams(from, to) }
+    onOpenControlCenter: function() { panel.host.controlCenter.show() }
     onCreateTeam: function() { view.createTeam() }
     onImportTeamZip: function() { view.importTeamZip() }
+    onReceiveTeams: function() { panel.host.transfer.receiveTeams() }
     onOpenSpecialMode: function(kind) { view.openSpecialMode(kind) }
     // The window stays as it is: the entry has no effect on the host.
     onToggleFullscreen: function() {}

@@ -45,6 +45,7 @@ TvnCard {
     readonly property real leftMargin: narrow ? Math.max(14, iosLandscapeLeftSafeInset + 2) : margin
     // How many teams the model holds, followed through its change signals.
     property int modelRevision: 0
+    function recount() { modelRevision++ }
     readonly property int teamCount: {
         modelRevision
         return teams && typeof teams.rowCount === "function" ? teams.rowCount() : 0
@@ -64,9 +65,11 @@ TvnCard {
     Connections {
         target: root.teams
         ignoreUnknownSignals: true
-        function onRowsInserted() { root.modelRevision++ }
-        function onRowsRemoved() { root.modelRevision++ }
-        function onModelReset() { root.modelRevision++ }
+        // Counted again once the model's signal is over: a list made while
+        // the signal is still going out would take its new rows twice.
+        function onRowsInserted() { Qt.callLater(root.recount) }
+        function onRowsRemoved() { Qt.callLater(root.recount) }
+        function onModelReset() { Qt.callLater(root.recount) }
     }
     Component {
         id: menuComponent
@@ -157,7 +160,7 @@ TvnCard {
         }
 
         // The power button: opens the host's power overlay.
-        AbstractButton {
+        LibraryDangerButton {
             id: powerButton
             objectName: "library-panel-power"
             anchors.left: parent.left
@@ -166,35 +169,8 @@ TvnCard {
             anchors.leftMargin: root.leftMargin
             anchors.rightMargin: root.margin
             anchors.bottomMargin: root.gap
-            implicitHeight: 54
             focusPolicy: Qt.NoFocus
             onClicked: if (typeof root.onPowerPressed === "function") root.onPowerPressed()
-            background: Rectangle {
-                radius: 16
-                color: powerButton.down ? "#33EF4444" : "#1AEF4444"
-                border.width: 1
-                border.color: "#33EF4444"
-            }
-            contentItem: Item {
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 10
-                    TvnIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "power"
-                        size: 20
-                        color: "#EF4444"
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "PC"
-                        textFormat: Text.PlainText
-                        color: "#FCA5A5"
-                        font.pixelSize: 15
-                        font.weight: 800
-                    }
-                }
-            }
         }
 
         ClockCard {

@@ -34,7 +34,10 @@ Flickable {
         for (let j = 0; j < rows.count; ++j) {
             if (j === dragIndex) continue
             const other = rowAt(j)
-            if (other && other.y + other.height / 2 < centre) ++target
+            // A row the dragged one has reached counts as passed.
+            if (!other) continue
+            const otherCentre = other.y + other.height / 2
+            if (dragOffset > 0 ? otherCentre <= centre : otherCentre < centre) ++target
         }
         return target
     }

@@ -16,7 +16,7 @@ AbstractButton {
     enabled: typeof onTap === "function"
     implicitWidth: 96
     implicitHeight: 86
-    padding: 8
+    padding: 5
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     opacity: enabled ? 1 : 0.42
@@ -43,9 +43,12 @@ AbstractButton {
             text: chip.label
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            // Words stay whole; a word too long for the chip gets smaller.
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             color: chip.tint
             font.pixelSize: 11
             font.weight: 700

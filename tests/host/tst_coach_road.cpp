@@ -1,6 +1,7 @@
 // The coach's road through the real host page, driven only with the mouse and
 // the keyboard and checked only on screen texts and files: from an empty
-// library to a created team whose song lies in the library.
+// library to a created team whose song lies in the library, a cut of it
+// played by the real player, and P pausing it.
 
 #include "host_page_fixture.h"
 #include "local_state_store.h"
@@ -50,12 +51,12 @@ class CoachRoadTest : public QObject {
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
-  void fromAnEmptyLibraryToACreatedTeam() {
+  void fromAnEmptyLibraryToAPausedCut() {
     HostPageFixture f({1440, 900});
     m_f = &f;
     const QString song = HostPageFixture::writeTone(QDir::tempPath() + "/tvn-road-" +
                                                         QString::number(QCoreApplication::applicationPid()) + ".wav",
-                                                    4);
+                                                    20);
     f.pickers->file = song;
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
@@ -90,8 +91,31 @@ class CoachRoadTest : public QObject {
     QCOMPARE(teams.first().toObject().value("club").toString(), QStringLiteral("TSV Nord"));
     QCOMPARE(teams.first().toObject().value("category").toString(), QStringLiteral("Junior (J2)"));
     QVERIFY(teams.first().toObject().value("track").toString().startsWith("teams/Sparkles/main/"));
-    // The first-run view gives way.
+    // The first-run view gives way to the team, current in the list.
     QTRY_VERIFY(!shown("library-panel-empty"));
+    QTRY_VERIFY(shown("team-row-" + teams.first().toObject().value("id").toString()));
+
+    // A cut added to the new team's one, then played: the real player plays.
+    QTRY_VERIFY(shown("cut-card-0"));
+    QVERIFY(!shown("cut-card-1"));
+    click("new-segment");
+    QTRY_VERIFY(shown("cut-card-1"));
+    QQuickItem *play = shown("cut-card-1")->findChild<QQuickItem *>("segment-play");
+    QVERIFY(play && play->isVisible());
+    m_f->window().click(play);
+    const auto seconds = [this] {
+      const QStringList parts = shown("main-deck-position")->property("text").toString().split(':');
+      return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+    };
+    QCOMPARE(seconds(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(seconds() >= 1, 15000);
+
+    // P pauses: the position stands still.
+    QTest::keyClick(&f.window().view(), Qt::Key_P);
+    QTest::qWait(300);
+    const QString stopped = shown("main-deck-position")->property("text").toString();
+    QTest::qWait(1500);
+    QCOMPARE(shown("main-deck-position")->property("text").toString(), stopped);
     QFile::remove(song);
     m_f = nullptr;
   }

@@ -5,6 +5,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_special_view.h"
+#include "tvn_dialog_host.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -190,6 +191,28 @@ class HostPanelsTest : public QObject {
     QTRY_COMPARE(selected.count(), 1);
     QCOMPARE(selected.first().at(0).toString(), QStringLiteral("remote"));
     QCOMPARE(selected.first().at(1).toBool(), true);
+  }
+
+  // The control center opens from its menu entry and from a double tap on
+  // the title; receiving teams opens its dialog.
+  void controlCenterAndReceiveEntries() {
+    HostPageFixture f({1440, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    chooseFromMenu(f, "library-menu-control-center");
+    QTRY_VERIFY(f.host()->controlCenter()->isOpen());
+    f.host()->controlCenter()->closeControlCenterFromRemote();
+    QTRY_VERIFY(!f.host()->controlCenter()->isOpen());
+
+    QQuickItem *title = shown(f, "bevel-bar-title");
+    const QPoint at = title->mapToScene(QPointF(10, title->height() / 2)).toPoint();
+    QTest::mouseDClick(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(f.host()->controlCenter()->isOpen());
+    f.host()->controlCenter()->closeControlCenterFromRemote();
+    QTRY_VERIFY(!f.host()->controlCenter()->isOpen());
+
+    chooseFromMenu(f, "library-menu-receive");
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
   }
 
   // The panel shows the host's library and is locked while something plays;

@@ -141,6 +141,13 @@ class LibraryPanelTest : public QObject {
     QVERIFY(h.load(3, false, true));
     QTRY_VERIFY(h.shown("reorder-c"));
     QVERIFY(!h.shown("library-panel-team-list"));
+    // One row per team, no more.
+    std::function<int(QQuickItem *)> rows = [&](QQuickItem *item) {
+      int n = item->objectName().startsWith("reorder-") && item->isVisible() ? 1 : 0;
+      for (QQuickItem *child : item->childItems()) n += rows(child);
+      return n;
+    };
+    QCOMPARE(rows(h.panel), 3);
     for (const char *id : {"reorder-a", "reorder-b", "reorder-c"}) {
       QQuickItem *row = h.shown(id);
       QVERIFY2(row->findChild<QQuickItem *>("team-row-handle")->isVisible(), id);
