@@ -269,6 +269,8 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
 };
 
 namespace tvn::library {
+// POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
+QString normalizePosixPath(const QString &path);
 bool isAudioPath(const QString &path);
 bool isExportableMediaPath(const QString &path);
 std::optional<QString> safeLibraryRelativePath(const QString &text);

@@ -76,24 +76,7 @@ TvnServedFiles::TvnServedFiles(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTe
                                QObject *parent)
     : QObject(parent), m_log(log), m_runtime(runtime), m_teams(teams), m_server(server) {}
 
-QString TvnServedFiles::normalizePath(const QString &path) {
-  const bool absolute = path.startsWith(QLatin1Char('/'));
-  QStringList out;
-  for (const QString &segment : path.split(QLatin1Char('/'))) {
-    if (segment.isEmpty() || segment == QLatin1String(".")) continue;
-    if (segment == QLatin1String("..")) {
-      if (!out.isEmpty() && out.last() != QLatin1String(".."))
-        out.removeLast();
-      else if (!absolute)
-        out.push_back(segment);
-      continue;
-    }
-    out.push_back(segment);
-  }
-  const QString joined = out.join(QLatin1Char('/'));
-  if (absolute) return QLatin1Char('/') + joined;
-  return joined.isEmpty() ? QStringLiteral(".") : joined;
-}
+QString TvnServedFiles::normalizePath(const QString &path) { return tvn::library::normalizePosixPath(path); }
 
 bool TvnServedFiles::isNativeLibraryRootRequest(const QString &path) {
   static const QStringList prefixes{QStringLiteral("/Teams/"),  QStringLiteral("/teams/"), QStringLiteral("/Countmaster/"),
