@@ -25,9 +25,13 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
-  libbenchmark-dev sox ffmpeg zip unzip fonts-dejavu-core xvfb xauth iproute2 wrk
+  libbenchmark-dev sox ffmpeg zip unzip fonts-dejavu-core fonts-noto-color-emoji xvfb xauth iproute2 wrk
   # the load benchmark measures the host against nginx serving the same bytes
   nginx
+  # the web remote page is tested in headless Chromium driven by Selenium
+  chromium chromium-driver python3-selenium
+  # scripts/make-runtime-library.sh speaks the count-in tracks
+  espeak-ng
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -66,6 +66,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(QString activeExtraTrackId READ activeExtraTrackId NOTIFY playbackChanged)
   Q_PROPERTY(QStringList playedExtraTrackIds READ playedExtraTrackIds NOTIFY playbackChanged)
   Q_PROPERTY(int hostSpecialIndex READ hostSpecialIndex NOTIFY playbackChanged)
+  Q_PROPERTY(bool extraTracksExpanded READ extraTracksExpanded NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackFadeOutSeconds READ extraTrackFadeOutSeconds NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedThresholdPercent READ extraTrackPlayedThresholdPercent NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedVisibleMinutes READ extraTrackPlayedVisibleMinutes NOTIFY settingsChanged)
@@ -203,6 +204,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void setExtraTrackFadeOutSeconds(int seconds);
   void setExtraTrackPlayedThresholdPercent(int percent);
   void setExtraTrackPlayedVisibleMinutes(int minutes);
+  // The extra-track section of the cut list folded or unfolded: kept as the
+  // display preference.
+  void setExtraTracksExpanded(bool expanded);
   // The current team's extra track of that id.
   std::optional<TvnExtraTrack> currentTeamExtraTrack(const QString &id) const;
 
@@ -286,6 +290,7 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   int extraTrackFadeOutSeconds() const { return m_settings.extraTrackFadeOutSeconds; }
   int extraTrackPlayedThresholdPercent() const { return m_settings.extraTrackPlayedThresholdPercent; }
   int extraTrackPlayedVisibleMinutes() const { return m_settings.extraTrackPlayedVisibleMinutes; }
+  bool extraTracksExpanded() const { return m_settings.extraTracksExpanded; }
 
  signals:
   void playbackChanged();

@@ -106,6 +106,13 @@ void TvnPlaybackEngine::setStartupIntroEnabled(bool on) {
   if (!on) m_specialPlayer->stop();
 }
 
+void TvnPlaybackEngine::setExtraTracksExpanded(bool expanded) {
+  if (m_settings.extraTracksExpanded == expanded) return;
+  m_settings.extraTracksExpanded = expanded;
+  publish();
+  TvnExtraTracksDisplayPreferences::save(expanded);
+}
+
 void TvnPlaybackEngine::setStartupViewStagePlayer(bool on) {
   m_settings.startupViewStagePlayer = on;
   publish();

@@ -27,6 +27,8 @@ Item {
     property bool locateEnabled: false
     property bool deleteEnabled: false
     property bool showDragHandle: false
+    // A field of the card is being typed in.
+    readonly property bool editing: nameField.activeFocus || startField.editing || endField.editing
 
     signal numberTap()
     signal play()
@@ -60,12 +62,19 @@ Item {
         radius: 16
         border.width: 1
         border.color: card.active ? TvnColors.withAlpha(TvnColors.accentGreen, 0.35) : TvnColors.hairline
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: frame.fraction > 0 ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "#1A1D24" }
-            GradientStop { position: frame.fraction; color: frame.fraction > 0 ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "#1A1D24" }
-            GradientStop { position: frame.fraction; color: "#1A1D24" }
-            GradientStop { position: 1; color: "#1A1D24" }
+        color: "#1A1D24"
+        // The played share in green, with a hard edge.
+        Item {
+            width: parent.width * frame.fraction
+            height: parent.height
+            clip: true
+            visible: frame.fraction > 0
+            Rectangle {
+                width: frame.width
+                height: frame.height
+                radius: frame.radius
+                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+            }
         }
     }
 
@@ -174,6 +183,7 @@ Item {
             spacing: 10
             opacity: card.readOnly ? 0.34 : 1
             TimeField {
+                id: startField
                 objectName: "cut-start-field"
                 width: (parent.width - 10) / 2
                 label: "Start"
@@ -185,6 +195,7 @@ Item {
                 onTap: card.startTap()
             }
             TimeField {
+                id: endField
                 objectName: "cut-end-field"
                 width: (parent.width - 10) / 2
                 label: "Ende"

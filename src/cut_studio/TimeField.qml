@@ -15,6 +15,7 @@ Column {
     property bool tapAvailable: false
     signal changed(string text)
     signal tap()
+    readonly property bool editing: typed.activeFocus
 
     readonly property bool touchForm: fieldEnabled && changeAvailable
                                       && TvnLayout.viewport(Window.width, Window.height).prefersTouchLayout

@@ -31,6 +31,13 @@ TvnBackdrop {
         objectName: "host-state"
     }
 
+    // The control center's start-mode choices go to the application.
+    Connections {
+        target: host.controlCenter
+        function onSelectModeRequested(mode, remember) { page.selectMode(mode, remember) }
+        function onForgetModeRequested() { page.forgetMode() }
+    }
+
     TvnHostPageView {
         id: view
         objectName: "host-page-view"
@@ -136,7 +143,7 @@ TvnBackdrop {
                                                     : Math.max(0, width - leadingWidth - page.lay.columnGap - afterGap - playerWidth)
 
                 // The library panel, or the cut-capture tool rail while the
-                // cut studio is on; the mode buttons at its foot.
+                // cut studio is on.
                 Item {
                     id: leadingColumn
                     objectName: "host-slot-leading"
@@ -145,7 +152,7 @@ TvnBackdrop {
                     HostSlotSwitcher {
                         id: leadingSwitcher
                         width: parent.width
-                        height: Math.max(0, parent.height - leadingFoot.height)
+                        height: parent.height
                         showSecond: page.lay.cutStudioShown
                         animate: page.animateStudio
                         slide: -0.06
@@ -154,6 +161,16 @@ TvnBackdrop {
                         firstName: "host-slot-library"
                         secondName: "host-slot-tool-rail"
                     }
+                    // The library: in the leading column, or the library
+                    // panel of a touch screen held upright.
+                    HostLibraryPanel {
+                        objectName: "host-library-panel"
+                        parent: page.lay.touchPortrait ? portraitLibrary : leadingSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                        locked: page.lay.playbackActive
+                        switchToRemote: function() { page.selectMode("remote", true) }
+                    }
                     // The cut studio's tools over the host's rooms; no safe
                     // inset on the desktop.
                     HostCutCaptureToolRail {
@@ -161,12 +178,6 @@ TvnBackdrop {
                         parent: leadingSwitcher.second
                         anchors.fill: parent
                         host: page.hostState
-                    }
-                    Item {
-                        id: leadingFoot
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: page.lay.touchPortrait ? 0 : modeButtons.height + 10
                     }
                 }
 
@@ -179,6 +190,7 @@ TvnBackdrop {
                     width: row.middleWidth
                     height: row.height
                     HostSlotSwitcher {
+                        id: middleSwitcher
                         width: parent.width
                         height: Math.max(0, parent.height - page.lay.middleFootGap - page.lay.middleFootHeight)
                         showSecond: page.lay.cutStudioShown
@@ -187,6 +199,18 @@ TvnBackdrop {
                         duration: page.lay.flexColumns ? 420 : 480
                         firstName: "host-slot-cuts"
                         secondName: "host-slot-cut-studio"
+                    }
+                    HostCutsPanel {
+                        objectName: "host-cuts-panel"
+                        parent: middleSwitcher.first
+                        anchors.fill: parent
+                        host: page.hostState
+                    }
+                    HostCutStudioWorkspace {
+                        parent: middleSwitcher.second
+                        anchors.fill: parent
+                        host: page.hostState
+                        compact: page.lay.compactDesktop || page.lay.touchLandscape
                     }
                     Item {
                         id: middleFoot
@@ -215,6 +239,11 @@ TvnBackdrop {
                             enabled: page.animateStudio
                             NumberAnimation { duration: 260 }
                         }
+                        HostDeck {
+                            anchors.fill: parent
+                            host: page.hostState
+                            touch: page.lay.touch
+                        }
                     }
                 }
 
@@ -239,49 +268,32 @@ TvnBackdrop {
             width: Math.max(0, parent.width - page.lay.paddingLeft - page.lay.paddingRight)
             height: Math.max(0, parent.height - page.lay.paddingTop - page.lay.paddingBottom)
             Item {
+                id: portraitLibrary
                 objectName: "host-slot-portrait-library"
                 width: parent.width
-                height: Math.max(0, parent.height - portraitFoot.height)
-                visible: page.lay.portraitPanel === 0
-            }
-            Item {
-                id: portraitFoot
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: page.lay.touchPortrait ? modeButtons.height + 10 : 0
+                height: parent.height
                 visible: page.lay.portraitPanel === 0
             }
             Item {
                 objectName: "host-slot-portrait-cuts"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 1
+                HostCutsPanel {
+                    objectName: "host-portrait-cuts-panel"
+                    anchors.fill: parent
+                    host: page.hostState
+                }
             }
             Item {
                 objectName: "host-slot-portrait-player"
                 anchors.fill: parent
                 visible: page.lay.portraitPanel === 2
-            }
-        }
-
-        // The way out of player mode, until the library's menu and the control
-        // center take it over: at the foot of the leading column, or of the
-        // library when held upright.
-        Row {
-            id: modeButtons
-            objectName: "host-mode-buttons"
-            parent: page.lay.touchPortrait ? portraitFoot : leadingFoot
-            anchors.left: parent.left
-            anchors.bottom: parent.bottom
-            spacing: 10
-            HeaderIconButton {
-                objectName: "host-switch-to-remote"
-                iconName: "swap"
-                onPressedAction: function() { page.selectMode("remote", true) }
-            }
-            HeaderIconButton {
-                objectName: "host-forget-mode"
-                iconName: "close"
-                onPressedAction: function() { page.forgetMode() }
+                HostDeck {
+                    anchors.fill: parent
+                    host: page.hostState
+                    touch: true
+                    visible: page.lay.touchPortrait
+                }
             }
         }
 
@@ -338,6 +350,13 @@ TvnBackdrop {
         objectName: "host-slot-special"
         anchors.fill: parent
         visible: page.lay.specialOverlay
+        Loader {
+            anchors.fill: parent
+            active: page.lay.specialOverlay
+            sourceComponent: HostSpecialOverlay {
+                host: page.hostState
+            }
+        }
     }
 
     // After the boot, a volume at 0 warns over the whole page (clicks pass).
@@ -395,6 +414,20 @@ TvnBackdrop {
     Component {
         id: stagePlayerGuide
         StagePlayerGuidePage {}
+    }
+
+    // Messages of the host's operations at the bottom of the window.
+    Component {
+        id: snackBar
+        TvnSnackBar {}
+    }
+    Connections {
+        target: host.flows
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
+    }
+    Connections {
+        target: host.packages
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
     }
 
     // The progress of long exports sits above the page and its dialogs.

@@ -364,6 +364,12 @@ QCoro::Task<> TvnHostFlows::editTeamCategory(TvnTeamPtr team) {
   request.serverUrl = r.server.serverUrl();
   request.seasonArchiveCount = r.library.seasonArchiveCountFor(teamId);
   request.mainProgramSlots = 2;
+  request.startNewSeason = [self, teamId] {
+    if (self) self->openNewSeason(teamId);
+  };
+  request.showSeasonHistory = [self, teamId] {
+    if (self) self->openSeasonHistory(teamId);
+  };
   auto pending6 = TvnTeamDialogs::instance().editTeam(request);
   const auto result = co_await pending6;
   if (!self || m_ended || !result) co_return;

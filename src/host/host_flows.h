@@ -27,6 +27,8 @@ class TvnPeerSync;
 class TvnHostServer;
 class TvnHostKeyboard;
 class TvnCutStudio;
+class TvnTeamSeasons;
+struct TvnSeasonArchive;
 
 struct TvnHostRooms {
   TvnHostLog &log;
@@ -38,6 +40,7 @@ struct TvnHostRooms {
   TvnPeerSync &peerSync;
   TvnHostServer &server;
   TvnCutStudio &cuts;
+  TvnTeamSeasons &seasons;
 };
 
 struct TvnTeamSectionRead;
@@ -86,6 +89,27 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   QCoro::Task<> pickCountmasterTrack();
   Q_INVOKABLE void clearCountmasterTrack();
   QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
+
+  // --- seasons (season_flows.cpp) ------------------------------------------------
+  // The new-season confirmation for the team, then the archive and reset.
+  QCoro::Task<> startNewSeason(TvnTeamPtr team);
+  // Archives the team's season and resets it to the new label and start;
+  // reports its own failures and never throws. With `sourceName` (a peer's
+  // reset) missing songs are allowed, `teamModified` is kept and the peers
+  // are not told.
+  QCoro::Task<> archiveAndResetSeason(TvnTeamPtr team, bool announce, QString newSeasonLabel, double newSeasonEpoch,
+                                      std::optional<QString> archiveLabel = std::nullopt,
+                                      std::optional<QString> sourceName = std::nullopt);
+  // The team's archive history; a restore chosen there runs before it completes.
+  QCoro::Task<> showSeasonHistory(TvnTeamPtr team);
+  // Brings the archived season back into the entry's team (its current season
+  // archived first); reports its own outcome and never throws.
+  QCoro::Task<> restoreSeasonArchive(TvnSeasonArchive entry);
+  // Asks, then deletes the archive from this device; true when it went.
+  QCoro::Task<bool> deleteSeasonArchive(TvnSeasonArchive entry);
+  // The same, started from QML for a team by its id.
+  Q_INVOKABLE void openNewSeason(const QString &teamId);
+  Q_INVOKABLE void openSeasonHistory(const QString &teamId);
 
   // --- playback --------------------------------------------------------------
   Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});

@@ -3,12 +3,17 @@
 #include "host_flows.h"
 #include "host_log.h"
 #include "host_server.h"
+#include "playback_engine.h"
 #include "tvn_async.h"
+#include "tvn_dialog_host.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
-TvnHostKeyboard::TvnHostKeyboard(const TvnHostRooms &rooms, QObject *parent) : QObject(parent), m_rooms(rooms) {}
+TvnHostKeyboard::TvnHostKeyboard(const TvnHostRooms &rooms, TvnHostFlows &flows, QObject *parent)
+    : QObject(parent), m_rooms(rooms), m_flows(flows) {}
 
 TvnHostKeyboard::~TvnHostKeyboard() { remove(); }
 
@@ -28,14 +33,45 @@ bool TvnHostKeyboard::eventFilter(QObject *watched, QEvent *event) {
   // A key reaches the application object and then each window and item on its
   // way: the handler looks at it once, where the platform delivers it.
   if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
-  return handleKeyboardEvent(*static_cast<QKeyEvent *>(event));
+  return handleKeyboardEvent(*static_cast<QKeyEvent *>(event), static_cast<QWindow *>(watched));
 }
 
-bool TvnHostKeyboard::handleKeyboardEvent(const QKeyEvent &event) {
+bool TvnHostKeyboard::playbackActive() const {
+  const auto &p = m_rooms.playback.fields();
+  return p.mainPlaying || p.extraTrackPlaying || p.cutCaptureStart || p.activeCutIndex || p.activeExtraTrackId ||
+         p.isCmPlaying || p.specialPlaying;
+}
+
+bool TvnHostKeyboard::keyboardShortcutBlocked(QWindow *window) const {
+  if (TvnDialogHost::instance().dialogOpen()) return true;
+  auto *quick = qobject_cast<QQuickWindow *>(window ? window : QGuiApplication::focusWindow());
+  for (QQuickItem *item = quick ? quick->activeFocusItem() : nullptr; item; item = item->parentItem())
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) return true;
+  return false;
+}
+
+bool TvnHostKeyboard::handleKeyboardEvent(const QKeyEvent &event, QWindow *window) {
+  // Repeats and releases go on to the focused view.
   if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
-  if (event.key() == Qt::Key_F5) {
-    m_rooms.log.showShortcutNotice(QStringLiteral("F5 erkannt: Server wird neu gestartet..."));
-    tvn::startDetached(m_rooms.server.restartServerFromShortcut(), QStringLiteral("server restart"));
+  switch (event.key()) {
+    case Qt::Key_F5:
+      m_rooms.log.showShortcutNotice(QStringLiteral("F5 erkannt: Server wird neu gestartet..."));
+      tvn::startDetached(m_rooms.server.restartServerFromShortcut(), QStringLiteral("server restart"));
+      return true;
+    case Qt::Key_F6:
+      m_rooms.log.showShortcutNotice(QStringLiteral("F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
+      return true;
+    default: break;
+  }
+  if (keyboardShortcutBlocked(window)) return false;
+  // Shift is not looked at: "P" pauses as "p" does.
+  if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+  if (event.key() == Qt::Key_Space) {
+    if (!playbackActive()) tvn::startDetached(m_rooms.playback.playMain(), QStringLiteral("playMain"));
+    return true;
+  }
+  if (event.key() == Qt::Key_P) {
+    if (playbackActive()) m_flows.pausePlaybackGlobal(false);
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 #include "tvn_async.h"
 #include "host_wiring.h"
 
+#include "control_center_host.h"
 #include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
@@ -259,4 +260,19 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   server.remoteAccess()->setStageLinkStatus(peerSync.status());
   QObject::connect(&peerSync, &TvnPeerSync::peerSyncChanged, server.remoteAccess(),
                    [&peerSync, &server] { server.remoteAccess()->setStageLinkStatus(peerSync.status()); });
+}
+
+void tvnWireControlCenter(const TvnHostRooms &r, TvnControlCenterHost &controlCenter) {
+  auto &cmds = r.server.remoteCommands();
+  // The sheet is shown without holding the request open.
+  cmds.add(QStringLiteral("open_control_center"), [&controlCenter](Json) {
+    controlCenter.show();
+    return done();
+  });
+  cmds.add(QStringLiteral("close_control_center"), [&controlCenter](Json) {
+    controlCenter.closeControlCenterFromRemote();
+    return done();
+  });
+  QObject::connect(&r.playback, &TvnPlaybackEngine::settingsChanged, &controlCenter,
+                   &TvnControlCenterHost::specialFoldersChanged);
 }

@@ -3,6 +3,7 @@
 // here. The page makes them in one place, starts the boot, and ends them in
 // order; QML reaches each room through its property.
 
+#include "control_center_host.h"
 #include "cut_studio.h"
 #include "host_boot.h"
 #include "host_flows.h"
@@ -15,6 +16,8 @@
 #include "playback_engine.h"
 #include "team_library.h"
 #include "team_packages.h"
+#include "team_seasons.h"
+#include "team_send_receive.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -36,6 +39,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(TvnHostFlows *flows READ flows CONSTANT)
   Q_PROPERTY(TvnCutStudio *cuts READ cuts CONSTANT)
   Q_PROPERTY(TvnTeamPackages *packages READ packages CONSTANT)
+  Q_PROPERTY(TvnTeamSeasons *seasons READ seasons CONSTANT)
+  Q_PROPERTY(TvnControlCenterHost *controlCenter READ controlCenter CONSTANT)
+  Q_PROPERTY(TvnTeamTransfer *transfer READ transfer CONSTANT)
 
  public:
   explicit TenvaroDesktopPageState(QObject *parent = nullptr);
@@ -66,6 +72,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnCutStudio *cuts() { return &m_cuts; }
   TvnHostKeyboard *keyboard() { return &m_keyboard; }
   TvnTeamPackages *packages() { return &m_packages; }
+  TvnTeamSeasons *seasons() { return &m_seasons; }
+  TvnControlCenterHost *controlCenter() { return &m_controlCenter; }
+  TvnTeamTransfer *transfer() { return &m_transfer; }
 
  private:
   friend struct TvnTestAccess;
@@ -85,6 +94,9 @@ class TenvaroDesktopPageState : public QObject, public QQmlParserStatus {
   TvnHostRooms m_rooms;
   TvnHostKeyboard m_keyboard;
   TvnTeamPackages m_packages;
+  TvnTeamSeasons m_seasons;
+  TvnControlCenterHost m_controlCenter;
+  TvnTeamTransfer m_transfer;
   // Tests see each step of the end by its name.
   std::function<void(const QString &)> m_disposeObserver;
 };

@@ -31,8 +31,18 @@ QString lowerExtension(const QString &path) {
   return dot <= 0 ? QString() : name.mid(dot).toLower();
 }
 
+
+bool escapesRoot(const QString &normalized) {
+  return normalized == QLatin1String("..") || normalized.startsWith(QLatin1String("../")) ||
+         normalized.startsWith(QLatin1Char('/'));
+}
+
+bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
+
+}  // namespace
+
 // POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
-QString normalizePosix(const QString &path) {
+QString tvn::library::normalizePosixPath(const QString &path) {
   if (path.isEmpty()) return QStringLiteral(".");
   const bool absolute = path.startsWith(QLatin1Char('/'));
   QStringList out;
@@ -52,15 +62,6 @@ QString normalizePosix(const QString &path) {
   return joined.isEmpty() ? QStringLiteral(".") : joined;
 }
 
-bool escapesRoot(const QString &normalized) {
-  return normalized == QLatin1String("..") || normalized.startsWith(QLatin1String("../")) ||
-         normalized.startsWith(QLatin1Char('/'));
-}
-
-bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
-
-}  // namespace
-
 bool tvn::library::isAudioPath(const QString &path) { return audioExtensions().contains(lowerExtension(path)); }
 
 bool tvn::library::isExportableMediaPath(const QString &path) {
@@ -73,7 +74,7 @@ std::optional<QString> tvn::library::safeLibraryRelativePath(const QString &text
   QString t = text.trimmed();
   t.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (t.isEmpty()) return std::nullopt;
-  const QString normalized = normalizePosix(t);
+  const QString normalized = tvn::library::normalizePosixPath(t);
   if (normalized == QLatin1String(".") || escapesRoot(normalized)) return std::nullopt;
   return normalized;
 }
@@ -109,7 +110,7 @@ QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::opti
   const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
   QString relative = text;
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const QString normalized = normalizePosix(relative);
+  const QString normalized = tvn::library::normalizePosixPath(relative);
   auto work1 = QtConcurrent::run([=]() -> std::optional<QString> {
     if (QDir::isAbsolutePath(text) && isFile(text)) return text;
     if (!escapesRoot(normalized) && normalized != QLatin1String(".")) {

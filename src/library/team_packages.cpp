@@ -7,6 +7,7 @@
 
 #include "export_progress.h"
 #include "local_state_store.h"
+#include "archive_media.h"
 #include "log_sink.h"
 #include "team_import_target.h"
 #include "team_library.h"
@@ -688,17 +689,19 @@ QCoro::Task<Json> TvnTeamPackages::importTeamZipBytes(QByteArray bytes, QString 
   co_return co_await importing;
 }
 
+QCoro::Task<Json> TvnTeamPackages::importTeamZipFile(QString path, QString sourceLabel, bool confirm) {
+  auto importing = importCommon([path] { return tvn::zip::CheckedReader::openFile(path); }, sourceLabel, sourceLabel,
+                                confirm, false);
+  co_return co_await importing;
+}
+
 namespace {
 
 // What reading a package found, before anything is written.
 struct PackageRead {
   std::shared_ptr<tvn::zip::CheckedReader> archive;
   std::optional<Json> document;
-  struct Media {
-    tvn::zip::EntryInfo entry;
-    QString path;  // library-relative
-  };
-  std::vector<Media> media;
+  std::vector<tvn::library::ArchiveMedia> media;
   qint64 byteTotal = 0;
   int existing = 0;
 };
@@ -741,67 +744,6 @@ PackageRead readPackage(std::shared_ptr<tvn::zip::CheckedReader> archive, const 
   return read;
 }
 
-// Inflates every media entry into a folder of its own inside the library;
-// only when all of them read cleanly are they renamed into place. A failure
-// while placing puts back what was replaced. Gives the number of files written.
-int writeMedia(const PackageRead &read, const QString &libraryRoot, const std::atomic_bool *stop) {
-  if (read.media.empty()) return 0;
-  if (!QDir().mkpath(libraryRoot)) throw std::runtime_error(("Bibliothek nicht anlegbar: " + libraryRoot).toStdString());
-  qint64 needed = 0;
-  for (const auto &media : read.media) needed += media.entry.size;
-  const QStorageInfo storage(libraryRoot);
-  if (storage.isValid() && needed > storage.bytesAvailable())
-    throw std::runtime_error(("Nicht genug Speicherplatz für die Musikdateien (" + TvnTeamPackages::formatByteSize(needed) +
-                              " benötigt)")
-                                 .toStdString());
-  QTemporaryDir staging(libraryRoot + QStringLiteral("/.tvn-import-XXXXXX"));
-  if (!staging.isValid()) throw std::runtime_error(("Importordner nicht anlegbar: " + staging.errorString()).toStdString());
-  std::vector<QString> parts;
-  for (std::size_t i = 0; i < read.media.size(); ++i) {
-    const QString part = staging.filePath(QString::number(i) + QStringLiteral(".part"));
-    read.archive->extractEntry(read.media[i].entry, part, stop);
-    parts.push_back(part);
-  }
-  if (stop && stop->load()) throw std::runtime_error("abgebrochen");
-
-  struct Placed {
-    QString target;
-    QString backup;  // the file that was there, empty when there was none
-  };
-  std::vector<Placed> placed;
-  QSet<QString> touched;
-  try {
-    for (std::size_t i = 0; i < read.media.size(); ++i) {
-      const QString target = QDir::cleanPath(libraryRoot + QLatin1Char('/') + read.media[i].path);
-      const QString folder = QFileInfo(target).absolutePath();
-      if (!QDir().mkpath(folder)) throw std::runtime_error(("Ordner nicht anlegbar: " + folder).toStdString());
-      if (!touched.contains(target)) {
-        touched.insert(target);
-        Placed entry{target, {}};
-        const QFileInfo existing(target);
-        if (existing.exists() || existing.isSymLink()) {
-          entry.backup = staging.filePath(QString::number(i) + QStringLiteral(".orig"));
-          if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(entry.backup).constData()) != 0)
-            throw std::runtime_error(("Datei nicht ersetzbar: " + target).toStdString());
-        }
-        placed.push_back(entry);
-      }
-      if (std::rename(QFile::encodeName(parts[i]).constData(), QFile::encodeName(target).constData()) != 0)
-        throw std::runtime_error(("Datei nicht schreibbar: " + target).toStdString());
-      tvn::files::fsyncDirectory(folder);
-    }
-  } catch (...) {
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-      if (it->backup.isEmpty())
-        QFile::remove(it->target);
-      else
-        std::rename(QFile::encodeName(it->backup).constData(), QFile::encodeName(it->target).constData());
-    }
-    throw;
-  }
-  return int(read.media.size());
-}
-
 }  // namespace
 
 QCoro::Task<Json> TvnTeamPackages::importCommon(std::function<std::shared_ptr<tvn::zip::CheckedReader>()> open,
@@ -836,7 +778,7 @@ QCoro::Task<Json> TvnTeamPackages::importCommon(std::function<std::shared_ptr<tv
 
   // The media first; then merge and apply in one step, onto the teams of that moment.
   const auto stop = m_stop;
-  auto writing = tvn::runOnWorker([read, libraryRoot, stop] { return writeMedia(read, libraryRoot, stop.get()); });
+  auto writing = tvn::runOnWorker([read, libraryRoot, stop] { return tvn::library::placeArchiveMedia(*read.archive, read.media, libraryRoot, stop.get()); });
   const int files = co_await writing;
   if (!self || m_ended) throw std::runtime_error("Seite beendet");
   m_target.applyTeamImport(document, sourceLabel);

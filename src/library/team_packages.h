@@ -77,11 +77,28 @@ class TvnTeamPackages : public QObject {
   // {"ok": true, "teamCount": n, "fileCount": m}, or {"ok": false, "cancelled": true};
   // failures are thrown to the caller.
   QCoro::Task<tvn::Json> importTeamZipBytes(QByteArray bytes, QString sourceLabel, bool confirm = true);
+  // The same for a package kept in a file (a downloaded one): read from the
+  // file, never whole into memory.
+  QCoro::Task<tvn::Json> importTeamZipFile(QString path, QString sourceLabel, bool confirm = true);
   TvnTeamImportPreview buildTeamImportPreview(const std::vector<tvn::Json> &incoming, int mediaCount, qint64 byteTotal,
                                               int existingCount, const QStringList &mediaPaths) const;
   // True: import; false: cancel; none: dismissed.
   QCoro::Task<std::optional<bool>> showTeamImportPreviewDialog(TvnTeamImportPreview preview);
   Q_INVOKABLE static QString formatByteSize(qint64 bytes);
+
+  // --- an old installation's folder (legacy_import.cpp) ---------------------
+  // Picks the folder, imports its teams and their music, reports; never throws.
+  QCoro::Task<> importLegacyTenvaroFolder();
+  Q_INVOKABLE void importLegacyFolder();
+  QCoro::Task<> importLegacyFolderFromPath(QString oldFolder);
+  // Blocking: call from a worker.
+  static std::optional<QString> findLegacyConfigFile(const QString &oldFolder);
+  static std::optional<QString> findLegacyLibraryDir(const QString &oldFolder, const QString &configFile);
+  static std::optional<QString> resolveLegacyLibraryFile(const QString &reference, const QString &oldFolder,
+                                                         const QString &configFile,
+                                                         const std::optional<QString> &libraryDir);
+  // Every text with a media extension anywhere in `value`, first found first.
+  static void collectLegacyLibraryRefs(const tvn::Json &value, QStringList &refs);
 
   // The package document merged onto the local teams by team key and marker.
   struct LocalSide {

@@ -5,6 +5,7 @@
 #include "tvn_async.h"
 #include "competition_team_sheet_service.h"
 #include "team_dialog_service.h"
+#include "season_dialogs.h"
 #include "tvn_qml_services.h"
 
 #include <QGuiApplication>
@@ -25,6 +26,7 @@ void MainPlimsaWindow::start() {
   tvn::widgets::installDialogServices(this, engine());
   tvn::library::installTeamDialogs();
   tvn::audio::installCompetitionTeamSheet();
+  tvn::library::installSeasonDialogs();
   tvn::host::installNativeAudioChannel();
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();

@@ -58,6 +58,12 @@ QStringList TvnPeerSync::unresolvedStageLinkAddresses() const {
   return out;
 }
 
+void TvnPeerSync::addStageLinkInfoNotice(const Json &notice) {
+  m_peerSync.stageLinkInfoNotices.push_back(notice);
+  m_peerSync.stageLinkLastNotice = notice;
+  emit peerSyncChanged();
+}
+
 void TvnPeerSync::queueStageLinkEvent(const QString &type, const Json &payload, const QString &teamId) {
   const std::int64_t micros = TvnClock::instance().epochMicroseconds();
   const QStringList targets = knownStageLinkTargetIds();

@@ -56,6 +56,9 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   void queueStageLinkTeamSnapshot(const TvnTeamPtr &team) override;
   QString stageLinkServerId() const override { return m_peerSync.stageLinkServerId; }
   void migrateStageLinkEventRecipients(tvn::Json &event) const;
+  // An info notice ({kind, title, message}) for the user: kept with the
+  // others and made the last notice.
+  void addStageLinkInfoNotice(const tvn::Json &notice);
   bool stageLinkEventPendingForAddress(tvn::Json &event, const QString &address) const;
   bool stageLinkEventFullyAcknowledged(tvn::Json &event) const;
 

@@ -8,6 +8,7 @@
 #include "remote_commands.h"
 #include "power_control.h"
 #include "remote_access.h"
+#include "served_files.h"
 #include "server_fields.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
@@ -112,6 +113,9 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<tvn::Json> nativeIpPayload();
   QString detectLocalIpAddress();
   std::optional<QString> nativeRemoteApkFile() const;
+  // "http://<LAN address>:<port>", the start of every URL the host gives out.
+  QString publicUrlBase();
+  TvnServedFiles *servedFiles() { return &m_files; }
   static qint64 nativeBuildStamp(const QString &apkFile);
   QStringList loadStageLinkSelectedTeamIds() const;
 
@@ -208,6 +212,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnRemoteListModel m_remoteList;
   TvnPowerControl m_power;
   TvnRemoteAccess m_remoteAccess;
+  TvnServedFiles m_files;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
   // The last answer of /api/poll found to be JSON.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 bool TvnRoute::matches(const TvnHttpRequest &request) const {
-  if (!paths.contains(request.path)) return false;
+  if (!anyPath && !paths.contains(request.path)) return false;
   if (!methods.isEmpty() && !methods.contains(request.method)) return false;
   if (exceptMethods.contains(request.method)) return false;
   return !when || when(request);

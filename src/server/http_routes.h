@@ -24,6 +24,7 @@ struct TvnRoute {
   QStringList methods;       // empty: any method
   QStringList exceptMethods; // methods this row does not take
   QStringList paths;
+  bool anyPath = false;      // matches every path (the last row)
   int flags = 0;
   QString loopbackRefusal;   // the 403 error text of a loopback-only route
   std::function<bool(const TvnHttpRequest &)> when;  // a further condition, optional

@@ -20,7 +20,12 @@
 using tvn::Json;
 
 QString TvnHostServer::loopbackBase() const {
-  return QStringLiteral("http://127.0.0.1:%1").arg(m_server.boundPort);
+  // A server bound to one address (tests and tools run several hosts on
+  // 127.0.0.x) is reached there; the program's own binds every address.
+  const QHostAddress &bound = m_server.bindAddress;
+  const bool one = bound != QHostAddress(QHostAddress::AnyIPv4) && bound != QHostAddress(QHostAddress::Any) &&
+                   bound.protocol() == QAbstractSocket::IPv4Protocol;
+  return QStringLiteral("http://%1:%2").arg(one ? bound.toString() : QStringLiteral("127.0.0.1")).arg(m_server.boundPort);
 }
 
 QObject *TvnHostServer::loopbackNetwork() {
@@ -62,13 +67,15 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
       m_remoteCommands(log, this),
       m_remoteList(this),
       m_power(log, *this, this),
-      m_remoteAccess(log, *this, this) {
+      m_remoteAccess(log, *this, this),
+      m_files(log, runtime, teams, *this, this) {
   applyDefaultEndpoint();
   m_serverPollTimer.setSingleShot(true);
   connect(&m_serverPollTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
   registerRoutes();
   m_power.registerRoutes(m_routes);
+  m_files.registerRoutes(m_routes);
 }
 
 TvnHostServer::~TvnHostServer() { closeServer(); }

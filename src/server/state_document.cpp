@@ -61,6 +61,8 @@ QString publicBase(const QString &ip, const TvnServerFields &server) {
 
 }  // namespace
 
+QString TvnHostServer::publicUrlBase() { return publicBase(detectLocalIpAddress(), m_server); }
+
 QString TvnHostServer::detectLocalIpAddress() {
   static const QStringList ranking = {QStringLiteral("wlan"), QStringLiteral("swlan"), QStringLiteral("ap"),
                                       QStringLiteral("eth"),  QStringLiteral("usb"),   QStringLiteral("rmnet")};
@@ -90,7 +92,12 @@ QString TvnHostServer::detectLocalIpAddress() {
     candidates.push_back({rank, entry.address});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const Ranked &a, const Ranked &b) { return a.rank < b.rank; });
-  return candidates.empty() ? QStringLiteral("127.0.0.1") : candidates.front().address;
+  if (!candidates.empty()) return candidates.front().address;
+  // No LAN address: a server bound to one loopback address (hosts side by
+  // side in tests and tools) names that one.
+  const QHostAddress &bound = m_server.bindAddress;
+  if (bound.protocol() == QAbstractSocket::IPv4Protocol && bound.isLoopback()) return bound.toString();
+  return QStringLiteral("127.0.0.1");
 }
 
 std::optional<QString> TvnHostServer::nativeRemoteApkFile() const {

@@ -1,5 +1,13 @@
 #include "tvn_http.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::optional<QString> TvnHttpRequest::queryValue(const QString &key) const {
   for (const auto &[k, v] : query)
     if (k == key) return v;
@@ -51,3 +59,39 @@ QByteArray TvnCapturedHttpReply::headerValue(const QByteArray &name) const {
 }
 
 tvn::Json TvnCapturedHttpReply::json() const { return tvn::parseJson(QByteArrayView(body)).value_or(tvn::Json()); }
+
+TvnOpenFile::~TvnOpenFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::shared_ptr<TvnOpenFile> TvnOpenFile::openRegular(const QString &path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (name.isEmpty() || name.contains('\0')) return nullptr;
+  auto file = std::make_shared<TvnOpenFile>();
+  file->fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file->fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  ::fcntl(file->fd, F_SETFL, ::fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+  file->size = qint64(info.st_size);
+  return file;
+}
+
+void TvnHttpReply::sendFile(std::shared_ptr<TvnOpenFile> file) {
+  if (m_sent || !file) return;
+  m_sent = true;
+  deliverFile(std::move(file));
+}
+
+void TvnHttpReply::deliverFile(std::shared_ptr<TvnOpenFile> file) {
+  QByteArray body;
+  body.reserve(file->size);
+  char buffer[65536];
+  while (body.size() < file->size) {
+    const ssize_t n = ::pread(file->fd, buffer, sizeof buffer, off_t(body.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    body.append(buffer, qsizetype(std::min<qint64>(n, file->size - body.size())));
+  }
+  deliver(body);
+}

@@ -38,7 +38,8 @@ inline constexpr std::size_t kMaxConnections = 512;  // open at once; the oldest
 // One request as the handler sees it: nothing in it points back at the socket.
 struct TvnHttpRequest {
   QString method;  // upper case as received ("GET", "OPTIONS", ...)
-  QString path;    // without the query
+  QString path;    // without the query, percent-decoded
+  QByteArray rawPath;  // the same as received, still percent-encoded
   QList<QPair<QString, QString>> query;  // in order, repeated keys kept
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
@@ -52,6 +53,20 @@ struct TvnHttpRequest {
   bool fromLoopback() const;
   // The peer's address as text, "" without one.
   QString peerText() const;
+};
+
+// A file opened for a reply: its descriptor and the size it had when opened.
+// Closed with the last reference, on whichever thread that is.
+struct TvnOpenFile {
+  int fd = -1;
+  qint64 size = 0;
+  TvnOpenFile() = default;
+  TvnOpenFile(const TvnOpenFile &) = delete;
+  TvnOpenFile &operator=(const TvnOpenFile &) = delete;
+  ~TvnOpenFile();
+  // Opens a regular file for reading, never waiting on a pipe or device that
+  // took the place of one; null when it is no regular file or cannot be read.
+  static std::shared_ptr<TvnOpenFile> openRegular(const QString &path);
 };
 
 // A failure inside a route: the error guard answers it 500 with this text.
@@ -83,10 +98,17 @@ class TvnHttpReply {
 
   void setHeader(const QByteArray &name, const QByteArray &value);
   void send(const QByteArray &body);
+  // Sends the open file as the body: the connection reads it from the disk
+  // as the client takes it, so a large file never sits in memory. The length
+  // is the size the file had when it was opened; a file that shrinks
+  // meanwhile breaks the answer off.
+  void sendFile(std::shared_ptr<TvnOpenFile> file);
   bool sent() const { return m_sent; }
 
  protected:
   virtual void deliver(const QByteArray &body) = 0;
+  // Replies that keep what they send read the whole file.
+  virtual void deliverFile(std::shared_ptr<TvnOpenFile> file);
 
  private:
   bool m_sent = false;

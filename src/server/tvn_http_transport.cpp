@@ -43,6 +43,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -113,8 +114,55 @@ struct ByteArrayBody {
   };
 };
 
+// A message body read from an open file as the socket takes it: one buffer's
+// worth in memory at a time, whatever the file's size.
+struct FileBody {
+  struct value_type {
+    std::shared_ptr<TvnOpenFile> file;
+  };
+  static std::uint64_t size(const value_type &body) { return body.file ? std::uint64_t(body.file->size) : 0; }
+
+  class writer {
+   public:
+    using const_buffers_type = net::const_buffer;
+    template <bool isRequest, class Fields>
+    writer(const bhttp::header<isRequest, Fields> &, const value_type &body) : m_body(body) {}
+    void init(beast::error_code &ec) {
+      m_left = size(m_body);
+      ec = {};
+    }
+    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code &ec) {
+      ec = {};
+      if (m_left == 0) return boost::none;
+      if (!m_buffer) m_buffer = std::make_unique<char[]>(kChunk);
+      const std::size_t want = std::size_t(std::min<std::uint64_t>(m_left, kChunk));
+      ssize_t n;
+      do {
+        n = ::pread(m_body.file->fd, m_buffer.get(), want, off_t(m_offset));
+      } while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        // Unreadable, or shorter than when it was opened: the answer breaks off.
+        ec = n < 0 ? beast::error_code(errno, boost::system::generic_category())
+                   : beast::error_code(EIO, boost::system::generic_category());
+        return boost::none;
+      }
+      m_offset += std::uint64_t(n);
+      m_left -= std::uint64_t(n);
+      return std::make_pair(const_buffers_type(m_buffer.get(), std::size_t(n)), m_left > 0);
+    }
+
+   private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    const value_type &m_body;
+    std::unique_ptr<char[]> m_buffer;
+    std::uint64_t m_offset = 0;
+    std::uint64_t m_left = 0;
+  };
+};
+
 using Request = bhttp::request<ByteArrayBody>;
 using Response = bhttp::response<ByteArrayBody>;
+using FileResponse = bhttp::response<FileBody>;
 
 // The I/O thread, shared by every server of the process while one exists.
 class IoThread {
@@ -179,6 +227,7 @@ struct Answer {
   int status = 200;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
+  std::shared_ptr<TvnOpenFile> file;  // the body instead, when set
 };
 
 class Connection;
@@ -286,7 +335,8 @@ TvnHttpRequest requestValue(Request &request, const QHostAddress &peer) {
     }
   }
   const auto question = target.find('?');
-  value.path = QUrl::fromPercentEncoding(bytesOf(target.substr(0, question)));
+  value.rawPath = bytesOf(target.substr(0, question));
+  value.path = QUrl::fromPercentEncoding(value.rawPath);
   if (question != beast::string_view::npos) {
     const QUrlQuery query(QString::fromUtf8(bytesOf(target.substr(question + 1))));
     for (const auto &[k, v] : query.queryItems(QUrl::FullyDecoded)) value.query.append({k, v});
@@ -515,12 +565,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
                       beast::string_view(clean.constData(), std::size_t(clean.size())));
     }
     const bool noBody = answer.status < 200 || answer.status == 204 || answer.status == 304;
-    if (!noBody) response.content_length(std::uint64_t(answer.body.size()));
-    // HEAD: the header of the answer a GET would have, without its body.
-    if (!noBody && !m_head) response.body() = std::move(answer.body);
+    const std::uint64_t length = answer.file ? std::uint64_t(answer.file->size) : std::uint64_t(answer.body.size());
+    if (!noBody) response.content_length(length);
     response.keep_alive(m_keepAlive && !m_closeAfter);
     m_state = State::Writing;
     m_serializer.reset();
+    m_fileSerializer.reset();
+    m_fileResponse.reset();
+    if (answer.file && !noBody && !m_head && length > 0) {
+      FileResponse fileResponse(std::move(response.base()));
+      fileResponse.body().file = std::move(answer.file);
+      m_fileResponse.emplace(std::move(fileResponse));
+      m_fileSerializer.emplace(*m_fileResponse);
+      writeSome();
+      return;
+    }
+    // HEAD: the header of the answer a GET would have, without its body.
+    if (!noBody && !m_head) response.body() = std::move(answer.body);
     m_response.emplace(std::move(response));
     m_serializer.emplace(*m_response);
     writeSome();
@@ -528,16 +589,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void writeSome() {
     arm(kWriteTimeout);
-    bhttp::async_write_some(m_socket, *m_serializer, guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+    auto wrote = guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
       if (ec) return self->close();
-      if (!self->m_serializer->is_done()) return self->writeSome();
+      if (!(self->m_fileSerializer ? self->m_fileSerializer->is_done() : self->m_serializer->is_done()))
+        return self->writeSome();
       self->m_serializer.reset();
       self->m_response.reset();
+      self->m_fileSerializer.reset();
+      self->m_fileResponse.reset();  // closes the file
       if (self->m_closeAfter || !self->m_keepAlive) return self->linger();
       self->readNext();
-    }));
+    });
+    if (m_fileSerializer)
+      bhttp::async_write_some(m_socket, *m_fileSerializer, std::move(wrote));
+    else
+      bhttp::async_write_some(m_socket, *m_serializer, std::move(wrote));
   }
 
   // Done: no more from this side; what the client still sends is read and
@@ -601,6 +669,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<bhttp::request_parser<ByteArrayBody>> m_parser;
   std::optional<Response> m_response;
   std::optional<bhttp::serializer<false, ByteArrayBody>> m_serializer;
+  std::optional<FileResponse> m_fileResponse;
+  std::optional<bhttp::serializer<false, FileBody>> m_fileSerializer;
   std::uint64_t m_requestId = 0;
   std::uint64_t m_timerGeneration = 0;
   unsigned m_version = 11;
@@ -625,7 +695,12 @@ class TransportReply final : public TvnHttpReply {
 
  protected:
   void deliver(const QByteArray &body) override {
-    Answer answer{status, headers, body};  // the body's bytes are shared, not copied
+    post(Answer{status, headers, body, nullptr});  // the body's bytes are shared, not copied
+  }
+  void deliverFile(std::shared_ptr<TvnOpenFile> file) override { post(Answer{status, headers, {}, std::move(file)}); }
+
+ private:
+  void post(Answer &&answer) {
     net::post(m_io->context(), [connection = m_connection, id = m_id, answer = std::move(answer)]() mutable {
       if (auto c = connection.lock()) c->answer(id, std::move(answer));
     });

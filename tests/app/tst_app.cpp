@@ -7,7 +7,10 @@
 #include "tvn_async.h"
 #include "tvn_locale_controller.h"
 #include "tvn_preferences.h"
+#include "dialog_test_support.h"
 #include "host_test_access.h"
+#include "tvn_dialog_host.h"
+#include "tvn_qml_services.h"
 #include "tvn_test_support.h"
 
 #include <QElapsedTimer>
@@ -101,8 +104,16 @@ class AppTest : public QObject {
       QTRY_COMPARE(homePageName(window), QStringLiteral("desktop-page"));
       // The host boots first; its overlay holds every click until then.
       QTRY_VERIFY_WITH_TIMEOUT(!window.find<QQuickItem>("host-boot-overlay")->isVisible(), 10000);
-      // Switching from the host page remembers the new mode.
-      window.click(window.find<QQuickItem>("host-switch-to-remote"));
+      // Switching from the host page's menu remembers the new mode.
+      window.click(window.find<QQuickItem>("library-panel-menu"));
+      QQuickItem *remoteEntry = nullptr;
+      const auto findEntry = [&window] {
+        for (auto *item : window.view().contentItem()->findChildren<QQuickItem *>())
+          if (item->objectName() == QLatin1String("library-menu-remote") && item->isVisible()) return item;
+        return static_cast<QQuickItem *>(nullptr);
+      };
+      QTRY_VERIFY((remoteEntry = findEntry()) != nullptr && remoteEntry->opacity() > 0);
+      window.click(remoteEntry);
       QTRY_COMPARE(homePageName(window), QStringLiteral("remote-page"));
       QCOMPARE(*prefs->getString("tvn_app_mode"), QStringLiteral("remote"));
     }
@@ -150,6 +161,41 @@ class AppTest : public QObject {
     state.start();
     QTRY_VERIFY(state.modeLoaded());
     QVERIFY(!state.mode());
+  }
+
+  // The host's control center: "Beim nächsten Start wieder fragen" forgets
+  // the stored mode and keeps the page; "Fernbedienung" closes the sheet and
+  // opens the remembered remote page.
+  void controlCenterForgetsAndSwitchesTheMode() {
+    auto prefs = tvn::test::freshPreferences();
+    prefs->setString("tvn_app_mode", "player");
+    prefs->setBool("tvn_startup_intro_enabled", false);
+    tvn::test::QmlWindow window(1280, 800);
+    QVERIFY(window.loadUrl(tvn::qmlUrl("app/TvnApp.qml")));
+    tvn::widgets::installDialogServices(&window.view(), window.view().engine());
+    QTRY_COMPARE(homePageName(window), QStringLiteral("desktop-page"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.find<QQuickItem>("host-boot-overlay")->isVisible(), 10000);
+    QVERIFY(!window.find<QQuickItem>("host-forget-mode"));  // the page's own button is gone
+    auto *host = window.find<TenvaroDesktopPageState>("host-state");
+    host->controlCenter()->show();
+    auto shown = [&window](const char *name) { return tvn::test::shownItem(&window.view(), QString::fromLatin1(name)); };
+    QTRY_VERIFY(shown("control-center-tab-1"));
+    tvn::test::clickItem(&window.view(), shown("control-center-tab-1"));
+    QTRY_VERIFY(shown("control-center-mode-forget"));
+    QCOMPARE(shown("control-center-mode-forget")->property("text").toString(),
+             QStringLiteral("Beim nächsten Start wieder fragen"));
+    tvn::test::clickItem(&window.view(), shown("control-center-mode-forget"));
+    QTRY_VERIFY(!prefs->contains("tvn_app_mode"));
+    QCOMPARE(homePageName(window), QStringLiteral("desktop-page"));
+    QVERIFY(TvnDialogHost::instance().dialogOpen());
+
+    tvn::test::clickItem(&window.view(), shown("control-center-mode-remote"));
+    QTRY_COMPARE(homePageName(window), QStringLiteral("remote-page"));
+    QCOMPARE(*prefs->getString("tvn_app_mode"), QStringLiteral("remote"));
+    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
+    TvnDialogHost::instance().setWindow(nullptr, nullptr);
+    TvnPickerService::setInstance(nullptr);
+    TvnDialogService::setInstance(nullptr);
   }
 
   void languageChangeKeepsPageAndState() {

@@ -402,6 +402,7 @@ QObject *makeTimelineTest();
 QObject *makeCutCommandsTest();
 QObject *makeDeleteDialogTest();
 QObject *makeCutControlsTest();
+QObject *makeCutsPanelTest();
 
-TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest(), makeCutControlsTest())
+TVN_TEST_MAIN(new CutStudioTest, makeTimelineTest(), makeCutCommandsTest(), makeDeleteDialogTest(), makeCutControlsTest(), makeCutsPanelTest())
 #include "tst_cut_studio.moc"

@@ -277,8 +277,8 @@ class HostTest : public QObject {
 
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
     QVERIFY(!host->keyboard()->handleKeyboardEvent(repeat));
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    QVERIFY(!host->keyboard()->handleKeyboardEvent(space));
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QVERIFY(!host->keyboard()->handleKeyboardEvent(other));
     QTest::keyClick(&window.view(), Qt::Key_F5, Qt::ControlModifier);
     QCOMPARE(host->log()->noticeText(), QStringLiteral("F5 erkannt: Server wird neu gestartet..."));
     QTRY_COMPARE(restarts(), 1);
@@ -317,5 +317,10 @@ QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
 QObject *makeStagePlayerHostTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest())
+QObject *makeMainDeckTest();
+QObject *makeControlCenterTest();
+QObject *makeHostCutsPanelTest();
+QObject *makeHostPanelsTest();
+QObject *makeCoachRoadTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

@@ -96,23 +96,32 @@ class HostPageTest : public QObject {
     QCOMPARE(f.shownNames("host-slot-"), shownSlots);
     verifyRects(f, rects);
     // Slots are empty until their panels fill them; only the way out of
-    // player mode sits at the foot of the leading column.
+    // player mode sits at the foot of the leading column. The Main Deck
+    // fills the player places: the panel on the desktop, the touch card
+    // in the touch layouts; the cuts panel fills the cut places.
+    const bool touch = std::min(size.width(), size.height()) < 700;
+    const QString deck = touch ? "host-touch-player-card" : "host-player-panel";
+    const QStringList filled{"host-slot-cuts", "host-slot-portrait-cuts", "host-slot-cut-studio", "host-slot-library"};
     for (const QString &name : shownSlots) {
+      if (filled.contains(name)) continue;
       auto *slot = f.find(name);
+      if (name == "host-slot-player" || name == "host-slot-portrait-player") {
+        QTRY_VERIFY2(slot->findChild<QQuickItem *>(deck) && slot->findChild<QQuickItem *>(deck)->isVisible(),
+                     qPrintable(name));
+        QCOMPARE(f.rectOf(deck), f.rectOf(name));
+        continue;
+      }
       const auto inside = slot->findChildren<QQuickItem *>();
       const bool holdsSlots = std::any_of(inside.cbegin(), inside.cend(),
                                           [](QQuickItem *in) { return in->objectName().startsWith("host-slot-"); });
-      if (!holdsSlots) QVERIFY2(slot->childItems().isEmpty(), qPrintable(name));
+      if (!holdsSlots && !filled.contains(name)) QVERIFY2(slot->childItems().isEmpty(), qPrintable(name));
     }
-    const QRectF buttons = f.rectOf("host-mode-buttons");
-    const QRectF foot = size.width() > size.height() || size.width() >= 700 ? f.rectOf("host-slot-leading") : QRectF();
-    if (!foot.isNull()) {
-      QVERIFY(foot.contains(buttons));
-      QCOMPARE(buttons.bottom(), foot.bottom());
-      QVERIFY(f.rectOf("host-slot-library").bottom() <= buttons.top());
-    } else {
-      QVERIFY(!f.shown("host-mode-buttons"));  // behind the library item of the navigation
-    }
+    if (shownSlots.contains("host-slot-library")) QVERIFY(f.rectOf("host-slot-library").contains(f.rectOf("host-library-panel")));
+    // The library's menu and the control center lead out of player mode:
+    // the library takes its whole column.
+    QVERIFY(!f.shown("host-mode-buttons"));
+    if (shownSlots.contains("host-slot-library"))
+      QCOMPARE(f.rectOf("host-slot-library").bottom(), f.rectOf("host-slot-leading").bottom());
   }
 
   // The window follows a resize at once; only the cut studio animates.
@@ -144,11 +153,11 @@ class HostPageTest : public QObject {
                                                              : QString(item) == "host-nav-player" ? 1
                                                                                                    : 2);
     }
-    // The library panel's place ends above the way out of player mode.
+    // The library panel's place ends above the navigation.
     f.click("host-nav-library");
-    QVERIFY(f.shown("host-switch-to-remote"));
-    QVERIFY(f.rectOf("host-slot-portrait-library").bottom() <= f.rectOf("host-mode-buttons").top());
-    QVERIFY(f.rectOf("host-mode-buttons").bottom() <= f.rectOf("host-bottom-navigation").top());
+    QVERIFY(f.shown("host-library-panel"));
+    QCOMPARE(f.rectOf("host-library-panel"), f.rectOf("host-slot-portrait-library"));
+    QVERIFY(f.rectOf("host-slot-portrait-library").bottom() <= f.rectOf("host-bottom-navigation").top());
 
     // After the Stage Player opened the cut list, the player item returns to it.
     f.host()->playback()->enterCompetitionMode();
@@ -171,7 +180,7 @@ class HostPageTest : public QObject {
     QTest::newRow("1440x900: tool rail, workspace, no player")
         << QSize(1440, 900) << QStringList{"host-slot-cut-studio", "host-slot-leading", "host-slot-middle", "host-slot-tool-rail"}
         << Rects{{"host-slot-leading", {16, 16, 228, 868}},
-                 {"host-slot-tool-rail", {16, 16, 228, 822}},  // above the 36 high mode buttons
+                 {"host-slot-tool-rail", {16, 16, 228, 868}},  // the whole leading column
                  {"host-slot-middle", {260, 16, 1164, 868}},
                  {"host-slot-cut-studio", {260, 16, 1164, 824}},
                  {"host-player-column", {1424, 16, 0, 868}}};
@@ -335,10 +344,8 @@ class HostPageTest : public QObject {
     QVERIFY(!f.shown("host-no-output"));
     f.host()->flows()->setMainVolume(0);
     QVERIFY(f.shown("host-no-output"));
-    QSignalSpy selected(f.page(), SIGNAL(selectMode(QString, bool)));
-    f.click("host-switch-to-remote");
-    QCOMPARE(selected.count(), 1);
-    QCOMPARE(selected.first().at(0).toString(), QStringLiteral("remote"));
+    f.click("library-panel-power");
+    QTRY_VERIFY(f.host()->server()->power()->powerDialogOpen());
   }
 
   // Held upright in a reorder mode the edit notice and the navigation show;

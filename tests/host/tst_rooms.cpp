@@ -25,7 +25,7 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
           host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts(),
-          host.packages(), host.server()->power(), host.server()->remoteAccess()};
+          host.packages(), host.server()->power(), host.server()->remoteAccess(), host.controlCenter()};
 }
 
 }  // namespace
@@ -214,10 +214,15 @@ class RoomsTest : public QObject {
         << "packages" << QStringList{"TvnTeamLibrary.teamCount", "TvnHostBoot.teamStatusText"};
     QTest::newRow("cut reorder mode and capture")
         << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
-    QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade")
+    QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade, the folded section")
         << "sources" << QStringList{"TvnPlaybackEngine.cmRepeat", "TvnPlaybackEngine.activeExtraTrackId",
                                     "TvnPlaybackEngine.activeOverlay", "TvnPlaybackEngine.extraTrackFadeOutSeconds",
-                                    "TvnPlaybackEngine.volSally"};
+                                    "TvnPlaybackEngine.volSally", "TvnPlaybackEngine.extraTracksExpanded"};
+    QTest::newRow("control center settings and a special folder")
+        << "control center" << QStringList{"TvnControlCenterHost.startupIntroEnabled", "TvnPlaybackEngine.startupIntroEnabled",
+                                           "TvnControlCenterHost.analyzerDelayMs", "TvnControlCenterHost.specialSallyFolder"};
+    QTest::newRow("new season with its archive")
+        << "season" << QStringList{"TvnTeamLibrary.seasonArchiveCount", "TvnHostLog.noticeText"};
   }
   void everyChangeIsAnnounced() {
     QFETCH(QString, operation);
@@ -279,12 +284,20 @@ class RoomsTest : public QObject {
       host.playback()->setHostSpecialVolume(20);
       tvn::test::waitFor(host.playback()->resetExtraTrack(TvnExtraTrack{"x", "Walk-on", "a.mp3"}));
       host.playback()->setExtraTrackFadeOutSeconds(5);
+      host.playback()->setExtraTracksExpanded(false);
+    } else if (operation == "control center") {
+      host.controlCenter()->setStartupIntroEnabled(false);
+      host.controlCenter()->setAnalyzerDelayMs(120);
+      host.playback()->setSpecialFolder("sally", m_root->path());
     } else if (operation == "packages") {
       const QByteArray home = qgetenv("HOME");
       qputenv("HOME", QFile::encodeName(m_root->path() + "/home"));
       tvn::test::waitFor(host.packages()->exportTeamZip());
       qputenv("HOME", home);
       tvn::test::waitFor(host.packages()->importTeamZipBytes(package, "Test", false));
+    } else if (operation == "season") {
+      tvn::test::waitFor(host.flows()->archiveAndResetSeason(host.teams()->teamById(QStringLiteral("a")), true,
+                                                             "Saison 2026/2027", 1234.5, QStringLiteral("Alt")));
     } else if (operation == "boot") {
       TenvaroDesktopPageState booting;
       tvn::test::NotifyAudit bootAudit(everyRoom(booting));

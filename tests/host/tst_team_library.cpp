@@ -162,6 +162,8 @@ class TeamLibraryTest : public QObject {
 
   void countmasterAndSpecialFolders() {
     TenvaroDesktopPageState host;
+    // Far from the checkout, whose own tenvaro_runtime would be found.
+    TvnTestAccess::setRuntimeSearchDirs(*host.boot(), m_root->path() + "/w", m_root->path() + "/e");
     const QString cm = m_root->path() + "/runtime/library/Countmaster";
     writeFile(cm + "/b-Beat.MP3");
     writeFile(cm + "/A-Count.wav");

@@ -113,7 +113,14 @@ class LibraryTest : public QObject {
 };
 
 QObject *makeTeamDialogsTest();
+QObject *makeSettingsViewsTest();
+QObject *makeTeamTransferTest();
 QObject *newTeamPackagesTest();
+QObject *newTeamListTest();
+QObject *newSeasonsTest();
+QObject *newSeasonDialogsTest();
 
-TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest())
+QObject *makeLibraryPanelTest();
+TVN_TEST_MAIN(new LibraryTest, newTeamPackagesTest(), makeTeamDialogsTest(), newTeamListTest(), makeSettingsViewsTest(), makeLibraryPanelTest(), makeTeamTransferTest(),
+              newSeasonsTest(), newSeasonDialogsTest())
 #include "tst_library.moc"

@@ -26,10 +26,7 @@ Q_DECLARE_METATYPE(std::function<void(TenvaroDesktopPageState &)>)
 namespace {
 
 // Names with no row yet and who brings each; these issues shorten the list.
-const QList<QPair<QString, QString>> kPending = {
-    {"open_control_center", "control center"},
-    {"close_control_center", "control center"},
-};
+const QList<QPair<QString, QString>> kPending = {};
 
 int statusOf(const std::shared_ptr<TvnCapturedHttpReply> &reply) { return reply->status; }
 
@@ -164,9 +161,10 @@ class RemoteCommandsTest : public QObject {
       QCOMPARE(r->body, ok);
     }
     const QStringList log = logMessages(*h);
-    QCOMPARE(log.filter("Unbekannter Remote-Befehl").size(), 3);
+    QCOMPARE(log.filter("Unbekannter Remote-Befehl").size(), 2);
     QVERIFY(log.contains("Unbekannter Remote-Befehl: dance"));
-    QVERIFY(log.contains("Unbekannter Remote-Befehl: close_control_center"));
+    // Closing while no control center is open is known and changes nothing.
+    QVERIFY(!log.contains("Unbekannter Remote-Befehl: close_control_center"));
     QVERIFY(!fake(h->playback()->mainPlayer())->ops.contains("play"));
 
     r = command(*h, "[1,2]");

@@ -328,9 +328,12 @@ QObject *makeLoopbackClientTest();
 QObject *makeSourceCommandsTest();
 QObject *makePowerControlTest();
 QObject *makeRemoteAccessTest();
+QObject *makeServedFilesTest();
+QObject *makeTeamSendReceiveTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
-              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest())
+              makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
+              makeTeamSendReceiveTest())
 
 #include "tst_server.moc"

@@ -5,6 +5,8 @@
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
 #include "tvn_qml_services.h"
+#include "team_dialog_service.h"
+#include "team_dialogs.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -23,6 +25,7 @@ HostPageFixture::~HostPageFixture() {
   m_window.reset();
   TvnPickerService::setInstance(nullptr);
   TvnDialogService::setInstance(nullptr);
+  TvnTeamDialogs::setInstance(nullptr);
   TvnDialogHost::instance().setWindow(nullptr, nullptr);
   installFakePlayers();
 }
@@ -30,6 +33,7 @@ HostPageFixture::~HostPageFixture() {
 bool HostPageFixture::load() {
   if (!m_window->load(QStringLiteral("TenvaroDesktopPage {}"))) return false;
   tvn::widgets::installDialogServices(&m_window->view(), m_window->view().engine());
+  tvn::library::installTeamDialogs();
   TvnPickerService::setInstance(pickers);
   m_host = find<TenvaroDesktopPageState>(QStringLiteral("host-state"));
   return m_host != nullptr;

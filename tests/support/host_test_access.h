@@ -54,6 +54,8 @@ struct TvnTestAccess {
     p.specialPlaying = special;
     engine.publish();
   }
+  // Announces fields a test changed, as the room does after its own changes.
+  static void publishPlayback(TvnPlaybackEngine &engine) { engine.publish(); }
   // How a fade waits between its steps, and which tabata file comes next.
   static void setFadeStepWait(TvnPlaybackEngine &engine, std::function<QCoro::Task<>(std::chrono::milliseconds)> wait) {
     engine.m_fadeStepWait = std::move(wait);
@@ -89,6 +91,13 @@ struct TvnTestAccess {
   static int openConnections(TvnHostServer &server) {
     auto *http = httpServer(server);
     return http ? http->openConnections() : 0;
+  }
+
+  // --- team transfer ------------------------------------------------------------
+  // The download's deadlines and free space, and where it keeps its file.
+  static void setDownload(TvnTeamTransfer &transfer, TvnPackageDownloadLimits limits, const QString &folder = {}) {
+    transfer.m_limits = std::move(limits);
+    transfer.m_downloadFolder = folder;
   }
 
   // --- peer sync ---------------------------------------------------------------

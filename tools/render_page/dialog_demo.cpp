@@ -1,6 +1,10 @@
 #include "dialog_demo.h"
 
+#include "qr_scanner.h"
 #include "team_dialog_states.h"
+#include "season_dialogs.h"
+#include "team_library.h"
+#include "team_send_receive.h"
 
 namespace {
 
@@ -58,5 +62,82 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
                                                     QLatin1String(name) + QStringLiteral(".mp3")});
     return new TvnCountmasterPickerState(entries);
   }
+  if (qmlType == QLatin1String("SeasonArchiveConfirmDialog"))
+    return new TvnSeasonArchiveConfirmState(QStringLiteral("Sparks Senior Elite Coed Level 6 Worlds Team aus Sonnenfeld am See"),
+                                            QStringLiteral("Saison 2024/2025"), QStringLiteral("Saison 2025/2026"));
+  if (qmlType == QLatin1String("SeasonHistoryDialog")) {
+    std::vector<TvnSeasonArchive> archives;
+    if (variant != QLatin1String("empty")) {
+      const char *labels[] = {"Saison 2024/2025 (wiederhergestellt)", "Saison 2023/2024",
+                              "Regionalmeisterschaft Finale mit neuer Choreografie und langem Namen über zwei Zeilen"};
+      int n = 0;
+      for (const char *label : labels) {
+        TvnSeasonArchive a;
+        a.id = QStringLiteral("lk2m9q7a1_demo%1").arg(++n);
+        a.teamId = QStringLiteral("lk2m9q7a1");
+        a.teamName = QStringLiteral("Sparks Senior Elite");
+        a.label = QString::fromUtf8(label);
+        a.createdAt = QDateTime(QDate(2025, 3 + n, 3 * n), QTime(18, 30));
+        a.cutCount = 12 - 3 * n;
+        a.extraTrackCount = n;
+        archives.push_back(a);
+      }
+    }
+    return new TvnSeasonHistoryState(QStringLiteral("Sparks Senior Elite"), archives,
+                                     [](TvnSeasonArchive) -> QCoro::Task<bool> { co_return false; });
+  }
+  if (qmlType == QLatin1String("SendTeamsDialog")) {
+    const bool three = variant == QLatin1String("three");
+    const QString url = TvnTeamTransfer::teamPackageUrl(
+        QStringLiteral("http://192.168.178.24:8000/"),
+        three ? QStringList{QStringLiteral("lk2m9q7a1"), QStringLiteral("p4x8r2b7c"), QStringLiteral("z9w3k6m1d")}
+              : QStringList{QStringLiteral("lk2m9q7a1")},
+        false);
+    const int count = three ? 3 : 1;
+    return new TvnTeamSendOffer(TvnTeamTransfer::teamSenderPayload(url, QStringLiteral("Halle 2 Matte A"), count), url,
+                                count);
+  }
+  if (qmlType == QLatin1String("RemoteServerScannerPage")) {
+    // This machine has no camera: the page shows its manual panel.
+    TvnQrScannerState::setCameraProbe([] { return false; });
+    auto *state = new TvnQrScannerState;
+    if (variant != QLatin1String("connect")) {
+      state->setTitle(QStringLiteral("Teams empfangen"));
+      state->setScanHint(QStringLiteral("QR-Code des sendenden Geräts scannen."));
+      state->setManualLabel(QStringLiteral("Sender-IP oder Adresse"));
+      state->setSubmitLabel(QStringLiteral("Team-Paket laden"));
+      state->setSubmitIcon(QStringLiteral("download"));
+    }
+    return state;
+  }
   return nullptr;
+}
+
+QVariantMap tvn::render::makeViewDemo(const QString &qmlType, const QString &variant, QObject *owner) {
+  if (qmlType != QLatin1String("AutoRevealTeamList")) return {};
+  // A library of many teams; the current one has two programs.
+  const char *teams[][3] = {
+      {"Sparks Mini", "Mini Cheer", ""},          {"Sparks Peewee", "Peewee", ""},
+      {"Sparks Youth", "Youth (Y2)", ""},         {"Sparks Junior Coed", "Junior Coed (J2)", ""},
+      {"Sparks Senior Elite", "Senior Coed", "two"}, {"Sparks U16", "u16 coed", ""},
+      {"Sparks Open Allstars", "Open", ""},       {"Neue Gruppe ohne Kategorie", "", ""},
+      {"Sparks Senior Elite Coed Level 6 Worlds Team Sonnenfeld", "senior elite coed team five", ""},
+      {"Sparks Dance Pom", "Senior Pom (S1)", ""}, {"Sparks Hip Hop", "Junior Hip Hop", ""},
+      {"Sparks Individual", "Youth Individual", ""}};
+  std::vector<TvnTeamPtr> list;
+  int n = 0;
+  for (const auto &t : teams) {
+    tvn::Json json = {{"id", "demo" + std::to_string(++n)}, {"name", t[0]}, {"category", t[1]}};
+    if (QLatin1String(t[2]) == QLatin1String("two")) {
+      json["mainPrograms"] = tvn::Json::array({{{"id", "p1"}, {"name", "Garde"}, {"track", "a.mp3"}},
+                                               {{"id", "p2"}, {"name", "Showtanz Finale 2026"}, {"track", "b.mp3"}}});
+      json["activeProgramId"] = "p1";
+    }
+    list.push_back(TvnTeam::fromJson(json));
+  }
+  auto *model = new TvnTeamListModel(owner);
+  model->reset(list, QStringLiteral("demo5"));
+  return {{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)},
+          {QStringLiteral("currentTeamId"), QStringLiteral("demo5")},
+          {QStringLiteral("locked"), variant == QLatin1String("locked")}};
 }

@@ -8,7 +8,8 @@
 // song `tvnDemoTrack` (3 minutes, `tvnDemoDuration` seconds), already analysed.
 //      tvn-render TenvaroDesktopPage 430 900 studio.png --invoke "hostState.screens.toggleHostDeckSplitMode()"
 // With --demo the first argument is a team dialog (e.g. TeamCategoryDialog),
-// opened with made-up data above the role selection page as the program opens it.
+// opened with made-up data above the role selection page as the program opens it,
+// or a view with made-up data (AutoRevealTeamList).
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
@@ -138,8 +139,11 @@ int main(int argc, char *argv[]) {
     properties.insert(set.section(QLatin1Char('='), 0, 0), list.isArray() ? QVariant(list.array().toVariantList()) : QVariant(value));
   }
 
-  const bool demo = parser.isSet(demoOption);
+  bool demo = parser.isSet(demoOption);
   QObject *demoState = nullptr;
+  // A view with demo data (the team list) is shown on the page's background.
+  const QVariantMap viewDemo = demo ? tvn::render::makeViewDemo(page, parser.value(variantOption), &app) : QVariantMap();
+  if (!viewDemo.isEmpty()) demo = false;
   if (demo) {
     demoState = tvn::render::makeDialogDemo(page, parser.value(variantOption));
     if (!demoState) {
@@ -165,6 +169,12 @@ int main(int argc, char *argv[]) {
     view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoTrack"), track);
     view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoDuration"), kDemoSeconds);
     component.loadUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+  } else if (!viewDemo.isEmpty()) {
+    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\nRectangle { color: TvnColors.pageBase\n"
+                                     "  %1 { objectName: \"demo-view\"; anchors.fill: parent; anchors.margins: 16 }\n}\n")
+                          .arg(page)
+                          .toUtf8(),
+                      QUrl());
   } else {
     const QString pageType = demo ? QStringLiteral("TvnRoleSelectionPage") : page;
     component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\n%1 {}\n").arg(pageType).toUtf8(), QUrl());
@@ -192,6 +202,8 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "cannot create page %s: %s\n", qPrintable(page), qPrintable(component.errorString()));
     return 1;
   }
+  if (QObject *shown = viewDemo.isEmpty() ? nullptr : item->findChild<QObject *>(QStringLiteral("demo-view")))
+    for (auto it = viewDemo.begin(); it != viewDemo.end(); ++it) shown->setProperty(it.key().toUtf8().constData(), it.value());
   view.show();
   // Dialogs the page opens (and --dialog, --demo) open over this view.
   TvnDialogHost::instance().setWindow(&view, view.engine());

@@ -1,0 +1,38 @@
+import QtQuick
+import Tenvaro
+
+// A dot (green and glowing when active) and a small grey label, only as wide
+// as its content.
+Row {
+    id: root
+    property string label: ""
+    property bool active: false
+    spacing: 8
+
+    Item {
+        width: 10
+        height: 10
+        anchors.verticalCenter: parent.verticalCenter
+        Rectangle {
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            radius: 9
+            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.22)
+            visible: root.active
+        }
+        Rectangle {
+            objectName: "connection-status-dot"
+            anchors.fill: parent
+            radius: 5
+            color: root.active ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.24)
+        }
+    }
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.label
+        textFormat: Text.PlainText
+        color: TvnColors.mutedGrey
+        font.pixelSize: 12
+    }
+}

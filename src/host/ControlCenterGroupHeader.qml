@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Tenvaro
+
+// Separates the groups of the settings tab: icon, bold title, then a line.
+Item {
+    id: root
+    property string iconName: ""
+    property string title: ""
+    property real topPadding: 0
+    implicitHeight: topPadding + row.implicitHeight
+    RowLayout {
+        id: row
+        y: root.topPadding
+        width: root.width
+        spacing: 10
+        TvnIcon { layer.enabled: true; name: root.iconName; size: 18; color: TvnColors.textSecondary }
+        Text {
+            text: root.title
+            textFormat: Text.PlainText
+            color: TvnColors.textSecondary
+            font.pixelSize: 14
+            font.weight: Font.Bold
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            implicitHeight: 1
+            color: TvnColors.hairline
+        }
+    }
+}

@@ -1,0 +1,464 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tenvaro
+
+// The settings tab of the control center: one scrolling list of grouped
+// sections. It keeps nothing itself: values come from the sheet, changes go
+// to the sheet's signals.
+Flickable {
+    id: root
+    objectName: "control-center-settings"
+    property var sheet: null
+    readonly property bool en: TvnLocaleController.english
+    readonly property bool starting: sheet.serverStarting
+    readonly property bool running: sheet.serverRunning
+
+    clip: true
+    contentWidth: width
+    contentHeight: list.implicitHeight + 24
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    component Switchline: RowLayout {
+        id: line
+        property string title: ""
+        property string subtitle: ""
+        property bool checked: false
+        property string switchName: ""
+        signal toggled(bool on)
+        width: parent ? parent.width : 0
+        spacing: 12
+        Column {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                width: parent.width
+                text: line.title
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: TvnColors.text
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            Text {
+                width: parent.width
+                visible: text.length > 0
+                text: line.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: TvnColors.mutedGrey
+                font.pixelSize: 12
+            }
+        }
+        TvnSwitch {
+            objectName: line.switchName
+            checked: line.checked
+            onToggled: line.toggled(checked)
+        }
+    }
+
+    Column {
+        id: list
+        x: 16
+        width: root.width - 32
+        spacing: 12
+
+        // The account card comes with the account.
+        Item { objectName: "control-center-account-place"; width: parent.width; height: 0 }
+
+        ControlCenterGroupHeader {
+            width: parent.width
+            topPadding: 8
+            iconName: "power"
+            title: root.en ? "Operation" : "Betrieb"
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-server"
+            width: parent.width
+            iconName: "server"
+            title: "Server"
+            subtitle: root.en ? "Start, stop, and open the local Tenvaro view" : "Start, Stop und lokale Tenvaro-Ansicht"
+            Flow {
+                width: parent.width
+                spacing: 10
+                Row {
+                    height: 38
+                    spacing: 10
+                    StatusLight {
+                        objectName: "control-center-server-light"
+                        anchors.verticalCenter: parent.verticalCenter
+                        on: root.running
+                        pending: root.starting
+                    }
+                    Text {
+                        objectName: "control-center-server-status"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.sheet.statusText
+                        textFormat: Text.PlainText
+                        color: TvnColors.text
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+                HeaderPrimaryButton {
+                    objectName: "control-center-server-start"
+                    label: root.en ? "Start" : "Starten"
+                    enabled: !root.running && !root.starting
+                    onPressedAction: function() { root.sheet.startServer() }
+                }
+                ControlCenterButton {
+                    objectName: "control-center-server-stop"
+                    text: root.en ? "Stop" : "Stoppen"
+                    iconName: "stop"
+                    enabled: root.running
+                    onClicked: root.sheet.stopServer()
+                }
+            }
+            Flow {
+                width: parent.width
+                spacing: 10
+                ControlCenterButton {
+                    objectName: "control-center-open-local"
+                    text: root.en ? "Open Tenvaro" : "Tenvaro öffnen"
+                    iconName: "open-in-new"
+                    enabled: root.running
+                    onClicked: root.sheet.openLocalView()
+                }
+                ControlCenterButton {
+                    objectName: "control-center-sync-debug"
+                    text: "Sync Debug"
+                    iconName: "debug"
+                    enabled: root.running
+                    onClicked: root.sheet.openSyncDebug()
+                }
+            }
+        }
+
+        ControlCenterGroupHeader {
+            width: parent.width
+            topPadding: 8
+            iconName: "devices"
+            title: root.en ? "Device and startup" : "Gerät und Start"
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-start-mode"
+            width: parent.width
+            iconName: "devices"
+            title: root.en ? "Startup mode" : "Startmodus"
+            subtitle: root.en ? "Choose how this device is used at startup" : "Festlegen, wie dieses Gerät beim Start genutzt wird"
+            StatusPill {
+                objectName: "control-center-mode-pill"
+                active: true
+                label: root.sheet.appMode === "player" ? (root.en ? "Current: Play music" : "Aktuell: Musik abspielen")
+                                                       : (root.en ? "Current: Remote control" : "Aktuell: Fernbedienung")
+            }
+            Flow {
+                width: parent.width
+                spacing: 10
+                ControlCenterButton {
+                    objectName: "control-center-mode-player"
+                    text: root.en ? "Play music" : "Musik abspielen"
+                    iconName: "play"
+                    enabled: root.sheet.appMode !== "player"
+                    onClicked: root.sheet.selectMode("player", true)
+                }
+                ControlCenterButton {
+                    objectName: "control-center-mode-remote"
+                    text: root.en ? "Remote control" : "Fernbedienung"
+                    iconName: "link"
+                    enabled: root.sheet.appMode !== "remote"
+                    onClicked: root.sheet.selectMode("remote", true)
+                }
+                ControlCenterButton {
+                    objectName: "control-center-mode-forget"
+                    kind: "text"
+                    text: root.en ? "Ask again on next startup" : "Beim nächsten Start wieder fragen"
+                    iconName: "restart"
+                    onClicked: {
+                        root.sheet.forgetMode()
+                        root.sheet.showSnackBar(root.en
+                            ? "The startup mode will not be saved. The selection will appear again on the next startup."
+                            : "Startmodus wird nicht gespeichert. Beim nächsten Neustart erscheint die Auswahl.")
+                    }
+                }
+            }
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-startup-view"
+            width: parent.width
+            iconName: "start"
+            title: root.en ? "Startup view" : "Startansicht"
+            subtitle: root.en ? "Choose which view opens after startup" : "Welche Ansicht nach dem Öffnen direkt angezeigt wird"
+            StatusPill {
+                objectName: "control-center-view-pill"
+                active: true
+                label: root.sheet.startupViewStagePlayer ? (root.en ? "Current: Stage Player" : "Aktuell: Stage Player")
+                                                         : (root.en ? "Current: Training view" : "Aktuell: Trainingsansicht")
+            }
+            Flow {
+                width: parent.width
+                spacing: 10
+                ControlCenterButton {
+                    objectName: "control-center-view-training"
+                    text: root.en ? "Training view" : "Trainingsansicht"
+                    iconName: "dashboard"
+                    enabled: root.sheet.startupViewStagePlayer
+                    onClicked: root.sheet.startupViewStagePlayerEdited(false)
+                }
+                ControlCenterButton {
+                    objectName: "control-center-view-stage"
+                    kind: "green"
+                    text: "Stage Player"
+                    iconName: "award"
+                    enabled: !root.sheet.startupViewStagePlayer
+                    onClicked: root.sheet.startupViewStagePlayerEdited(true)
+                }
+            }
+            Switchline {
+                switchName: "control-center-fullscreen"
+                title: root.en ? "Open in fullscreen on startup" : "Beim Start im Vollbild öffnen"
+                subtitle: root.en ? "When disabled, Tenvaro starts maximized with the taskbar visible."
+                                  : "Wenn deaktiviert, startet Tenvaro maximiert mit sichtbarer Taskleiste."
+                checked: root.sheet.startupFullscreenEnabled
+                onToggled: function(on) { root.sheet.startupFullscreenEdited(on) }
+            }
+            Switchline {
+                switchName: "control-center-intro"
+                title: root.en ? "Play intro on startup" : "Intro beim Start abspielen"
+                subtitle: root.en ? "Plays the intro briefly in training mode as a speaker test. It is skipped automatically in Stage Player."
+                                  : "Spielt beim Öffnen im Trainingsmodus kurz das Intro als Lautsprecher-Test ab. Im Stage Player wird es automatisch übersprungen."
+                checked: root.sheet.startupIntroEnabled
+                onToggled: function(on) { root.sheet.startupIntroEnabledEdited(on) }
+            }
+            Column {
+                objectName: "control-center-intro-volume"
+                width: parent.width
+                spacing: 4
+                enabled: root.sheet.startupIntroEnabled
+                opacity: enabled ? 1 : 0.45
+                Behavior on opacity { NumberAnimation { duration: 160 } }
+                RowLayout {
+                    width: parent.width
+                    Text {
+                        Layout.fillWidth: true
+                        text: root.en ? "Intro volume" : "Intro-Lautstärke"
+                        textFormat: Text.PlainText
+                        color: TvnColors.text
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "control-center-intro-volume-value"
+                        text: root.sheet.startupIntroVolume + "%"
+                        textFormat: Text.PlainText
+                        color: TvnColors.lightGreen
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                    }
+                }
+                Slider {
+                    id: introSlider
+                    objectName: "control-center-intro-slider"
+                    width: parent.width
+                    from: 0
+                    to: 100
+                    stepSize: 5
+                    snapMode: Slider.SnapAlways
+                    value: Math.max(0, Math.min(100, root.sheet.startupIntroVolume))
+                    onMoved: root.sheet.startupIntroVolumeEdited(Math.round(value))
+                    ToolTip {
+                        parent: introSlider.handle
+                        visible: introSlider.pressed
+                        text: Math.round(introSlider.value) + "%"
+                    }
+                }
+            }
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-language"
+            width: parent.width
+            iconName: "language"
+            title: root.en ? "Language" : "Sprache"
+            subtitle: root.en ? "Choose the language for this device" : "Sprache für dieses Gerät festlegen"
+            TvnLanguageSetting { width: parent.width; layer.enabled: true }
+        }
+
+        HostNameEditor {
+            width: parent.width
+            hostName: root.sheet.hostName
+            onSave: function(name) { root.sheet.hostNameEdited(name) }
+        }
+
+        ControlCenterGroupHeader {
+            width: parent.width
+            topPadding: 8
+            iconName: "hub"
+            title: root.en ? "Connection and data" : "Verbindung und Daten"
+        }
+
+        // The peer-sync editor comes with the peer-sync settings.
+        Item { objectName: "control-center-peer-sync-place"; width: parent.width; height: 0 }
+
+        ControlCenterSection {
+            objectName: "control-center-backup"
+            width: parent.width
+            iconName: "shield"
+            title: root.en ? "Local backup" : "Lokale Sicherung"
+            subtitle: root.en ? "Automatic backups of team data" : "Automatische Backups der Teamdaten"
+            BackupStatusCard {
+                objectName: "control-center-backup-card"
+                width: parent.width
+                info: root.sheet.backupInfo
+            }
+        }
+
+        ControlCenterGroupHeader {
+            width: parent.width
+            topPadding: 8
+            iconName: "tune"
+            title: root.en ? "Audio and player" : "Audio und Player"
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-playback"
+            width: parent.width
+            iconName: "volume"
+            title: root.en ? "Playback" : "Wiedergabe"
+            subtitle: root.en ? "Volume and audio output for Stage Player" : "Lautstärke und Audio-Ausgang für den Stage Player"
+            Switchline {
+                switchName: "control-center-force-max"
+                title: "Stage Player Lautstärke auf 100%"
+                subtitle: "Für Android vorbereitet. Auf diesem System wird nichts verändert."
+                checked: root.sheet.stagePlayerForceMaxVolume
+                onToggled: function(on) { root.sheet.stagePlayerForceMaxVolumeEdited(on) }
+            }
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-audio-sync"
+            width: parent.width
+            iconName: "sync"
+            title: "Audio-Synchronisierung"
+            subtitle: "Anzeige und Cut-Studio-Eingabe an verzögerte Audioausgabe anpassen – für Bluetooth erhöhen"
+            trailing: Text {
+                objectName: "control-center-delay-value"
+                text: root.sheet.analyzerDelayMs + " ms"
+                textFormat: Text.PlainText
+                color: TvnColors.lightGreen
+                font.family: "monospace"
+                font.pixelSize: 14
+                font.weight: Font.Bold
+            }
+            AnalyzerDelayStepper {
+                objectName: "control-center-delay-stepper"
+                width: parent.width
+                valueMs: root.sheet.analyzerDelayMs
+                onValueEdited: function(value) { root.sheet.analyzerDelayEdited(value) }
+            }
+        }
+
+        ControlCenterSection {
+            objectName: "control-center-special-folders"
+            width: parent.width
+            iconName: "music-queue"
+            title: "Special Player Ordner"
+            subtitle: "Eigene Musikordner für Power Intervall und Kraft Ausdauer"
+            SpecialFolderRow {
+                objectName: "control-center-folder-tabata"
+                width: parent.width
+                title: "Power Intervall"
+                folderPath: root.sheet.specialTabataFolder
+                // No way back to the default while the default is in use.
+                resetAvailable: root.sheet.specialTabataFolder.length > 0
+                onPick: root.sheet.pickSpecialFolder("tabata")
+                onReset: root.sheet.resetSpecialFolder("tabata")
+            }
+            SpecialFolderRow {
+                objectName: "control-center-folder-sally"
+                width: parent.width
+                title: "Kraft Ausdauer"
+                folderPath: root.sheet.specialSallyFolder
+                resetAvailable: root.sheet.specialSallyFolder.length > 0
+                onPick: root.sheet.pickSpecialFolder("sally")
+                onReset: root.sheet.resetSpecialFolder("sally")
+            }
+        }
+
+        ControlCenterGroupHeader {
+            width: parent.width
+            topPadding: 8
+            iconName: "build"
+            title: root.en ? "Maintenance" : "Wartung"
+        }
+
+        ControlCenterExpandableSection {
+            id: diagnostics
+            objectName: "control-center-diagnostics"
+            width: parent.width
+            title: root.en ? "Diagnostics" : "Diagnose"
+            subtitle: root.en ? "Runtime directory and server log" : "Laufzeitordner und Server-Log"
+            action: ControlCenterButton {
+                objectName: "control-center-copy-logs"
+                text: root.en ? "Copy logs" : "Logs kopieren"
+                iconName: "copy"
+                enabled: root.sheet.logCount > 0
+                onClicked: root.sheet.copyLogs()
+            }
+            TextEdit {
+                objectName: "control-center-runtime"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.WrapAnywhere
+                text: "Runtime: " + (root.sheet.runtimeDir.length > 0 ? root.sheet.runtimeDir
+                                                                       : (root.en ? "not found" : "nicht gefunden"))
+                color: TvnColors.textSecondary
+                font.pixelSize: 13
+            }
+            Rectangle {
+                width: parent.width
+                height: 260
+                radius: 12
+                color: Qt.rgba(0, 0, 0, 0.35)
+                border.color: TvnColors.hairline
+                ListView {
+                    id: logView
+                    objectName: "control-center-log"
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    clip: true
+                    model: root.sheet.logModel
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: TextEdit {
+                        required property string line
+                        width: ListView.view.width
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.WrapAnywhere
+                        text: line
+                        color: TvnColors.textSecondary
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                    }
+                }
+                Text {
+                    objectName: "control-center-log-empty"
+                    anchors.centerIn: parent
+                    visible: root.sheet.logCount === 0
+                    text: root.en ? "No log entries yet." : "Noch keine Log-Einträge."
+                    textFormat: Text.PlainText
+                    color: TvnColors.mutedGrey
+                    font.pixelSize: 13
+                }
+            }
+        }
+    }
+}

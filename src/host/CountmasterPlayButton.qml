@@ -1,0 +1,36 @@
+import QtQuick
+import Tenvaro
+
+// The count-master's round play button on the glass surface.
+Item {
+    id: root
+    property bool playable: false
+    property var onPressedAction: null
+    readonly property bool ready: playable && typeof onPressedAction === "function"
+    implicitWidth: 48
+    implicitHeight: 48
+
+    TvnGlassPlaySurface {
+        anchors.fill: parent
+        circle: true
+        ready: root.ready
+        TvnIcon {
+            name: "play"
+            size: 28
+            color: root.ready ? "#FFFFFF" : TvnColors.mutedGrey
+        }
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 56
+        height: 56
+        radius: 28
+        color: Qt.rgba(1, 1, 1, 0.14)
+        visible: tap.pressed
+    }
+    TapHandler {
+        id: tap
+        enabled: root.ready
+        onTapped: root.onPressedAction()
+    }
+}

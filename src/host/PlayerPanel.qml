@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The Main Deck: the deck screen, its transport row, the main volume, the
+// count-master card and, on the host, the QR card for remotes. It shows what
+// it is given and reports through its callbacks; a callback that is null
+// disables its control. While the count-master plays the screen shows the
+// count-master, dimmed, and the main volume is off.
+TvnCard {
+    id: root
+    // "host" or "remote": only the host shows the QR card.
+    property string role: "host"
+    // The current team, as the deck reads it.
+    property bool hasTeam: false
+    property bool hasTrack: false
+    property string title: ""
+    property bool teamPauseResetMode: false
+    property bool hasCmTrack: false
+    property var eightCountAnchors: []
+    property string qrData: ""
+    property string addressText: ""
+    property int remoteCount: 0
+    property string stageLinkStatus: ""
+    property var onQrTap: null
+    property var onQrDoubleTap: null
+    property int mainVolume: 100
+    property int cmVolume: 100
+    property string cmRepeat: "Infinity"
+    property bool mainActive: false
+    property bool cmPlaying: false
+    property double positionUs: 0
+    property double durationUs: 0
+    property bool mainPlaying: false
+    property string loadedTrackPath: ""
+    property int analyzerDelayMs: 0
+    property bool eightCountBadgeEnabled: true
+    property bool seekEnabled: false
+    property bool cutCaptureActive: false
+    property double cutCaptureStartUs: -1
+    property double cmPositionUs: 0
+    property double cmDurationUs: 0
+    property var analyzerBands: []
+    property var onMainVolumeSet: null
+    property var onCmVolumeSet: null
+    property var onPlayMain: null
+    property var onPauseMain: null
+    property var onResetMain: null
+    property var onTogglePauseResetMode: null
+    property var onSeekMain: null
+    property var onPlayCm: null
+    property var onPauseCm: null
+    property var onResetCm: null
+    property var onPickCm: null
+    property var onClearCm: null
+    property var onCmRepeatSet: null
+    property var onStagePlayer: null
+    property bool pauseResetModeAvailable: true
+    property bool showAnalyzer: true
+    property bool showCountmasterTrackButtons: true
+    property string stagePlayerTooltip: "Stage Player"
+
+    readonly property bool en: TvnLocaleController.english
+    // The window's layout class decides, not the panel's width.
+    readonly property bool compact: TvnLayout.metrics(Window.width, Window.height).layoutClass === TvnLayout.DesktopCompact
+    readonly property real margin: compact ? 12 : 20
+    readonly property real gap: compact ? 9 : 16
+
+    BevelBar {
+        id: header
+        width: parent.width
+        title: "Main Deck"
+        actions: [
+            HeaderIconButton {
+                objectName: "player-panel-stage-player"
+                iconName: "badge"
+                onPressedAction: root.onStagePlayer
+                ToolTip.visible: hovered
+                ToolTip.text: root.stagePlayerTooltip
+            }
+        ]
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "player-panel-scroll"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: column.implicitHeight + 2 * root.margin
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            x: root.margin
+            y: root.margin
+            width: scroller.width - 2 * root.margin
+            spacing: 0
+
+            MainDeckScreen {
+                objectName: "main-deck-screen"
+                width: parent.width
+                opacity: root.cmPlaying ? 0.34 : 1
+                hasTrack: root.hasTrack
+                title: root.title
+                eightCountAnchors: root.eightCountAnchors
+                positionUs: root.cmPlaying ? root.cmPositionUs : root.positionUs
+                durationUs: root.cmPlaying ? root.cmDurationUs : root.durationUs
+                analyzerActive: root.mainActive || root.cmPlaying
+                analyzerBands: root.cmPlaying ? [] : root.analyzerBands
+                spectrumEnabled: !root.cmPlaying
+                showAnalyzer: root.showAnalyzer
+                seekEnabled: root.seekEnabled && !root.cmPlaying && !root.cutCaptureActive
+                playing: root.mainPlaying
+                loadedTrackPath: root.loadedTrackPath
+                analyzerDelayMs: root.analyzerDelayMs
+                eightCountBadgeEnabled: root.eightCountBadgeEnabled && !root.cmPlaying
+                cutCaptureActive: root.cutCaptureActive
+                cutCaptureStartUs: root.cutCaptureStartUs
+                onSeek: root.onSeekMain
+            }
+            Item { width: 1; height: root.gap }
+            MainDeckControls {
+                objectName: "main-deck-controls"
+                width: parent.width
+                canPlay: root.hasTrack || root.mainActive
+                mainActive: root.mainActive
+                cmPlaying: root.cmPlaying
+                positionUs: root.positionUs
+                pauseResetMode: root.pauseResetModeAvailable && root.hasTeam && root.teamPauseResetMode
+                onPlay: root.onPlayMain
+                onPause: root.onPauseMain
+                onReset: root.onResetMain
+                onTogglePauseResetMode: root.hasTeam && root.pauseResetModeAvailable ? root.onTogglePauseResetMode : null
+            }
+            Item { width: 1; height: root.compact ? 8 : 12 }
+            VolumeBar {
+                objectName: "main-volume-bar"
+                width: parent.width
+                label: root.en ? "Volume" : "Lautstärke"
+                value: root.mainVolume
+                editable: !root.cmPlaying && typeof root.onMainVolumeSet === "function"
+                opacity: root.cmPlaying ? 0.34 : 1
+                onValueEdited: (v) => root.onMainVolumeSet(v)
+            }
+            Item { width: 1; height: root.gap }
+            CountmasterCard {
+                objectName: "countmaster-card"
+                width: parent.width
+                hasTrack: root.hasCmTrack
+                cmPlaying: root.cmPlaying
+                mainActive: root.mainActive
+                cmPositionUs: root.cmPositionUs
+                cmDurationUs: root.cmDurationUs
+                cmVolume: root.cmVolume
+                cmRepeat: root.cmRepeat
+                showTrackButtons: root.showCountmasterTrackButtons
+                onVolumeSet: root.onCmVolumeSet
+                onPlay: root.onPlayCm
+                onPause: root.onPauseCm
+                onReset: root.onResetCm
+                onPick: root.onPickCm
+                onClear: root.onClearCm
+                onRepeatSet: root.onCmRepeatSet
+            }
+            Item { width: 1; height: root.role === "host" ? root.gap : 0 }
+            QrCard {
+                objectName: "qr-card"
+                visible: root.role === "host"
+                width: parent.width
+                qrData: root.qrData
+                addressText: root.addressText
+                remoteCount: root.remoteCount
+                stageLinkStatus: root.stageLinkStatus
+                onTap: root.onQrTap
+                onDoubleTap: root.onQrDoubleTap
+            }
+        }
+    }
+}

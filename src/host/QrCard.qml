@@ -1,0 +1,107 @@
+import QtQuick
+import Tenvaro
+
+// The card a remote scans: the QR code of the host's address, the address,
+// how many remotes are connected and, while peers sync, their status. A tap
+// and a double tap on the whole card are reported. Its texts are German in
+// both languages.
+Item {
+    id: root
+    property string qrData: ""
+    property string addressText: ""
+    property int remoteCount: 0
+    property string stageLinkStatus: ""
+    property var onTap: null
+    property var onDoubleTap: null
+    readonly property var stageLinkLine: TvnMainDeck.stageLinkLine(stageLinkStatus)
+
+    implicitWidth: 280
+    implicitHeight: column.implicitHeight + 32
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: Qt.rgba(1, 1, 1, 0.03)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.08)
+    }
+
+    Column {
+        id: column
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 16
+        spacing: 6
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 132
+            height: 132
+            radius: 8
+            color: "#FFFFFF"
+            TvnQrCode {
+                objectName: "qr-card-code"
+                anchors.fill: parent
+                anchors.margins: 8
+                text: root.qrData
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Remote"
+            textFormat: Text.PlainText
+            color: TvnColors.accentGreen
+            font.pixelSize: 11
+            font.weight: Font.Bold
+        }
+        Text {
+            objectName: "qr-card-address"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, root.width - 24)
+            text: root.addressText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: TvnColors.text
+            font.family: "monospace"
+            font.pixelSize: 18
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Scannen zum Verbinden"
+            textFormat: Text.PlainText
+            color: TvnColors.mutedGrey
+            font.pixelSize: 11
+        }
+        ConnectionStatusRow {
+            objectName: "qr-card-remotes"
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: TvnMainDeck.remotesLabel(root.remoteCount)
+            active: root.remoteCount > 0
+        }
+        ConnectionStatusRow {
+            objectName: "qr-card-stage-link"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.stageLinkLine !== null && root.stageLinkLine !== undefined
+            label: visible ? root.stageLinkLine.label : ""
+            active: visible && root.stageLinkLine.active
+        }
+    }
+
+    // With a double tap possible, a single tap counts once the double-click
+    // time has passed without a second one.
+    Timer {
+        id: singleWait
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        onTriggered: if (typeof root.onTap === "function") root.onTap()
+    }
+    TapHandler {
+        onTapped: {
+            if (typeof root.onDoubleTap !== "function") {
+                if (typeof root.onTap === "function") root.onTap()
+            } else if (singleWait.running) {
+                singleWait.stop()
+                root.onDoubleTap()
+            } else {
+                singleWait.restart()
+            }
+        }
+    }
+}

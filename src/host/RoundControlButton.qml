@@ -1,0 +1,80 @@
+import QtQuick
+import Tenvaro
+
+// A round icon button of the deck. A tap calls `onPressedAction`, a double tap
+// `onDoubleTapAction`; without either it is disabled. While a double tap is
+// possible a single tap is reported only once the platform's double-click
+// time has passed without a second tap.
+Item {
+    id: root
+    property string iconName: ""
+    property real size: 48
+    property var onPressedAction: null
+    property var onDoubleTapAction: null
+    property bool active: false
+
+    readonly property bool tapOffered: typeof onPressedAction === "function"
+    readonly property bool doubleTapOffered: typeof onDoubleTapAction === "function"
+    // first match wins: the pause-reset mode, something to pause, plain, greyed
+    readonly property string look: active && iconName === "reload" ? "active"
+                                   : enabled && iconName === "pause" ? "pause"
+                                   : enabled ? "plain" : "disabled"
+
+    enabled: tapOffered || doubleTapOffered
+    implicitWidth: size
+    implicitHeight: size
+    opacity: enabled ? 1 : 0.45
+    Behavior on opacity { NumberAnimation { duration: 120 } }
+
+    Rectangle {
+        id: face
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
+        radius: width / 2
+        color: root.look === "active" ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.26)
+               : root.look === "pause" ? TvnColors.withAlpha(TvnColors.accentGreen, 0.82)
+               : root.look === "plain" ? Qt.rgba(1, 1, 1, 0.09) : Qt.rgba(1, 1, 1, 0.04)
+        border.width: 1
+        border.color: root.look === "active" ? TvnColors.pendingAmber
+                      : root.look === "pause" ? TvnColors.withAlpha(TvnColors.lightGreen, 0.7)
+                      : Qt.rgba(1, 1, 1, 0.12)
+        // The splash of a press.
+        Rectangle {
+            anchors.centerIn: parent
+            width: root.size * 1.1
+            height: width
+            radius: width / 2
+            color: Qt.rgba(1, 1, 1, 0.14)
+            visible: tap.pressed
+        }
+        TvnIcon {
+            anchors.centerIn: parent
+            name: root.iconName
+            size: root.size * 0.52
+            color: root.look === "active" ? TvnColors.pendingAmber
+                   : root.look === "pause" ? "#FFFFFF"
+                   : root.look === "plain" ? TvnColors.text : TvnColors.mutedGrey
+        }
+    }
+
+    Timer {
+        id: singleWait
+        interval: Qt.styleHints.mouseDoubleClickInterval
+        onTriggered: if (root.tapOffered) root.onPressedAction()
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: {
+            if (!root.doubleTapOffered) {
+                if (root.tapOffered) root.onPressedAction()
+            } else if (singleWait.running) {
+                singleWait.stop()
+                root.onDoubleTapAction()
+            } else {
+                singleWait.restart()
+            }
+        }
+    }
+}

@@ -1,0 +1,173 @@
+#include "control_center_host.h"
+
+#include "host_boot.h"
+#include "host_flows.h"
+#include "host_log.h"
+#include "host_server.h"
+#include "playback_engine.h"
+#include "team_library.h"
+#include "tvn_async.h"
+#include "tvn_dialog_host.h"
+#include "tvn_url_opener.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+TvnControlCenterHost::TvnControlCenterHost(const TvnHostRooms &rooms, TvnHostFlows &flows, QObject *page)
+    : QObject(page), m_rooms(rooms), m_flows(flows), m_page(page) {}
+
+void TvnControlCenterHost::captureSnapshot() {
+  const auto &settings = m_rooms.playback.settings();
+  m_snapshot = {settings.analyzerDelayMs,      settings.startupViewStagePlayer,
+                m_rooms.boot.startupFullscreenEnabled(), settings.startupIntroEnabled,
+                settings.startupIntroVolume,   settings.stagePlayerForceMaxVolume};
+  emit snapshotChanged();
+}
+
+QCoro::Task<> TvnControlCenterHost::openControlCenter() {
+  if (m_open || m_ended || !m_flows.mounted()) co_return;
+  QPointer<TvnControlCenterHost> self(this);
+  m_open = true;
+  emit openChanged();
+  captureSnapshot();
+  auto showing = TvnDialogHost::instance().open(
+      QStringLiteral("HostControlCenterSheet"),
+      {{QStringLiteral("center"), QVariant::fromValue<QObject *>(this)},
+       {QStringLiteral("host"), QVariant::fromValue<QObject *>(m_page)}});
+  co_await showing;
+  if (!self) co_return;
+  // However it closed, the next open makes a fresh sheet with a fresh copy.
+  m_context = nullptr;
+  m_open = false;
+  emit openChanged();
+}
+
+QString TvnControlCenterHost::specialTabataFolder() const { return m_rooms.playback.settings().specialTabataFolder; }
+
+QString TvnControlCenterHost::specialSallyFolder() const { return m_rooms.playback.settings().specialSallyFolder; }
+
+void TvnControlCenterHost::show() { tvn::startDetached(openControlCenter(), QStringLiteral("openControlCenter")); }
+
+void TvnControlCenterHost::attachSheet(QObject *sheet) { m_context = sheet; }
+
+void TvnControlCenterHost::closeControlCenterFromRemote() {
+  if (m_context) QMetaObject::invokeMethod(m_context, "close");
+}
+
+QCoro::Task<> TvnControlCenterHost::copyLogs() {
+  QPointer<TvnControlCenterHost> self(this);
+  const QString text = m_rooms.log.logLines().join(QLatin1Char('\n'));
+  if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  // The clipboard takes the text on its own turn of the event loop.
+  auto waiting = tvn::sleepFor(std::chrono::milliseconds(0));
+  co_await waiting;
+  if (!self || m_ended) co_return;
+  m_rooms.log.appendLog(QStringLiteral("Logs in Zwischenablage kopiert"));
+}
+
+void TvnControlCenterHost::copyLogsLater() { tvn::startDetached(copyLogs(), QStringLiteral("copyLogs")); }
+
+QCoro::Task<> TvnControlCenterHost::openUrl(QString path) {
+  // The host's own loopback address, on the port its server listens on.
+  const QString address = m_rooms.server.loopbackBase() + path;
+  if (!tvn::openUrl(QUrl(address))) m_rooms.log.appendLog(QStringLiteral("Konnte URL nicht öffnen: ") + address);
+  co_return;
+}
+
+void TvnControlCenterHost::openLocalView() { tvn::startDetached(openUrl(QStringLiteral("/")), QStringLiteral("openUrl")); }
+
+void TvnControlCenterHost::openSyncDebug() {
+  tvn::startDetached(openUrl(QStringLiteral("/api/sync_debug")), QStringLiteral("openUrl"));
+}
+
+void TvnControlCenterHost::startServer() {
+  tvn::startDetached(m_rooms.server.startServer(), QStringLiteral("startServer"));
+}
+
+void TvnControlCenterHost::stopServer() { tvn::startDetached(m_rooms.server.stopServer(), QStringLiteral("stopServer")); }
+
+void TvnControlCenterHost::setStartupViewStagePlayer(bool on) {
+  m_snapshot.startupViewStagePlayer = on;
+  emit snapshotChanged();
+  m_rooms.playback.setStartupViewStagePlayer(on);
+}
+
+void TvnControlCenterHost::setStartupFullscreenEnabled(bool on) {
+  m_snapshot.startupFullscreenEnabled = on;
+  emit snapshotChanged();
+  tvn::startDetached(m_rooms.boot.setStartupFullscreenEnabled(on), QStringLiteral("setStartupFullscreenEnabled"));
+}
+
+void TvnControlCenterHost::setStartupIntroEnabled(bool on) {
+  m_snapshot.startupIntroEnabled = on;
+  emit snapshotChanged();
+  m_rooms.playback.setStartupIntroEnabled(on);
+}
+
+void TvnControlCenterHost::setStartupIntroVolume(int volume) {
+  m_snapshot.startupIntroVolume = volume;
+  emit snapshotChanged();
+  m_rooms.playback.setStartupIntroVolume(volume);
+}
+
+void TvnControlCenterHost::setStagePlayerForceMaxVolume(bool on) {
+  m_snapshot.stagePlayerForceMaxVolume = on;
+  emit snapshotChanged();
+  m_rooms.playback.setStagePlayerForceMaxVolume(on);
+}
+
+void TvnControlCenterHost::setAnalyzerDelayMs(int ms) {
+  m_snapshot.analyzerDelayMs = ms;
+  emit snapshotChanged();
+  m_rooms.playback.setAnalyzerDelayMs(ms);
+}
+
+void TvnControlCenterHost::setHostName(const QString &name) {
+  tvn::startDetached(m_rooms.server.setHostName(name), QStringLiteral("setHostName"));
+}
+
+void TvnControlCenterHost::pickSpecialFolder(const QString &kind) {
+  tvn::startDetached(m_flows.pickSpecialFolder(kind), QStringLiteral("pickSpecialFolder"));
+}
+
+void TvnControlCenterHost::resetSpecialFolder(const QString &kind) {
+  tvn::startDetached(m_flows.resetSpecialFolder(kind), QStringLiteral("resetSpecialFolder"));
+}
+
+void TvnControlCenterHost::selectMode(const QString &mode, bool remember) {
+  closeControlCenterFromRemote();
+  emit selectModeRequested(mode, remember);
+}
+
+void TvnControlCenterHost::forgetMode() { emit forgetModeRequested(); }
+
+TvnTeamPtr TvnControlCenterHost::teamById(const QString &teamId) const {
+  return teamId.isEmpty() ? nullptr : m_rooms.library.teamById(teamId);
+}
+
+QCoro::Task<> TvnControlCenterHost::runTeamAction(QCoro::Task<> action) {
+  QPointer<TvnControlCenterHost> self(this);
+  auto running = std::move(action);
+  co_await running;
+  // A failed action throws past this line and leaves the sheet's list as it was.
+  if (self && !m_ended) emit teamActionFinished();
+}
+
+void TvnControlCenterHost::createTeam() {
+  tvn::startDetached(runTeamAction(m_flows.createTeamFromCoaches()), QStringLiteral("createTeamFromCoaches"));
+}
+
+void TvnControlCenterHost::editTeam(const QString &teamId) {
+  if (const TvnTeamPtr team = teamById(teamId))
+    tvn::startDetached(runTeamAction(m_flows.editTeamCategory(team)), QStringLiteral("editTeamCategory"));
+}
+
+void TvnControlCenterHost::deleteTeam(const QString &teamId) {
+  if (const TvnTeamPtr team = teamById(teamId))
+    tvn::startDetached(runTeamAction(m_flows.deleteTeamFromCoaches(team)), QStringLiteral("deleteTeamFromCoaches"));
+}
+
+int TvnControlCenterHost::seasonArchiveCount(const QString &teamId) const {
+  return m_rooms.library.seasonArchiveCountFor(teamId);
+}

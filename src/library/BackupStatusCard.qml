@@ -1,0 +1,50 @@
+import QtQuick
+import Tenvaro
+
+// The state of the automatic backups of the local state document. `info` is
+// null while nothing is known, else { folder, count, newest } with `newest` a
+// date or null.
+Column {
+    id: root
+    property var info: null
+
+    readonly property bool known: info !== null && info !== undefined
+    readonly property var newest: known && info.newest ? info.newest : null
+    readonly property int count: known && info.count ? info.count : 0
+
+    // "05.03.2026 14:07"; "Noch keine Sicherung" without a time.
+    function formatDate(date) {
+        if (!date || isNaN(date.getTime())) return "Noch keine Sicherung"
+        return Qt.formatDateTime(date, "dd.MM.yyyy HH:mm")
+    }
+
+    spacing: 10
+
+    Flow {
+        width: root.width
+        spacing: 10
+        StatusPill {
+            objectName: "lastBackupPill"
+            label: "Letzte Sicherung: " + root.formatDate(root.newest)
+            active: root.newest !== null
+        }
+        StatusPill {
+            objectName: "backupCountPill"
+            label: root.count + " Backup-Dateien"
+            active: root.count > 0
+        }
+    }
+    TextEdit {
+        objectName: "backupFolderText"
+        width: root.width
+        readOnly: true
+        selectByMouse: true
+        selectByKeyboard: true
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.WrapAnywhere
+        text: root.known ? String(root.info.folder || "") : "Wird nach dem ersten Speichern angelegt"
+        color: TvnColors.mutedGrey
+        selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.4)
+        font.pixelSize: 12
+    }
+}

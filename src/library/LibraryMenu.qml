@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The host's main menu, opened over the whole window by the library panel.
+// It shows the panel's values as they were when it opened; every entry with
+// an action first closes the menu, then calls the panel's callback. A tap
+// outside the card closes it. Entries whose callback the host does not give
+// are left out (control center, receive teams); the others without one are
+// shown dimmed.
+Popup {
+    id: menu
+    objectName: "library-menu"
+    property var panel: null
+    property bool reorderMode: false
+    readonly property bool en: TvnLocaleController.english
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 16
+    width: Math.min(320, (parent ? parent.width : 320) - 36)
+    height: Math.min(body.implicitHeight + topPadding + bottomPadding, Math.max(120, (parent ? parent.height : 600) - 28))
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) : 0
+
+    function callback(name) {
+        const fn = panel ? panel[name] : null
+        return typeof fn === "function" ? fn : null
+    }
+    // The tap action of an entry: close, then act; none without a callback.
+    function entry(name, argument) {
+        const fn = callback(name)
+        if (!fn) return null
+        return function() {
+            menu.close()
+            if (argument === undefined) fn()
+            else fn(argument)
+        }
+    }
+
+    Overlay.modal: Rectangle {
+        objectName: "library-menu-barrier"
+        color: Qt.rgba(0, 0, 0, 0.55)
+        Accessible.role: Accessible.Button
+        Accessible.name: menu.en ? "Close menu" : "Menü schließen"
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.96; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140; easing.type: Easing.InCubic }
+        NumberAnimation { property: "scale"; from: 1; to: 0.96; duration: 140; easing.type: Easing.InCubic }
+    }
+
+    background: Rectangle {
+        radius: 22
+        color: TvnColors.withAlpha(TvnColors.cardFill, 0.97)
+        border.width: 1
+        border.color: TvnColors.hairline
+    }
+
+    contentItem: Flickable {
+        id: scroller
+        objectName: "library-menu-scroller"
+        clip: true
+        contentWidth: width
+        contentHeight: body.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        Column {
+            id: body
+            width: scroller.width
+            spacing: 0
+
+            RemoteMenuTile {
+                objectName: "library-menu-tabata"
+                width: parent.width
+                leadingText: "💪"
+                label: menu.en ? "Power Interval" : "Power Intervall"
+                onTap: menu.entry("onOpenSpecialMode", "tabata")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-sally"
+                width: parent.width
+                leadingText: "\u2764\uFE0F"
+                label: menu.en ? "Strength Endurance" : "Kraft Ausdauer"
+                onTap: menu.entry("onOpenSpecialMode", "sally")
+            }
+            MenuDivider { width: parent.width }
+            Item { width: 1; height: 8 }
+            RemoteMenuTile {
+                objectName: "library-menu-control-center"
+                visible: menu.callback("onOpenControlCenter") !== null
+                width: parent.width
+                leadingIcon: "tune"
+                label: menu.en ? "Control center" : "Kontrollzentrum"
+                onTap: menu.entry("onOpenControlCenter")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-sort"
+                width: parent.width
+                leadingIcon: "list"
+                label: menu.reorderMode ? (menu.en ? "Finish sorting" : "Sortieren beenden")
+                                        : (menu.en ? "Sort" : "Sortieren")
+                badge: menu.reorderMode ? (menu.en ? "ON" : "AN") : ""
+                onTap: menu.entry("onToggleReorderMode")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-fullscreen"
+                width: parent.width
+                leadingIcon: "fullscreen"
+                label: menu.en ? "Fullscreen" : "Vollbild"
+                badge: "F11"
+                onTap: menu.entry("onToggleFullscreen")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-stage-player"
+                width: parent.width
+                leadingIcon: "award"
+                label: "Stage Player"
+                badge: "Live"
+                onTap: menu.entry("onEnterStagePlayer")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-remote"
+                width: parent.width
+                leadingIcon: "link"
+                leadingColor: TvnColors.accentGreen
+                label: menu.en ? "Remote control" : "Fernbedienung / Remote"
+                onTap: menu.entry("onSelectRemoteMode")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-receive"
+                visible: menu.callback("onReceiveTeams") !== null
+                width: parent.width
+                leadingIcon: "qr"
+                label: menu.en ? "Receive teams" : "Teams empfangen"
+                onTap: menu.entry("onReceiveTeams")
+            }
+            RemoteMenuTile {
+                objectName: "library-menu-welcome"
+                width: parent.width
+                leadingText: "👋"
+                label: menu.en ? "Welcome screen: On" : "Willkommensbildschirm: An"
+            }
+            MenuDivider { width: parent.width }
+            Text {
+                objectName: "library-menu-host-mode"
+                width: parent.width
+                topPadding: 6
+                bottomPadding: 10
+                text: menu.en ? "Host mode" : "Host-Modus"
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                color: TvnColors.mutedGrey
+                font.pixelSize: 12
+                font.weight: 700
+                font.letterSpacing: 0.6
+            }
+            Flow {
+                id: chips
+                // Centred: the rows' common width is what fits of 96 + 8 steps.
+                readonly property int perRow: Math.max(1, Math.min(4, Math.floor((parent.width + spacing) / (96 + spacing))))
+                width: perRow * 96 + (perRow - 1) * spacing
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                RemoteMenuChip {
+                    objectName: "library-menu-chip-update"
+                    iconName: "download"
+                    label: "App Update"
+                }
+                RemoteMenuChip {
+                    objectName: "library-menu-chip-remote"
+                    iconName: "phone"
+                    label: menu.en ? "Remote control" : "Fernbedienung"
+                    onTap: menu.entry("onSelectRemoteMode")
+                }
+                RemoteMenuChip {
+                    objectName: "library-menu-chip-pair"
+                    iconName: "link"
+                    label: menu.en ? "Pair server" : "Server koppeln"
+                }
+                RemoteMenuChip {
+                    objectName: "library-menu-chip-power"
+                    iconName: "power"
+                    label: "Power"
+                    danger: true
+                }
+            }
+        }
+    }
+}

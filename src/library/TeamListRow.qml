@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Layouts
+import Tenvaro
+
+// One team in the library: its name, its category pill and, under the current
+// team, its main programs when it has two. Inert parts are simply not tappable.
+Item {
+    id: row
+    property bool selected: false
+    property string name: ""
+    property string category: ""
+    property bool tappable: true
+    property bool categoryEditable: false
+    property bool reorderMode: false
+    property var programs: []
+    property string activeProgramId: ""
+    property bool programsTappable: true
+    signal tapped()
+    signal categoryTapped()
+    signal programTapped(string programId)
+
+    readonly property bool showsPrograms: selected && !reorderMode && programs && programs.length >= 2
+    readonly property color green: TvnColors.accentGreen
+
+    implicitWidth: 280
+    implicitHeight: line.height + (showsPrograms ? 5 + programList.implicitHeight : 0)
+
+    Item {
+        id: line
+        width: parent.width
+        height: 46
+
+        MouseArea {
+            objectName: "team-row-tap"
+            anchors.fill: parent
+            enabled: row.tappable
+            onClicked: row.tapped()
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 8
+
+            Rectangle {
+                objectName: "team-row-handle"
+                visible: row.reorderMode
+                Layout.preferredWidth: 30
+                Layout.preferredHeight: 30
+                radius: 8
+                color: Qt.rgba(1, 1, 1, 0.05)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.16)
+                Grid {
+                    anchors.centerIn: parent
+                    columns: 2
+                    spacing: 3
+                    Repeater {
+                        model: 6
+                        Rectangle { width: 3; height: 3; radius: 1.5; color: TvnColors.textSecondary }
+                    }
+                }
+            }
+
+            Rectangle {
+                id: nameBox
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: 12
+                color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.16)
+                     : row.reorderMode ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                border.width: row.selected || row.reorderMode ? 1 : 0
+                border.color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.75) : Qt.rgba(1, 1, 1, 0.10)
+
+                // The soft glow of the current team.
+                Rectangle {
+                    visible: row.selected
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    z: -1
+                    radius: parent.radius + 3
+                    color: "transparent"
+                    border.width: 3
+                    border.color: Qt.rgba(row.green.r, row.green.g, row.green.b, 0.18)
+                }
+
+                Text {
+                    objectName: "team-row-name"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    text: row.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: row.selected ? "white" : TvnColors.mutedGrey
+                    font.pixelSize: 15
+                    font.weight: row.selected ? Font.Bold : Font.Normal
+                }
+            }
+
+            CategoryPill {
+                category: row.category
+                tappable: row.categoryEditable
+                onTapped: row.categoryTapped()
+            }
+        }
+    }
+
+    Column {
+        id: programList
+        visible: row.showsPrograms
+        y: line.height + 5
+        x: 18
+        width: Math.max(0, parent.width - 18 - 48)
+        spacing: 4
+        Repeater {
+            model: row.showsPrograms ? row.programs : []
+            Rectangle {
+                required property var modelData
+                readonly property bool active: modelData.id === row.activeProgramId
+                objectName: "team-program-" + modelData.id
+                width: programList.width
+                height: 38
+                radius: 10
+                color: active ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.12) : "transparent"
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    TvnIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: active ? "play" : "music-note"
+                        size: 16
+                        color: active ? row.green : TvnColors.mutedGrey
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 24
+                        text: modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: active ? "white" : TvnColors.mutedGrey
+                        font.pixelSize: 14
+                        font.weight: active ? Font.Bold : Font.Normal
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.programsTappable
+                    onClicked: row.programTapped(modelData.id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+// The coach's road through the real host page, driven only with the mouse and
+// the keyboard and checked only on screen texts and files: from an empty
+// library to a created team whose song lies in the library, a cut of it
+// played by the real player, and P pausing it.
+
+#include "host_page_fixture.h"
+#include "local_state_store.h"
+#include "tvn_dialog_host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using tvn::test::host::HostPageFixture;
+
+namespace {
+
+QQuickItem *findShown(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name && root->isVisible()) return root;
+  for (QQuickItem *child : root->childItems())
+    if (QQuickItem *found = findShown(child, name)) return found;
+  return nullptr;
+}
+
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class CoachRoadTest : public QObject {
+  Q_OBJECT
+
+  HostPageFixture *m_f = nullptr;
+  QQuickItem *shown(const QString &name) { return findShown(m_f->window().view().contentItem(), name); }
+  void click(const QString &name) {
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY2((item = shown(name)) != nullptr && item->isEnabled(), qPrintable(name + " is not ready"));
+    m_f->window().click(item);
+  }
+  void type(const QString &field, const QString &text) {
+    click(field);
+    QTRY_VERIFY(shown(field)->hasActiveFocus());
+    for (const QChar c : text) QTest::keyClick(&m_f->window().view(), c.toLatin1());
+  }
+
+ private slots:
+  void init() { tvn::test::failOnQmlWarnings(); }
+
+  void fromAnEmptyLibraryToAPausedCut() {
+    HostPageFixture f({1440, 900});
+    m_f = &f;
+    const QString song = HostPageFixture::writeTone(QDir::tempPath() + "/tvn-road-" +
+                                                        QString::number(QCoreApplication::applicationPid()) + ".wav",
+                                                    20);
+    f.pickers->file = song;
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+
+    // The empty library offers to create a team.
+    QCOMPARE(shown("empty-library-title")->property("text").toString(), QStringLiteral("Noch keine Teams angelegt"));
+    QCOMPARE(shown("empty-library-create")->findChild<QQuickItem *>("empty-team-action-label")->property("text").toString(),
+             QStringLiteral("Team erstellen"));
+    click("empty-library-create");
+
+    // The create dialog, filled by typing; its song picked.
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen() && shown("team-create-name"));
+    type("team-create-club", "TSV Nord");
+    type("team-create-name", "Sparkles");
+    type("team-create-category", "Junior (J2)");
+    click("team-create-pick-track");
+    QTRY_VERIFY(!shown("team-create-save") || shown("team-create-save")->isEnabled());
+    click("team-create-save");
+    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
+
+    // The song lies byte-identical in the team's folder and the document lists the team.
+    const QString folder = TvnLocalStateStore::localLibraryRoot() + "/teams/Sparkles/main";
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files).isEmpty(), 10000);
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(readAll(folder + "/" + files.first()), readAll(song));
+    const QString document = TvnLocalStateStore::localConfigFile();
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(document).contains("Sparkles"), 10000);
+    const QJsonArray teams = QJsonDocument::fromJson(readAll(document)).object().value("teams").toArray();
+    QCOMPARE(teams.size(), 1);
+    QCOMPARE(teams.first().toObject().value("name").toString(), QStringLiteral("Sparkles"));
+    QCOMPARE(teams.first().toObject().value("club").toString(), QStringLiteral("TSV Nord"));
+    QCOMPARE(teams.first().toObject().value("category").toString(), QStringLiteral("Junior (J2)"));
+    QVERIFY(teams.first().toObject().value("track").toString().startsWith("teams/Sparkles/main/"));
+    // The first-run view gives way to the team, current in the list.
+    QTRY_VERIFY(!shown("library-panel-empty"));
+    QTRY_VERIFY(shown("team-row-" + teams.first().toObject().value("id").toString()));
+
+    // A cut added to the new team's one, then played: the real player plays.
+    QTRY_VERIFY(shown("cut-card-0"));
+    QVERIFY(!shown("cut-card-1"));
+    click("new-segment");
+    QTRY_VERIFY(shown("cut-card-1"));
+    QQuickItem *play = shown("cut-card-1")->findChild<QQuickItem *>("segment-play");
+    QVERIFY(play && play->isVisible());
+    m_f->window().click(play);
+    const auto seconds = [this] {
+      const QStringList parts = shown("main-deck-position")->property("text").toString().split(':');
+      return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -1;
+    };
+    QCOMPARE(seconds(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(seconds() >= 1, 15000);
+
+    // P pauses: the position stands still.
+    QTest::keyClick(&f.window().view(), Qt::Key_P);
+    QTest::qWait(300);
+    const QString stopped = shown("main-deck-position")->property("text").toString();
+    QTest::qWait(1500);
+    QCOMPARE(shown("main-deck-position")->property("text").toString(), stopped);
+    QFile::remove(song);
+    m_f = nullptr;
+  }
+};
+
+QObject *makeCoachRoadTest() { return new CoachRoadTest; }
+#include "tst_coach_road.moc"

@@ -1,0 +1,249 @@
+// The library panel and the special-mode overlay on the real host page: the
+// host's values in, its operations out, driven with the mouse; and the
+// special-mode overlay as a view of its own.
+
+#include "host_page_fixture.h"
+#include "host_test_access.h"
+#include "host_special_view.h"
+#include "tvn_dialog_host.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+using tvn::test::host::HostPageFixture;
+
+namespace {
+
+QQuickItem *findShown(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name && root->isVisible()) return root;
+  for (QQuickItem *child : root->childItems())
+    if (QQuickItem *found = findShown(child, name)) return found;
+  return nullptr;
+}
+
+QString text(QQuickItem *root, const QString &name) {
+  QQuickItem *item = findShown(root, name);
+  return item ? item->property("text").toString() : QStringLiteral("<not shown>");
+}
+
+}  // namespace
+
+class HostPanelsTest : public QObject {
+  Q_OBJECT
+
+  static QQuickItem *shown(HostPageFixture &f, const QString &name) {
+    return findShown(f.window().view().contentItem(), name);
+  }
+  static void click(HostPageFixture &f, const QString &name) {
+    QQuickItem *item = shown(f, name);
+    QVERIFY2(item, qPrintable(name + " is not shown"));
+    f.window().click(item);
+  }
+  static void tap(HostPageFixture &f, QQuickItem *item) {
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(80);
+    QTest::mouseRelease(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+  }
+  static void chooseFromMenu(HostPageFixture &f, const QString &entry) {
+    click(f, "library-panel-menu");
+    QTRY_VERIFY(shown(f, entry) && shown(f, entry)->isEnabled());
+    click(f, entry);
+    // The menu fades out before the page takes taps again.
+    QTRY_VERIFY(!shown(f, "library-menu-barrier"));
+  }
+
+ private slots:
+  void init() { tvn::test::failOnQmlWarnings(); }
+
+  void trackLabels_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("one extension") << "/m/Warm up.mp3" << "Warm up";
+    QTest::newRow("only the last") << "/m/run.2024.final.wav" << "run.2024.final";
+    QTest::newRow("none") << "/m/README" << "README";
+    QTest::newRow("hidden file") << "/m/.wav" << "";
+  }
+  void trackLabels() {
+    QFETCH(QString, path);
+    QFETCH(QString, label);
+    QCOMPARE(TvnHostSpecialView::trackLabel(path), label);
+  }
+
+  // The overlay as the Part's cases draw it: title, status, emoji, picker and
+  // whether the three transport buttons act.
+  void specialOverlayView_data() {
+    QTest::addColumn<QString>("props");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("emoji");
+    QTest::addColumn<int>("pickerIndex");  // -1: no picker
+    QTest::addColumn<bool>("buttons");
+    const QString select = "onSelect: function(i) {};";
+    QTest::newRow("tabata with tracks: never a picker")
+        << "mode: \"tabata\"; tracks: [\"a\", \"b\"];" + select << "POWER INTERVALL" << "BEREIT" << "💪" << -1 << true;
+    QTest::newRow("sally, index 7 of three")
+        << "mode: \"sally\"; tracks: [\"a\", \"b\", \"c\"]; selectedIndex: 7;" + select << "KRAFT AUSDAUER" << "BEREIT"
+        << "\u2764\uFE0F" << 2 << true;
+    QTest::newRow("any other mode is sally") << "mode: \"zumba\"; tracks: [\"a\"]; isPlaying: true;" + select
+                                             << "KRAFT AUSDAUER" << "TRAINING LÄUFT..." << "\u2764\uFE0F" << 0 << true;
+    QTest::newRow("host without files") << "mode: \"sally\"; tracks: [];" + select << "KRAFT AUSDAUER"
+                                        << "KEINE AUDIODATEIEN GEFUNDEN" << "\u2764\uFE0F" << -1 << false;
+    QTest::newRow("remote: the host decides") << "mode: \"tabata\"; isPlaying: true;" << "POWER INTERVALL"
+                                              << "TRAINING LÄUFT..." << "💪" << -1 << true;
+  }
+  void specialOverlayView() {
+    QFETCH(QString, props);
+    QFETCH(QString, title);
+    QFETCH(QString, status);
+    QFETCH(QString, emoji);
+    QFETCH(int, pickerIndex);
+    QFETCH(bool, buttons);
+    tvn::test::QmlWindow window(800, 900);
+    QQuickItem *root = window.load(
+        "RemoteSpecialOverlay { anchors.fill: parent; onReset: function() {}; onTogglePlayback: function() {};"
+        " onNext: function() {}; onClose: function() {}; " + props + " }");
+    QVERIFY(root);
+    QCOMPARE(text(root, "special-overlay-title"), title);
+    QCOMPARE(text(root, "special-overlay-status"), status);
+    QCOMPARE(text(root, "special-overlay-emoji"), emoji);
+    QQuickItem *picker = findShown(root, "special-overlay-picker");
+    QCOMPARE(picker != nullptr, pickerIndex >= 0);
+    if (picker) QCOMPARE(picker->property("currentIndex").toInt(), pickerIndex);
+    for (const char *button : {"special-overlay-reset", "special-overlay-toggle", "special-overlay-next"})
+      QVERIFY2(findShown(root, button)->isEnabled() == buttons, button);
+    QCOMPARE(findShown(root, "special-overlay-hint") != nullptr, !buttons);
+  }
+
+  // The sally folder through the menu: the host's files as labels, a pick,
+  // the volume and the close button reach the host's special player.
+  void specialOverlayOnThePage() {
+    HostPageFixture f({1440, 900});
+    const QString folder = QDir::tempPath() + "/tvn-sally-" + QString::number(QCoreApplication::applicationPid());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const char *name : {"a warm up.wav", "b.run.wav", "c cool down.wav"})
+      HostPageFixture::writeTone(folder + "/" + name, 1);
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    f.host()->playback()->setSpecialFolder("sally", folder);
+    QVERIFY(!f.shown("host-slot-special"));
+
+    chooseFromMenu(f, "library-menu-sally");
+    QTRY_VERIFY(f.shown("host-slot-special"));
+    QQuickItem *overlay = shown(f, "special-overlay");
+    QTRY_COMPARE(text(overlay, "special-overlay-status"), QStringLiteral("BEREIT"));
+    QCOMPARE(text(overlay, "special-overlay-title"), QStringLiteral("KRAFT AUSDAUER"));
+    QQuickItem *picker = shown(f, "special-overlay-picker");
+    QCOMPARE(picker->property("count").toInt(), 3);
+    QCOMPARE(picker->property("displayText").toString(), QStringLiteral("a warm up"));
+
+    // A press held a moment, as a finger does, opens the picker.
+    tap(f, picker);
+    QTRY_VERIFY(shown(f, "special-overlay-track-2"));
+    QCOMPARE(text(shown(f, "special-overlay-track-2"), "special-overlay-track-text"), QStringLiteral("c cool down"));
+    tap(f, shown(f, "special-overlay-track-2"));
+    QTRY_COMPARE(f.host()->playback()->hostSpecialIndex(), 2);
+    QTRY_COMPARE(picker->property("displayText").toString(), QStringLiteral("c cool down"));
+
+    // A tap at three quarters of the volume bar.
+    QQuickItem *volume = shown(f, "special-overlay-volume");
+    QTest::mouseClick(&f.window().view(), Qt::LeftButton, Qt::NoModifier,
+                      volume->mapToScene(QPointF(volume->width() * 0.75, volume->height() / 2)).toPoint());
+    QTRY_COMPARE(f.host()->playback()->volSally(), 75);
+
+    click(f, "special-overlay-close");
+    QTRY_VERIFY(!f.shown("host-slot-special"));
+    QVERIFY(f.host()->playback()->activeOverlay().isEmpty());
+    QDir(folder).removeRecursively();
+  }
+
+  // The power button opens the host's power overlay without a source, at a
+  // desktop and on the library tab of a phone held upright.
+  void powerButtonOpensThePowerOverlay_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << QSize(1440, 900);
+    QTest::newRow("library tab") << QSize(430, 900);
+  }
+  void powerButtonOpensThePowerOverlay() {
+    QFETCH(QSize, size);
+    HostPageFixture f({size.width(), size.height()});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    if (size.width() < size.height()) f.click("host-nav-library");
+    QVERIFY(!f.shown("host-slot-power"));
+    click(f, "library-panel-power");
+    QTRY_VERIFY(f.shown("host-slot-power"));
+    QVERIFY(f.host()->server()->power()->powerDialogOpen());
+    QCOMPARE(f.host()->server()->power()->powerDialogSource(), QString());
+  }
+
+  // Menu entry 7 switches the device to remote mode and keeps that start mode.
+  void remoteEntrySwitchesTheMode() {
+    HostPageFixture f({1280, 800});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QVERIFY(!shown(f, "host-switch-to-remote"));
+    QSignalSpy selected(f.page(), SIGNAL(selectMode(QString, bool)));
+    chooseFromMenu(f, "library-menu-remote");
+    QTRY_COMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().at(0).toString(), QStringLiteral("remote"));
+    QCOMPARE(selected.first().at(1).toBool(), true);
+  }
+
+  // The control center opens from its menu entry and from a double tap on
+  // the title; receiving teams opens its dialog.
+  void controlCenterAndReceiveEntries() {
+    HostPageFixture f({1440, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    chooseFromMenu(f, "library-menu-control-center");
+    QTRY_VERIFY(f.host()->controlCenter()->isOpen());
+    f.host()->controlCenter()->closeControlCenterFromRemote();
+    QTRY_VERIFY(!f.host()->controlCenter()->isOpen());
+
+    QQuickItem *title = shown(f, "bevel-bar-title");
+    const QPoint at = title->mapToScene(QPointF(10, title->height() / 2)).toPoint();
+    QTest::mouseDClick(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(f.host()->controlCenter()->isOpen());
+    f.host()->controlCenter()->closeControlCenterFromRemote();
+    QTRY_VERIFY(!f.host()->controlCenter()->isOpen());
+
+    chooseFromMenu(f, "library-menu-receive");
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+  }
+
+  // The panel shows the host's library and is locked while something plays;
+  // sort mode goes through the host and needs two teams.
+  void panelFollowsTheHost() {
+    HostPageFixture f({1440, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QVERIFY(shown(f, "library-panel-empty"));
+    QCOMPARE(text(f.page(), "empty-library-status"), f.host()->boot()->teamStatusText());
+    QCOMPARE(shown(f, "library-panel-clock")->property("timeText").toString(), f.host()->boot()->clockText());
+    QCOMPARE(shown(f, "library-panel-body")->opacity(), 1.0);
+
+    TvnTestAccess::setPlaying(*f.host()->playback(), false, false, true, false);
+    QTRY_COMPARE(shown(f, "library-panel-body")->opacity(), 0.34);
+    QVERIFY(!shown(f, "empty-library-create")->isEnabled());
+    TvnTestAccess::setPlaying(*f.host()->playback(), false, false, false, false);
+    QTRY_COMPARE(shown(f, "library-panel-body")->opacity(), 1.0);
+
+    TvnTestAccess::setTeams(*f.host()->teams(),
+                            {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"Alpha","category":"Mini"})")),
+                             TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"Beta","category":"Senior"})"))},
+                            "b");
+    QTRY_VERIFY(!shown(f, "library-panel-empty"));
+    chooseFromMenu(f, "library-menu-sort");
+    QTRY_VERIFY(f.host()->teams()->teamReorderMode());
+    QTRY_VERIFY(shown(f, "reorder-a") && shown(f, "reorder-b"));
+    click(f, "library-panel-finish-sort");
+    QTRY_VERIFY(!f.host()->teams()->teamReorderMode());
+  }
+};
+
+QObject *makeHostPanelsTest() { return new HostPanelsTest; }
+#include "tst_host_panels.moc"
