@@ -15,7 +15,6 @@ Popup {
     property int extraTrackPlayedThresholdPercent: 50
     property int extraTrackPlayedVisibleMinutes: 20
     property bool showQuickSettings: true
-    property bool guideAvailable: false
     property real systemBottomInset: 0
     signal openTeams()
     signal openGuide()
@@ -135,7 +134,7 @@ Popup {
             spacing: 10
             Loader { width: parent.width; sourceComponent: teamsCard }
             Loader { width: parent.width; sourceComponent: settings; active: sheet.settingsShown; visible: active }
-            Loader { width: parent.width; sourceComponent: guideCard; active: sheet.guideAvailable; visible: active }
+            Loader { width: parent.width; sourceComponent: guideCard }
             Loader { width: parent.width; sourceComponent: exitCard }
         }
     }
@@ -151,7 +150,7 @@ Popup {
                 width: parent.cardsWidth
                 spacing: 8
                 Loader { width: parent.width; sourceComponent: teamsCard }
-                Loader { width: parent.width; sourceComponent: guideCard; active: sheet.guideAvailable; visible: active }
+                Loader { width: parent.width; sourceComponent: guideCard }
                 Loader { width: parent.width; sourceComponent: exitCard }
             }
             Loader {

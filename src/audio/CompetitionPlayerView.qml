@@ -33,7 +33,6 @@ Item {
     property var mainPrograms: []      // [{id, name}]
     property bool showQuickSettings: true
     property bool selectMainProgramAvailable: false
-    property bool openGuideAvailable: false
     property bool playExtraTrackAvailable: false
     property bool fadeOutExtraTrackAvailable: false
     // The screen the view fills, and its bottom system inset (0 on the desktop).
@@ -83,7 +82,6 @@ Item {
             extraTrackPlayedThresholdPercent: view.extraTrackPlayedThresholdPercent,
             extraTrackPlayedVisibleMinutes: view.extraTrackPlayedVisibleMinutes,
             showQuickSettings: view.showQuickSettings,
-            guideAvailable: view.openGuideAvailable,
             systemBottomInset: view.bottomSystemInset
         })
         sheet.open()

@@ -84,8 +84,8 @@ Item {
                 selectMainProgramAvailable: false
                 playExtraTrackAvailable: false
                 fadeOutExtraTrackAvailable: false
-                // The quick guide card inside the tour only closes the menu.
-                openGuideAvailable: true
+                // The quick guide card inside the tour only closes the menu:
+                // openGuide has no handler here.
                 onPlay: model.startLoop(false)
                 onCueStart: model.startLoop(true)
                 onCueEnd: model.endCue()

@@ -67,7 +67,6 @@ TvnBackdrop {
                 sourceComponent: HostStagePlayer {
                     objectName: "host-stage-player"
                     host: page.hostState
-                    openGuideAvailable: true
                     onOpenGuide: page.openStagePlayerGuide()
                 }
             }

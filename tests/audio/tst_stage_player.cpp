@@ -571,8 +571,9 @@ class StagePlayerTest : public QObject {
     } else {
       QVERIFY(itemIn(window.view().contentItem(), "stage-menu-column"));
     }
-    // Without a guide page the card stays away; the open menu keeps its values.
-    QVERIFY(!itemIn(window.view().contentItem(), "stage-menu-guide"));
+    // All three cards in every form; the open menu keeps its values.
+    QVERIFY(itemIn(window.view().contentItem(), "stage-menu-guide")->isVisible());
+    QVERIFY(itemIn(window.view().contentItem(), "stage-menu-exit")->isVisible());
     root->setProperty("extraTrackFadeOutSeconds", 9);
     QCOMPARE(itemIn(window.view().contentItem(), "quick-fade-seconds")->property("shownValue").toInt(), 4);
     // A card closes the sheet, then reports.
@@ -585,7 +586,7 @@ class StagePlayerTest : public QObject {
   // The remote's menu: no switches, the three steppers only.
   void menuWithoutSwitches() {
     tvn::test::QmlWindow window(430, 900);
-    QQuickItem *root = window.load(viewSource("showQuickSettings: false; extraTrackFadeOutSeconds: 3; openGuideAvailable: true"));
+    QQuickItem *root = window.load(viewSource("showQuickSettings: false; extraTrackFadeOutSeconds: 3"));
     QVERIFY(root);
     window.view().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
