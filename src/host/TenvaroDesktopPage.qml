@@ -409,6 +409,7 @@ TvnBackdrop {
         anchors.fill: parent
         visible: depth > 1
         initialItem: Item {}
+        onDepthChanged: host.screens.setPageCovered(depth > 1)
     }
     Component {
         id: stagePlayerGuide

@@ -75,6 +75,8 @@ class StageGuideHostTest : public QObject {
     tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = tvn::test::shownItem(window, "stage-menu-guide")));
+    // Space plays nothing while the menu or the tour lies over the page.
+    QTest::keyClick(window, Qt::Key_Space);
     tvn::test::clickItem(window, card);
     auto *navigator = f.find("host-navigator");
     QTRY_COMPARE(navigator->property("depth").toInt(), 2);
@@ -84,6 +86,9 @@ class StageGuideHostTest : public QObject {
     QPointer<TvnStagePlayerGuide> guide = page->findChild<TvnStagePlayerGuide *>("stage-guide-model");
     QVERIFY(guide);
     QCOMPARE(guide->step(), 0);
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_P);
+    QCOMPARE(playerOps(f.host()), opsBefore);
     auto inPage = [&page](const char *name) { return page->findChild<QQuickItem *>(name); };
     QQuickItem *button = inPage("stage-play-button");
     QVERIFY(button);
