@@ -67,6 +67,7 @@ TvnBackdrop {
                 sourceComponent: HostStagePlayer {
                     objectName: "host-stage-player"
                     host: page.hostState
+                    covered: navigator.depth > 1
                     onOpenGuide: page.openStagePlayerGuide()
                 }
             }

@@ -6,6 +6,7 @@
 #include "dialog_test_support.h"
 #include "host_page_fixture.h"
 #include "stage_player_guide.h"
+#include "tvn_dialog_host.h"
 #include "tvn_files.h"
 #include "tvn_preferences.h"
 
@@ -150,6 +151,16 @@ class StageGuideHostTest : public QObject {
     QVERIFY(!guide || !guide->ticking());
     QTRY_COMPARE(navigator->property("depth").toInt(), 1);
     QTRY_VERIFY(!guide);
+
+    // The back action over the tour closes the tour, not the Stage Player.
+    f.window().view().requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window().view()));
+    QVERIFY(QMetaObject::invokeMethod(f.page(), "openStagePlayerGuide", Q_RETURN_ARG(QVariant, pushed)));
+    QTRY_COMPARE(navigator->property("depth").toInt(), 2);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
 
     QCOMPARE(playerOps(f.host()), opsBefore);
     QCOMPARE(bytesOf(ini), iniBefore);
