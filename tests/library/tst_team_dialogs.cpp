@@ -554,7 +554,9 @@ class TeamDialogsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(iconOf("Alpha"), QStringLiteral("stop"), 10000);
     // Selecting stops the preview before the dialog answers (the player goes with the dialog).
     bool stoppedBeforeAnswer = false;
-    connect(vm->player(), &TvnAudioPlayer::stateChanged, this, [&](TvnAudioPlayer::State state) {
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(vm->player(), &TvnAudioPlayer::stateChanged, &listener, [&](TvnAudioPlayer::State state) {
       if (state == TvnAudioPlayer::State::Stopped && !done) stoppedBeforeAnswer = true;
     });
     QQuickItem *tile = item("countmaster-preview-Alpha")->parentItem()->parentItem();
