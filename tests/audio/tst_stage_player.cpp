@@ -5,6 +5,7 @@
 #include "stage_player_rules.h"
 #include "tvn_dialog_host.h"
 #include "tvn_locale_controller.h"
+#include "dialog_test_support.h"
 #include "tvn_test_support.h"
 
 #include <QPointingDevice>
@@ -14,6 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <deque>
+
+using tvn::test::itemIn;
+using tvn::test::objectIn;
 
 namespace {
 
@@ -85,26 +89,6 @@ struct PressBench {
     }
   }
 };
-
-// Items by name through the visual tree: Repeater and popup items are not
-// always QObject children of what shows them.
-QQuickItem *itemIn(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  for (QQuickItem *child : root->childItems()) {
-    if (child->objectName() == name) return child;
-    if (QQuickItem *found = itemIn(child, name)) return found;
-  }
-  return nullptr;
-}
-
-template <typename T>
-T *objectIn(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (T *own = root->findChild<T *>(name, Qt::FindDirectChildrenOnly)) return own;
-  for (QQuickItem *child : root->childItems())
-    if (T *found = objectIn<T>(child, name)) return found;
-  return nullptr;
-}
 
 QPoint centreOf(QQuickItem *item) {
   return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -4,6 +4,7 @@
 #include "cue_press_controller.h"
 #include "stage_player_guide.h"
 #include "tvn_locale_controller.h"
+#include "dialog_test_support.h"
 #include "tvn_test_support.h"
 
 #include <QJSValue>
@@ -11,6 +12,9 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+using tvn::test::itemIn;
+using tvn::test::objectIn;
 
 namespace {
 
@@ -64,26 +68,6 @@ struct GuideBench {
     }
   }
 };
-
-// Items by name through the visual tree: Repeater and popup items are not
-// always QObject children of what shows them.
-QQuickItem *itemIn(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  for (QQuickItem *child : root->childItems()) {
-    if (child->objectName() == name) return child;
-    if (QQuickItem *found = itemIn(child, name)) return found;
-  }
-  return nullptr;
-}
-
-template <typename T>
-T *objectIn(QQuickItem *root, const QString &name) {
-  if (!root) return nullptr;
-  if (T *own = root->findChild<T *>(name, Qt::FindDirectChildrenOnly)) return own;
-  for (QQuickItem *child : root->childItems())
-    if (T *found = objectIn<T>(child, name)) return found;
-  return nullptr;
-}
 
 // What a QML function returned, as the object it is.
 QObject *returnedObject(QObject *target, const char *function) {

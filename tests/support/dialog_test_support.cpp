@@ -54,4 +54,13 @@ void typeText(QQuickWindow *window, const QString &text) {
   }
 }
 
+QQuickItem *itemIn(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  for (QQuickItem *child : root->childItems()) {
+    if (child->objectName() == name) return child;
+    if (QQuickItem *found = itemIn(child, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace tvn::test

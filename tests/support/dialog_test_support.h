@@ -13,6 +13,18 @@ namespace tvn::test {
 
 // The first visible item under the window's content (dialogs included) named `name`.
 QQuickItem *shownItem(QQuickWindow *window, const QString &name);
+// The first item under `root` in the visual tree named `name`, shown or not:
+// Repeater and popup items are not always QObject children of what shows them.
+QQuickItem *itemIn(QQuickItem *root, const QString &name);
+// The first object named `name` that is a child of `root` or of an item below it.
+template <typename T>
+T *objectIn(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  if (T *own = root->findChild<T *>(name, Qt::FindDirectChildrenOnly)) return own;
+  for (QQuickItem *child : root->childItems())
+    if (T *found = objectIn<T>(child, name)) return found;
+  return nullptr;
+}
 // Scrolls the flickables around `item` so that it is inside their view.
 void scrollIntoView(QQuickItem *item);
 // Scrolls `item` into view and clicks its centre with the mouse.
