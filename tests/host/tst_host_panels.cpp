@@ -1,6 +1,9 @@
-// The library panel and the special-mode overlay on the real host page: the
-// host's values in, its operations out, driven with the mouse; and the
-// special-mode overlay as a view of its own.
+// The panels on the real host page: the library panel and the special-mode
+// overlay with the host's values in and its operations out, driven with the
+// mouse; the special-mode overlay as a view of its own; what the decks, the
+// cuts panel, the timeline and the tool rail show when no team is current,
+// while the count-master plays, an extra track is armed or a capture runs;
+// and sheets that cover the deck.
 
 #include "host_page_fixture.h"
 #include "host_test_access.h"
@@ -8,7 +11,10 @@
 #include "tvn_dialog_host.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSignalSpy>
+
+using namespace std::chrono_literals;
 
 using tvn::test::host::HostPageFixture;
 
@@ -21,6 +27,16 @@ QQuickItem *findShown(QQuickItem *root, const QString &name) {
     if (QQuickItem *found = findShown(child, name)) return found;
   return nullptr;
 }
+
+QQuickItem *findAny(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem *child : root->childItems())
+    if (QQuickItem *found = findAny(child, name)) return found;
+  return nullptr;
+}
+
+QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 QString text(QQuickItem *root, const QString &name) {
   QQuickItem *item = findShown(root, name);
@@ -213,6 +229,31 @@ class HostPanelsTest : public QObject {
 
     chooseFromMenu(f, "library-menu-receive");
     QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+  }
+
+  // A sheet opened over the page covers the Main Deck: where the control
+  // center lies over the deck's QR code, nothing of the code shows through.
+  void sheetCoversTheDeck() {
+    HostPageFixture f({1280, 800});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QQuickItem *qr = shown(f, "qr-card-code");
+    QVERIFY(qr);
+    QTRY_VERIFY(qr->property("moduleCount").toInt() > 0);
+    chooseFromMenu(f, "library-menu-control-center");
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    auto *card = TvnDialogHost::instance().topDialog()->property("contentItem").value<QQuickItem *>();
+    QVERIFY(card);
+    // Clear of the card's rounded corners and border.
+    const QRect over = sceneRect(qr).intersected(sceneRect(card).adjusted(26, 26, -26, -26)).toAlignedRect();
+    QVERIFY2(over.width() > 20 && over.height() > 20, "the sheet no longer lies over the QR code at this size");
+    QTest::qWait(400);  // the sheet's opening has settled
+    const QImage image = f.window().view().grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = image.pixel(over.topLeft());
+    int differing = 0;
+    for (int y = over.top(); y <= over.bottom(); ++y)
+      for (int x = over.left(); x <= over.right(); ++x) differing += image.pixel(x, y) != ground;
+    QCOMPARE(differing, 0);
   }
 
   // The panel shows the host's library and is locked while something plays;
