@@ -44,6 +44,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -51,7 +52,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -94,6 +94,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("JavaScript run on the page after the wait (repeatable), e.g. hostState.screens.toggleHostDeckSplitMode(); "
                      "the page is grabbed after a second wait"),
       QStringLiteral("expression"));
+  QCommandLineOption clickOption(
+      QStringLiteral("click"),
+      QStringLiteral("click the centre of the shown item of that name after the invocations (repeatable, in order), "
+                     "e.g. stage-guide-next"),
+      QStringLiteral("objectName"));
   QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
                                    QStringLiteral("outline and name every visible item named host-slot-…"));
   QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("open the team dialog named as page with demo data"));
@@ -111,14 +116,11 @@ int main(int argc, char *argv[]) {
   QCommandLineOption stateOption(QStringLiteral("state"),
                                  QStringLiteral("local state document (JSON) the host page starts with; the library gets demo.wav"),
                                  QStringLiteral("file"));
-  QCommandLineOption clickOption(QStringLiteral("click"),
-                                 QStringLiteral("tap the shown item of that objectName after the invocations (repeatable)"),
-                                 QStringLiteral("objectName"));
   parser.addOption(stateOption);
-  parser.addOption(clickOption);
   parser.addOption(dialogOption);
   parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
+  parser.addOption(clickOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
@@ -255,22 +257,27 @@ int main(int argc, char *argv[]) {
   }
   if (!invocations.isEmpty()) settle();
 
-  // Taps as a finger gives them, on items of the page or of its open popups.
+  // Clicks as a user would, each on the first shown item of its name (dialogs
+  // and sheets above the page included), with a wait after each.
   for (const QString &name : parser.values(clickOption)) {
-    std::function<QQuickItem *(QQuickItem *)> shown = [&](QQuickItem *at) -> QQuickItem * {
-      if (!at->isVisible()) return nullptr;
+    std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *at) -> QQuickItem * {
+      if (!at->isVisible() || at->opacity() <= 0) return nullptr;
       if (at->objectName() == name) return at;
       for (QQuickItem *child : at->childItems())
-        if (QQuickItem *found = shown(child)) return found;
+        if (QQuickItem *found = find(child)) return found;
       return nullptr;
     };
-    QQuickItem *target = shown(view.contentItem());
+    QQuickItem *target = find(view.contentItem());
     if (!target) {
-      std::fprintf(stderr, "--click %s: no such item shown\n", qPrintable(name));
+      std::fprintf(stderr, "--click %s: no shown item of that name\n", qPrintable(name));
       return 1;
     }
-    const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    const QPointF global = view.mapToGlobal(centre.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&view, &release);
     settle();
   }
 
