@@ -316,8 +316,8 @@ class HostPanelsTest : public QObject {
 
   // Without a current team the cut studio shows nothing of the team that
   // was current: no cuts and no marks on the timeline or the rail, no
-  // eight-count marking, and no pause-reset toggle in the cuts panels or
-  // the deck.
+  // eight-count marking, no pause-reset toggle in the cuts panels or the
+  // deck, and no programs in the Stage Player.
   void noCurrentTeamLeavesNothingBehind() {
     HostPageFixture f({1440, 900});
     QVERIFY(f.load());
@@ -348,6 +348,19 @@ class HostPanelsTest : public QObject {
     QTRY_COMPARE(timeline->property("eightCountAnchors").toList().size(), 2);
     QCOMPARE(rail->property("eightCountAnchors").toList().size(), 2);
     QVERIFY(rail->property("canMarkEightCount").toBool());
+    // The Stage Player offers the team's programs and the switch between them.
+    auto stagePrograms = [&f](int count, bool available) {
+      TvnTestAccess::setCompetitionMode(*f.host()->playback(), true);
+      QTRY_VERIFY(f.shown("host-stage-player"));
+      QQuickItem *stage = f.find("host-stage-player");
+      QTRY_COMPARE(stage->property("mainPrograms").toList().size(), count);
+      QCOMPARE(stage->property("selectMainProgramAvailable").toBool(), available);
+      TvnTestAccess::setCompetitionMode(*f.host()->playback(), false);
+      QTRY_VERIFY(!f.find("host-stage-player"));
+    };
+    stagePrograms(1, true);
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY(f.shown("host-tool-rail"));
 
     TvnTestAccess::setTeams(*f.host()->teams(), {}, std::nullopt);
     QTRY_COMPARE(timeline->property("segments").value<QObject *>()->property("count").toInt(), 0);
@@ -358,6 +371,8 @@ class HostPanelsTest : public QObject {
     QVERIFY(!workspaceCuts->property("hasTeam").toBool());
     QVERIFY(!workspaceCuts->property("pauseResetMode").toBool());
     QVERIFY(!workspaceCuts->property("pauseResetToggleAvailable").toBool());
+    stagePrograms(0, false);
+    if (QTest::currentTestFailed()) return;
 
     f.host()->screens()->toggleHostDeckSplitMode();
     QTRY_VERIFY(shown(f, "main-deck-controls"));
