@@ -27,18 +27,28 @@ Item {
     implicitHeight: metrics.hasHeaderHeight ? metrics.headerHeight : row.implicitHeight + 2 * verticalPadding
     height: implicitHeight
 
-    // Top corners rounded to fit the card; the bottom edge is square.
-    Rectangle {
-        anchors.fill: parent
-        radius: 24
-        color: root.transparent ? "transparent" : Qt.rgba(1, 1, 1, 0.035)
+    // Top corners rounded to fit the card; the bottom edge is square. The
+    // rounded top strip and the square rest meet without overlapping, so the
+    // translucent tint is laid once everywhere (no lighter band below).
+    readonly property color tint: transparent ? "transparent" : Qt.rgba(1, 1, 1, 0.035)
+    Item {
+        objectName: "bevel-bar-rounded-top"
+        width: parent.width
+        height: Math.min(parent.height, 24)
+        clip: true
         Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: Math.min(parent.height, 24)
-            color: parent.color
+            width: parent.width
+            height: 48
+            radius: 24
+            color: root.tint
         }
+    }
+    Rectangle {
+        objectName: "bevel-bar-square-rest"
+        y: 24
+        width: parent.width
+        height: Math.max(0, parent.height - 24)
+        color: root.tint
     }
     Rectangle {
         anchors.left: parent.left

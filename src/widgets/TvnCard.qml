@@ -28,6 +28,17 @@ Item {
         color: "#000000"
         opacity: 0.24
     }
+    // The strong card is the frame of every sheet and dialog. Its 5 % of
+    // translucency falls on an even page-coloured ground, as on a blurred
+    // backdrop: never on the sharp, bright detail of the page below (the Main
+    // Deck's QR code showed through the control center's corner).
+    Rectangle {
+        objectName: "card-ground"
+        visible: root.strong
+        anchors.fill: parent
+        radius: 24
+        color: TvnColors.pageBase
+    }
     Rectangle {
         anchors.fill: parent
         radius: 24

@@ -1,14 +1,21 @@
-// The library panel and the special-mode overlay on the real host page: the
-// host's values in, its operations out, driven with the mouse; and the
-// special-mode overlay as a view of its own.
+// The panels on the real host page: the library panel and the special-mode
+// overlay with the host's values in and its operations out, driven with the
+// mouse; the special-mode overlay as a view of its own; what the decks, the
+// cuts panel, the timeline and the tool rail show when no team is current,
+// while the count-master plays, an extra track is armed or a capture runs;
+// and sheets that cover the deck.
 
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_special_view.h"
+#include "local_state_store.h"
 #include "tvn_dialog_host.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSignalSpy>
+
+using namespace std::chrono_literals;
 
 using tvn::test::host::HostPageFixture;
 
@@ -21,6 +28,16 @@ QQuickItem *findShown(QQuickItem *root, const QString &name) {
     if (QQuickItem *found = findShown(child, name)) return found;
   return nullptr;
 }
+
+QQuickItem *findAny(QQuickItem *root, const QString &name) {
+  if (!root) return nullptr;
+  if (root->objectName() == name) return root;
+  for (QQuickItem *child : root->childItems())
+    if (QQuickItem *found = findAny(child, name)) return found;
+  return nullptr;
+}
+
+QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 QString text(QQuickItem *root, const QString &name) {
   QQuickItem *item = findShown(root, name);
@@ -213,6 +230,220 @@ class HostPanelsTest : public QObject {
 
     chooseFromMenu(f, "library-menu-receive");
     QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+  }
+
+  // The deck follows what plays, on the desktop panel and on the touch card:
+  // the count-master's time while it plays (no live bands, no eight-count
+  // badge, the main volume bar does not act), the armed extra track's time,
+  // else the main track's.
+  void decksFollowWhatPlays_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("prefix");  // of the deck's screen, controls and volume
+    QTest::newRow("desktop player panel") << QSize(1440, 900) << "main";
+    QTest::newRow("touch player card") << QSize(430, 900) << "touch";
+  }
+  void decksFollowWhatPlays() {
+    QFETCH(QSize, size);
+    QFETCH(QString, prefix);
+    HostPageFixture f({size.width(), size.height()});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    TvnTestAccess::setTeams(*f.host()->teams(),
+                            {TvnTeam::fromJson(tvn::Json::parse(
+                                R"({"id":"a","name":"Tigers","track":"tone.wav","eightCountAnchors":[1.0,4.2]})"))},
+                            "a");
+    TvnPlaybackEngine *playback = f.host()->playback();
+    TvnPlaybackFields &fields = TvnTestAccess::playback(*playback);
+    fields.mainPosition = 5s;
+    fields.mainDuration = 100s;
+    fields.extraTrackPosition = 12s;
+    fields.extraTrackDuration = 40s;
+    fields.cmPosition = 23s;
+    fields.cmDuration = 61s;
+    playback->setMainLiveAnalyzerBands(QList<double>(18, 0.5));
+    QMetaObject::invokeMethod(playback, "positionsChanged");
+
+    const bool touch = prefix == QLatin1String("touch");
+    const QString screenName = touch ? "touch-deck-screen" : "main-deck-screen";
+    const QString controlsName = touch ? "touch-deck-controls" : "main-deck-controls";
+    const QString volumeName = touch ? "touch-deck-volume" : "main-volume-bar";
+    QTRY_VERIFY(shown(f, screenName));
+    QQuickItem *screen = shown(f, screenName);
+    QQuickItem *controls = shown(f, controlsName);
+    QQuickItem *volume = shown(f, volumeName);
+    QVERIFY(controls && volume);
+    auto seconds = [](QQuickItem *item, const char *property) { return item->property(property).toDouble() / 1e6; };
+    auto position = [&] { return text(screen, "main-deck-position"); };
+
+    // Nothing else plays: the main track.
+    QTRY_COMPARE(position(), QStringLiteral("0:05"));
+    QCOMPARE(seconds(screen, "durationUs"), 100.0);
+    QCOMPARE(seconds(controls, "positionUs"), 5.0);
+    QCOMPARE(screen->property("analyzerBands").toList().size(), 18);
+    QVERIFY(screen->property("eightCountBadgeEnabled").toBool());
+    QVERIFY(volume->property("editable").toBool());
+
+    // An armed extra track: its time on the screen and for the controls.
+    fields.activeExtraTrackId = QStringLiteral("x");
+    TvnTestAccess::publishPlayback(*playback);
+    QTRY_COMPARE(position(), QStringLiteral("0:12"));
+    QCOMPARE(seconds(screen, "durationUs"), 40.0);
+    QCOMPARE(seconds(controls, "positionUs"), 12.0);
+    QVERIFY(!screen->property("eightCountBadgeEnabled").toBool());
+    fields.activeExtraTrackId.reset();
+    TvnTestAccess::publishPlayback(*playback);
+    QTRY_COMPARE(position(), QStringLiteral("0:05"));
+
+    // The count-master plays: its time, no bands, no badge, no main volume.
+    TvnTestAccess::setPlaying(*playback, false, false, true, false);
+    QTRY_COMPARE(position(), QStringLiteral("0:23"));
+    QCOMPARE(seconds(screen, "durationUs"), 61.0);
+    QVERIFY(screen->property("analyzerBands").toList().isEmpty());
+    QVERIFY(!screen->property("eightCountBadgeEnabled").toBool());
+    QVERIFY(!volume->property("editable").toBool());
+    const int before = playback->volMain();
+    QTest::mouseClick(&f.window().view(), Qt::LeftButton, Qt::NoModifier,
+                      volume->mapToScene(QPointF(volume->width() * 0.2, volume->height() / 2)).toPoint());
+    QTest::qWait(200);
+    QCOMPARE(playback->volMain(), before);
+    // New bands while it plays stay off the screen.
+    playback->setMainLiveAnalyzerBands(QList<double>(18, 0.7));
+    QVERIFY(screen->property("analyzerBands").toList().isEmpty());
+    TvnTestAccess::setPlaying(*playback, false, false, false, false);
+    QTRY_COMPARE(position(), QStringLiteral("0:05"));
+    QVERIFY(volume->property("editable").toBool());
+  }
+
+  // Without a current team the cut studio shows nothing of the team that
+  // was current: no cuts and no marks on the timeline or the rail, no
+  // eight-count marking, no pause-reset toggle in the cuts panels or the
+  // deck, and no programs in the Stage Player.
+  void noCurrentTeamLeavesNothingBehind() {
+    HostPageFixture f({1440, 900});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    TvnTestAccess::setTeams(*f.host()->teams(),
+                            {TvnTeam::fromJson(tvn::Json::parse(
+                                R"({"id":"a","name":"Tigers","track":"tone.wav","pauseResetMode":true,
+                                    "eightCountAnchors":[1.0,4.2],"segments":[{"name":"Intro","start":1.0,"end":9.0}]})"))},
+                            "a");
+    TvnTestAccess::playback(*f.host()->playback()).mainDuration = 100s;
+    TvnTestAccess::publishPlayback(*f.host()->playback());
+    QMetaObject::invokeMethod(f.host()->playback(), "positionsChanged");
+    QQuickItem *cuts = shown(f, "host-cuts-panel");
+    QTRY_VERIFY(cuts->property("hasTeam").toBool());
+    QVERIFY(cuts->property("pauseResetMode").toBool());
+    QVERIFY(cuts->property("pauseResetToggleAvailable").toBool());
+    auto callable = [](QQuickItem *item, const char *property) {
+      return item->property(property).value<QJSValue>().isCallable();
+    };
+    QVERIFY(callable(shown(f, "main-deck-controls"), "onTogglePauseResetMode"));
+
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(f.shown("host-tool-rail"));
+    QQuickItem *timeline = f.find("host-workspace-timeline");
+    QQuickItem *rail = f.find("host-tool-rail");
+    QQuickItem *workspaceCuts = f.find("host-workspace-cuts");
+    QTRY_COMPARE(timeline->property("segments").value<QObject *>()->property("count").toInt(), 1);
+    QTRY_COMPARE(timeline->property("eightCountAnchors").toList().size(), 2);
+    QCOMPARE(rail->property("eightCountAnchors").toList().size(), 2);
+    QVERIFY(rail->property("canMarkEightCount").toBool());
+    // The Stage Player offers the team's programs and the switch between them.
+    auto stagePrograms = [&f](int count, bool available) {
+      TvnTestAccess::setCompetitionMode(*f.host()->playback(), true);
+      QTRY_VERIFY(f.shown("host-stage-player"));
+      QQuickItem *stage = f.find("host-stage-player");
+      QTRY_COMPARE(stage->property("mainPrograms").toList().size(), count);
+      QCOMPARE(stage->property("selectMainProgramAvailable").toBool(), available);
+      TvnTestAccess::setCompetitionMode(*f.host()->playback(), false);
+      QTRY_VERIFY(!f.find("host-stage-player"));
+    };
+    stagePrograms(1, true);
+    if (QTest::currentTestFailed()) return;
+    QTRY_VERIFY(f.shown("host-tool-rail"));
+
+    TvnTestAccess::setTeams(*f.host()->teams(), {}, std::nullopt);
+    QTRY_COMPARE(timeline->property("segments").value<QObject *>()->property("count").toInt(), 0);
+    QTRY_VERIFY(timeline->property("eightCountAnchors").toList().isEmpty());
+    QTRY_VERIFY(rail->property("eightCountAnchors").toList().isEmpty());
+    QVERIFY(!rail->property("canMarkEightCount").toBool());
+    QVERIFY(!rail->property("captureEnabled").toBool());
+    QVERIFY(!workspaceCuts->property("hasTeam").toBool());
+    QVERIFY(!workspaceCuts->property("pauseResetMode").toBool());
+    QVERIFY(!workspaceCuts->property("pauseResetToggleAvailable").toBool());
+    stagePrograms(0, false);
+    if (QTest::currentTestFailed()) return;
+
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(shown(f, "main-deck-controls"));
+    QVERIFY(!cuts->property("hasTeam").toBool());
+    QVERIFY(!cuts->property("pauseResetMode").toBool());
+    QVERIFY(!cuts->property("pauseResetToggleAvailable").toBool());
+    QVERIFY(!callable(shown(f, "main-deck-controls"), "onTogglePauseResetMode"));
+    QVERIFY(!shown(f, "main-deck-controls")->property("pauseResetMode").toBool());
+  }
+
+  // The rail's capture tile with the real player: refused while something
+  // else plays; otherwise it starts a capture that plays the track, and a
+  // second tap finishes it with a new cut while the music plays on.
+  void railCaptureFinishesWithoutPausing() {
+    HostPageFixture f({1440, 900});
+    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 30);
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    TvnTestAccess::setTeams(
+        *f.host()->teams(),
+        {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"Tigers","track":"tone.wav"})"))}, "a");
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(f.shown("host-tool-rail"));
+    TvnPlaybackEngine *playback = f.host()->playback();
+
+    TvnTestAccess::setPlaying(*playback, false, false, true, false);
+    QTRY_VERIFY(!shown(f, "cut-capture-side-action")->parentItem()->isEnabled() ||
+                !shown(f, "cut-capture-side-action")->isEnabled());
+    click(f, "cut-capture-side-action");
+    QTest::qWait(200);
+    QVERIFY(!playback->fields().cutCaptureStart);
+    TvnTestAccess::setPlaying(*playback, false, false, false, false);
+
+    QTRY_VERIFY(shown(f, "cut-capture-side-action")->isEnabled() &&
+                shown(f, "cut-capture-side-action")->parentItem()->isEnabled());
+    click(f, "cut-capture-side-action");
+    QTRY_VERIFY(playback->fields().cutCaptureStart.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(playback->mainPlaying(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playback->fields().mainPosition >= 1500ms, 10000);
+    click(f, "cut-capture-side-action");
+    QTRY_VERIFY(!playback->fields().cutCaptureStart.has_value());
+    QTRY_COMPARE(f.host()->teams()->currentTeam()->segments.size(), std::size_t(1));
+    QTest::qWait(300);
+    QVERIFY(playback->mainPlaying());
+    f.host()->flows()->pausePlaybackGlobal();
+    QTRY_VERIFY(!playback->mainPlaying());
+  }
+
+  // A sheet opened over the page covers the Main Deck: where the control
+  // center lies over the deck's QR code, nothing of the code shows through.
+  void sheetCoversTheDeck() {
+    HostPageFixture f({1280, 800});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QQuickItem *qr = shown(f, "qr-card-code");
+    QVERIFY(qr);
+    QTRY_VERIFY(qr->property("moduleCount").toInt() > 0);
+    chooseFromMenu(f, "library-menu-control-center");
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    auto *card = TvnDialogHost::instance().topDialog()->property("contentItem").value<QQuickItem *>();
+    QVERIFY(card);
+    // Clear of the card's rounded corners and border.
+    const QRect over = sceneRect(qr).intersected(sceneRect(card).adjusted(26, 26, -26, -26)).toAlignedRect();
+    QVERIFY2(over.width() > 20 && over.height() > 20, "the sheet no longer lies over the QR code at this size");
+    QTest::qWait(400);  // the sheet's opening has settled
+    const QImage image = f.window().view().grabWindow().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = image.pixel(over.topLeft());
+    int differing = 0;
+    for (int y = over.top(); y <= over.bottom(); ++y)
+      for (int x = over.left(); x <= over.right(); ++x) differing += image.pixel(x, y) != ground;
+    QCOMPARE(differing, 0);
   }
 
   // The panel shows the host's library and is locked while something plays;

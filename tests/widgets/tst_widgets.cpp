@@ -4,6 +4,8 @@
 #include "tvn_test_support.h"
 #include "tvn_viewport.h"
 
+#include <QImage>
+#include <QQuickItem>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(TvnLayoutClass)
@@ -140,6 +142,23 @@ class WidgetsTest : public QObject {
       QCOMPARE(bar->height(), fixedHeight);
     else
       QVERIFY(bar->height() > 2 * vertical);
+  }
+
+  // The bar's tint is laid once from top to bottom: no band where its
+  // rounded top and its square bottom meet. Looked at in a column clear of
+  // the title and the corners, above the hairline.
+  void bevelBarTintIsEven() {
+    tvn::test::QmlWindow window(600, 200);
+    QVERIFY(window.load("Rectangle { color: \"#101018\"; BevelBar { objectName: \"bar\"; width: 600; title: \"\" } }"));
+    window.view().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
+    auto *bar = window.find<QQuickItem>("bar");
+    QVERIFY(bar->height() > 30);
+    const QImage image = window.view().grabWindow().convertToFormat(QImage::Format_RGB32);
+    const int x = 300;
+    const QRgb top = image.pixel(x, 1);
+    QVERIFY(top != qRgb(0x10, 0x10, 0x18));  // the tint is there
+    for (int y = 1; y < int(bar->height()) - 1; ++y) QCOMPARE(image.pixel(x, y), top);
   }
 
   void bevelBarTitleWidgetReplacesTitle() {

@@ -1,7 +1,7 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
-//              [--demo [--variant name]] [--click objectName]
+//              [--demo [--variant name]] [--state teams.json] [--click objectName]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
 // A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
@@ -10,6 +10,12 @@
 // With --demo the first argument is a team dialog (e.g. TeamCategoryDialog),
 // opened with made-up data above the role selection page as the program opens it,
 // or a view with made-up data (AutoRevealTeamList).
+// --state starts the host page with that local state document (its teams) and
+// the made-up song as "demo.wav" in the library; --click taps a shown item by
+// its name, after the invocations (repeatable, in order), e.g. the library
+// menu of a page with teams, locked while a cut plays:
+//      tvn-render TenvaroDesktopPage 1440 900 menu.png --state tools/render_page/scenes/library-teams.json \
+//          --invoke "hostState.cuts.requestPlayCut(0)" --click library-panel-menu
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
@@ -22,6 +28,7 @@
 #include "tvn_async.h"
 #include "tvn_waveform_cache.h"
 #include "host_server.h"
+#include "local_state_store.h"
 #include "power_control.h"
 #include "tvn_dialog_host.h"
 #include "tvn_json.h"
@@ -31,6 +38,7 @@
 #include "tvn_locale_controller.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -105,6 +113,10 @@ int main(int argc, char *argv[]) {
       QStringLiteral("dialog-prop"),
       QStringLiteral("property name=json of the dialog (repeatable), e.g. initialRemotes=[{\"id\":\"a\"}]"),
       QStringLiteral("name=json"));
+  QCommandLineOption stateOption(QStringLiteral("state"),
+                                 QStringLiteral("local state document (JSON) the host page starts with; the library gets demo.wav"),
+                                 QStringLiteral("file"));
+  parser.addOption(stateOption);
   parser.addOption(dialogOption);
   parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
@@ -131,6 +143,16 @@ int main(int argc, char *argv[]) {
                                                                                              : TvnLanguage::German);
   for (const QString &pref : parser.values(prefOption))
     TvnPreferenceStore::instance().setString(pref.section(QLatin1Char('='), 0, 0), pref.section(QLatin1Char('='), 1));
+  if (parser.isSet(stateOption)) {
+    const QString target = TvnLocalStateStore::localConfigFile();
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QDir().mkpath(TvnLocalStateStore::localLibraryRoot());
+    if (!QFile::copy(parser.value(stateOption), target) ||
+        !tvn::demo::writeDemoTrack(TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/demo.wav"), 180.0)) {
+      std::fprintf(stderr, "cannot place the state %s\n", qPrintable(parser.value(stateOption)));
+      return 2;
+    }
+  }
   QVariantMap properties;
   for (const QString &set : parser.values(setOption)) {
     const QString value = set.section(QLatin1Char('='), 1);
