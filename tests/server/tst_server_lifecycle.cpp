@@ -10,6 +10,7 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <map>
 
 using tvn::Json;
 using namespace tvn::test::server;
@@ -138,23 +139,25 @@ class ServerLifecycleTest : public QObject {
   // An answer that is still being worked on when its connection or the whole
   // server goes away is dropped quietly.
   void answersOutliveTheirConnection() {
-    std::vector<std::shared_ptr<TvnHttpReply>> pending;
-    auto server = std::make_unique<TvnHostHttpServer>(
-        [&pending](TvnHttpRequest, std::shared_ptr<TvnHttpReply> reply) { pending.push_back(std::move(reply)); });
+    // The two requests race to the server: each answer is found by its request.
+    std::map<QString, std::shared_ptr<TvnHttpReply>> pending;
+    auto server = std::make_unique<TvnHostHttpServer>([&pending](TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) {
+      pending[request.queryValue("n").value_or(QString())] = std::move(reply);
+    });
     server->bindShared(QHostAddress::LocalHost, 0);
-    const QString url = QStringLiteral("http://127.0.0.1:%1/api/ping").arg(server->boundPort());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/api/ping?n=").arg(server->boundPort());
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply *first = manager.get(QNetworkRequest{QUrl(url)});
-    QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url)});
-    QTRY_COMPARE(pending.size(), 2u);
+    QNetworkReply *first = manager.get(QNetworkRequest{QUrl(url + "1")});
+    QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url + "2")});
+    QTRY_COMPARE(pending.size(), std::size_t(2));
     first->abort();  // the client gives up
     QTest::qWait(50);
-    pending[0]->send("{}");
+    pending.at("1")->send("{}");
     server->closeForcibly();
     server.reset();  // the host stops
-    pending[1]->send("{}");
-    QVERIFY(pending[0]->sent() && pending[1]->sent());
+    pending.at("2")->send("{}");
+    QVERIFY(pending.at("1")->sent() && pending.at("2")->sent());
     pending.clear();
     QTRY_VERIFY(second->isFinished());
     QVERIFY(second->error() != QNetworkReply::NoError);
