@@ -21,6 +21,11 @@ TvnBackdrop {
     readonly property var lay: view.layout
     readonly property bool animateStudio: view.animateCutStudio
 
+    // The Stage Player's guided tour, as a full-screen page on the navigator.
+    function openStagePlayerGuide() {
+        return navigator.push(stagePlayerGuide)
+    }
+
     TenvaroDesktopPageState {
         id: host
         objectName: "host-state"
@@ -55,6 +60,16 @@ TvnBackdrop {
             objectName: "host-slot-stage-player"
             anchors.fill: parent
             visible: page.lay.stagePlayer
+            // Made while shown: a play button leaving ends the cue it holds.
+            Loader {
+                anchors.fill: parent
+                active: page.lay.stagePlayer
+                sourceComponent: HostStagePlayer {
+                    objectName: "host-stage-player"
+                    host: page.hostState
+                    onOpenGuide: page.openStagePlayerGuide()
+                }
+            }
         }
 
         CutStudioLandscapePrompt {
@@ -384,6 +399,20 @@ TvnBackdrop {
             onSkipped: host.playback.finishStartupIntro()
             onFinished: host.playback.finishStartupIntro()
         }
+    }
+
+    // The page's navigator: a page pushed here covers the whole host page and
+    // keeps its state while covered; popping it shows the page again.
+    StackView {
+        id: navigator
+        objectName: "host-navigator"
+        anchors.fill: parent
+        visible: depth > 1
+        initialItem: Item {}
+    }
+    Component {
+        id: stagePlayerGuide
+        StagePlayerGuidePage {}
     }
 
     // Messages of the host's operations at the bottom of the window.

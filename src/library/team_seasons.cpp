@@ -179,9 +179,15 @@ QCoro::Task<std::optional<TvnSeasonArchive>> TvnTeamSeasons::createSeasonArchive
   m_progress.showExportProgress(QStringLiteral("Saisonarchiv wird erstellt"), 0.05);
   // The worker tells each finished entry; the notice moves per song.
   const int songs = int(packing.size());
-  auto relay = [self, songs](int entriesDone) {
+  // The worker can be done before this coroutine looks at it; its last steps
+  // are then still queued. They go to an object of this frame, so whatever has
+  // not arrived when the archive is finished is dropped with it and never shows
+  // the notice again after it was cleared.
+  QObject stepTarget;
+  QObject *stepTargetPtr = &stepTarget;
+  auto relay = [self, songs, stepTargetPtr](int entriesDone) {
     QMetaObject::invokeMethod(
-        qApp,
+        stepTargetPtr,
         [self, songs, entriesDone] {
           if (!self || self->m_ended) return;
           const int done = std::clamp(entriesDone - 2, 0, songs);

@@ -3,6 +3,7 @@
 #include "native_audio_channel.h"
 #include "tvn_app_main.h"
 #include "tvn_async.h"
+#include "competition_team_sheet_service.h"
 #include "team_dialog_service.h"
 #include "season_dialogs.h"
 #include "tvn_qml_services.h"
@@ -24,6 +25,7 @@ void MainPlimsaWindow::start() {
   // dialogs open as dialogs over this window.
   tvn::widgets::installDialogServices(this, engine());
   tvn::library::installTeamDialogs();
+  tvn::audio::installCompetitionTeamSheet();
   tvn::library::installSeasonDialogs();
   tvn::host::installNativeAudioChannel();
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));

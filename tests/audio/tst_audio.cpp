@@ -585,7 +585,9 @@ QObject *makeSourcesTest();
 QObject *makeRealSourcesTest();
 
 QObject *makeCachedSpectrumTest();
+QObject *makeStagePlayerTest();
+QObject *makeStagePlayerGuideTest();
 
 TVN_TEST_MAIN(new AudioTest, makeRealPlayerTest(), makePlaybackEngineTest(), makeCachedSpectrumTest(), makeSourcesTest(),
-              makeRealSourcesTest())
+              makeRealSourcesTest(), makeStagePlayerTest(), makeStagePlayerGuideTest())
 #include "tst_audio.moc"

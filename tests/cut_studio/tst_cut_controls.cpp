@@ -7,6 +7,7 @@
 #include "eight_count_badge_state.h"
 #include "time_wheel_pickers.h"
 #include "tvn_dialog_host.h"
+#include "dialog_test_support.h"
 #include "tvn_test_support.h"
 #include "tvn_waveform_cache.h"
 
@@ -30,6 +31,8 @@ struct TvnEightCountBadgeTestAccess {
   }
 };
 
+using tvn::test::collect;
+
 namespace {
 
 // An item of the open dialog by name; repeated items are found through the
@@ -47,14 +50,6 @@ QQuickItem *dialogItem(const QString &name) {
     return nullptr;
   };
   return walk(window->contentItem());
-}
-
-// Starts `task` and leaves it running; `done` is set when it has ended.
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T> &out, bool &done) {
-  auto running = std::move(task);
-  out = co_await running;
-  done = true;
 }
 
 QPoint centreOf(QQuickItem *item) {

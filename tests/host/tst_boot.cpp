@@ -259,7 +259,9 @@ class BootTest : public QObject {
     auto host = bootingHost();
     writeConfig(TvnLocalStateStore::localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
     QList<QPair<QString, double>> steps;
-    connect(host->boot(), &TvnHostBoot::bootChanged, this, [&] {
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(host->boot(), &TvnHostBoot::bootChanged, &listener, [&] {
       if (steps.isEmpty() || steps.last().first != host->boot()->bootText()) steps.append({host->boot()->bootText(), host->boot()->bootProgress()});
     });
     host->startBoot();

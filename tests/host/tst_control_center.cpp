@@ -315,7 +315,9 @@ class ControlCenterTest : public QObject {
 
     bool closedFirst = false;
     QString chosen;
-    connect(&f.center(), &TvnControlCenterHost::selectModeRequested, this, [&](const QString &mode, bool remember) {
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(&f.center(), &TvnControlCenterHost::selectModeRequested, &listener, [&](const QString &mode, bool remember) {
       closedFirst = !sheet()->property("visible").toBool();
       chosen = remember ? mode : QString();
     });

@@ -316,10 +316,12 @@ QObject *makeHostPageTest();
 QObject *makeSourceFlowsTest();
 QObject *makeAnalyzerViewsTest();
 QObject *makeHostToolRailTest();
+QObject *makeStagePlayerHostTest();
+QObject *makeStageGuideHostTest();
 QObject *makeMainDeckTest();
 QObject *makeControlCenterTest();
 QObject *makeHostCutsPanelTest();
 QObject *makeHostPanelsTest();
 QObject *makeCoachRoadTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest())
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest())
 #include "tst_host.moc"

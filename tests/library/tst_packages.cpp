@@ -149,7 +149,9 @@ class TeamPackagesTest : public QObject {
     TvnTestAccess::setTeams(*host.teams(), list, QStringLiteral("t2"));
 
     QList<QPair<QString, double>> steps;
-    connect(host.screens(), &TvnHostScreens::exportProgressChanged, this, [&] {
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(host.screens(), &TvnHostScreens::exportProgressChanged, &listener, [&] {
       steps.append({host.screens()->exportProgressShown() ? host.screens()->exportProgressText() : QStringLiteral("-"),
                     host.screens()->exportProgressFraction()});
     });

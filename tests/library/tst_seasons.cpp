@@ -314,8 +314,11 @@ class SeasonsTest : public QObject {
     QCOMPARE(QProcess::execute("unzip", {"-tqq", *first->filePath}), 0);
 
     // The rename arrives while the archive is being written.
+    // The watcher ends with this test: the page's teardown clears the notice
+    // too, and must not find a handler of a finished test.
     bool renamed = false;
-    connect(m_host->screens(), &TvnHostScreens::exportProgressChanged, this, [&] {
+    QObject watcher;
+    connect(m_host->screens(), &TvnHostScreens::exportProgressChanged, &watcher, [&] {
       if (renamed || !m_host->screens()->exportProgressShown()) return;
       renamed = true;
       lib().putTeam(teamNow()->copyWith({.name = QStringLiteral("Sparks neu")}));

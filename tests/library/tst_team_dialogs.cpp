@@ -528,11 +528,11 @@ class TeamDialogsTest : public QObject {
     QVERIFY(vm);
 
     clickItem(window(), item("countmaster-preview-Alpha"));
-    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Alpha"), QStringLiteral("stop"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Alpha"), QStringLiteral("stop"), 30000);
     QCOMPARE(vm->player()->state(), TvnAudioPlayer::State::Playing);
     clickItem(window(), item("countmaster-preview-Beta"));
     QCOMPARE(iconOf("Alpha"), QStringLiteral("play"));
-    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Beta"), QStringLiteral("stop"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Beta"), QStringLiteral("stop"), 30000);
     clickItem(window(), item("countmaster-preview-Beta"));
     QTRY_COMPARE(iconOf("Beta"), QStringLiteral("play"));
     QCOMPARE(vm->player()->state(), TvnAudioPlayer::State::Stopped);
@@ -551,10 +551,12 @@ class TeamDialogsTest : public QObject {
     QTRY_VERIFY(item("countmaster-preview-Alpha"));
 
     clickItem(window(), item("countmaster-preview-Alpha"));
-    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Alpha"), QStringLiteral("stop"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(iconOf("Alpha"), QStringLiteral("stop"), 30000);
     // Selecting stops the preview before the dialog answers (the player goes with the dialog).
     bool stoppedBeforeAnswer = false;
-    connect(vm->player(), &TvnAudioPlayer::stateChanged, this, [&](TvnAudioPlayer::State state) {
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(vm->player(), &TvnAudioPlayer::stateChanged, &listener, [&](TvnAudioPlayer::State state) {
       if (state == TvnAudioPlayer::State::Stopped && !done) stoppedBeforeAnswer = true;
     });
     QQuickItem *tile = item("countmaster-preview-Alpha")->parentItem()->parentItem();

@@ -182,7 +182,9 @@ class PowerControlTest : public QObject {
     QCOMPARE(w.window.find<QQuickItem>("power-overlay-source")->property("text").toString(),
              QStringLiteral("Bitte bestätige, dass dieser PC heruntergefahren werden soll."));
     QList<int> shown;
-    connect(w.state, &TvnPowerOverlayState::secondsLeftChanged, this, [&] { shown << w.state->secondsLeft(); });
+    // Ends before the locals it writes to: the sender may signal once more while it is torn down.
+    QObject listener;
+    connect(w.state, &TvnPowerOverlayState::secondsLeftChanged, &listener, [&] { shown << w.state->secondsLeft(); });
     for (int second = 29; second >= 1; --second) {
       m_clock->advanceMs(1000);
       QTRY_COMPARE_WITH_TIMEOUT(w.state->secondsLeft(), second, 5000);

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -21,12 +22,41 @@ void typeText(QQuickWindow *window, const QString &text);
 // Clicks the text field and types `text` with the keyboard.
 void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text);
 
-// Runs `task` and keeps its answer in `out`; `done` is set when it ended.
+// Holds a started dialog's answer slot for as long as the test keeps it.
+class Collecting {
+ public:
+  explicit Collecting(std::shared_ptr<bool> wanted) : m_wanted(std::move(wanted)) {}
+  Collecting(Collecting &&) = default;
+  Collecting &operator=(Collecting &&) = default;
+  Collecting(const Collecting &) = delete;
+  Collecting &operator=(const Collecting &) = delete;
+  ~Collecting() {
+    if (m_wanted) *m_wanted = false;
+  }
+
+ private:
+  std::shared_ptr<bool> m_wanted;
+};
+
+// Starts `task` and leaves it running; its answer goes to `out` and `done` is
+// set when it has ended. A check that fails returns from the test while the
+// dialog is still open; cleanup closes it later, and that late answer must not
+// be written into the frame of the test that has already returned. So the
+// answer is kept only while the returned handle lives.
 template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T> &out, bool &done) {
-  auto running = std::move(task);
-  out = co_await running;
-  done = true;
+[[nodiscard]] Collecting collect(QCoro::Task<T> task, std::optional<T> &out, bool &done) {
+  auto wanted = std::make_shared<bool>(true);
+  auto answering = [](QCoro::Task<T> asked, std::optional<T> *slot, bool *ended,
+                      std::shared_ptr<bool> stillWanted) -> QCoro::Task<> {
+    auto running = std::move(asked);
+    std::optional<T> answer = co_await running;
+    if (!*stillWanted) co_return;
+    *slot = std::move(answer);
+    *ended = true;
+  };
+  // The task runs on by itself once its handle is gone.
+  answering(std::move(task), &out, &done, wanted);
+  return Collecting(std::move(wanted));
 }
 
 }  // namespace tvn::test

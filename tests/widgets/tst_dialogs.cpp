@@ -3,6 +3,7 @@
 
 #include "tvn_dialog_host.h"
 #include "tvn_qml_services.h"
+#include "dialog_test_support.h"
 #include "tvn_test_support.h"
 
 #include <QQuickItem>
@@ -11,15 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using tvn::test::collect;
 
-// Starts `task` and leaves it running; `done` is set when it has ended.
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::optional<T> &out, bool &done) {
-  auto running = std::move(task);
-  out = co_await running;
-  done = true;
-}
+namespace {
 
 QQuickItem *dialogItem(const QString &name) {
   QObject *dialog = TvnDialogHost::instance().topDialog();

@@ -1,7 +1,7 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
-//              [--demo [--variant name]]
+//              [--demo [--variant name]] [--click objectName]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
 // A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -45,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 int main(int argc, char *argv[]) {
@@ -84,6 +86,11 @@ int main(int argc, char *argv[]) {
       QStringLiteral("JavaScript run on the page after the wait (repeatable), e.g. hostState.screens.toggleHostDeckSplitMode(); "
                      "the page is grabbed after a second wait"),
       QStringLiteral("expression"));
+  QCommandLineOption clickOption(
+      QStringLiteral("click"),
+      QStringLiteral("click the centre of the shown item of that name after the invocations (repeatable, in order), "
+                     "e.g. stage-guide-next"),
+      QStringLiteral("objectName"));
   QCommandLineOption outlineOption(QStringLiteral("outline-slots"),
                                    QStringLiteral("outline and name every visible item named host-slot-…"));
   QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("open the team dialog named as page with demo data"));
@@ -101,6 +108,7 @@ int main(int argc, char *argv[]) {
   parser.addOption(dialogOption);
   parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
+  parser.addOption(clickOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
@@ -226,6 +234,30 @@ int main(int argc, char *argv[]) {
     }
   }
   if (!invocations.isEmpty()) settle();
+
+  // Clicks as a user would, each on the first shown item of its name (dialogs
+  // and sheets above the page included), with a wait after each.
+  for (const QString &name : parser.values(clickOption)) {
+    std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *at) -> QQuickItem * {
+      if (!at->isVisible() || at->opacity() <= 0) return nullptr;
+      if (at->objectName() == name) return at;
+      for (QQuickItem *child : at->childItems())
+        if (QQuickItem *found = find(child)) return found;
+      return nullptr;
+    };
+    QQuickItem *target = find(view.contentItem());
+    if (!target) {
+      std::fprintf(stderr, "--click %s: no shown item of that name\n", qPrintable(name));
+      return 1;
+    }
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    const QPointF global = view.mapToGlobal(centre.toPoint());
+    QMouseEvent press(QEvent::MouseButtonPress, centre, centre, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&view, &release);
+    settle();
+  }
 
   if (parser.isSet(dialogOption)) {
     QVariantMap dialogProperties;

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// "Fade out" of an extra track tile; acts only while enabled.
+AbstractButton {
+    id: control
+    property bool playing: false
+    property bool compact: false
+    readonly property bool english: TvnLocaleController.english
+    padding: 4
+    contentItem: Text {
+        text: control.english ? "Fade out" : "Ausblenden"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: control.compact ? 9.5 : 11.5
+        font.weight: Font.Bold
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 6
+        color: !control.enabled ? TvnColors.withAlpha(TvnColors.text, 0.3)
+                                : control.playing ? TvnColors.lightGreen : TvnColors.text
+    }
+    background: Rectangle {
+        radius: control.compact ? 9 : 13
+        color: !control.enabled ? "transparent"
+                                : control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, control.down ? 0.34 : 0.22)
+                                                  : Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.06)
+        border.width: control.enabled ? 1 : 0
+        border.color: control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : Qt.rgba(1, 1, 1, 0.1)
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The Stage Player's menu button: a tonal icon button 52 by 52.
+AbstractButton {
+    id: control
+    readonly property bool english: TvnLocaleController.english
+    implicitWidth: 52
+    implicitHeight: 52
+    padding: 0
+    hoverEnabled: true
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: english ? "Menu" : "Menü"
+    background: Rectangle {
+        radius: 16
+        color: Qt.rgba(0.45, 0.6, 0.95, control.down ? 0.22 : control.hovered ? 0.16 : 0.11)
+    }
+    contentItem: Item {
+        TvnIcon {
+            anchors.centerIn: parent
+            name: "menu"
+            size: 24
+            color: TvnColors.text
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Tenvaro
+
+// A large card of the Stage Player's menu.
+Rectangle {
+    id: card
+    property string icon: ""
+    property string glyph: ""
+    property string title: ""
+    property string subtitle: ""
+    property bool primary: false
+    property bool compact: false
+    signal tapped()
+    readonly property var form: primary && !compact ? { minHeight: 220, inset: 24, radius: 24, symbol: 34, gap: 14, title: 43 }
+                              : compact ? { minHeight: 76, inset: 9, radius: 14, symbol: 20, gap: 4, title: 18 }
+                                        : { minHeight: 92, inset: 13, radius: 18, symbol: 22, gap: 7, title: 21 }
+
+    implicitHeight: Math.max(form.minHeight, body.implicitHeight + 2 * form.inset)
+    radius: form.radius
+    color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.26 : 0.16)
+                   : Qt.rgba(1, 1, 1, area.pressed ? 0.10 : 0.05)
+    border.width: 1
+    border.color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, 0.7) : Qt.rgba(1, 1, 1, 0.12)
+
+    Column {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: card.form.inset
+        anchors.verticalCenter: parent.verticalCenter
+        TvnIcon {
+            visible: card.icon !== ""
+            name: card.icon
+            size: card.form.symbol
+            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+        }
+        Text {
+            visible: card.glyph !== ""
+            text: card.glyph
+            height: card.form.symbol
+            font.pixelSize: card.form.symbol * 0.9
+            font.weight: Font.Black
+            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+        }
+        Item { width: 1; height: card.form.gap }
+        Text {
+            width: parent.width
+            text: card.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: card.form.title
+            font.weight: Font.Black
+            color: TvnColors.text
+        }
+        Item { width: 1; height: card.compact ? 3 : 6 }
+        Text {
+            width: parent.width
+            text: card.subtitle
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: card.compact ? 12 : 13
+            color: TvnColors.textSecondary
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: card.tapped()
+    }
+}

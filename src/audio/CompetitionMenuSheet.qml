@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The Stage Player's menu: Teams, the quick guide and the way back to the
+// main view as large cards, and the quick settings. It is made from the
+// screen's values when it opens and does not follow them afterwards; each
+// card closes the sheet first, then reports.
+Popup {
+    id: sheet
+    objectName: "stage-menu-sheet"
+    property bool startupViewStagePlayer: false
+    property bool forceMaxVolume: false
+    property int extraTrackFadeOutSeconds: 3
+    property int extraTrackPlayedThresholdPercent: 50
+    property int extraTrackPlayedVisibleMinutes: 20
+    property bool showQuickSettings: true
+    property real systemBottomInset: 0
+    signal openTeams()
+    signal openGuide()
+    signal exitChosen()
+    signal startupViewStagePlayerEdited(bool value)
+    signal forceMaxVolumeEdited(bool value)
+    signal extraTrackFadeOutSecondsEdited(int value)
+    signal extraTrackPlayedThresholdPercentEdited(int value)
+    signal extraTrackPlayedVisibleMinutesEdited(int value)
+    readonly property bool english: TvnLocaleController.english
+    readonly property real areaWidth: parent ? parent.width : 0
+    readonly property real areaHeight: parent ? parent.height : 0
+    readonly property var form: TvnStagePlayerRules.menuForm(areaWidth, areaHeight)
+    readonly property bool compactMenu: form.compact
+    readonly property bool settingsShown: showQuickSettings || extraTrackFadeOutSeconds > 0
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: areaWidth
+    height: areaHeight
+    padding: 0
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: destroy()
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    background: Item {}
+
+    function choose(action) {
+        close()
+        action()
+    }
+
+    contentItem: Item {
+        // A tap above the card closes the sheet.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: sheet.close()
+        }
+        CompetitionSheetFrame {
+            id: frame
+            anchors.fill: parent
+            heightFactor: sheet.form.heightFactor
+            sheetWidth: sheet.areaWidth
+            sheetHeight: sheet.areaHeight
+            bottomInset: sheet.systemBottomInset
+            CompetitionSheetHeader {
+                width: frame.contentWidth
+                title: sheet.english ? "Edit" : "Bearbeiten"
+                compact: sheet.compactMenu
+            }
+            Item { width: 1; height: sheet.compactMenu ? 10 : 14 }
+            Loader {
+                width: frame.contentWidth
+                sourceComponent: sheet.compactMenu ? compactLayout : columnLayout
+            }
+        }
+    }
+
+    Component {
+        id: teamsCard
+        CompetitionMenuCard {
+            objectName: "stage-menu-teams"
+            icon: "person"
+            title: "Teams"
+            subtitle: sheet.english ? "Switch teams and prepare playback" : "Team wechseln und bereit machen"
+            primary: !sheet.compactMenu
+            compact: sheet.compactMenu
+            onTapped: sheet.choose(sheet.openTeams)
+        }
+    }
+    Component {
+        id: guideCard
+        CompetitionMenuCard {
+            objectName: "stage-menu-guide"
+            glyph: "?"
+            title: sheet.english ? "Quick guide" : "Kurzanleitung"
+            subtitle: sheet.english ? "Try Stage Player briefly" : "Stage Player kurz ausprobieren"
+            compact: sheet.compactMenu
+            onTapped: sheet.choose(sheet.openGuide)
+        }
+    }
+    Component {
+        id: exitCard
+        CompetitionMenuCard {
+            objectName: "stage-menu-exit"
+            icon: "back"
+            title: sheet.english ? "Main view" : "Hauptansicht"
+            subtitle: sheet.english ? "Open regular controls" : "Normale Steuerung öffnen"
+            compact: sheet.compactMenu
+            onTapped: sheet.choose(sheet.exitChosen)
+        }
+    }
+    Component {
+        id: settings
+        CompetitionQuickSettings {
+            objectName: "stage-quick-settings"
+            startupViewStagePlayer: sheet.startupViewStagePlayer
+            forceMaxVolume: sheet.forceMaxVolume
+            showSwitches: sheet.showQuickSettings
+            extraTrackFadeOutSeconds: sheet.extraTrackFadeOutSeconds
+            extraTrackPlayedThresholdPercent: sheet.extraTrackPlayedThresholdPercent
+            extraTrackPlayedVisibleMinutes: sheet.extraTrackPlayedVisibleMinutes
+            onStartupViewStagePlayerEdited: function(value) { sheet.startupViewStagePlayerEdited(value) }
+            onForceMaxVolumeEdited: function(value) { sheet.forceMaxVolumeEdited(value) }
+            onExtraTrackFadeOutSecondsEdited: function(value) { sheet.extraTrackFadeOutSecondsEdited(value) }
+            onExtraTrackPlayedThresholdPercentEdited: function(value) { sheet.extraTrackPlayedThresholdPercentEdited(value) }
+            onExtraTrackPlayedVisibleMinutesEdited: function(value) { sheet.extraTrackPlayedVisibleMinutesEdited(value) }
+        }
+    }
+
+    Component {
+        id: columnLayout
+        Column {
+            objectName: "stage-menu-column"
+            spacing: 10
+            Loader { width: parent.width; sourceComponent: teamsCard }
+            Loader { width: parent.width; sourceComponent: settings; active: sheet.settingsShown; visible: active }
+            Loader { width: parent.width; sourceComponent: guideCard }
+            Loader { width: parent.width; sourceComponent: exitCard }
+        }
+    }
+    Component {
+        id: compactLayout
+        Item {
+            objectName: "stage-menu-row"
+            readonly property real cardsWidth: sheet.settingsShown ? (width - 10) / 3 : width
+            implicitHeight: Math.max(cards.implicitHeight, settingsPlace.implicitHeight)
+            Column {
+                id: cards
+                objectName: "stage-menu-cards"
+                width: parent.cardsWidth
+                spacing: 8
+                Loader { width: parent.width; sourceComponent: teamsCard }
+                Loader { width: parent.width; sourceComponent: guideCard }
+                Loader { width: parent.width; sourceComponent: exitCard }
+            }
+            Loader {
+                id: settingsPlace
+                objectName: "stage-menu-settings-place"
+                x: parent.cardsWidth + 10
+                width: parent.width - x
+                active: sheet.settingsShown
+                sourceComponent: settings
+            }
+        }
+    }
+}

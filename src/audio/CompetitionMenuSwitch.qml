@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// An on/off setting; the shown value changes at once and is reported.
+Item {
+    id: row
+    property string icon: ""
+    property string title: ""
+    property string subtitle: ""
+    property bool value: false
+    signal changed(bool value)
+    property bool shownValue: value
+    onValueChanged: shownValue = value
+    onShownValueChanged: toggle.checked = shownValue
+
+    implicitHeight: 56
+
+    TvnIcon {
+        id: symbol
+        anchors.verticalCenter: parent.verticalCenter
+        name: row.icon
+        size: 20
+        color: TvnColors.accentGreen
+    }
+    Column {
+        anchors.left: symbol.right
+        anchors.leftMargin: 10
+        anchors.right: toggle.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        Text {
+            width: parent.width
+            text: row.title
+            elide: Text.ElideRight
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            color: TvnColors.text
+        }
+        Text {
+            width: parent.width
+            text: row.subtitle
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 12
+            color: TvnColors.mutedGrey
+        }
+    }
+    Switch {
+        id: toggle
+        objectName: "menu-switch"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        padding: 0
+        checked: row.shownValue
+        onToggled: {
+            row.shownValue = checked
+            row.changed(checked)
+        }
+        indicator: Rectangle {
+            implicitWidth: 46
+            implicitHeight: 26
+            radius: 13
+            color: toggle.checked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.45) : Qt.rgba(1, 1, 1, 0.12)
+            border.width: 1
+            border.color: toggle.checked ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.28)
+            Rectangle {
+                width: 20
+                height: 20
+                radius: 10
+                y: 3
+                x: toggle.checked ? parent.width - width - 3 : 3
+                color: toggle.checked ? TvnColors.accentGreen : TvnColors.mutedGrey
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+import QtQuick
+import QtQuick.Controls
+import Tenvaro
+
+// The Stage Player's guided tour: the real Stage Player screen on a demo team
+// with a simulated 20-second track, and a card that walks through six steps.
+// Nothing here reaches a player or a setting.
+Item {
+    id: page
+    objectName: "stage-guide-page"
+    readonly property bool english: TvnLocaleController.english
+    readonly property bool landscape: width > height
+    readonly property alias guide: model
+
+    TvnStagePlayerGuide {
+        id: model
+        objectName: "stage-guide-model"
+        onCloseRequested: page.close()
+    }
+    Component.onDestruction: model.stop()
+    StackView.onRemoved: model.stop()
+
+    function close() {
+        const nav = page.StackView.view
+        if (nav && nav.depth > 1) {
+            model.stop()
+            nav.pop()
+        }
+    }
+    function openTeams() {
+        const sheet = demoSheet.createObject(page)
+        sheet.open()
+        return sheet
+    }
+
+    Keys.onBackPressed: close()
+    Shortcut {
+        sequences: [StandardKey.Back]
+        enabled: page.StackView.status === StackView.Active
+        onActivated: page.close()
+    }
+
+    TvnBackdrop { anchors.fill: parent }
+
+    // The Stage Player, framed in white.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 8
+        radius: 30
+        color: "#07080D"
+        border.width: 2
+        border.color: Qt.rgba(1, 1, 1, 0.8)
+        Item {
+            id: clipper
+            anchors.fill: parent
+            anchors.margins: 2
+            clip: true
+            CompetitionPlayerView {
+                id: stage
+                objectName: "stage-guide-player"
+                anchors.fill: parent
+                screenWidth: page.width
+                screenHeight: page.height
+                team: model.team
+                position: model.position
+                duration: model.duration
+                isPlaying: model.playing
+                cueActive: model.cueActive
+                otherPlaying: false
+                locked: false
+                preparing: false
+                trackReady: true
+                startupViewStagePlayer: false
+                forceMaxVolume: false
+                extraTrackFadeOutSeconds: 3
+                extraTrackPlayedThresholdPercent: 50
+                extraTrackPlayedVisibleMinutes: 20
+                activeExtraTrackId: ""
+                extraPosition: 0
+                extraDuration: 0
+                playedExtraTrackIds: []
+                mainPrograms: []
+                showQuickSettings: true
+                selectMainProgramAvailable: false
+                playExtraTrackAvailable: false
+                fadeOutExtraTrackAvailable: false
+                // The quick guide card inside the tour only closes the menu:
+                // openGuide has no handler here.
+                onPlay: model.startLoop(false)
+                onCueStart: model.startLoop(true)
+                onCueEnd: model.endCue()
+                onPause: model.pause()
+                onReset: model.resetDemoPlayback()
+                onOpenTeams: page.openTeams()
+                onExit: page.close()
+            }
+        }
+    }
+
+    // DEMO across the page; pointers pass.
+    Text {
+        objectName: "stage-guide-watermark"
+        anchors.centerIn: parent
+        text: "DEMO"
+        font.pixelSize: 86
+        font.weight: Font.Black
+        font.letterSpacing: 10
+        color: "white"
+        opacity: 0.055
+        rotation: -0.28 * 180 / Math.PI
+        enabled: false
+    }
+
+    HeaderIconButton {
+        objectName: "stage-guide-close"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 16
+        anchors.rightMargin: 16
+        iconName: "close"
+        onPressedAction: function() { page.close() }
+    }
+
+    // The guide card: its corner follows the orientation and the step.
+    Rectangle {
+        id: card
+        objectName: "stage-guide-card"
+        readonly property real maxWidth: page.landscape ? 360 : 520
+        width: page.landscape ? Math.min(maxWidth, page.width - 28) : Math.min(maxWidth, page.width - 28)
+        height: cardBody.implicitHeight + 28
+        x: page.landscape ? page.width - width - 14 : (page.width - width) / 2
+        y: model.step === 0 ? page.height - height - 14 : 14
+        radius: 22
+        color: Qt.rgba(0.04, 0.05, 0.08, 0.94)
+        border.width: 1.4
+        border.color: Qt.rgba(1, 1, 1, 0.22)
+        Column {
+            id: cardBody
+            x: 14
+            y: 14
+            width: card.width - 28
+            Item {
+                width: parent.width
+                height: Math.max(pill.height, counter.implicitHeight)
+                StatusPill {
+                    id: pill
+                    label: "Demo"
+                    active: true
+                }
+                Text {
+                    id: counter
+                    objectName: "stage-guide-counter"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (model.step + 1) + "/" + model.stepCount
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    color: TvnColors.textSecondary
+                }
+            }
+            Item { width: 1; height: 10 }
+            Text {
+                objectName: "stage-guide-text"
+                width: parent.width
+                text: model.stepText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font.pixelSize: 17
+                font.weight: Font.Black
+                color: TvnColors.text
+            }
+            Item { width: 1; height: 12 }
+            Item {
+                width: parent.width
+                height: 44
+                CompetitionButton {
+                    objectName: "stage-guide-exit"
+                    width: (parent.width - 10) / 2
+                    height: parent.height
+                    label: page.english ? "Exit" : "Beenden"
+                    onClicked: page.close()
+                }
+                CompetitionButton {
+                    objectName: "stage-guide-restart"
+                    x: (parent.width + 10) / 2
+                    width: (parent.width - 10) / 2
+                    height: parent.height
+                    label: page.english ? "Restart" : "Neu starten"
+                    onClicked: model.restartGuide()
+                }
+            }
+            Item { width: 1; height: 10 }
+            AbstractButton {
+                id: next
+                objectName: "stage-guide-next"
+                width: parent.width
+                height: 48
+                onClicked: model.advance()
+                contentItem: Text {
+                    text: model.step < model.stepCount - 1 ? (page.english ? "Next" : "Weiter")
+                                                           : (page.english ? "Finish" : "Fertig")
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 17
+                    font.weight: Font.Black
+                    color: "black"
+                }
+                background: Rectangle {
+                    radius: 24
+                    color: next.down ? "#25A35B" : TvnColors.accentGreen
+                }
+            }
+        }
+    }
+
+    Component {
+        id: demoSheet
+        Popup {
+            id: sheet
+            objectName: "stage-guide-team-sheet"
+            property string answer: ""
+            parent: Overlay.overlay
+            x: 0
+            y: 0
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            padding: 0
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+            background: Item {}
+            onClosed: {
+                if (answer !== "") model.chooseTeam(answer)
+                destroy()
+            }
+            contentItem: Item {
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: sheet.close()
+                }
+                CompetitionSheetFrame {
+                    id: frame
+                    anchors.fill: parent
+                    sheetWidth: sheet.width
+                    sheetHeight: sheet.height
+                    CompetitionSheetHeader {
+                        width: frame.contentWidth
+                        title: "Teams"
+                    }
+                    Item { width: 1; height: 14 }
+                    Column {
+                        width: frame.contentWidth
+                        spacing: 9
+                        Repeater {
+                            model: page.guide.demoTeamNames
+                            CompetitionTeamDemoCard {
+                                required property string modelData
+                                required property int index
+                                objectName: "stage-guide-team-" + modelData
+                                width: parent.width
+                                name: modelData
+                                selected: modelData === page.guide.demoTeamName
+                                odd: index % 2 === 1
+                                onTapped: {
+                                    sheet.answer = modelData
+                                    sheet.close()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

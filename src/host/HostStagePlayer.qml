@@ -1,0 +1,61 @@
+import QtQuick
+import Tenvaro
+
+// The Stage Player screen with the host's values and operations.
+CompetitionPlayerView {
+    id: stage
+    property TenvaroDesktopPageState host: null
+    readonly property var playback: host ? host.playback : null
+
+    TvnHostStagePlayerView {
+        id: bound
+        objectName: "host-stage-player-view"
+        host: stage.host
+    }
+
+    team: bound.team
+    position: bound.position
+    duration: bound.duration
+    isPlaying: playback ? playback.mainPlaying || playback.extraTrackPlaying : false
+    otherPlaying: playback ? playback.cmPlaying || playback.specialPlaying : false
+    locked: false
+    trackReady: bound.trackReady
+    preparing: playback ? playback.competitionTrackPreparing : false
+    cueActive: playback ? playback.competitionCueActive : false
+    startupViewStagePlayer: playback ? playback.startupViewStagePlayer : false
+    forceMaxVolume: playback ? playback.stagePlayerForceMaxVolume : false
+    extraTrackFadeOutSeconds: playback ? playback.extraTrackFadeOutSeconds : 3
+    extraTrackPlayedThresholdPercent: playback ? playback.extraTrackPlayedThresholdPercent : 50
+    extraTrackPlayedVisibleMinutes: playback ? playback.extraTrackPlayedVisibleMinutes : 20
+    activeExtraTrackId: playback ? playback.activeExtraTrackId : ""
+    extraPosition: bound.extraPosition
+    extraDuration: bound.extraDuration
+    playedExtraTrackIds: playback ? playback.playedExtraTrackIds : []
+    mainPrograms: bound.mainPrograms
+    showQuickSettings: true
+    selectMainProgramAvailable: bound.hasTeam
+    playExtraTrackAvailable: true
+    fadeOutExtraTrackAvailable: true
+
+    onPlay: bound.playMain()
+    onCueStart: bound.startCue()
+    onCueEnd: bound.endCue()
+    onPause: bound.pause()
+    onReset: bound.reset()
+    onOpenTeams: bound.openTeams()
+    onSelectMainProgram: function(programId) { bound.selectMainProgram(programId) }
+    onPlayExtraTrack: function(track) { bound.playExtraTrack(track.id) }
+    onFadeOutExtraTrack: function(track) { bound.fadeOutExtraTrack(track.id) }
+    onStartupViewStagePlayerEdited: function(value) { bound.setStartupViewStagePlayer(value) }
+    onForceMaxVolumeEdited: function(value) { bound.setForceMaxVolume(value) }
+    onExtraTrackFadeOutSecondsEdited: function(value) { bound.setExtraTrackFadeOutSeconds(value) }
+    onExtraTrackPlayedThresholdPercentEdited: function(value) { bound.setExtraTrackPlayedThresholdPercent(value) }
+    onExtraTrackPlayedVisibleMinutesEdited: function(value) { bound.setExtraTrackPlayedVisibleMinutes(value) }
+    onExit: bound.confirmExit()
+
+    // The desktop's back action leaves the Stage Player, after asking.
+    Shortcut {
+        sequences: [StandardKey.Back]
+        onActivated: bound.handleBack()
+    }
+}
