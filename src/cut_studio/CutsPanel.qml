@@ -85,6 +85,16 @@ TvnCard {
     property point dragPoint: Qt.point(0, 0)
     // Counts the grid's layout passes; see the cut tiles.
     property int layoutPass: 0
+    // A panel that was never on screen (the other layouts' panels) makes no
+    // places for its cuts; once shown it keeps them, and shows the active cut.
+    property bool everShown: false
+    Component.onCompleted: if (visible) everShown = true
+    onVisibleChanged: {
+        if (!visible || everShown)
+            return
+        everShown = true
+        rules.scheduleActiveCutReveal()
+    }
 
     TvnCutsPanelModel {
         id: rules
@@ -225,7 +235,7 @@ TvnCard {
 
                 Repeater {
                     id: cards
-                    model: panel.cuts
+                    model: panel.everShown ? panel.cuts : null
                     delegate: Item {
                         id: tile
                         required property int index
