@@ -5,6 +5,8 @@ import Tenvaro
 CompetitionPlayerView {
     id: stage
     property TenvaroDesktopPageState host: null
+    // A page over the host page (the guided tour) takes the back action.
+    property bool covered: false
     readonly property var playback: host ? host.playback : null
 
     TvnHostStagePlayerView {
@@ -56,6 +58,7 @@ CompetitionPlayerView {
     // The desktop's back action leaves the Stage Player, after asking.
     Shortcut {
         sequences: [StandardKey.Back]
+        enabled: !stage.covered
         onActivated: bound.handleBack()
     }
 }

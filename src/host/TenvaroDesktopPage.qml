@@ -67,6 +67,7 @@ TvnBackdrop {
                 sourceComponent: HostStagePlayer {
                     objectName: "host-stage-player"
                     host: page.hostState
+                    covered: navigator.depth > 1
                     onOpenGuide: page.openStagePlayerGuide()
                 }
             }
@@ -409,6 +410,7 @@ TvnBackdrop {
         anchors.fill: parent
         visible: depth > 1
         initialItem: Item {}
+        onDepthChanged: host.screens.setPageCovered(depth > 1)
     }
     Component {
         id: stagePlayerGuide

@@ -2,6 +2,7 @@
 
 #include "host_flows.h"
 #include "host_log.h"
+#include "host_screens.h"
 #include "host_server.h"
 #include "playback_engine.h"
 #include "tvn_async.h"
@@ -43,8 +44,14 @@ bool TvnHostKeyboard::playbackActive() const {
 }
 
 bool TvnHostKeyboard::keyboardShortcutBlocked(QWindow *window) const {
-  if (TvnDialogHost::instance().dialogOpen()) return true;
+  if (TvnDialogHost::instance().dialogOpen() || m_rooms.screens.pageCovered()) return true;
   auto *quick = qobject_cast<QQuickWindow *>(window ? window : QGuiApplication::focusWindow());
+  // Sheets a view opens itself (the Stage Player's menu) lie over the page
+  // like the dialogs do; tooltips and drop-down lists are not modal.
+  if (quick && quick->contentItem())
+    for (QObject *object : quick->contentItem()->findChildren<QObject *>())
+      if (object->inherits("QQuickPopup") && object->property("modal").toBool() && object->property("opened").toBool())
+        return true;
   for (QQuickItem *item = quick ? quick->activeFocusItem() : nullptr; item; item = item->parentItem())
     if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) return true;
   return false;

@@ -2,7 +2,8 @@
 // The host page's hardware keyboard handler: registered for the whole
 // application while the page lives, it sees every key before the focused view.
 // F5 restarts the server and F6 answers with a notice, always; Space plays and
-// P pauses, but not while the user types or a dialog lies over the page.
+// P pauses, but not while the user types or a dialog, sheet or page lies over
+// the page.
 
 #include <QObject>
 
@@ -23,8 +24,9 @@ class TvnHostKeyboard : public QObject {
   // True when the key was consumed. `window` is where the key arrived (the
   // focused window when none is given).
   bool handleKeyboardEvent(const QKeyEvent &event, QWindow *window = nullptr);
-  // True while Space and P must not act: a dialog, sheet or picker is open, or
-  // the focused item is a text input or lies inside one.
+  // True while Space and P must not act: a dialog, sheet or picker is open, a
+  // page covers the host page, or the focused item is a text input or lies
+  // inside one.
   bool keyboardShortcutBlocked(QWindow *window = nullptr) const;
   // Something plays, records or is armed: Space starts nothing, P pauses.
   bool playbackActive() const;

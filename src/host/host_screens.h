@@ -38,6 +38,10 @@ class TvnHostScreens : public QObject, public TvnExportProgressSink {
   Q_INVOKABLE void toggleHostDeckSplitMode();
   void setHostPanel(TvnHostPanel panel);
   void setCutsOpenedFromStagePlayer(bool opened);
+  // A page pushed on the host page's navigator (the Stage Player's tour) lies
+  // over the page; the keyboard shortcuts then leave the players alone.
+  Q_INVOKABLE void setPageCovered(bool covered) { m_pageCovered = covered; }
+  bool pageCovered() const { return m_pageCovered; }
   void showExportProgress(const QString &text, double fraction) override;
   void clearExportProgress() override;
   void end() { m_ended = true; }
@@ -64,6 +68,7 @@ class TvnHostScreens : public QObject, public TvnExportProgressSink {
   bool m_hostDeckSplitMode = false;
   TvnHostPanel m_hostPanel = TvnHostPanel::player;
   bool m_cutsOpenedFromStagePlayer = false;
+  bool m_pageCovered = false;
   bool m_exportRunning = false;
   bool m_exportProgressShown = false;
   QString m_exportProgressText;

@@ -6,6 +6,7 @@
 #include "dialog_test_support.h"
 #include "host_page_fixture.h"
 #include "stage_player_guide.h"
+#include "tvn_dialog_host.h"
 #include "tvn_files.h"
 #include "tvn_preferences.h"
 
@@ -75,6 +76,8 @@ class StageGuideHostTest : public QObject {
     tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = tvn::test::shownItem(window, "stage-menu-guide")));
+    // Space plays nothing while the menu or the tour lies over the page.
+    QTest::keyClick(window, Qt::Key_Space);
     tvn::test::clickItem(window, card);
     auto *navigator = f.find("host-navigator");
     QTRY_COMPARE(navigator->property("depth").toInt(), 2);
@@ -84,6 +87,9 @@ class StageGuideHostTest : public QObject {
     QPointer<TvnStagePlayerGuide> guide = page->findChild<TvnStagePlayerGuide *>("stage-guide-model");
     QVERIFY(guide);
     QCOMPARE(guide->step(), 0);
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_P);
+    QCOMPARE(playerOps(f.host()), opsBefore);
     auto inPage = [&page](const char *name) { return page->findChild<QQuickItem *>(name); };
     QQuickItem *button = inPage("stage-play-button");
     QVERIFY(button);
@@ -145,6 +151,16 @@ class StageGuideHostTest : public QObject {
     QVERIFY(!guide || !guide->ticking());
     QTRY_COMPARE(navigator->property("depth").toInt(), 1);
     QTRY_VERIFY(!guide);
+
+    // The back action over the tour closes the tour, not the Stage Player.
+    f.window().view().requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window().view()));
+    QVERIFY(QMetaObject::invokeMethod(f.page(), "openStagePlayerGuide", Q_RETURN_ARG(QVariant, pushed)));
+    QTRY_COMPARE(navigator->property("depth").toInt(), 2);
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(navigator->property("depth").toInt(), 1);
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
 
     QCOMPARE(playerOps(f.host()), opsBefore);
     QCOMPARE(bytesOf(ini), iniBefore);
