@@ -2,9 +2,12 @@
 // Blocking work on a worker thread, awaited from the UI thread. QtConcurrent
 // turns an exception of the worker into QUnhandledException and loses its
 // text; here the worker's own exception reaches the awaiting coroutine.
+// Awaiting a QFuture copies its result; the result travels in a shared
+// pointer instead, so a large one (a decoded document) is moved, never copied.
 
 #include <QtConcurrent>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <qcoro/qcorofuture.h>
@@ -20,22 +23,22 @@ auto runOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
   };
   auto work = QtConcurrent::run([fn = std::move(fn)]() mutable {
-    Outcome outcome;
+    auto outcome = std::make_shared<Outcome>();
     try {
       if constexpr (std::is_void_v<T>) {
         fn();
-        outcome.value.emplace(true);
+        outcome->value.emplace(true);
       } else {
-        outcome.value.emplace(fn());
+        outcome->value.emplace(fn());
       }
     } catch (...) {
-      outcome.error = std::current_exception();
+      outcome->error = std::current_exception();
     }
     return outcome;
   });
-  Outcome outcome = co_await work;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  if constexpr (!std::is_void_v<T>) co_return std::move(*outcome.value);
+  const std::shared_ptr<Outcome> outcome = co_await work;
+  if (outcome->error) std::rethrow_exception(outcome->error);
+  if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
 }
 
 }  // namespace tvn

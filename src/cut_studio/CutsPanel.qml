@@ -83,6 +83,18 @@ TvnCard {
     property int dragFrom: -1
     property int hoverIndex: -1
     property point dragPoint: Qt.point(0, 0)
+    // Counts the grid's layout passes; see the cut tiles.
+    property int layoutPass: 0
+    // A panel that was never on screen (the other layouts' panels) makes no
+    // places for its cuts; once shown it keeps them, and shows the active cut.
+    property bool everShown: false
+    Component.onCompleted: if (visible) everShown = true
+    onVisibleChanged: {
+        if (!visible || everShown)
+            return
+        everShown = true
+        rules.scheduleActiveCutReveal()
+    }
 
     TvnCutsPanelModel {
         id: rules
@@ -187,9 +199,12 @@ TvnCard {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             readonly property var layoutValues: rules.cutGrid(width)
+            // How far beyond the shown part cards are made ahead of a scroll.
+            readonly property real viewMargin: Math.max(height, 200)
 
             Flow {
                 id: flow
+                onPositioningComplete: panel.layoutPass++
                 x: 20
                 y: 20
                 width: grid.layoutValues.inner
@@ -220,7 +235,7 @@ TvnCard {
 
                 Repeater {
                     id: cards
-                    model: panel.cuts
+                    model: panel.everShown ? panel.cuts : null
                     delegate: Item {
                         id: tile
                         required property int index
@@ -237,12 +252,26 @@ TvnCard {
                             editSyncId = ""
                             return id
                         }
+                        // A card is made once its place comes near the shown
+                        // part of the grid and then kept: a long cut list, or a
+                        // panel that is not on screen, costs only its places.
+                        // Places count once the grid has laid them out.
+                        property int madeAtPass: 2147483647
+                        readonly property bool nearView: panel.visible && panel.layoutPass > madeAtPass
+                                                         && flow.y + y + height >= grid.contentY - grid.viewMargin
+                                                         && flow.y + y <= grid.contentY + grid.height + grid.viewMargin
+                        property bool cardWanted: false
+                        onNearViewChanged: if (nearView) cardWanted = true
+                        readonly property Item card: cardLoader.item
 
                         objectName: "cut-tile-" + index
                         width: grid.layoutValues.itemWidth
-                        height: card.implicitHeight
+                        height: card ? card.implicitHeight : placeholder.implicitHeight
                         z: panel.dragFrom === index ? 2 : 0
-                        Component.onCompleted: rules.registerCard(index, tile)
+                        Component.onCompleted: {
+                            madeAtPass = panel.layoutPass
+                            rules.registerCard(index, tile)
+                        }
                         Component.onDestruction: rules.unregisterCard(index, tile)
 
                         ReorderDragArea {
@@ -254,49 +283,55 @@ TvnCard {
                             onDropped: (from, point) => panel.cutDropped(from, point)
                             onDragCancelled: panel.cutDragEnded()
                         }
-                        CutContainerCard {
-                            id: card
-                            objectName: "cut-card-" + tile.index
+                        Loader {
+                            id: cardLoader
                             width: parent.width
-                            opacity: panel.dragFrom === tile.index ? 0.35 : 1
-                            scale: panel.hoverIndex === tile.index ? 1.025 : 1
-                            Behavior on scale { NumberAnimation { duration: 120 } }
-                            active: tile.active
-                            progress: panel.reorderMode || !tile.active ? 0
-                                      : Math.max(0, rules.cutProgress(panel.position, panel.activeCutStart, panel.activeCutEnd))
-                            number: panel.cutStudioMode ? tile.index + 1 : 0
-                            numberTapAvailable: panel.cutStudioMode
-                            name: rules.cutTitle(tile.name, tile.index)
-                            startText: rules.timeText(tile.start)
-                            endText: rules.timeText(tile.end)
-                            readOnly: panel.playbackActive || panel.reorderMode
-                            pauseEnabled: panel.playbackActive && !panel.reorderMode
-                            playAvailable: !panel.playbackActive && !panel.reorderMode
-                            startTapAvailable: true
-                            endTapAvailable: true
-                            renameAvailable: true
-                            startChangeAvailable: true
-                            endChangeAvailable: true
-                            locateMode: !panel.reorderMode
-                            locateEnabled: !panel.playbackActive
-                            deleteEnabled: panel.reorderMode && !panel.playbackActive
-                            showDragHandle: panel.reorderMode
-                            onEditingChanged: if (editing) tile.editSyncId = tile.syncId
-                            onNumberTap: tile.locate()
-                            onLocate: tile.locate()
-                            onPlay: panel.playCut(tile.index, tile.syncId)
-                            onPause: panel.stopPlayback()
-                            onStartTap: panel.openRangePicker(tile.index, tile.syncId, tile.name, tile.start, tile.end)
-                            onEndTap: panel.openRangePicker(tile.index, tile.syncId, tile.name, tile.start, tile.end)
-                            onRenamed: (text) => panel.cutNameChanged(tile.index, tile.commitSyncId(), text)
-                            onStartChanged: (text) => panel.cutStartChanged(tile.index, tile.commitSyncId(), text)
-                            onEndChanged: (text) => panel.cutEndChanged(tile.index, tile.commitSyncId(), text)
-                            onDeleteRequested: panel.deleteCut(tile.index, tile.syncId)
+                            active: tile.cardWanted
+                            sourceComponent: CutContainerCard {
+                                id: card
+                                objectName: "cut-card-" + tile.index
+                                width: tile.width
+                                opacity: panel.dragFrom === tile.index ? 0.35 : 1
+                                scale: panel.hoverIndex === tile.index ? 1.025 : 1
+                                Behavior on scale { NumberAnimation { duration: 120 } }
+                                active: tile.active
+                                progress: panel.reorderMode || !tile.active ? 0
+                                          : Math.max(0, rules.cutProgress(panel.position, panel.activeCutStart, panel.activeCutEnd))
+                                number: panel.cutStudioMode ? tile.index + 1 : 0
+                                numberTapAvailable: panel.cutStudioMode
+                                name: rules.cutTitle(tile.name, tile.index)
+                                startText: rules.timeText(tile.start)
+                                endText: rules.timeText(tile.end)
+                                readOnly: panel.playbackActive || panel.reorderMode
+                                pauseEnabled: panel.playbackActive && !panel.reorderMode
+                                playAvailable: !panel.playbackActive && !panel.reorderMode
+                                startTapAvailable: true
+                                endTapAvailable: true
+                                renameAvailable: true
+                                startChangeAvailable: true
+                                endChangeAvailable: true
+                                locateMode: !panel.reorderMode
+                                locateEnabled: !panel.playbackActive
+                                deleteEnabled: panel.reorderMode && !panel.playbackActive
+                                showDragHandle: panel.reorderMode
+                                onEditingChanged: if (editing) tile.editSyncId = tile.syncId
+                                onNumberTap: tile.locate()
+                                onLocate: tile.locate()
+                                onPlay: panel.playCut(tile.index, tile.syncId)
+                                onPause: panel.stopPlayback()
+                                onStartTap: panel.openRangePicker(tile.index, tile.syncId, tile.name, tile.start, tile.end)
+                                onEndTap: panel.openRangePicker(tile.index, tile.syncId, tile.name, tile.start, tile.end)
+                                onRenamed: (text) => panel.cutNameChanged(tile.index, tile.commitSyncId(), text)
+                                onStartChanged: (text) => panel.cutStartChanged(tile.index, tile.commitSyncId(), text)
+                                onEndChanged: (text) => panel.cutEndChanged(tile.index, tile.commitSyncId(), text)
+                                onDeleteRequested: panel.deleteCut(tile.index, tile.syncId)
+                            }
                         }
                         // The outline of the drop target.
                         Rectangle {
-                            anchors.fill: card
-                            scale: card.scale
+                            visible: tile.card !== null
+                            anchors.fill: cardLoader
+                            scale: tile.card ? tile.card.scale : 1
                             radius: 18
                             color: "transparent"
                             border.width: 1.2
@@ -312,6 +347,7 @@ TvnCard {
                 }
 
                 CutContainerCard {
+                    id: placeholder
                     objectName: "cuts-placeholder"
                     visible: panel.cutCount === 0
                     width: grid.layoutValues.itemWidth

@@ -11,6 +11,7 @@
 #include "tvn_files.h"
 #include "tvn_memory.h"
 #include "tvn_paths.h"
+#include "tvn_worker.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,7 +48,7 @@ QFileInfoList timestampBackups(const QString &folder) {
 std::optional<Json> safeRead(const QString &path) {
   QFile file(path);
   if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const auto parsed = tvn::parseJson(QByteArrayView(file.readAll()));
+  auto parsed = tvn::parseJson(QByteArrayView(file.readAll()));
   if (!parsed || !parsed->is_object()) return std::nullopt;
   return parsed;
 }
@@ -239,12 +240,12 @@ QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithR
   const QString dataDir = localDataDir();
   const QString configFile = localConfigFile();
   const QString brokenStamp = backupTimestamp(TvnClock::instance().now());
-  auto work3 = QtConcurrent::run([=]() -> RestoreResult {
+  auto work3 = tvn::runOnWorker([=]() -> RestoreResult {
     RestoreResult r;
     try {
-      const auto current = safeRead(configFile);
+      auto current = safeRead(configFile);
       if (current && tvnLocalStateHasUsableTeams(&*current)) {
-        r.document = current;
+        r.document = std::move(current);
         return r;
       }
       if (current) r.logLines << QStringLiteral("Lokale Config ohne nutzbare Teams erkannt. Suche Backup...");
@@ -255,13 +256,13 @@ QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithR
       std::stable_sort(candidates.begin(), candidates.end(),
                        [&](const QFileInfo &a, const QFileInfo &b) { return timeOf(a) > timeOf(b); });
       for (const QFileInfo &candidate : candidates) {
-        const auto data = safeRead(candidate.absoluteFilePath());
+        auto data = safeRead(candidate.absoluteFilePath());
         if (!data || !tvnLocalStateHasUsableTeams(&*data)) continue;
         if (QFileInfo::exists(configFile))
           QFile::copy(configFile, dataDir + QStringLiteral("/studio_config.broken.") + brokenStamp + QStringLiteral(".json"));
         tvn::files::writeFileAtomic(configFile, tvn::jsonToBytesIndented(*data, 2));
         r.logLines << QStringLiteral("Lokale Config aus Backup wiederhergestellt: ") + candidate.fileName();
-        r.document = data;
+        r.document = std::move(data);
         return r;
       }
     } catch (const std::exception &e) {
@@ -270,10 +271,10 @@ QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithR
     }
     return r;
   });
-  const RestoreResult result = co_await work3;
+  RestoreResult result = co_await work3;
   if (self)
     for (const QString &line : result.logLines) self->m_log.appendLog(line);
-  co_return result.document;
+  co_return std::move(result.document);
 }
 
 QCoro::Task<std::optional<QString>> TvnLocalStateStore::findConfigFile() const {
@@ -310,11 +311,11 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
   QPointer<TvnLocalStateStore> self(this);
   TvnLocalStateLoad load;
   auto disk = loadLocalStateFromDiskWithRestore();
-  const auto fromDisk = co_await disk;
+  auto fromDisk = co_await disk;
   if (!self) co_return load;
   if (fromDisk) {
-    load.document = fromDisk;
-    co_return load;
+    load.document = std::move(fromDisk);
+    co_return std::move(load);
   }
 
   const auto copy = TvnPreferenceStore::instance().getString(kPreferenceCopyKey);

@@ -10,6 +10,7 @@
 #include "remote_access.h"
 #include "served_files.h"
 #include "server_fields.h"
+#include "state_markers.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
 
@@ -215,12 +216,15 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnServedFiles m_files;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
-  // The last answer of /api/poll found to be JSON.
+  // The last answer of /api/poll found to be JSON (while nothing changes, the
+  // very bytes the server keeps below, not a copy of its own).
   QByteArray m_lastValidPoll;
   // The last state document sent, with and without the poll's commands (the
-  // loopback poll asks for both in turn), reused while nothing in it changed.
+  // loopback poll asks for both in turn), reused while nothing in it changed;
+  // with the change markers it carries.
   struct LastStateDocument {
     int teamsGeneration = -1;
     QByteArray head, tail, bytes;
+    TvnStateMarkers markers;
   } m_lastStateDocuments[2];
 };

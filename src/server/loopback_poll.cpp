@@ -62,14 +62,22 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
     if (!self) co_return;
     // A big library makes a document of megabytes: only its validity counts,
     // checked off the UI thread without building it. While nothing changes the
-    // answer is the same text as last time, known to be valid already.
-    auto check = QtConcurrent::run([body, known = m_lastValidPoll] {
-      return body == known || tvn::isJsonText(QByteArrayView(body));
+    // answer is the same text as last time, known to be valid already. What is
+    // kept for that is the server's own copy of the text when the answer is
+    // it, so the host holds the document once, not twice.
+    struct Check {
+      bool valid = false;
+      QByteArray keep;
+    };
+    auto check = QtConcurrent::run([body, known = m_lastValidPoll, served = m_lastStateDocuments[1].bytes] {
+      if (body == known) return Check{true, known};
+      if (!tvn::isJsonText(QByteArrayView(body))) return Check{false, known};
+      return Check{true, body == served ? served : body};
     });
-    const bool valid = co_await check;
+    const Check checked = co_await check;
     if (!self) co_return;
-    if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
-    m_lastValidPoll = body;
+    if (!checked.valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+    m_lastValidPoll = checked.keep;
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
     if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
@@ -96,7 +104,12 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
       // Mostly the markers are the page's own: they are read first, and the
       // document is decoded only when one of them is newer. A document that is
       // no JSON object applies nothing either way, silently while polling.
-      auto peek = QtConcurrent::run([body] { return tvn::server::readStateMarkers(QByteArrayView(body)); });
+      // The answer is mostly the very document this server last sent, whose
+      // markers it knows: then the text is compared, not walked.
+      const auto &served = m_lastStateDocuments[0];
+      auto peek = QtConcurrent::run([body, known = served.bytes, knownMarkers = served.markers] {
+        return !known.isEmpty() && body == known ? knownMarkers : tvn::server::readStateMarkers(QByteArrayView(body));
+      });
       const TvnStateMarkers markers = co_await peek;
       if (!self) co_return;
       if (!newer(markers.serverTs, m_server.lastServerTs) && !newer(markers.teamsTs, m_server.lastTeamsTs)) co_return;

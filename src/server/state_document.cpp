@@ -236,7 +236,9 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   out.append(headText.constData() + 1, headText.size() - 2);
   out.append(",\"teamsFingerprint\":").append(teams.fingerprintJson).append(',');
   out.append(tailText.constData() + 1, tailText.size() - 1);
-  last = {teams.generation, headText, tailText, out};
+  // The markers lie in the head, ahead of every other member that could carry
+  // them: read from it, they are the ones a reader finds in the whole text.
+  last = {teams.generation, headText, tailText, out, tvn::server::readStateMarkers(QByteArrayView(headText))};
   co_return out;
 }
 

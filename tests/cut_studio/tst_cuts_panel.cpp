@@ -322,6 +322,35 @@ CutsPanel {
     QVERIFY(!find("cuts-drag-feedback")->isVisible());
   }
 
+  // A long list costs its cards only as they come into view, and a panel not
+  // yet shown none at all; the places keep the layout a made card has, and a
+  // card made by scrolling works like any other.
+  void cardsAreMadeAsTheyComeIntoView() {
+    QVERIFY(showPanel(353, 500, 26, 0, QStringLiteral(
+        "visible: false\nproperty var played: []\nonPlayCut: (index, syncId) => played.push(index + \":\" + syncId)")));
+    QTest::qWait(50);
+    QVERIFY(!find("cut-tile-0"));
+    panel()->setVisible(true);
+    QTRY_VERIFY(find("cut-card-0"));
+    QVERIFY(find("cut-tile-25"));
+    QVERIFY(!find("cut-card-25"));
+    auto *grid = find("cuts-grid");
+    const double contentHeight = grid->property("contentHeight").toDouble();
+    const double lastY = find("cut-tile-25")->y();
+    QCOMPARE(find("cut-tile-25")->height(), find("cut-tile-0")->height());
+
+    grid->setProperty("contentY", contentHeight - grid->height());
+    QTRY_VERIFY(find("cut-card-25"));
+    QVERIFY(find("cut-card-0"));  // kept
+    QCOMPARE(find("cut-tile-25")->y(), lastY);
+    QCOMPARE(grid->property("contentHeight").toDouble(), contentHeight);
+    QQuickItem *play = find("cut-card-25")->findChild<QQuickItem *>("segment-play");
+    QVERIFY(play);
+    QTRY_VERIFY(play->isVisible() && play->mapToScene({0, 0}).y() < window()->height());
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(play).toPoint());
+    QTRY_COMPARE(panel()->property("played").toStringList(), QStringList{QStringLiteral("25:s25")});
+  }
+
   // Held near the top edge the list scrolls up by the step of that distance
   // and stops by itself at the top; nothing scrolls 119 below the edge.
   void autoScrollNearTheEdges() {
