@@ -18,6 +18,7 @@
 
 using tvn::test::itemIn;
 using tvn::test::objectIn;
+using tvn::test::returnedObject;
 
 namespace {
 
@@ -122,14 +123,6 @@ QCoro::Task<> awaitInto(QCoro::Task<QVariant> task, QVariant *answer, bool *answ
   auto pending = std::move(task);
   *answer = co_await pending;
   *answered = true;
-}
-
-// What a QML function returned, as the object it is.
-QObject *returnedObject(QObject *target, const char *function) {
-  QVariant result;
-  QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result));
-  if (result.metaType() == QMetaType::fromType<QJSValue>()) return result.value<QJSValue>().toQObject();
-  return qvariant_cast<QObject *>(result);
 }
 
 }  // namespace

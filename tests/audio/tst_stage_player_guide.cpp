@@ -15,6 +15,7 @@
 
 using tvn::test::itemIn;
 using tvn::test::objectIn;
+using tvn::test::returnedObject;
 
 namespace {
 
@@ -68,14 +69,6 @@ struct GuideBench {
     }
   }
 };
-
-// What a QML function returned, as the object it is.
-QObject *returnedObject(QObject *target, const char *function) {
-  QVariant result;
-  QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result));
-  if (result.metaType() == QMetaType::fromType<QJSValue>()) return result.value<QJSValue>().toQObject();
-  return qvariant_cast<QObject *>(result);
-}
 
 }  // namespace
 

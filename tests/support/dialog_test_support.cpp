@@ -1,6 +1,7 @@
 #include "dialog_test_support.h"
 
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QKeyEvent>
 #include <QTest>
 #include <functional>
@@ -61,6 +62,13 @@ QQuickItem *itemIn(QQuickItem *root, const QString &name) {
     if (QQuickItem *found = itemIn(child, name)) return found;
   }
   return nullptr;
+}
+
+QObject *returnedObject(QObject *target, const char *function) {
+  QVariant result;
+  QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result));
+  if (result.metaType() == QMetaType::fromType<QJSValue>()) return result.value<QJSValue>().toQObject();
+  return qvariant_cast<QObject *>(result);
 }
 
 }  // namespace tvn::test

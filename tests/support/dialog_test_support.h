@@ -25,6 +25,8 @@ T *objectIn(QQuickItem *root, const QString &name) {
     if (T *found = objectIn<T>(child, name)) return found;
   return nullptr;
 }
+// What a QML function of `target` without arguments returned, as the object it is.
+QObject *returnedObject(QObject *target, const char *function);
 // Scrolls the flickables around `item` so that it is inside their view.
 void scrollIntoView(QQuickItem *item);
 // Scrolls `item` into view and clicks its centre with the mouse.
