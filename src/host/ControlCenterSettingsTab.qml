@@ -368,7 +368,7 @@ Flickable {
             iconName: "music-queue"
             title: "Special Player Ordner"
             subtitle: "Eigene Musikordner für Power Intervall und Kraft Ausdauer"
-            SpecialFolderRow {
+            PlayerFolderRow {
                 objectName: "control-center-folder-tabata"
                 width: parent.width
                 title: "Power Intervall"
@@ -378,7 +378,7 @@ Flickable {
                 onPick: root.sheet.pickSpecialFolder("tabata")
                 onReset: root.sheet.resetSpecialFolder("tabata")
             }
-            SpecialFolderRow {
+            PlayerFolderRow {
                 objectName: "control-center-folder-sally"
                 width: parent.width
                 title: "Kraft Ausdauer"

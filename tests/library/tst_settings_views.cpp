@@ -77,7 +77,7 @@ class SettingsViewsTest : public QObject {
   // shows the new folder once the wiring sets it.
   void specialFolderRow() {
     tvn::test::QmlWindow w(430, 120);
-    QQuickItem *row = w.load(R"(SpecialFolderRow {
+    QQuickItem *row = w.load(R"(PlayerFolderRow {
         width: 420; title: "Power Intervall"; folderPath: "  "
         resetAvailable: folderPath.trim().length > 0
         property int picks: 0

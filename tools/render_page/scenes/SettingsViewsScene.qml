@@ -28,8 +28,8 @@ TvnBackdrop {
                     BackupStatusCard { width: parent.width; info: modelData.info }
                 }
             }
-            SpecialFolderRow { width: column.width; title: "Power Intervall"; folderPath: "" }
-            SpecialFolderRow {
+            PlayerFolderRow { width: column.width; title: "Power Intervall"; folderPath: "" }
+            PlayerFolderRow {
                 width: column.width; title: "Kraft Ausdauer"
                 folderPath: "/home/coach/Musik/Training/Kraft Ausdauer/Sommer 2027 mit einem sehr langen Ordnernamen"
                 resetAvailable: true
