@@ -141,7 +141,7 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteAr
       QByteArray compact;
       compact.reserve(teams.size() + rest.size() + 16);
       compact.append("{\"teams\":").append(teams).append(',').append(rest.constData() + 1, rest.size() - 1);
-      preferences->setStringConcurrently(kPreferenceCopyKey, QString::fromUtf8(compact));
+      preferences->setUtf8Concurrently(kPreferenceCopyKey, compact);
       return compact;
     });
     const QByteArray compactDocument = co_await storing;

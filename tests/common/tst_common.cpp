@@ -371,6 +371,19 @@ class CommonTest : public QObject {
     QVERIFY(store.setStringConcurrently("tvn_local_player_state", large + "2"));
     QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
     QVERIFY(!iniText().contains("tvn_local_player_state"));
+    // Bytes that are UTF-8 already land in the file as they are, and read
+    // back as the same text; small ones still go into the INI.
+    const QByteArray utf8 = (large + "3").toUtf8();
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", utf8));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), utf8);
+    QCOMPARE(*again.getString("tvn_local_player_state"), large + "3");
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", QByteArrayLiteral("{\"name\":\"Zo\xc3\xab\"}")));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(*again.getString("tvn_local_player_state"), QStringLiteral("{\"name\":\"Zoë\"}"));
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", utf8));
+    QVERIFY(!iniText().contains("tvn_local_player_state"));
     QVERIFY(store.remove("tvn_local_player_state"));
     QVERIFY(!again.contains("tvn_local_player_state"));
     QVERIFY(!again.getString("tvn_local_player_state"));
