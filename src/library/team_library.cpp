@@ -256,7 +256,31 @@ void TvnTeamLibrary::setTeams(std::vector<TvnTeamPtr> teams) {
   publish(true);
 }
 
+// A document read back mostly brings the very teams the library holds. A
+// record with the same values is kept in place of its new twin: it keeps its
+// texts, the list joined from them stays valid when nothing changed at all,
+// and the twin's memory is freed at once.
+namespace {
+class HeldRecords {
+ public:
+  explicit HeldRecords(const std::vector<TvnTeamPtr> &held) {
+    m_byId.reserve(qsizetype(held.size()));
+    for (const auto &team : held) m_byId.insert(team->id, &team);
+  }
+  TvnTeamPtr keep(TvnTeamPtr incoming) const {
+    const auto it = m_byId.constFind(incoming->id);
+    if (it != m_byId.cend() && (**it)->sameValues(*incoming)) return **it;
+    return incoming;
+  }
+
+ private:
+  QHash<QString, const TvnTeamPtr *> m_byId;
+};
+}  // namespace
+
 void TvnTeamLibrary::setTeamsAndCurrent(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
+  const HeldRecords held(m_teams);
+  for (auto &team : teams) team = held.keep(std::move(team));
   m_teams = std::move(teams);
   m_currentId = std::move(currentId);
   publish(true);
@@ -351,11 +375,12 @@ TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document) {
   read.hasTeams = teamsValue.is_array();
   if (read.hasTeams) {
     std::vector<TvnTeamPtr> incoming;
+    const HeldRecords held(m_teams);
     for (const auto &entry : teamsValue) {
       if (!entry.is_object()) continue;
       auto team = TvnTeam::fromJson(entry);
       if (team->id == QLatin1String("debug-lightning")) continue;
-      incoming.push_back(std::move(team));
+      incoming.push_back(held.keep(std::move(team)));
     }
     m_teams = std::move(incoming);
     m_trackFileCache.clear();
