@@ -385,8 +385,9 @@ EditFigures measureEdits(const std::vector<TvnTeamPtr> &library, int edits) {
     const auto t0 = Clock::now();
     host->flows()->replaceCurrentTeam(edited);
     const auto t1 = Clock::now();
-    document = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
+    const TvnTextPieces pieces = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
     const auto t2 = Clock::now();
+    document = pieces.joined();
     tvn::runToEnd(host->store()->localSaveIdle());
     if (i == 0) continue;  // the first one warms caches and allocations
     f.editMs.push_back(msBetween(t0, t1));

@@ -9,6 +9,7 @@
 #include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
+#include "tvn_text_pieces.h"
 #include "tvn_serial_chain.h"
 #include "tvn_test_support.h"
 
@@ -310,6 +311,29 @@ class CommonTest : public QObject {
     QVERIFY(text.contains("\ntvn_app_mode=player\n"));
     QVERIFY(again.remove("tvn_app_mode"));
     QVERIFY(!TvnSettingsPreferenceStore(tvn::paths::preferencesFile()).contains("tvn_app_mode"));
+  }
+
+  // A text of shared pieces: joined, compared with a whole text, and a text
+  // of one piece is that piece's own bytes.
+  void textPiecesJoinAndCompare() {
+    const QByteArray big(100'000, 'x');
+    TvnTextPieces pieces;
+    QVERIFY(pieces.isEmpty());
+    QVERIFY(pieces.equals(QByteArrayView("")));
+    pieces.append(QByteArrayLiteral("{\"a\":")).append(QByteArray()).append(big).append(QByteArrayLiteral("}"));
+    QCOMPARE(pieces.pieces().size(), 3);
+    QCOMPARE(pieces.size(), big.size() + 6);
+    const QByteArray whole = "{\"a\":" + big + "}";
+    QCOMPARE(pieces.joined(), whole);
+    QVERIFY(pieces.equals(QByteArrayView(whole)));
+    QVERIFY(!pieces.equals(QByteArrayView(whole).chopped(1)));
+    QByteArray late = whole;
+    late[late.size() - 2] = 'y';  // differs in the middle piece's last byte
+    QVERIFY(!pieces.equals(QByteArrayView(late)));
+    TvnTextPieces twice(whole);
+    twice.append(pieces);
+    QCOMPARE(twice.joined(), whole + whole);
+    QCOMPARE(TvnTextPieces(big).joined().constData(), big.constData());
   }
 
   // A large value stored from a worker while the UI thread keeps writing:

@@ -300,7 +300,7 @@ class PushAndPollTest : public QObject {
     tvn::test::waitFor(reader.server()->loadServerState());
     QVERIFY(reader.teams()->teams() == read);
     QCOMPARE(reader.teams()->teamsText().generation, generation);
-    QCOMPARE(reader.teams()->teamsText().teamsJson, source->teams()->teamsText().teamsJson);
+    QCOMPARE(reader.teams()->teamsText().teamsJson.joined(), source->teams()->teamsText().teamsJson.joined());
   }
 
   // The markers are read from the document's text before it is decoded: only
