@@ -89,6 +89,31 @@ class CommonTest : public QObject {
     QCOMPARE(Json::parse(text.toStdString()).get<double>(), value);
   }
 
+  // Strings, keys and integers are written as the JSON library writes them
+  // (UTF-8 kept, what is no UTF-8 replaced); a string's inside is the same
+  // text without its quotes.
+  void stringsAreWrittenAsTheLibraryWritesThem_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain") << QByteArray("Team A");
+    QTest::newRow("quote, backslash, slash") << QByteArray("a\"b\\c/d");
+    QTest::newRow("control characters") << QByteArray("\b\f\n\r\t\x01\x1f end");
+    QTest::newRow("delete and line separator") << QByteArray("\x7f \xe2\x80\xa8");
+    QTest::newRow("umlaut and emoji") << QByteArray("Z\xc3\xbc \xf0\x9f\x8e\xb5");
+    QTest::newRow("cut off sequence") << QByteArray("ab\xc3");
+    QTest::newRow("overlong and surrogate") << QByteArray("\xc0\xaf \xed\xa0\x80 \xff");
+    QTest::newRow("empty") << QByteArray();
+  }
+  void stringsAreWrittenAsTheLibraryWritesThem() {
+    QFETCH(QByteArray, text);
+    const std::string value = text.toStdString();
+    const QByteArray library = QByteArray::fromStdString(Json(value).dump(-1, ' ', false, Json::error_handler_t::replace));
+    QCOMPARE(tvn::jsonToBytes(Json(value)), library);
+    QCOMPARE(tvn::jsonToBytes(Json::object({{value, -42}})), "{" + library + ":-42}");
+    QCOMPARE(tvn::jsonStringContent(text), library.mid(1, library.size() - 2));
+    QCOMPARE(tvn::jsonToBytes(Json::array({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), true, nullptr})),
+             QByteArray("[-9223372036854775808,18446744073709551615,true,null]"));
+  }
+
   void valueTextOfAnyJson() {
     QCOMPARE(tvn::jsonValueText(Json("a")), QStringLiteral("a"));
     QCOMPARE(tvn::jsonValueText(Json(nullptr)), QString());
