@@ -211,6 +211,9 @@ std::optional<HttpAnswer> httpGet(quint16 port, const char *path, std::chrono::m
 
 struct ProcessCpu {
   qint64 ticks = 0;  // user + system time of every thread, living or ended
+  // Time on a CPU of each living thread, in nanoseconds: a clock tick is 1 %
+  // of a core over a 10 s window, too coarse for a host at rest.
+  std::map<qint64, qint64> threadNs;
 };
 
 std::optional<ProcessCpu> processCpu(qint64 pid) {
@@ -222,7 +225,27 @@ std::optional<ProcessCpu> processCpu(qint64 pid) {
   const QList<QByteArray> fields = text.mid(close + 2).split(' ');
   // After the name: state is field 3, utime field 14, stime field 15.
   if (fields.size() < 13) return std::nullopt;
-  return ProcessCpu{fields[11].toLongLong() + fields[12].toLongLong()};
+  ProcessCpu cpu{fields[11].toLongLong() + fields[12].toLongLong(), {}};
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+    if (schedstat.open(QIODevice::ReadOnly)) cpu.threadNs[tid.toLongLong()] = schedstat.readAll().split(' ').value(0).toLongLong();
+  }
+  return cpu;
+}
+
+// The CPU time between two readings in seconds: per thread in nanoseconds when
+// the kernel keeps scheduler figures (a thread that ended meanwhile loses its
+// part of the window), else in clock ticks.
+double cpuSecondsBetween(const ProcessCpu &before, const ProcessCpu &after) {
+  if (before.threadNs.empty() || after.threadNs.empty())
+    return double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
+  qint64 ns = 0;
+  for (const auto &[tid, total] : after.threadNs) {
+    const auto earlier = before.threadNs.find(tid);
+    ns += total - (earlier == before.threadNs.end() ? 0 : earlier->second);
+  }
+  return double(ns) / 1e9;
 }
 
 // VmHWM and VmRSS in MB.
@@ -333,7 +356,7 @@ ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, i
     const auto cpu1 = processCpu(pid);
     const double seconds = msBetween(t0, Clock::now()) / 1000.0;
     if (cpu0 && cpu1)
-      run.idleCpuPercent = double(cpu1->ticks - cpu0->ticks) / double(sysconf(_SC_CLK_TCK)) / seconds * 100.0;
+      run.idleCpuPercent = cpuSecondsBetween(*cpu0, *cpu1) / seconds * 100.0;
   }
   std::tie(run.peakRssMb, run.endRssMb) = processMemory(pid);
   process.terminate();
@@ -385,8 +408,9 @@ EditFigures measureEdits(const std::vector<TvnTeamPtr> &library, int edits) {
     const auto t0 = Clock::now();
     host->flows()->replaceCurrentTeam(edited);
     const auto t1 = Clock::now();
-    document = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
+    const TvnTextPieces pieces = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
     const auto t2 = Clock::now();
+    document = pieces.joined();
     tvn::runToEnd(host->store()->localSaveIdle());
     if (i == 0) continue;  // the first one warms caches and allocations
     f.editMs.push_back(msBetween(t0, t1));

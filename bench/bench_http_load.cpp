@@ -748,8 +748,8 @@ int main(int argc, char **argv) {
               int(library.size()), cli.value(cutsOpt).toInt(), qVersion(), std::thread::hardware_concurrency());
 
   // --- 1. where one answer's time goes ------------------------------------------
-  const QByteArray body = tvn::runToEnd(host->server()->nativeStateDocument(QString()));
-  const QByteArray fingerprint = host->teams()->teamsText().fingerprintJson;
+  const QByteArray body = tvn::runToEnd(host->server()->nativeStateDocument(QString())).joined();
+  const QByteArray fingerprint = host->teams()->teamsText().fingerprintJson.joined();
   std::printf("\n/api/state document: %lld bytes (of which teamsFingerprint %lld bytes, teams %lld bytes)\n",
               (long long)body.size(), (long long)fingerprint.size(),
               (long long)host->teams()->teamsText().teamsJson.size());

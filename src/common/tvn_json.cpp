@@ -14,35 +14,132 @@ namespace tvn {
 
 namespace {
 
-std::string shortestDoubleText(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-  // Shortest round-trip digits and their decimal exponent.
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const std::string sci(buf, res.ptr);
-  const auto ePos = sci.find('e');
-  std::string digits = sci.substr(0, ePos);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const int exp10 = std::stoi(sci.substr(ePos + 1));
-  const int k = int(digits.size());
+// Shortest round-trip digits, written the way the shared documents write
+// numbers: fixed between 1e-6 and 1e21, with ".0" on whole values.
+void appendShortestDouble(double value, std::string &out) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  if (value == 0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+  // d.ddde±x: the digits without the point, and the decimal exponent.
+  char sci[48];
+  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+  char digits[40];
+  int k = 0;
+  const char *p = sci;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p != '.') digits[k++] = *p;
+  if (p < res.ptr) ++p;  // 'e'
+  if (p < res.ptr && *p == '+') ++p;
+  int exp10 = 0;
+  std::from_chars(p, res.ptr, exp10);
   const int n = exp10 + 1;  // value = 0.digits * 10^n
-  std::string out = value < 0 ? "-" : "";
+  if (value < 0) out += '-';
   if (k <= n && n <= 21) {
-    out += digits + std::string(std::size_t(n - k), '0') + ".0";
+    out.append(digits, std::size_t(k)).append(std::size_t(n - k), '0').append(".0");
   } else if (0 < n && n <= 21) {
-    out += digits.substr(0, std::size_t(n)) + "." + digits.substr(std::size_t(n));
+    out.append(digits, std::size_t(n)).append(1, '.').append(digits + n, std::size_t(k - n));
   } else if (-6 < n && n <= 0) {
-    out += "0." + std::string(std::size_t(-n), '0') + digits;
+    out.append("0.").append(std::size_t(-n), '0').append(digits, std::size_t(k));
   } else {
     const int e = n - 1;
-    out += digits.substr(0, 1);
-    if (k > 1) out += "." + digits.substr(1);
+    out += digits[0];
+    if (k > 1) out.append(1, '.').append(digits + 1, std::size_t(k - 1));
     out += e < 0 ? "e-" : "e+";
-    out += std::to_string(std::abs(e));
+    char exponent[8];
+    const auto written = std::to_chars(exponent, exponent + sizeof exponent, std::abs(e));
+    out.append(exponent, written.ptr);
   }
+}
+
+std::string shortestDoubleText(double value) {
+  std::string out;
+  appendShortestDouble(value, out);
   return out;
+}
+
+// Well-formed UTF-8 as Unicode defines it (no overlong forms, no surrogates,
+// nothing past U+10FFFF): exactly what the decoder accepts.
+bool isWellFormedUtf8(const unsigned char *p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    auto cont = [&](std::size_t at, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+      return at < n && p[at] >= lo && p[at] <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (!cont(i + 1)) return false;
+      i += 2;
+    } else if (c == 0xE0) {
+      if (!cont(i + 1, 0xA0) || !cont(i + 2)) return false;
+      i += 3;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+      if (!cont(i + 1) || !cont(i + 2)) return false;
+      i += 3;
+    } else if (c == 0xED) {
+      if (!cont(i + 1, 0x80, 0x9F) || !cont(i + 2)) return false;
+      i += 3;
+    } else if (c == 0xF0) {
+      if (!cont(i + 1, 0x90) || !cont(i + 2) || !cont(i + 3)) return false;
+      i += 4;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+      if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
+      i += 4;
+    } else if (c == 0xF4) {
+      if (!cont(i + 1, 0x80, 0x8F) || !cont(i + 2) || !cont(i + 3)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A string as the JSON library writes it (UTF-8 kept, control characters,
+// quote and backslash escaped), without its serializer for each string. Text
+// that is no UTF-8 goes to the library, which replaces what it cannot read.
+void appendJsonString(const std::string &text, std::string &out) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+  if (!isWellFormedUtf8(bytes, text.size())) {
+    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out.append(text, run, std::string::npos);
+  out += '"';
 }
 
 void writeJson(const Json &value, std::string &out, int indent = -1, int depth = 0);
@@ -61,7 +158,7 @@ void writeJson(const Json &value, std::string &out, int indent, int depth) {
         if (!first) out += ',';
         first = false;
         if (indent >= 0) newline(out, indent, depth + 1);
-        out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        appendJsonString(it.key(), out);
         out += indent >= 0 ? ": " : ":";
         writeJson(it.value(), out, indent, depth + 1);
       }
@@ -85,12 +182,31 @@ void writeJson(const Json &value, std::string &out, int indent, int depth) {
     case Json::value_t::number_float: {
       const double d = value.get<double>();
       // JSON has no NaN or infinity; such a value is written as null.
-      out += std::isfinite(d) ? shortestDoubleText(d) : std::string("null");
+      if (std::isfinite(d))
+        appendShortestDouble(d, out);
+      else
+        out += "null";
       break;
     }
+    case Json::value_t::string:
+      appendJsonString(value.get_ref<const std::string &>(), out);
+      break;
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      char digits[24];
+      const auto written = value.is_number_unsigned()
+                               ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
+                               : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
+      out.append(digits, written.ptr);
+      break;
+    }
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      break;
+    case Json::value_t::null:
+      out += "null";
+      break;
     default:
-      // Strings (escaped as JSON requires; invalid UTF-8 replaced rather than
-      // thrown), integers, booleans and null.
       out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
       break;
   }
@@ -105,6 +221,13 @@ QByteArray jsonToBytesIndented(const Json &value, int indent) {
 }
 
 QString doubleText(double value) { return QString::fromStdString(shortestDoubleText(value)); }
+
+QByteArray jsonStringContent(QByteArrayView utf8) {
+  std::string text;
+  text.reserve(std::size_t(utf8.size()) + std::size_t(utf8.size()) / 8 + 2);
+  appendJsonString(std::string(utf8.data(), std::size_t(utf8.size())), text);
+  return QByteArray(text.data() + 1, qsizetype(text.size()) - 2);
+}
 
 QString jsonValueText(const Json &value) {
   switch (value.type()) {

@@ -29,6 +29,10 @@ QByteArray jsonToBytesIndented(const Json &value, int indent = 2);
 
 QString doubleText(double value);
 
+// The inside of the JSON string that holds `utf8` (escaped as jsonToBytes
+// escapes, without the quotes): a text put into another document as a string.
+QByteArray jsonStringContent(QByteArrayView utf8);
+
 // The text form of any JSON value as the system reads ids and names: a string as
 // it is, null as empty, a number or bool as written, containers as JSON text.
 QString jsonValueText(const Json &value);

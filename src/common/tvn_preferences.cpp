@@ -38,6 +38,10 @@ std::optional<bool> TvnPreferenceStore::getBool(const QString &key) const {
   return std::nullopt;
 }
 
+bool TvnPreferenceStore::setUtf8Concurrently(const QString &key, const QByteArray &utf8) {
+  return setStringConcurrently(key, QString::fromUtf8(utf8));
+}
+
 bool TvnPreferenceStore::setBool(const QString &key, bool value) {
   return setString(key, value ? QStringLiteral("true") : QStringLiteral("false"));
 }
@@ -112,23 +116,25 @@ bool TvnSettingsPreferenceStore::write(const QString &key, const QVariant &value
   return m_settings->status() == QSettings::NoError;
 }
 
+bool TvnSettingsPreferenceStore::storeLargeValue(QSettings &settings, const QString &key, const QByteArray &utf8) {
+  // The new file first: until the INI's old copy is gone, the file wins.
+  try {
+    QDir().mkpath(m_largeValuesDir);
+    tvn::files::writeFileAtomic(largeValueFile(key), utf8);
+  } catch (const tvn::files::FileError &) {
+    return false;
+  }
+  if (settings.contains(key)) {
+    settings.remove(key);
+    settings.sync();
+  }
+  return true;
+}
+
 bool TvnSettingsPreferenceStore::storeString(QSettings &settings, const QString &key, const QString &value) {
   QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
   const QByteArray bytes = value.size() * 3 >= kLargeValueBytes ? value.toUtf8() : QByteArray();
-  if (bytes.size() >= kLargeValueBytes) {
-    // The new file first: until the INI's old copy is gone, the file wins.
-    try {
-      QDir().mkpath(m_largeValuesDir);
-      tvn::files::writeFileAtomic(largeValueFile(key), bytes);
-    } catch (const tvn::files::FileError &) {
-      return false;
-    }
-    if (settings.contains(key)) {
-      settings.remove(key);
-      settings.sync();
-    }
-    return true;
-  }
+  if (bytes.size() >= kLargeValueBytes) return storeLargeValue(settings, key, bytes);
   settings.setValue(key, value);
   settings.sync();
   return settings.status() == QSettings::NoError && removeLargeValue(key);
@@ -165,6 +171,13 @@ bool TvnSettingsPreferenceStore::contains(const QString &key) const {
 bool TvnSettingsPreferenceStore::setStringConcurrently(const QString &key, const QString &value) {
   QSettings settings(m_settings->fileName(), QSettings::IniFormat);
   return storeString(settings, key, value);
+}
+
+bool TvnSettingsPreferenceStore::setUtf8Concurrently(const QString &key, const QByteArray &utf8) {
+  QSettings settings(m_settings->fileName(), QSettings::IniFormat);
+  if (utf8.size() < kLargeValueBytes) return storeString(settings, key, QString::fromUtf8(utf8));
+  QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+  return storeLargeValue(settings, key, utf8);
 }
 
 // --- memory ------------------------------------------------------------------

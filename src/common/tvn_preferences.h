@@ -31,6 +31,9 @@ class TvnPreferenceStore {
   // setString for a worker thread, safe while the UI thread uses the store:
   // large values are written off the UI thread.
   virtual bool setStringConcurrently(const QString &key, const QString &value) = 0;
+  // The same for a text that is UTF-8 already: a store that keeps large values
+  // as bytes writes them as they are, without a UTF-16 copy and back.
+  virtual bool setUtf8Concurrently(const QString &key, const QByteArray &utf8);
 
   // The process-wide store. Until one is installed, the INI file under the XDG
   // config folder is used.
@@ -65,6 +68,7 @@ class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
   // Through a settings object of the calling thread on the same file, which
   // Qt keeps in step with this store's own.
   bool setStringConcurrently(const QString &key, const QString &value) override;
+  bool setUtf8Concurrently(const QString &key, const QByteArray &utf8) override;
 
   QString filePath() const;
   // Where a large value of `key` is kept.
@@ -78,6 +82,7 @@ class TvnSettingsPreferenceStore final : public TvnPreferenceStore {
   // thread on the same file): a large one in its file, a small one in the INI,
   // and whichever place it does not use is cleared.
   bool storeString(QSettings &settings, const QString &key, const QString &value);
+  bool storeLargeValue(QSettings &settings, const QString &key, const QByteArray &utf8);
   std::optional<QString> readLargeValue(const QString &key) const;
   bool removeLargeValue(const QString &key);
   std::unique_ptr<QSettings> m_settings;

@@ -479,7 +479,7 @@ QCoro::Task<> TvnHostFlows::togglePauseResetMode() {
     // {"teams": [...], "currentId": ...}, the team list from its kept text.
     const auto currentId = r.library.currentId();
     const Json id = currentId ? Json(currentId->toStdString()) : Json(nullptr);
-    const QByteArray body = QByteArrayLiteral("{\"teams\":") + r.library.teamsText().teamsJson +
+    const QByteArray body = QByteArrayLiteral("{\"teams\":") + r.library.teamsText().teamsJson.joined() +
                             QByteArrayLiteral(",\"currentId\":") + tvn::jsonToBytes(id) + '}';
     const QUrl url(r.server.loopbackBase() + QStringLiteral("/api/push_state"));
     auto post = tvn::loopbackRequest(r.server.loopbackNetwork(), "POST", url, std::chrono::seconds(3), body,

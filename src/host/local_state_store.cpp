@@ -104,7 +104,7 @@ void TvnLocalStateStore::setSections(TeamsJson teams, std::vector<Section> secti
 
 Json TvnLocalStateStore::localStatePayload() const {
   Json doc = Json::object();
-  const QByteArray teams = m_teamsJson ? m_teamsJson() : QByteArrayLiteral("[]");
+  const QByteArray teams = m_teamsJson ? m_teamsJson().joined() : QByteArrayLiteral("[]");
   doc["teams"] = tvn::parseJson(QByteArrayView(teams)).value_or(Json::array());
   Json rest = localStatePayloadWithoutTeams();
   auto &members = doc.get_ref<Json::object_t &>();
@@ -121,17 +121,17 @@ Json TvnLocalStateStore::localStatePayloadWithoutTeams() const {
 
 QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
   // The document is captured now; later changes belong to later saves. The UI
-  // thread takes its two texts only: the rooms' keys, and the team list text
-  // the library keeps anyway. Writing the compact document around them,
+  // thread takes its two texts only: the rooms' keys, and the pieces of the
+  // team list the library keeps anyway. Writing the compact document of them,
   // storing it as the preference copy and the file's indented form (each
   // megabytes for a big library) are work for the save's turn on a worker.
   const QByteArray rest = tvn::jsonToBytes(localStatePayloadWithoutTeams());
-  const QByteArray teams = m_teamsJson ? m_teamsJson() : QByteArrayLiteral("[]");
-  auto pending1 = saveLocalStateToDisk(teams, rest, forceTimestampBackup);
+  TvnTextPieces teams = m_teamsJson ? m_teamsJson() : TvnTextPieces(QByteArrayLiteral("[]"));
+  auto pending1 = saveLocalStateToDisk(std::move(teams), rest, forceTimestampBackup);
   co_await pending1;
 }
 
-QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteArray rest, bool forceTimestampBackup) {
+QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup) {
   QPointer<TvnLocalStateStore> self(this);
   auto step = [self, teams, rest, forceTimestampBackup,
                preferences = TvnPreferenceStore::shared()]() -> QCoro::Task<> {
@@ -140,8 +140,10 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(QByteArray teams, QByteAr
     auto storing = QtConcurrent::run([teams, rest, preferences] {
       QByteArray compact;
       compact.reserve(teams.size() + rest.size() + 16);
-      compact.append("{\"teams\":").append(teams).append(',').append(rest.constData() + 1, rest.size() - 1);
-      preferences->setStringConcurrently(kPreferenceCopyKey, QString::fromUtf8(compact));
+      compact.append("{\"teams\":");
+      for (const QByteArray &piece : teams.pieces()) compact.append(piece);
+      compact.append(',').append(rest.constData() + 1, rest.size() - 1);
+      preferences->setUtf8Concurrently(kPreferenceCopyKey, compact);
       return compact;
     });
     const QByteArray compactDocument = co_await storing;

@@ -4,6 +4,7 @@
 // write with rotation and timestamped backups), read back at boot with the
 // restore from the newest usable backup.
 
+#include "tvn_text_pieces.h"
 #include "state_saver.h"
 #include "time_format.h"
 #include "tvn_json.h"
@@ -49,7 +50,7 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
   // A room's part of the document: it adds its keys to the object it is given.
   using Section = std::function<void(tvn::Json &)>;
   // The team list as compact JSON text, kept by the team library.
-  using TeamsJson = std::function<QByteArray()>;
+  using TeamsJson = std::function<TvnTextPieces()>;
 
   TvnLocalStateStore(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent = nullptr);
 
@@ -81,7 +82,7 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
 
  private:
   friend struct TvnTestAccess;
-  QCoro::Task<> saveLocalStateToDisk(QByteArray teams, QByteArray rest, bool forceTimestampBackup);
+  QCoro::Task<> saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
 
   TvnLogSink &m_log;

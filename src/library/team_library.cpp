@@ -344,6 +344,28 @@ void TvnTeamLibrary::rememberTrackFile(const QString &storedTrack, const std::op
   m_trackFileCache.insert(storedTrack.trimmed(), file);
 }
 
+// A document read back mostly brings the very teams the library holds. A
+// record with the same values is kept in place of its new twin: it keeps its
+// texts, the list joined from them stays valid when nothing changed at all,
+// and the twin's memory is freed at once.
+namespace {
+class HeldRecords {
+ public:
+  explicit HeldRecords(const std::vector<TvnTeamPtr> &held) {
+    m_byId.reserve(qsizetype(held.size()));
+    for (const auto &team : held) m_byId.insert(team->id, &team);
+  }
+  TvnTeamPtr keep(TvnTeamPtr incoming) const {
+    const auto it = m_byId.constFind(incoming->id);
+    if (it != m_byId.cend() && (**it)->sameValues(*incoming)) return **it;
+    return incoming;
+  }
+
+ private:
+  QHash<QString, const TvnTeamPtr *> m_byId;
+};
+}  // namespace
+
 TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document) {
   using tvn::state::valueOf;
   TvnTeamSectionRead read;
@@ -351,11 +373,12 @@ TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document) {
   read.hasTeams = teamsValue.is_array();
   if (read.hasTeams) {
     std::vector<TvnTeamPtr> incoming;
+    const HeldRecords held(m_teams);
     for (const auto &entry : teamsValue) {
       if (!entry.is_object()) continue;
       auto team = TvnTeam::fromJson(entry);
       if (team->id == QLatin1String("debug-lightning")) continue;
-      incoming.push_back(std::move(team));
+      incoming.push_back(held.keep(std::move(team)));
     }
     m_teams = std::move(incoming);
     m_trackFileCache.clear();
@@ -460,22 +483,22 @@ const TvnTeamsText &TvnTeamLibrary::teamsText() const {
   const bool same = cache.valid && cache.teams.size() == m_teams.size() &&
                     std::equal(cache.teams.begin(), cache.teams.end(), m_teams.begin());
   if (same) return cache;
+  // Separators and brackets are static texts: only the records' own texts
+  // hold memory of their own.
+  static const QByteArray open = QByteArrayLiteral("["), close = QByteArrayLiteral("]"),
+                          comma = QByteArrayLiteral(","), quotedOpen = QByteArrayLiteral("\"["),
+                          quotedClose = QByteArrayLiteral("]\"");
   std::vector<const TvnTeamTexts *> pieces;
   pieces.reserve(m_teams.size());
-  qsizetype teamsSize = 2, fingerprintSize = 4;
-  for (const auto &team : m_teams) {
-    pieces.push_back(&team->texts());
-    teamsSize += pieces.back()->json.size() + 1;
-    fingerprintSize += pieces.back()->fingerprintPiece.size() + 1;
-  }
-  QByteArray teams;
-  teams.reserve(teamsSize);
-  teams.append('[');
+  for (const auto &team : m_teams) pieces.push_back(&team->texts());
+  TvnTextPieces teams;
+  teams.reserve(2 * qsizetype(pieces.size()) + 1);
+  teams.append(open);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) teams.append(',');
+    if (i > 0) teams.append(comma);
     teams.append(pieces[i]->json);
   }
-  teams.append(']');
+  teams.append(close);
   // The fingerprint lists the teams by id (as the id reads back from the
   // JSON text), a stable sort, as teamsFingerprintFromJson does.
   std::vector<std::pair<QString, const TvnTeamTexts *>> byId;
@@ -484,14 +507,14 @@ const TvnTeamsText &TvnTeamLibrary::teamsText() const {
     byId.emplace_back(QString::fromStdString(m_teams[i]->id.toStdString()), pieces[i]);
   std::stable_sort(byId.begin(), byId.end(),
                    [](const auto &a, const auto &b) { return QString::compare(a.first, b.first) < 0; });
-  QByteArray fingerprint;
-  fingerprint.reserve(fingerprintSize);
-  fingerprint.append("\"[");
+  TvnTextPieces fingerprint;
+  fingerprint.reserve(2 * qsizetype(byId.size()) + 1);
+  fingerprint.append(quotedOpen);
   for (std::size_t i = 0; i < byId.size(); ++i) {
-    if (i > 0) fingerprint.append(',');
+    if (i > 0) fingerprint.append(comma);
     fingerprint.append(byId[i].second->fingerprintPiece);
   }
-  fingerprint.append("]\"");
+  fingerprint.append(quotedClose);
   cache.teams = m_teams;
   cache.teamsJson = std::move(teams);
   cache.fingerprintJson = std::move(fingerprint);
@@ -501,7 +524,7 @@ const TvnTeamsText &TvnTeamLibrary::teamsText() const {
 }
 
 QString TvnTeamLibrary::localTeamsFingerprint() const {
-  const auto text = tvn::parseJson(QByteArrayView(teamsText().fingerprintJson));
+  const auto text = tvn::parseJson(QByteArrayView(teamsText().fingerprintJson.joined()));
   return text ? tvn::qstr(*text) : QString();
 }
 

@@ -7,18 +7,21 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include "tvn_text_pieces.h"
+
 #include <optional>
 #include <vector>
 #include <qcoro/qcorotask.h>
 
 // The team library as JSON text and its fingerprint, made once per change of
-// the library: every state document carries both.
+// the library: every state document carries both. Both are pieces that refer
+// to each record's own texts, so the library's text is held once.
 struct TvnTeamsText {
   bool valid = false;
   int generation = 0;  // grows with every change of the library
   std::vector<TvnTeamPtr> teams;
-  QByteArray teamsJson;        // the "teams" array
-  QByteArray fingerprintJson;  // the fingerprint as a JSON string
+  TvnTextPieces teamsJson;        // the "teams" array
+  TvnTextPieces fingerprintJson;  // the fingerprint as a JSON string
 };
 
 class TvnTeamSource {

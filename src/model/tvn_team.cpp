@@ -218,9 +218,8 @@ const TvnTeamTexts &TvnTeam::texts() const {
     auto made = std::make_unique<TvnTeamTexts>();
     Json json = toJson();
     made->json = tvn::jsonToBytes(json);
-    json.erase("teamModified");
-    const QByteArray quoted = tvn::jsonToBytes(Json(tvn::jsonToBytes(json).toStdString()));
-    made->fingerprintPiece = quoted.mid(1, quoted.size() - 2);
+    made->fingerprintPiece =
+        tvn::jsonStringContent(json.erase("teamModified") > 0 ? tvn::jsonToBytes(json) : made->json);
     m_texts.texts = std::move(made);
   }
   return *m_texts.texts;

@@ -106,11 +106,12 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> handleNativeServerRequest(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply);
   static tvn::Json readNativeJsonRequest(const TvnHttpRequest &request);
   static void writeNativeJson(TvnHttpReply &reply, const tvn::Json &object);
-  static void writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson);
+  static void writeNativeJsonText(TvnHttpReply &reply, const TvnTextPieces &compactJson);
 
   // --- state document and address facts (state_document.cpp) ----------------
   QCoro::Task<tvn::Json> nativeStatePayload(QString cid, bool includeStageLinkDetails = false);
-  QCoro::Task<QByteArray> nativeStateDocument(QString cid, bool includeStageLinkDetails = false, bool withCommands = false);
+  QCoro::Task<TvnTextPieces> nativeStateDocument(QString cid, bool includeStageLinkDetails = false,
+                                                bool withCommands = false);
   QCoro::Task<tvn::Json> nativeIpPayload();
   QString detectLocalIpAddress();
   std::optional<QString> nativeRemoteApkFile() const;
@@ -217,14 +218,15 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
   // The last answer of /api/poll found to be JSON (while nothing changes, the
-  // very bytes the server keeps below, not a copy of its own).
-  QByteArray m_lastValidPoll;
+  // very pieces the server keeps below, not a copy of its own).
+  TvnTextPieces m_lastValidPoll;
   // The last state document sent, with and without the poll's commands (the
   // loopback poll asks for both in turn), reused while nothing in it changed;
   // with the change markers it carries.
   struct LastStateDocument {
     int teamsGeneration = -1;
-    QByteArray head, tail, bytes;
+    QByteArray head, tail;
+    TvnTextPieces pieces;
     TvnStateMarkers markers;
   } m_lastStateDocuments[2];
 };

@@ -67,12 +67,12 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
     // it, so the host holds the document once, not twice.
     struct Check {
       bool valid = false;
-      QByteArray keep;
+      TvnTextPieces keep;
     };
-    auto check = QtConcurrent::run([body, known = m_lastValidPoll, served = m_lastStateDocuments[1].bytes] {
-      if (body == known) return Check{true, known};
+    auto check = QtConcurrent::run([body, known = m_lastValidPoll, served = m_lastStateDocuments[1].pieces] {
+      if (known.equals(QByteArrayView(body))) return Check{true, known};
       if (!tvn::isJsonText(QByteArrayView(body))) return Check{false, known};
-      return Check{true, body == served ? served : body};
+      return Check{true, served.equals(QByteArrayView(body)) ? served : TvnTextPieces(body)};
     });
     const Check checked = co_await check;
     if (!self) co_return;
@@ -107,8 +107,9 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
       // The answer is mostly the very document this server last sent, whose
       // markers it knows: then the text is compared, not walked.
       const auto &served = m_lastStateDocuments[0];
-      auto peek = QtConcurrent::run([body, known = served.bytes, knownMarkers = served.markers] {
-        return !known.isEmpty() && body == known ? knownMarkers : tvn::server::readStateMarkers(QByteArrayView(body));
+      auto peek = QtConcurrent::run([body, known = served.pieces, knownMarkers = served.markers] {
+        return !known.isEmpty() && known.equals(QByteArrayView(body)) ? knownMarkers
+                                                                       : tvn::server::readStateMarkers(QByteArrayView(body));
       });
       const TvnStateMarkers markers = co_await peek;
       if (!self) co_return;

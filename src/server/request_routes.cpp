@@ -58,7 +58,7 @@ void TvnHostServer::writeNativeJson(TvnHttpReply &reply, const Json &object) {
   writeNativeJsonText(reply, tvn::jsonToBytes(object));
 }
 
-void TvnHostServer::writeNativeJsonText(TvnHttpReply &reply, const QByteArray &compactJson) {
+void TvnHostServer::writeNativeJsonText(TvnHttpReply &reply, const TvnTextPieces &compactJson) {
   reply.setHeader("Content-Type", "application/json; charset=utf-8");
   reply.send(compactJson);
 }
@@ -81,8 +81,8 @@ void TvnHostServer::registerRoutes() {
            self->registerNativeRemote(request);
            const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
            auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), withSongs);
-           const QByteArray bytes = co_await document;
-           writeNativeJsonText(*reply, bytes);
+           const TvnTextPieces pieces = co_await document;
+           writeNativeJsonText(*reply, pieces);
          }});
   route({.row = 3, .paths = {QStringLiteral("/api/ping")}, .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
            Json body = Json::object();
@@ -173,8 +173,8 @@ void TvnHostServer::registerRoutes() {
            if (!self) co_return;
            self->registerNativeRemote(request);
            auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), false, true);
-           const QByteArray bytes = co_await document;
-           writeNativeJsonText(*reply, bytes);
+           const TvnTextPieces pieces = co_await document;
+           writeNativeJsonText(*reply, pieces);
          }});
   route({.row = 19,
          .methods = methods({"POST"}),
@@ -221,7 +221,7 @@ void TvnHostServer::registerRoutes() {
          .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
            reply->status = 302;
            reply->setHeader("Location", "/?remote=1");
-           reply->send({});
+           reply->send(QByteArray());
            co_return;
          }});
 }
@@ -232,7 +232,7 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
   reply->setHeader("Access-Control-Allow-Headers", "Content-Type, X-Tenvaro-Source, X-Tenvaro-Team-Count");
   if (request.method == QLatin1String("OPTIONS")) {
     reply->status = 204;
-    reply->send({});
+    reply->send(QByteArray());
     co_return;
   }
 

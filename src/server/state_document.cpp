@@ -162,12 +162,12 @@ QCoro::Task<Json> TvnHostServer::nativeIpPayload() {
 
 QCoro::Task<Json> TvnHostServer::nativeStatePayload(QString cid, bool includeStageLinkDetails) {
   auto document = nativeStateDocument(cid, includeStageLinkDetails);
-  const QByteArray bytes = co_await document;
+  const QByteArray bytes = (co_await document).joined();
   co_return tvn::parseJson(QByteArrayView(bytes)).value_or(Json::object());
 }
 
-QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool includeStageLinkDetails,
-                                                                     bool withCommands) {
+QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool includeStageLinkDetails,
+                                                                        bool withCommands) {
   m_live.prepareLiveState();
   syncNativeRemoteCount();
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
@@ -215,7 +215,7 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
     QPointer<TvnHostServer> self(this);
     auto describing = m_stageLinkSongs.stageLinkSongDescriptors();
     Json songs = co_await describing;
-    if (!self) co_return QByteArray();
+    if (!self) co_return TvnTextPieces();
     tail["stageLinkSongs"] = std::move(songs);
   }
   if (withCommands) tail["commands"] = Json::array();
@@ -224,18 +224,22 @@ QCoro::Task<QByteArray> TvnHostServer::nativeStateDocument(QString cid, bool inc
   const QByteArray headText = tvn::jsonToBytes(head);
   const QByteArray tailText = tvn::jsonToBytes(tail);
   // Readers mostly poll a state that has not changed since the last answer:
-  // they get the very same bytes, without a megabyte copied again.
+  // they get the very same pieces, nothing copied again.
   auto &last = m_lastStateDocuments[withCommands ? 1 : 0];
   if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
-    const QByteArray shared = last.bytes;  // co_return of a member would move it out
+    const TvnTextPieces shared = last.pieces;  // co_return of a member would move it out
     co_return shared;
   }
-  QByteArray out;
-  out.reserve(teams.teamsJson.size() + teams.fingerprintJson.size() + headText.size() + tailText.size() + 48);
-  out.append("{\"teams\":").append(teams.teamsJson).append(',');
-  out.append(headText.constData() + 1, headText.size() - 2);
-  out.append(",\"teamsFingerprint\":").append(teams.fingerprintJson).append(',');
-  out.append(tailText.constData() + 1, tailText.size() - 1);
+  // The document refers to the library's texts; its own bytes are the head
+  // and the tail.
+  TvnTextPieces out;
+  out.reserve(teams.teamsJson.pieces().size() + teams.fingerprintJson.pieces().size() + 6);
+  out.append(QByteArrayLiteral("{\"teams\":")).append(teams.teamsJson);
+  QByteArray middle;
+  middle.reserve(headText.size() + 24);
+  middle.append(',').append(headText.constData() + 1, headText.size() - 2).append(",\"teamsFingerprint\":");
+  out.append(std::move(middle)).append(teams.fingerprintJson);
+  out.append(QByteArray(",").append(tailText.constData() + 1, tailText.size() - 1));
   // The markers lie in the head, ahead of every other member that could carry
   // them: read from it, they are the ones a reader finds in the whole text.
   last = {teams.generation, headText, tailText, out, tvn::server::readStateMarkers(QByteArrayView(headText))};

@@ -46,7 +46,7 @@ void TvnHttpReply::setHeader(const QByteArray &name, const QByteArray &value) {
   headers.append({name, value});
 }
 
-void TvnHttpReply::send(const QByteArray &body) {
+void TvnHttpReply::send(const TvnTextPieces &body) {
   if (m_sent) return;
   m_sent = true;
   deliver(body);

@@ -4,6 +4,7 @@
 
 #include "server_fields.h"
 #include "tvn_json.h"
+#include "tvn_text_pieces.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -97,7 +98,9 @@ class TvnHttpReply {
   QList<QPair<QByteArray, QByteArray>> headers;
 
   void setHeader(const QByteArray &name, const QByteArray &value);
-  void send(const QByteArray &body);
+  // The body may be pieces of shared text: they are written as they are.
+  void send(const TvnTextPieces &body);
+  void send(const QByteArray &body) { send(TvnTextPieces(body)); }
   // Sends the open file as the body: the connection reads it from the disk
   // as the client takes it, so a large file never sits in memory. The length
   // is the size the file had when it was opened; a file that shrinks
@@ -106,7 +109,7 @@ class TvnHttpReply {
   bool sent() const { return m_sent; }
 
  protected:
-  virtual void deliver(const QByteArray &body) = 0;
+  virtual void deliver(const TvnTextPieces &body) = 0;
   // Replies that keep what they send read the whole file.
   virtual void deliverFile(std::shared_ptr<TvnOpenFile> file);
 
@@ -122,7 +125,7 @@ class TvnCapturedHttpReply final : public TvnHttpReply {
   tvn::Json json() const;
 
  protected:
-  void deliver(const QByteArray &data) override { body = data; }
+  void deliver(const TvnTextPieces &data) override { body = data.joined(); }
 };
 
 using TvnHttpHandler = std::function<void(TvnHttpRequest, std::shared_ptr<TvnHttpReply>)>;

@@ -64,8 +64,7 @@ constexpr auto kLingerTimeout = 2s;
 constexpr auto kAcceptRetry = 100ms;
 constexpr std::size_t kReadChunk = 16 * 1024;
 
-// A message body held in a QByteArray: requests are read into one, answers are
-// written straight from the one the route handed over.
+// A request's body, read into a QByteArray.
 struct ByteArrayBody {
   using value_type = QByteArray;
   static std::uint64_t size(const value_type &body) { return std::uint64_t(body.size()); }
@@ -94,23 +93,36 @@ struct ByteArrayBody {
    private:
     value_type &m_body;
   };
+};
+
+// An answer's body as pieces of shared text (a state document refers to the
+// library's texts): written as they are, several pieces to one write.
+struct PiecesBody {
+  using value_type = TvnTextPieces;
+  static std::uint64_t size(const value_type &body) { return std::uint64_t(body.size()); }
 
   class writer {
    public:
-    using const_buffers_type = net::const_buffer;
+    using const_buffers_type = std::vector<net::const_buffer>;
     template <bool isRequest, class Fields>
     writer(const bhttp::header<isRequest, Fields> &, const value_type &body) : m_body(body) {}
     void init(beast::error_code &ec) { ec = {}; }
     boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code &ec) {
       ec = {};
-      if (m_done || m_body.isEmpty()) return boost::none;
-      m_done = true;
-      return std::make_pair(const_buffers_type(m_body.constData(), std::size_t(m_body.size())), false);
+      const QList<QByteArray> &pieces = m_body.pieces();
+      if (m_next >= pieces.size()) return boost::none;
+      const_buffers_type buffers;
+      const qsizetype end = std::min<qsizetype>(pieces.size(), m_next + kPiecesPerWrite);
+      buffers.reserve(std::size_t(end - m_next));
+      for (; m_next < end; ++m_next)
+        buffers.emplace_back(pieces[m_next].constData(), std::size_t(pieces[m_next].size()));
+      return std::make_pair(std::move(buffers), m_next < pieces.size());
     }
 
    private:
+    static constexpr qsizetype kPiecesPerWrite = 64;
     const value_type &m_body;
-    bool m_done = false;
+    qsizetype m_next = 0;
   };
 };
 
@@ -161,7 +173,7 @@ struct FileBody {
 };
 
 using Request = bhttp::request<ByteArrayBody>;
-using Response = bhttp::response<ByteArrayBody>;
+using Response = bhttp::response<PiecesBody>;
 using FileResponse = bhttp::response<FileBody>;
 
 // The I/O thread, shared by every server of the process while one exists.
@@ -226,7 +238,7 @@ class IoThread {
 struct Answer {
   int status = 200;
   QList<QPair<QByteArray, QByteArray>> headers;
-  QByteArray body;
+  TvnTextPieces body;
   std::shared_ptr<TvnOpenFile> file;  // the body instead, when set
 };
 
@@ -668,7 +680,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer m_buffer{kMaxHeaderBytes + kReadChunk};
   std::optional<bhttp::request_parser<ByteArrayBody>> m_parser;
   std::optional<Response> m_response;
-  std::optional<bhttp::serializer<false, ByteArrayBody>> m_serializer;
+  std::optional<bhttp::serializer<false, PiecesBody>> m_serializer;
   std::optional<FileResponse> m_fileResponse;
   std::optional<bhttp::serializer<false, FileBody>> m_fileSerializer;
   std::uint64_t m_requestId = 0;
@@ -694,7 +706,7 @@ class TransportReply final : public TvnHttpReply {
   }
 
  protected:
-  void deliver(const QByteArray &body) override {
+  void deliver(const TvnTextPieces &body) override {
     post(Answer{status, headers, body, nullptr});  // the body's bytes are shared, not copied
   }
   void deliverFile(std::shared_ptr<TvnOpenFile> file) override { post(Answer{status, headers, {}, std::move(file)}); }

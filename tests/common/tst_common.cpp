@@ -9,6 +9,7 @@
 #include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
+#include "tvn_text_pieces.h"
 #include "tvn_serial_chain.h"
 #include "tvn_test_support.h"
 
@@ -86,6 +87,31 @@ class CommonTest : public QObject {
     QCOMPARE(tvn::doubleText(value), text);
     QCOMPARE(tvn::jsonToString(Json::array({value})), "[" + text + "]");
     QCOMPARE(Json::parse(text.toStdString()).get<double>(), value);
+  }
+
+  // Strings, keys and integers are written as the JSON library writes them
+  // (UTF-8 kept, what is no UTF-8 replaced); a string's inside is the same
+  // text without its quotes.
+  void stringsAreWrittenAsTheLibraryWritesThem_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("plain") << QByteArray("Team A");
+    QTest::newRow("quote, backslash, slash") << QByteArray("a\"b\\c/d");
+    QTest::newRow("control characters") << QByteArray("\b\f\n\r\t\x01\x1f end");
+    QTest::newRow("delete and line separator") << QByteArray("\x7f \xe2\x80\xa8");
+    QTest::newRow("umlaut and emoji") << QByteArray("Z\xc3\xbc \xf0\x9f\x8e\xb5");
+    QTest::newRow("cut off sequence") << QByteArray("ab\xc3");
+    QTest::newRow("overlong and surrogate") << QByteArray("\xc0\xaf \xed\xa0\x80 \xff");
+    QTest::newRow("empty") << QByteArray();
+  }
+  void stringsAreWrittenAsTheLibraryWritesThem() {
+    QFETCH(QByteArray, text);
+    const std::string value = text.toStdString();
+    const QByteArray library = QByteArray::fromStdString(Json(value).dump(-1, ' ', false, Json::error_handler_t::replace));
+    QCOMPARE(tvn::jsonToBytes(Json(value)), library);
+    QCOMPARE(tvn::jsonToBytes(Json::object({{value, -42}})), "{" + library + ":-42}");
+    QCOMPARE(tvn::jsonStringContent(text), library.mid(1, library.size() - 2));
+    QCOMPARE(tvn::jsonToBytes(Json::array({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), true, nullptr})),
+             QByteArray("[-9223372036854775808,18446744073709551615,true,null]"));
   }
 
   void valueTextOfAnyJson() {
@@ -312,6 +338,29 @@ class CommonTest : public QObject {
     QVERIFY(!TvnSettingsPreferenceStore(tvn::paths::preferencesFile()).contains("tvn_app_mode"));
   }
 
+  // A text of shared pieces: joined, compared with a whole text, and a text
+  // of one piece is that piece's own bytes.
+  void textPiecesJoinAndCompare() {
+    const QByteArray big(100'000, 'x');
+    TvnTextPieces pieces;
+    QVERIFY(pieces.isEmpty());
+    QVERIFY(pieces.equals(QByteArrayView("")));
+    pieces.append(QByteArrayLiteral("{\"a\":")).append(QByteArray()).append(big).append(QByteArrayLiteral("}"));
+    QCOMPARE(pieces.pieces().size(), 3);
+    QCOMPARE(pieces.size(), big.size() + 6);
+    const QByteArray whole = "{\"a\":" + big + "}";
+    QCOMPARE(pieces.joined(), whole);
+    QVERIFY(pieces.equals(QByteArrayView(whole)));
+    QVERIFY(!pieces.equals(QByteArrayView(whole).chopped(1)));
+    QByteArray late = whole;
+    late[late.size() - 2] = 'y';  // differs in the middle piece's last byte
+    QVERIFY(!pieces.equals(QByteArrayView(late)));
+    TvnTextPieces twice(whole);
+    twice.append(pieces);
+    QCOMPARE(twice.joined(), whole + whole);
+    QCOMPARE(TvnTextPieces(big).joined().constData(), big.constData());
+  }
+
   // A large value stored from a worker while the UI thread keeps writing:
   // the store reads it back at once and keeps the keys written meanwhile.
   void preferencesTakeAValueFromAWorker() {
@@ -370,6 +419,19 @@ class CommonTest : public QObject {
     QCOMPARE(*store.getString("tvn_local_player_state"), QStringLiteral("{\"small\":true}"));
     QVERIFY(store.setStringConcurrently("tvn_local_player_state", large + "2"));
     QCOMPARE(*again.getString("tvn_local_player_state"), large + "2");
+    QVERIFY(!iniText().contains("tvn_local_player_state"));
+    // Bytes that are UTF-8 already land in the file as they are, and read
+    // back as the same text; small ones still go into the INI.
+    const QByteArray utf8 = (large + "3").toUtf8();
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", utf8));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), utf8);
+    QCOMPARE(*again.getString("tvn_local_player_state"), large + "3");
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", QByteArrayLiteral("{\"name\":\"Zo\xc3\xab\"}")));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(*again.getString("tvn_local_player_state"), QStringLiteral("{\"name\":\"Zoë\"}"));
+    QVERIFY(store.setUtf8Concurrently("tvn_local_player_state", utf8));
     QVERIFY(!iniText().contains("tvn_local_player_state"));
     QVERIFY(store.remove("tvn_local_player_state"));
     QVERIFY(!again.contains("tvn_local_player_state"));

@@ -161,7 +161,7 @@ class RoomsTest : public QObject {
       const QByteArray fingerprint =
           tvn::jsonToBytes(tvn::Json(TvnTeamLibrary::teamsFingerprintFromJson(list).toStdString()));
 
-      const QByteArray document = tvn::test::waitFor(host.server()->nativeStateDocument(QString()));
+      const QByteArray document = tvn::test::waitFor(host.server()->nativeStateDocument(QString())).joined();
       const QByteArray start = "{\"teams\":" + teamsText + ",";
       QVERIFY2(document.startsWith(start), document.left(300).constData());
       QVERIFY(document.indexOf(",\"teamsFingerprint\":" + fingerprint + ",", start.size()) > 0);

@@ -92,7 +92,7 @@ Json parseWith(QString text, const QList<QPair<QString, QString>> &values) {
   return Json::parse(text.toStdString());
 }
 
-QString teamsText(TenvaroDesktopPageState &host) { return QString::fromUtf8(host.teams()->teamsText().teamsJson); }
+QString teamsText(TenvaroDesktopPageState &host) { return QString::fromUtf8(host.teams()->teamsText().teamsJson.joined()); }
 
 }  // namespace
 

@@ -271,6 +271,38 @@ class PushAndPollTest : public QObject {
     QCOMPARE(seen.lastServerTs, std::optional<double>(serverTs));
   }
 
+  // A document that brings back teams the host holds keeps their records: an
+  // unchanged team stays the very same object, with the texts made of it, and
+  // a library that did not change at all is not joined into its texts again.
+  void reloadKeepsTheRecordsOfUnchangedTeams() {
+    auto source = startedHost();
+    TvnTestAccess::setTeams(*source->teams(),
+                            {team(R"({"id":"a","name":"A","category":"Senior","segments":[{"name":"Intro","start":0,"end":1.5}]})"),
+                             team(R"({"id":"b","name":"B2"})")},
+                            "a");
+    TenvaroDesktopPageState reader;
+    TvnTestAccess::server(*reader.server()).serverRunning = true;
+    TvnTestAccess::server(*reader.server()).boundPort = source->server()->fields().boundPort;
+    // The held copies as the reader would have read them from a document.
+    const TvnTeamPtr heldA = TvnTeam::fromJson(source->teams()->teams()[0]->toJson());
+    const TvnTeamPtr heldB = team(R"({"id":"b","name":"B"})");
+    TvnTestAccess::setTeams(*reader.teams(), {heldA, TvnTeam::fromJson(heldB->toJson())}, "a");
+    (void)reader.teams()->teamsText();
+
+    tvn::test::waitFor(reader.server()->loadServerState());
+    const auto read = reader.teams()->teams();
+    QCOMPARE(read.size(), 2u);
+    QCOMPARE(read[0].get(), heldA.get());
+    QCOMPARE(read[1]->name, QStringLiteral("B2"));
+
+    const int generation = reader.teams()->teamsText().generation;
+    TvnTestAccess::server(*source->server()).lastServerTs = *source->server()->fields().lastServerTs + 1.0;
+    tvn::test::waitFor(reader.server()->loadServerState());
+    QVERIFY(reader.teams()->teams() == read);
+    QCOMPARE(reader.teams()->teamsText().generation, generation);
+    QCOMPARE(reader.teams()->teamsText().teamsJson.joined(), source->teams()->teamsText().teamsJson.joined());
+  }
+
   // The markers are read from the document's text before it is decoded: only
   // the top-level keys count, as numbers or texts holding one.
   void markersAreReadWithoutDecoding_data() {

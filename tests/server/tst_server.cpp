@@ -2,6 +2,7 @@
 // lifetime, the route table, the state document and the address facts.
 
 #include "host_test_support.h"
+#include "raw_http.h"
 #include "server_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
@@ -16,6 +17,7 @@
 
 using tvn::Json;
 using namespace tvn::test::server;
+using namespace std::chrono_literals;
 
 class ServerTest : public QObject {
   Q_OBJECT
@@ -137,6 +139,37 @@ class ServerTest : public QObject {
     QCOMPARE(reordered["teams"][0]["id"], Json("b"));
     QCOMPARE(reordered["teamsFingerprint"], renamed["teamsFingerprint"]);
     QCOMPARE(reordered, tvn::test::waitFor(host->server()->nativeStatePayload({})));
+  }
+
+  // The document goes out as the pieces it is made of (the library's texts
+  // among them), many of them to one write: what arrives is the document,
+  // byte for byte, and a HEAD names its length without sending it.
+  void aBigDocumentArrivesWhole() {
+    auto host = startedHost();
+    std::vector<TvnTeamPtr> teams;
+    for (int t = 0; t < 150; ++t) {
+      Json cuts = Json::array();
+      for (int c = 0; c < 1 + t % 7; ++c) cuts.push_back({{"name", "Cut " + std::to_string(c)}, {"start", c * 2.5}});
+      teams.push_back(TvnTeam::fromJson({{"id", "t" + std::to_string(t)}, {"name", "Team " + std::to_string(t)}, {"segments", cuts}}));
+    }
+    TvnTestAccess::setTeams(*host->teams(), teams, "t0");
+    const TvnTextPieces state = tvn::test::waitFor(host->server()->nativeStateDocument(QString()));
+    QVERIFY(state.pieces().size() > 3 * 64);
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/state").body, state.joined());
+    const TvnTextPieces poll = tvn::test::waitFor(host->server()->nativeStateDocument(QString(), false, true));
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/poll").body, poll.joined());
+    // A HEAD, then a GET on the same connection: the GET's answer follows the
+    // HEAD's header at once.
+    const QByteArray target = "/api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QList<bool> headOnly{true, false};
+    const RawExchange exchange =
+        rawExchangeServing(host->server()->fields().boundPort, {{"HEAD " + target + "GET " + target}}, 10s,
+                           [&](const QByteArray &received) { return parseResponses(received, headOnly).size() >= 2; });
+    const QList<RawResponse> answers = exchange.responses(headOnly);
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(answers[0].header("Content-Length"), QByteArray::number(state.size()));
+    QVERIFY(answers[0].body.isEmpty());
+    QCOMPARE(answers[1].body, state.joined());
   }
 
   // Asked with stageLink=1, the document ends with one song descriptor per
