@@ -5,7 +5,9 @@
 //
 //   1. the real Tenvaro program, started afresh for each run with the library
 //      in its studio_config.json (the intro switched off, player mode stored),
-//      offscreen, in this process's own network namespace:
+//      offscreen, in this process's own network namespace; the cache folder is
+//      shared by all runs and warmed by one start that is not counted, as on a
+//      machine that has run the program before:
 //        - cold start: from the start of the process to the first 200 answer of
 //          /api/state, and to the first answer that carries the whole library
 //          (median of --starts runs);
@@ -291,15 +293,19 @@ int teamCountOf(const QByteArray &body) {
   return it != parsed->end() && it->is_array() ? int(it->size()) : -1;
 }
 
+// `cacheDir` is the cache folder of every run: a machine that has run the
+// program before has its media framework's plugin registry there, and a fresh
+// one per run would rebuild it at every start (a few hundred milliseconds that
+// vary from run to run and have nothing to do with the library).
 ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, int teamCount, bool measureIdle,
-                      int settleSeconds, int idleSeconds, const QString &perfFile) {
+                      int settleSeconds, int idleSeconds, const QString &perfFile, const QString &cacheDir) {
   ProgramRun run;
   QTemporaryDir root;
   prepareHome(root.path(), stateDocument);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
   env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
-  env.insert(QStringLiteral("XDG_CACHE_HOME"), root.path() + QStringLiteral("/cache"));
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheDir);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.path() + QStringLiteral("/runtime"));
   env.insert(QStringLiteral("HOME"), root.path() + QStringLiteral("/home"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -523,6 +529,14 @@ int main(int argc, char **argv) {
     EditFigures edits;
   };
   std::vector<Column> columns;
+  QTemporaryDir cache;
+  if (runReal) {
+    // One start, not counted, leaves the shared cache as a used machine has it.
+    std::printf("  warming the cache: one start with an empty library, not counted\n");
+    std::fflush(stdout);
+    (void)runProgram(program, QByteArrayLiteral("{\"teams\":[],\"currentId\":null}"), 0, false, 0, 0, QString(),
+                     cache.path());
+  }
   for (int size : sizes) {
     Column column{size};
     const auto library = tvn::bench::buildLibrary(size, cuts);
@@ -540,7 +554,7 @@ int main(int argc, char **argv) {
             cli.isSet(perfOpt) ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
                                : QString();
         column.runs.push_back(
-            runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds, perfFile));
+            runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds, perfFile, cache.path()));
         if (!column.runs.back().ok)
           std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
       }
