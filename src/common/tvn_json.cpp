@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace tvn {
 
@@ -110,10 +111,10 @@ bool isWellFormedUtf8(const unsigned char *p, std::size_t n) {
 // A string as the JSON library writes it (UTF-8 kept, control characters,
 // quote and backslash escaped), without its serializer for each string. Text
 // that is no UTF-8 goes to the library, which replaces what it cannot read.
-void appendJsonString(const std::string &text, std::string &out) {
+void appendJsonString(std::string_view text, std::string &out) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
   if (!isWellFormedUtf8(bytes, text.size())) {
-    out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
     return;
   }
   out += '"';
@@ -121,7 +122,7 @@ void appendJsonString(const std::string &text, std::string &out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = bytes[i];
     if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, run, i - run);
+    out.append(text.substr(run, i - run));
     run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
@@ -138,7 +139,7 @@ void appendJsonString(const std::string &text, std::string &out) {
       }
     }
   }
-  out.append(text, run, std::string::npos);
+  out.append(text.substr(run));
   out += '"';
 }
 
@@ -225,7 +226,7 @@ QString doubleText(double value) { return QString::fromStdString(shortestDoubleT
 QByteArray jsonStringContent(QByteArrayView utf8) {
   std::string text;
   text.reserve(std::size_t(utf8.size()) + std::size_t(utf8.size()) / 8 + 2);
-  appendJsonString(std::string(utf8.data(), std::size_t(utf8.size())), text);
+  appendJsonString(std::string_view(utf8.data(), std::size_t(utf8.size())), text);
   return QByteArray(text.data() + 1, qsizetype(text.size()) - 2);
 }
 
