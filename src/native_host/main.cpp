@@ -13,8 +13,10 @@ int main(int argc, char *argv[]) {
   // glibc's default of one arena per thread their freed memory stays spread
   // over many arenas and the process keeps it. One arena lets every thread
   // reuse what another freed: a host starting with a big library peaks about
-  // 10 MB lower than with two. No thread of this program allocates at a rate
-  // where sharing the arena's lock would show.
+  // 10 MB lower than with two. The price is one lock: work that allocates
+  // heavily on several threads at once queues on it (records of a big library
+  // made on all cores took longer than on one), so such work stays on one
+  // thread.
   mallopt(M_ARENA_MAX, 1);
 #endif
   QGuiApplication::setOrganizationName(QStringLiteral("Tenvaro"));
