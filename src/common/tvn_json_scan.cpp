@@ -398,71 +398,72 @@ class CheckedBuilder {
     return true;
   }
 
-  bool object(Json &out) {
+  // The members or elements up to `close`, each read by `item`, one level
+  // deeper than the value around them.
+  template <class Item>
+  bool items(Byte close, Item item) {
     if (++m_depth > kMaxJsonDepth) return false;
     ++p;
-    const std::size_t base = m_members.size();
     skipSpace();
-    if (p < e && *p == '}') {
+    if (p < e && *p == close) {
       ++p;
     } else {
       while (true) {
-        if (!take('"')) return false;
-        std::string key;
-        if (!string(key) || !take(':')) return false;
-        Json member;
-        if (!value(member)) return false;
-        // A repeated key keeps its first place and takes the last value.
-        auto first = m_members.begin() + std::ptrdiff_t(base);
-        auto same = std::find_if(first, m_members.end(), [&key](const auto &m) { return m.first == key; });
-        if (same != m_members.end()) {
-          same->second = std::move(member);
-        } else {
-          if (m_members.size() - base == kMostKeys) return false;
-          m_members.emplace_back(std::move(key), std::move(member));
-        }
+        if (!item()) return false;
         skipSpace();
         if (p == e) return false;
         const Byte next = *p++;
-        if (next == '}') break;
+        if (next == close) break;
         if (next != ',') return false;
       }
     }
+    --m_depth;
+    return true;
+  }
+
+  bool object(Json &out) {
+    const std::size_t base = m_members.size();
+    const bool read = items('}', [&] {
+      if (!take('"')) return false;
+      std::string key;
+      if (!string(key) || !take(':')) return false;
+      Json member;
+      if (!value(member)) return false;
+      // A repeated key keeps its first place and takes the last value.
+      auto first = m_members.begin() + std::ptrdiff_t(base);
+      auto same = std::find_if(first, m_members.end(), [&key](const auto &m) { return m.first == key; });
+      if (same != m_members.end()) {
+        same->second = std::move(member);
+        return true;
+      }
+      if (m_members.size() - base == kMostKeys) return false;
+      m_members.emplace_back(std::move(key), std::move(member));
+      return true;
+    });
+    if (!read) return false;
     out = Json::object();
     auto &members = out.get_ref<Json::object_t &>();
     members.reserve(m_members.size() - base);
     for (std::size_t i = base; i < m_members.size(); ++i)
       members.Json::object_t::Container::emplace_back(std::move(m_members[i].first), std::move(m_members[i].second));
     m_members.resize(base);
-    --m_depth;
     return true;
   }
 
   bool array(Json &out) {
-    if (++m_depth > kMaxJsonDepth) return false;
-    ++p;
     const std::size_t base = m_elements.size();
-    skipSpace();
-    if (p < e && *p == ']') {
-      ++p;
-    } else {
-      while (true) {
-        Json element;
-        if (!value(element)) return false;
-        m_elements.push_back(std::move(element));
-        skipSpace();
-        if (p == e) return false;
-        const Byte next = *p++;
-        if (next == ']') break;
-        if (next != ',') return false;
-      }
-    }
+    const bool read = items(']', [&] {
+      Json element;
+      if (!value(element)) return false;
+      m_elements.push_back(std::move(element));
+      return true;
+    });
+    if (!read) return false;
     out = Json::array();
     auto &elements = out.get_ref<Json::array_t &>();
     elements.reserve(m_elements.size() - base);
     for (std::size_t i = base; i < m_elements.size(); ++i) elements.push_back(std::move(m_elements[i]));
     m_elements.resize(base);
-    --m_depth;
     return true;
   }
 
@@ -563,23 +564,10 @@ class CheckedBuilder {
     const auto *last = reinterpret_cast<const char *>(p);
     if (first == last) return false;
     if (integer) {
-      if (*first == '-') {
-        std::int64_t value = 0;
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && ptr == last) {
-          out = Json::number_integer_t(value);
-          return true;
-        }
-        if (ec != std::errc::result_out_of_range) return false;
-      } else {
-        std::uint64_t value = 0;
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && ptr == last) {
-          out = Json::number_unsigned_t(value);
-          return true;
-        }
-        if (ec != std::errc::result_out_of_range) return false;
-      }
+      const auto fits = *first == '-' ? readInteger<Json::number_integer_t>(first, last, out)
+                                      : readInteger<Json::number_unsigned_t>(first, last, out);
+      if (!fits) return false;
+      if (*fits) return true;
     }
     double value = 0;
     const auto [ptr, ec] = std::from_chars(first, last, value);
@@ -587,6 +575,20 @@ class CheckedBuilder {
     if (ec != std::errc() || ptr != last || !std::isfinite(value)) return false;
     out = value;
     return true;
+  }
+
+  // True when the text is an integer that fits a T (then in `out`), false
+  // when it is one too large for it, nothing when it is no integer.
+  template <class T>
+  static std::optional<bool> readInteger(const char *first, const char *last, Json &out) {
+    T value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && ptr == last) {
+      out = value;
+      return true;
+    }
+    if (ec == std::errc::result_out_of_range) return false;
+    return std::nullopt;
   }
 
   // A number too small for a double: the decoder takes what strtod makes of
