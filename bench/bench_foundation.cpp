@@ -1,8 +1,9 @@
-// Start-up, the shared JSON writer, and the passes the loopback poll makes over
-// a state document without decoding it.
+// Start-up, the shared JSON writer, the passes the loopback poll makes over a
+// state document without decoding it, and the boot's read of the local file.
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software build/bench/tvn-bench-foundation
 
 #include "bench_library.h"
+#include "local_state_store.h"
 #include "state_markers.h"
 #include "team_library.h"
 #include "tvn_app_main.h"
@@ -92,6 +93,42 @@ void BM_StateDocumentMarkers(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
 }
 BENCHMARK(BM_StateDocumentMarkers)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The local state file of a library of `teams` x 40 cuts as the host saves it.
+QByteArray localStateFileText(int teams) {
+  tvn::Json list = tvn::Json::array();
+  for (const auto &team : tvn::bench::buildLibrary(teams, 40)) list.push_back(team->toJson());
+  tvn::Json doc = tvn::Json::object();
+  doc["teams"] = std::move(list);
+  doc["currentId"] = "team-1000";
+  return tvn::jsonToBytesIndented(doc, 2);
+}
+
+// The boot's read of it the way it once was: the whole document decoded, then
+// its team records made with their texts.
+void BM_LocalStateReadWhole(benchmark::State &state) {
+  const QByteArray text = localStateFileText(int(state.range(0)));
+  for (auto _ : state) {
+    auto document = tvn::parseJson(QByteArrayView(text));
+    std::vector<TvnTeamPtr> records;
+    for (const auto &entry : (*document)["teams"]) {
+      records.push_back(TvnTeam::fromJson(entry));
+      records.back()->texts();
+    }
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_LocalStateReadWhole)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The boot's read as it is: records made one entry at a time, texts with them.
+// The parse builds each entry's tree at its final size.
+void BM_LocalStateRead(benchmark::State &state) {
+  const QByteArray text = localStateFileText(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tvnReadLocalStateText(QByteArrayView(text)));
+  state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_LocalStateRead)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // From an empty window to the role selection page on screen.
 void BM_RootViewToRoleSelection(benchmark::State &state) {

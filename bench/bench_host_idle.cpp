@@ -537,34 +537,45 @@ int main(int argc, char **argv) {
     (void)runProgram(program, QByteArrayLiteral("{\"teams\":[],\"currentId\":null}"), 0, false, 0, 0, QString(),
                      cache.path());
   }
+  // Starts take turns between the libraries, so a machine that drifts (a busy
+  // neighbour, a clock that changes speed) weighs on every column alike.
+  std::vector<QByteArray> documents;
+  std::vector<std::vector<TvnTeamPtr>> libraries;
   for (int size : sizes) {
     Column column{size};
-    const auto library = tvn::bench::buildLibrary(size, cuts);
+    libraries.push_back(tvn::bench::buildLibrary(size, cuts));
+    const auto &library = libraries.back();
     tvn::Json document = tvn::Json::object();
     document["teams"] = tvn::Json::array();
     for (const auto &team : library) document["teams"].push_back(team->toJson());
     document["currentId"] = library.empty() ? tvn::Json(nullptr) : tvn::Json(library.front()->id.toStdString());
-    const QByteArray stateDocument = tvn::jsonToBytesIndented(document, 2);
-    column.documentBytes = stateDocument.size();
-    if (runReal) {
-      for (int s = 0; s < starts; ++s) {
+    documents.push_back(tvn::jsonToBytesIndented(document, 2));
+    column.documentBytes = documents.back().size();
+    columns.push_back(std::move(column));
+  }
+  if (runReal) {
+    for (int s = 0; s < starts; ++s) {
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        Column &column = columns[i];
+        const int size = column.teams;
         std::printf("  %d teams: start %d of %d%s\n", size, s + 1, starts, s + 1 == starts ? " and idle" : "");
         std::fflush(stdout);
         const QString perfFile =
             cli.isSet(perfOpt) ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
                                : QString();
         column.runs.push_back(
-            runProgram(program, stateDocument, size, s + 1 == starts, settleSeconds, idleSeconds, perfFile, cache.path()));
+            runProgram(program, documents[i], size, s + 1 == starts, settleSeconds, idleSeconds, perfFile, cache.path()));
         if (!column.runs.back().ok)
           std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
       }
     }
-    if (!cli.isSet(noEditsOpt)) {
-      std::printf("  %d teams: %d edits in this process\n", size, edits);
+  }
+  if (!cli.isSet(noEditsOpt)) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::printf("  %d teams: %d edits in this process\n", columns[i].teams, edits);
       std::fflush(stdout);
-      column.edits = measureEdits(library, edits);
+      columns[i].edits = measureEdits(libraries[i], edits);
     }
-    columns.push_back(std::move(column));
   }
 
   // --- side by side ---------------------------------------------------------------------

@@ -53,6 +53,13 @@ std::optional<Json> parseJson(const QString &text, JsonReadError *error = nullpt
 // bound of parseJson is not checked here.)
 bool isJsonText(QByteArrayView bytes);
 
+// The value of text isJsonText() took, made in one pass that builds each
+// object and array at its final size: the value parseJson gives, at less
+// cost. std::nullopt when the text nests deeper than kMaxJsonDepth (counting
+// the `enclosingDepth` levels around it) or has an object of very many keys,
+// which the pass leaves to parseJson: the caller then asks parseJson.
+std::optional<Json> buildCheckedJson(QByteArrayView text, std::size_t enclosingDepth = 0);
+
 // The text jsonToBytesIndented gives, made from the compact text jsonToBytes
 // gave for the same value, without decoding it: the text must come from
 // jsonToBytes.
@@ -64,6 +71,11 @@ QByteArray indentCompactJson(QByteArrayView compact, int indent = 2);
 // needs to find the members, so a text that is no JSON ends it anywhere.
 void forEachTopLevelMember(QByteArrayView text,
                            const std::function<bool(std::string_view key, QByteArrayView value)> &member);
+
+// The elements of a JSON array's text in their order, found as the member
+// walk finds members: `element` gets the raw text of each and ends the walk by
+// returning false. Like the member walk, it is meant for text known to be JSON.
+void forEachArrayElement(QByteArrayView arrayText, const std::function<bool(QByteArrayView element)> &element);
 
 // Qt values <-> JSON. Maps become objects in the map's key order (QVariantMap is
 // sorted; pass an ordered Json where the order matters).

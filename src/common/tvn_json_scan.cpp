@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,277 @@ class Skipper {
   }
 };
 
+// The builder behind buildCheckedJson(): one pass over text the validator
+// took, each object and array made at its final size from the members and
+// elements gathered on two stacks it reuses. Whatever it meets that it does
+// not expect ends the pass with no value; the caller then asks the decoder.
+class CheckedBuilder {
+ public:
+  CheckedBuilder(const Byte *begin, const Byte *end, std::size_t depth) : p(begin), e(end), m_depth(depth) {}
+
+  bool run(Json &out) {
+    if (e - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+    if (!value(out)) return false;
+    skipSpace();
+    return p == e || *p == 0;
+  }
+
+ private:
+  // Objects with more keys than this are left to the decoder: a repeated key
+  // is looked for among the keys before it, which must stay cheap.
+  static constexpr std::size_t kMostKeys = 64;
+
+  const Byte *p;
+  const Byte *e;
+  std::size_t m_depth;
+  std::vector<std::pair<std::string, Json>> m_members;
+  std::vector<Json> m_elements;
+
+  void skipSpace() {
+    while (p < e && isSpace(*p)) ++p;
+  }
+  bool take(Byte c) {
+    skipSpace();
+    if (p == e || *p != c) return false;
+    ++p;
+    return true;
+  }
+
+  bool value(Json &out) {
+    skipSpace();
+    if (p == e) return false;
+    switch (*p) {
+      case '{': return object(out);
+      case '[': return array(out);
+      case '"': {
+        ++p;
+        std::string text;
+        if (!string(text)) return false;
+        out = std::move(text);
+        return true;
+      }
+      case 't': return literal("true", Json(true), out);
+      case 'f': return literal("false", Json(false), out);
+      case 'n': return literal("null", Json(nullptr), out);
+      default: return number(out);
+    }
+  }
+
+  bool literal(std::string_view word, Json value, Json &out) {
+    if (std::size_t(e - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
+    p += word.size();
+    out = std::move(value);
+    return true;
+  }
+
+  // The members or elements up to `close`, each read by `item`, one level
+  // deeper than the value around them.
+  template <class Item>
+  bool items(Byte close, Item item) {
+    if (++m_depth > kMaxJsonDepth) return false;
+    ++p;
+    skipSpace();
+    if (p < e && *p == close) {
+      ++p;
+    } else {
+      while (true) {
+        if (!item()) return false;
+        skipSpace();
+        if (p == e) return false;
+        const Byte next = *p++;
+        if (next == close) break;
+        if (next != ',') return false;
+      }
+    }
+    --m_depth;
+    return true;
+  }
+
+  bool object(Json &out) {
+    const std::size_t base = m_members.size();
+    const bool read = items('}', [&] {
+      if (!take('"')) return false;
+      std::string key;
+      if (!string(key) || !take(':')) return false;
+      Json member;
+      if (!value(member)) return false;
+      // A repeated key keeps its first place and takes the last value.
+      auto first = m_members.begin() + std::ptrdiff_t(base);
+      auto same = std::find_if(first, m_members.end(), [&key](const auto &m) { return m.first == key; });
+      if (same != m_members.end()) {
+        same->second = std::move(member);
+        return true;
+      }
+      if (m_members.size() - base == kMostKeys) return false;
+      m_members.emplace_back(std::move(key), std::move(member));
+      return true;
+    });
+    if (!read) return false;
+    out = Json::object();
+    auto &members = out.get_ref<Json::object_t &>();
+    members.reserve(m_members.size() - base);
+    for (std::size_t i = base; i < m_members.size(); ++i)
+      members.Json::object_t::Container::emplace_back(std::move(m_members[i].first), std::move(m_members[i].second));
+    m_members.resize(base);
+    return true;
+  }
+
+  bool array(Json &out) {
+    const std::size_t base = m_elements.size();
+    const bool read = items(']', [&] {
+      Json element;
+      if (!value(element)) return false;
+      m_elements.push_back(std::move(element));
+      return true;
+    });
+    if (!read) return false;
+    out = Json::array();
+    auto &elements = out.get_ref<Json::array_t &>();
+    elements.reserve(m_elements.size() - base);
+    for (std::size_t i = base; i < m_elements.size(); ++i) elements.push_back(std::move(m_elements[i]));
+    m_elements.resize(base);
+    return true;
+  }
+
+  // Four hex digits after "\u".
+  bool codeUnit(unsigned &unit) {
+    if (e - p < 4) return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hexValue(p[i]);
+      if (digit < 0) return false;
+      unit = unit * 16 + unsigned(digit);
+    }
+    p += 4;
+    return true;
+  }
+
+  static void appendUtf8(unsigned code, std::string &out) {
+    if (code < 0x80) {
+      out += char(code);
+    } else if (code < 0x800) {
+      out += char(0xC0 | (code >> 6));
+      out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += char(0xE0 | (code >> 12));
+      out += char(0x80 | ((code >> 6) & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    } else {
+      out += char(0xF0 | (code >> 18));
+      out += char(0x80 | ((code >> 12) & 0x3F));
+      out += char(0x80 | ((code >> 6) & 0x3F));
+      out += char(0x80 | (code & 0x3F));
+    }
+  }
+
+  // The rest of a string after its opening quote; the text was checked, so
+  // its bytes are well-formed UTF-8 and are taken as they are.
+  bool string(std::string &out) {
+    const Byte *run = p;
+    while (true) {
+      skipPlain(p, e);
+      if (p == e) return false;
+      const Byte c = *p;
+      if (c == '"') {
+        out.append(reinterpret_cast<const char *>(run), std::size_t(p - run));
+        ++p;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        ++p;
+        continue;
+      }
+      out.append(reinterpret_cast<const char *>(run), std::size_t(p - run));
+      if (e - p < 2) return false;
+      const Byte escaped = p[1];
+      p += 2;
+      switch (escaped) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned unit = 0;
+          if (!codeUnit(unit) || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            unsigned low = 0;
+            if (e - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
+            p += 2;
+            if (!codeUnit(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          }
+          appendUtf8(unit, out);
+          break;
+        }
+        default:
+          return false;
+      }
+      run = p;
+    }
+  }
+
+  // As the decoder reads numbers: without fraction or exponent an integer,
+  // signed when negative, unsigned otherwise, and a double when it does not
+  // fit; with either a double, which the validator already found finite.
+  bool number(Json &out) {
+    const Byte *start = p;
+    if (p < e && *p == '-') ++p;
+    bool integer = true;
+    while (p < e && (isDigit(*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-')) {
+      if (*p == '.' || *p == 'e' || *p == 'E') integer = false;
+      ++p;
+    }
+    const auto *first = reinterpret_cast<const char *>(start);
+    const auto *last = reinterpret_cast<const char *>(p);
+    if (first == last) return false;
+    if (integer) {
+      const auto fits = *first == '-' ? readInteger<Json::number_integer_t>(first, last, out)
+                                      : readInteger<Json::number_unsigned_t>(first, last, out);
+      if (!fits) return false;
+      if (*fits) return true;
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range) return belowSmallest(first, last, out);
+    if (ec != std::errc() || ptr != last || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+  }
+
+  // True when the text is an integer that fits a T (then in `out`), false
+  // when it is one too large for it, nothing when it is no integer.
+  template <class T>
+  static std::optional<bool> readInteger(const char *first, const char *last, Json &out) {
+    T value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && ptr == last) {
+      out = value;
+      return true;
+    }
+    if (ec == std::errc::result_out_of_range) return false;
+    return std::nullopt;
+  }
+
+  // A number too small for a double: the decoder takes what strtod makes of
+  // it (zero, or the nearest subnormal), read here the same way, as C reads
+  // numbers whatever the locale.
+  static bool belowSmallest(const char *first, const char *last, Json &out) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (!c) return false;
+    const std::string text(first, last);
+    char *end = nullptr;
+    const double value = strtod_l(text.c_str(), &end, c);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+  }
+};
+
 }  // namespace
 
 bool isJsonText(QByteArrayView bytes) {
@@ -431,6 +703,32 @@ void forEachTopLevelMember(QByteArrayView text,
     if (s.p == s.e || *s.p != ',') return;
     ++s.p;
   }
+}
+
+void forEachArrayElement(QByteArrayView arrayText, const std::function<bool(QByteArrayView element)> &element) {
+  const auto *begin = reinterpret_cast<const Byte *>(arrayText.data());
+  Skipper s(begin, begin + arrayText.size());
+  s.skipSpace();
+  if (s.p == s.e || *s.p != '[') return;
+  ++s.p;
+  s.skipSpace();
+  if (s.p != s.e && *s.p == ']') return;
+  while (true) {
+    s.skipSpace();
+    const Byte *valueStart = s.p;
+    if (!s.value()) return;
+    if (!element(QByteArrayView(valueStart, s.p - valueStart))) return;
+    s.skipSpace();
+    if (s.p == s.e || *s.p != ',') return;
+    ++s.p;
+  }
+}
+
+std::optional<Json> buildCheckedJson(QByteArrayView text, std::size_t enclosingDepth) {
+  const auto *begin = reinterpret_cast<const Byte *>(text.data());
+  Json out;
+  if (!CheckedBuilder(begin, begin + text.size(), enclosingDepth).run(out)) return std::nullopt;
+  return out;
 }
 
 }  // namespace tvn

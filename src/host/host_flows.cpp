@@ -40,6 +40,9 @@ TvnHostFlows::TvnHostFlows(TvnHostRooms rooms, QObject *parent) : QObject(parent
 void TvnHostFlows::startBoot() {
   if (m_bootStarted || m_ended) return;
   m_bootStarted = true;
+  // The local document is read on a worker while the boot finds the runtime
+  // and starts the server; its load comes after them.
+  m_rooms.store.readAhead();
   tvn::startDetached(bootstrapWithSettings(), QStringLiteral("boot"));
 }
 
@@ -133,7 +136,7 @@ QCoro::Task<> TvnHostFlows::loadLocalState() {
   auto reading = m_rooms.store.readLocalState();
   const TvnLocalStateLoad load = co_await reading;
   if (!self || m_ended) co_return;
-  if (load.document) applyStateData(*load.document, QStringLiteral("Lokal"));
+  if (load.document) applyStateData(*load.document, QStringLiteral("Lokal"), false, load.teams ? &*load.teams : nullptr);
   tvn::releaseFreedMemorySoon();  // the decoded document and what reading it took
   if (load.teamStatusText) m_rooms.boot.setTeamStatusText(*load.teamStatusText);
   if (load.fromPreferenceCopy) {
@@ -185,10 +188,10 @@ void TvnHostFlows::dispose(TvnHostKeyboard &keyboard, const std::function<void(c
 // --- state documents ----------------------------------------------------------
 
 TvnTeamSectionRead TvnHostFlows::applyStateSections(const Json &document, const QString &source, bool preservePlayback,
-                                                    bool peerSyncSection) {
+                                                    bool peerSyncSection, const std::vector<TvnTeamPtr> *teamRecords) {
   auto &r = m_rooms;
   // Each room reads its own keys, in this order, with no await between them.
-  const TvnTeamSectionRead teams = r.library.readState(document);
+  const TvnTeamSectionRead teams = r.library.readState(document, teamRecords);
   if (teams.takenCurrentId) r.server.noteCurrentIdApplied(*teams.takenCurrentId);
   r.server.readState(document);
   r.playback.readState(document, r.library.teamById(r.library.currentId()), preservePlayback);
@@ -201,9 +204,14 @@ TvnTeamSectionRead TvnHostFlows::applyStateSections(const Json &document, const 
 }
 
 void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback) {
+  applyStateData(document, source, preservePlayback, nullptr);
+}
+
+void TvnHostFlows::applyStateData(const Json &document, const QString &source, bool preservePlayback,
+                                  const std::vector<TvnTeamPtr> *teamRecords) {
   if (!document.is_object() || m_ended) return;
   auto &r = m_rooms;
-  const TvnTeamSectionRead teams = applyStateSections(document, source, preservePlayback, true);
+  const TvnTeamSectionRead teams = applyStateSections(document, source, preservePlayback, true, teamRecords);
   const auto count = r.library.teams().size();
 
   // Follow-ups, none of them awaited.

@@ -66,6 +66,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
 
   // --- state documents -------------------------------------------------------
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback = false) override;
+  // The same with the document's team list already made into records
+  // (`teamRecords`, the list the document then lacks).
+  void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback,
+                      const std::vector<TvnTeamPtr> *teamRecords);
   QCoro::Task<> applyNativePushState(tvn::Json body) override;
 
   // --- team packages (package_flows.cpp) ---------------------------------------
@@ -142,7 +146,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
  private:
   // The rooms' sections of a state document, each read by its room.
   TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
-                                        bool peerSyncSection);
+                                        bool peerSyncSection, const std::vector<TvnTeamPtr> *teamRecords = nullptr);
   void applySelectedTeam(const QString &id, int generation);
   void setTeamVolume(bool main, int value, const QString &teamId);
   QCoro::Task<> loadCountmasterTrack();

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <algorithm>
+#include <sys/stat.h>
 #include <qcoro/qcorofuture.h>
 
 using tvn::Json;
@@ -53,33 +54,138 @@ std::optional<Json> safeRead(const QString &path) {
   return parsed;
 }
 
+// What tells one file from another at a path: a save writes a new file in
+// its place (a new inode), and an edit from outside changes its size or time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString &path) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+  return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                   std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+std::optional<TvnLocalStateDocument> readLocalStateFile(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return tvnReadLocalStateText(QByteArrayView(file.readAll()));
+}
+
 struct DiskSaveResult {
   bool backupTaken = false;
   QString error;
 };
 
 struct RestoreResult {
-  std::optional<Json> document;
+  std::optional<TvnLocalStateDocument> document;
   QStringList logLines;
 };
 
 }  // namespace
+
+namespace {
+
+// A team entry that holds something worth keeping: a track, a name or cuts.
+bool usableTeamEntry(const Json &entry) {
+  if (!entry.is_object()) return false;
+  for (const char *key : {"track", "cmTrack", "name"}) {
+    const auto v = entry.find(key);
+    if (v != entry.end() && !tvn::jsonValueText(*v).trimmed().isEmpty()) return true;
+  }
+  const auto segments = entry.find("segments");
+  return segments != entry.end() && segments->is_array() && !segments->empty();
+}
+
+// The records of a team list's text, made one entry at a time: each entry's
+// tree lives only while its record is made, and the next one reuses its memory.
+struct ReadTeams {
+  std::vector<TvnTeamPtr> records;
+  std::size_t entries = 0;  // objects or not
+  bool usable = false;      // some entry is a usableTeamEntry()
+};
+
+std::optional<ReadTeams> readTeamRecords(QByteArrayView listText) {
+  ReadTeams read;
+  bool clean = true;
+  tvn::forEachArrayElement(listText, [&](QByteArrayView entryText) {
+    // The list sits in the document's object: two levels above each entry.
+    auto entry = tvn::buildCheckedJson(entryText, 2);
+    if (!entry) {
+      clean = false;
+      return false;
+    }
+    ++read.entries;
+    if (!entry->is_object()) return true;
+    read.usable = read.usable || usableTeamEntry(*entry);
+    auto record = TvnTeam::fromJson(*entry);
+    record->texts();  // made here, off the UI thread that joins them
+    read.records.push_back(std::move(record));
+    return true;
+  });
+  if (!clean) return std::nullopt;
+  return read;
+}
+
+}  // namespace
+
+std::optional<TvnLocalStateDocument> tvnReadLocalStateText(QByteArrayView text) {
+  auto whole = [text]() -> std::optional<TvnLocalStateDocument> {
+    auto parsed = tvn::parseJson(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    TvnLocalStateDocument read;
+    read.usableTeams = tvnLocalStateHasUsableTeams(&*parsed);
+    read.document = std::move(*parsed);
+    return read;
+  };
+  // The walks below find members and entries without checking the text, so
+  // they only ever see text the decoder takes.
+  if (!tvn::isJsonText(text)) return std::nullopt;
+  TvnLocalStateDocument read;
+  read.document = Json::object();
+  std::optional<QByteArrayView> list;
+  int lists = 0;
+  bool clean = true;
+  tvn::forEachTopLevelMember(text, [&](std::string_view key, QByteArrayView value) {
+    if (key == "teams") {
+      ++lists;
+      list = value;
+      return true;
+    }
+    auto parsed = tvn::buildCheckedJson(value, 1);
+    if (!parsed) {
+      clean = false;
+      return false;
+    }
+    // As the decoder has it: a repeated key keeps its place and takes the last value.
+    read.document[std::string(key)] = std::move(*parsed);
+    return true;
+  });
+  if (!clean || lists > 1 || (list && !list->startsWith('['))) return whole();
+  if (!list) {
+    // Without a list the document is complete; a text whose walk found no
+    // member at all (an empty object, or no object) is left to the decoder.
+    if (read.document.empty()) return whole();
+    return read;
+  }
+  auto teams = readTeamRecords(*list);
+  if (!teams) return whole();
+  read.usableTeams = teams->entries == 0 || teams->usable;
+  read.teams = std::move(teams->records);
+  return read;
+}
 
 bool tvnLocalStateHasUsableTeams(const Json *document) {
   if (!document || !document->is_object()) return false;
   const auto it = document->find("teams");
   if (it == document->end() || !it->is_array()) return false;
   if (it->empty()) return true;
-  for (const auto &entry : *it) {
-    if (!entry.is_object()) continue;
-    for (const char *key : {"track", "cmTrack", "name"}) {
-      const auto v = entry.find(key);
-      if (v != entry.end() && !tvn::jsonValueText(*v).trimmed().isEmpty()) return true;
-    }
-    const auto segments = entry.find("segments");
-    if (segments != entry.end() && segments->is_array() && !segments->empty()) return true;
-  }
-  return false;
+  return std::any_of(it->begin(), it->end(), usableTeamEntry);
 }
 
 QString TvnLocalStateStore::localDataDir() { return tvn::paths::userDataRoot() + QStringLiteral("/data"); }
@@ -237,16 +343,48 @@ QCoro::Task<> TvnLocalStateStore::refreshBackupInfo() {
   emit self->backupInfoChanged();
 }
 
-QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithRestore() {
+struct TvnLocalStateStore::ReadAhead {
+  QString path;
+  std::optional<FileStamp> stamp;
+  std::optional<TvnLocalStateDocument> read;
+};
+
+void TvnLocalStateStore::readAhead() {
+  if (m_readAhead) return;
+  m_readAhead = QtConcurrent::run([path = localConfigFile()] {
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->path = path;
+    ahead->stamp = stampOf(path);
+    if (!ahead->stamp) return ahead;
+    ahead->read = readLocalStateFile(path);
+    // A file written while it was read may have been read half old, half new.
+    if (stampOf(path) != ahead->stamp) ahead->read.reset();
+    return ahead;
+  });
+}
+
+QCoro::Task<std::optional<TvnLocalStateDocument>> TvnLocalStateStore::loadLocalStateFromDiskWithRestore() {
   QPointer<TvnLocalStateStore> self(this);
   const QString dataDir = localDataDir();
   const QString configFile = localConfigFile();
   const QString brokenStamp = backupTimestamp(TvnClock::instance().now());
+  std::shared_ptr<ReadAhead> ahead;
+  if (m_readAhead) {
+    const QFuture<std::shared_ptr<ReadAhead>> reading = *std::exchange(m_readAhead, std::nullopt);
+    ahead = co_await reading;
+    if (!self) co_return std::nullopt;
+  }
   auto work3 = tvn::runOnWorker([=]() -> RestoreResult {
     RestoreResult r;
     try {
-      auto current = safeRead(configFile);
-      if (current && tvnLocalStateHasUsableTeams(&*current)) {
+      // The file is read as the boot needs it: its team records made here,
+      // or taken from the read ahead when the file is still the one it read.
+      std::optional<TvnLocalStateDocument> current;
+      if (ahead && ahead->read && ahead->path == configFile && stampOf(configFile) == ahead->stamp)
+        current = std::move(ahead->read);
+      else
+        current = readLocalStateFile(configFile);
+      if (current && current->usableTeams) {
         r.document = std::move(current);
         return r;
       }
@@ -264,7 +402,7 @@ QCoro::Task<std::optional<Json>> TvnLocalStateStore::loadLocalStateFromDiskWithR
           QFile::copy(configFile, dataDir + QStringLiteral("/studio_config.broken.") + brokenStamp + QStringLiteral(".json"));
         tvn::files::writeFileAtomic(configFile, tvn::jsonToBytesIndented(*data, 2));
         r.logLines << QStringLiteral("Lokale Config aus Backup wiederhergestellt: ") + candidate.fileName();
-        r.document = std::move(data);
+        r.document = TvnLocalStateDocument{std::move(*data), std::nullopt, true};
         return r;
       }
     } catch (const std::exception &e) {
@@ -316,7 +454,8 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
   auto fromDisk = co_await disk;
   if (!self) co_return load;
   if (fromDisk) {
-    load.document = std::move(fromDisk);
+    load.document = std::move(fromDisk->document);
+    load.teams = std::move(fromDisk->teams);
     co_return std::move(load);
   }
 

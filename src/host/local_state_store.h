@@ -9,11 +9,14 @@
 #include "time_format.h"
 #include "tvn_json.h"
 #include "tvn_serial_chain.h"
+#include "tvn_team.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QQmlEngine>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,11 +29,29 @@ struct TvnBackupInfo {
   std::optional<QDateTime> newest;
 };
 
-// What the boot's load found: the document to apply, whether it came from the
-// preference copy (then it is saved back as a file), and the team status line
-// when nothing could be applied.
+// A local state document as the boot reads it from its file. The team list of
+// a big library is made into records on the worker, one team's text at a
+// time, so no tree of the whole list is ever built: then `teams` holds the
+// records (their texts made too) and `document` every other key. Without
+// `teams` the document holds its list itself.
+struct TvnLocalStateDocument {
+  tvn::Json document;
+  std::optional<std::vector<TvnTeamPtr>> teams;
+  bool usableTeams = false;  // as tvnLocalStateHasUsableTeams() says of the whole document
+};
+
+// The file's text read as a TvnLocalStateDocument; std::nullopt when it is no
+// JSON object. A text the member walk cannot take apart cleanly (a second
+// "teams", a list that is no array) is decoded whole instead.
+std::optional<TvnLocalStateDocument> tvnReadLocalStateText(QByteArrayView text);
+
+// What the boot's load found: the document to apply (with its team records
+// when they were made while reading), whether it came from the preference
+// copy (then it is saved back as a file), and the team status line when
+// nothing could be applied.
 struct TvnLocalStateLoad {
   std::optional<tvn::Json> document;
+  std::optional<std::vector<TvnTeamPtr>> teams;
   bool fromPreferenceCopy = false;
   std::optional<QString> teamStatusText;
 };
@@ -68,7 +89,11 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
   QCoro::Task<> saveLocalState(bool forceTimestampBackup = false) override;
   QCoro::Task<> refreshBackupInfo();
   QCoro::Task<TvnLocalStateLoad> readLocalState();
-  QCoro::Task<std::optional<tvn::Json>> loadLocalStateFromDiskWithRestore();
+  QCoro::Task<std::optional<TvnLocalStateDocument>> loadLocalStateFromDiskWithRestore();
+  // Starts reading the local document on a worker at once, for the boot's
+  // load that follows the runtime search and the server start. The load takes
+  // what was read only from the very file that is there by then.
+  void readAhead();
   QCoro::Task<> localSaveIdle();
   void end() { m_ended = true; }
 
@@ -84,6 +109,9 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
   friend struct TvnTestAccess;
   QCoro::Task<> saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
+
+  struct ReadAhead;
+  std::optional<QFuture<std::shared_ptr<ReadAhead>>> m_readAhead;
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;

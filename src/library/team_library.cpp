@@ -366,19 +366,24 @@ class HeldRecords {
 };
 }  // namespace
 
-TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document) {
+TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document, const std::vector<TvnTeamPtr> *records) {
   using tvn::state::valueOf;
   TvnTeamSectionRead read;
   const Json &teamsValue = valueOf(document, "teams");
-  read.hasTeams = teamsValue.is_array();
+  read.hasTeams = records || teamsValue.is_array();
   if (read.hasTeams) {
     std::vector<TvnTeamPtr> incoming;
     const HeldRecords held(m_teams);
-    for (const auto &entry : teamsValue) {
-      if (!entry.is_object()) continue;
-      auto team = TvnTeam::fromJson(entry);
-      if (team->id == QLatin1String("debug-lightning")) continue;
+    auto take = [&](TvnTeamPtr team) {
+      if (team->id == QLatin1String("debug-lightning")) return;
       incoming.push_back(held.keep(std::move(team)));
+    };
+    if (records) {
+      incoming.reserve(records->size());
+      for (const auto &team : *records) take(team);
+    } else {
+      for (const auto &entry : teamsValue)
+        if (entry.is_object()) take(TvnTeam::fromJson(entry));
     }
     m_teams = std::move(incoming);
     m_trackFileCache.clear();

@@ -179,7 +179,9 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
 
   // The team section of a state document: "teams" and "currentId" (with the
   // 4 s pending-selection rule).
-  TvnTeamSectionRead readState(const tvn::Json &document);
+  // `records`, when given, are the document's team list already made into
+  // records; the document's own "teams" is then not read.
+  TvnTeamSectionRead readState(const tvn::Json &document, const std::vector<TvnTeamPtr> *records = nullptr);
   void writeState(tvn::Json &document) const;
 
   // --- the library folder ------------------------------------------------

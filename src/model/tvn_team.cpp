@@ -212,14 +212,42 @@ Json TvnTeam::toJson() const {
   return out;
 }
 
+namespace {
+
+// The compact text of a team without its "teamModified" member: what writing
+// the team without the key gives, cut out of the text with it. The member is
+// one of the record's own, never the first, and written as `,"key":value`.
+QByteArray withoutTeamModified(const QByteArray &json) {
+  constexpr std::string_view member = "\"teamModified\":";
+  QByteArray out;
+  tvn::forEachTopLevelMember(QByteArrayView(json), [&](std::string_view key, QByteArrayView value) {
+    if (key != "teamModified") return true;
+    const qsizetype valueAt = value.data() - json.constData();
+    const qsizetype memberAt = valueAt - qsizetype(member.size());
+    if (memberAt < 2 || json[memberAt - 1] != ',' ||
+        QByteArrayView(json).sliced(memberAt, qsizetype(member.size())) !=
+            QByteArrayView(member.data(), qsizetype(member.size())))
+      return false;
+    out.reserve(json.size() - (valueAt + value.size() - memberAt + 1));
+    out.append(json.constData(), memberAt - 1);
+    out.append(QByteArrayView(json).sliced(valueAt + value.size()));
+    return false;
+  });
+  if (!out.isEmpty()) return out;
+  // Not where the record writes it: the slow way, by writing the team again.
+  Json parsed = tvn::parseJson(QByteArrayView(json)).value_or(Json::object());
+  parsed.erase("teamModified");
+  return tvn::jsonToBytes(parsed);
+}
+
+}  // namespace
+
 const TvnTeamTexts &TvnTeam::texts() const {
   std::lock_guard lock(m_texts.mutex);
   if (!m_texts.texts) {
     auto made = std::make_unique<TvnTeamTexts>();
-    Json json = toJson();
-    made->json = tvn::jsonToBytes(json);
-    made->fingerprintPiece =
-        tvn::jsonStringContent(json.erase("teamModified") > 0 ? tvn::jsonToBytes(json) : made->json);
+    made->json = tvn::jsonToBytes(toJson());
+    made->fingerprintPiece = tvn::jsonStringContent(teamModified ? withoutTeamModified(made->json) : made->json);
     m_texts.texts = std::move(made);
   }
   return *m_texts.texts;

@@ -21,12 +21,40 @@
 #include <QSettings>
 #include <QThread>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <qcoro/qcorotask.h>
 
 using tvn::Json;
 
 namespace {
+
+// Equal as the documents' readers see values: the same kinds (an unsigned
+// number is not a signed one, 12 is not 12.0), the same members in the same
+// order.
+bool sameJson(const Json &a, const Json &b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Json::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i.key() != j.key() || !sameJson(i.value(), j.value())) return false;
+      return true;
+    }
+    case Json::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (!sameJson(a[i], b[i])) return false;
+      return true;
+    }
+    case Json::value_t::number_float: {
+      const double x = a.get<double>(), y = b.get<double>();
+      return std::memcmp(&x, &y, sizeof x) == 0;  // -0.0 is not 0.0
+    }
+    default:
+      return a == b;
+  }
+}
 
 struct ScriptRun {
   QString output;  // stdout and stderr together
@@ -175,9 +203,16 @@ class CommonTest : public QObject {
           default: text.truncate(at); break;
         }
       }
-      const bool decoded = tvn::parseJson(QByteArrayView(text)).has_value();
+      const auto parsed = tvn::parseJson(QByteArrayView(text));
+      const bool decoded = parsed.has_value();
       if (tvn::isJsonText(QByteArrayView(text)) != decoded)
         QFAIL(qPrintable(QStringLiteral("disagree (decoder %1) on: ").arg(decoded) + QString::fromLatin1(text.toPercentEncoding())));
+      // The one-pass builder makes the decoder's very value of what it takes.
+      if (decoded) {
+        const auto built = tvn::buildCheckedJson(QByteArrayView(text));
+        if (!built || !sameJson(*built, *parsed))
+          QFAIL(qPrintable(QStringLiteral("built apart from the decoder: ") + QString::fromLatin1(text.toPercentEncoding())));
+      }
       ++(decoded ? valid : invalid);
     }
     QVERIFY2(valid > 1000 && invalid > 1000, qPrintable(QStringLiteral("%1 valid, %2 invalid").arg(valid).arg(invalid)));
@@ -185,8 +220,51 @@ class CommonTest : public QObject {
   void jsonRejectsMalformedInput() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
-    QCOMPARE(tvn::parseJson(QByteArrayView(bytes)).has_value(), valid);
+    const auto parsed = tvn::parseJson(QByteArrayView(bytes));
+    QCOMPARE(parsed.has_value(), valid);
     QCOMPARE(tvn::isJsonText(QByteArrayView(bytes)), valid);
+    if (valid) {
+      const auto built = tvn::buildCheckedJson(QByteArrayView(bytes));
+      QVERIFY(built && sameJson(*built, *parsed));
+    }
+  }
+
+  // The one-pass builder reads numbers, escapes and repeated keys as the
+  // decoder does; what it leaves to the decoder (deep nesting, objects of very
+  // many keys) it refuses.
+  void checkedBuilderMakesTheDecodersValue_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("enclosingDepth");
+    QTest::addColumn<bool>("built");
+    auto nested = [](int depth) { return QByteArray("[").repeated(depth) + QByteArray("]").repeated(depth); };
+    QTest::newRow("number kinds") << QByteArray("[0,-0,12,12.0,-12,1e-7,1E+2,-0.0,0.1,123456789.125,1e308,"
+                                                "18446744073709551615,18446744073709551616,-9223372036854775808,"
+                                                "-9223372036854775809,1e-310,2.5e-400,-1e-400]")
+                                  << 0 << true;
+    QTest::newRow("escapes") << QByteArray("[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\",\"\\u00e9\\u2028\\ud83c\\udfb5\\u0000x\","
+                                        "\"plain long text beyond sixteen\"]")
+                             << 0 << true;
+    QTest::newRow("repeated keys") << QByteArray(R"({"a":1,"b":{"x":[1]},"a":[2,{"a":3,"a":4}],"c":null})") << 0 << true;
+    QTest::newRow("empty ones and spaces") << QByteArray(" \t{ \"a\" : [ ] ,\"b\":{ }, \"c\":[{},[]]}\n") << 0 << true;
+    QTest::newRow("a bare string after a byte order mark") << QByteArray("\xEF\xBB\xBF\"x\"") << 0 << true;
+    QTest::newRow("at the depth bound") << nested(256) << 0 << true;
+    QTest::newRow("past it") << nested(257) << 0 << false;
+    QTest::newRow("past it with the levels around") << nested(255) << 2 << false;
+    QByteArray wide = "{";
+    for (int k = 0; k < 65; ++k) wide += (k ? ",\"k" : "\"k") + QByteArray::number(k) + "\":" + QByteArray::number(k);
+    QTest::newRow("65 keys") << wide + "}" << 0 << false;
+    wide.truncate(wide.lastIndexOf(','));
+    QTest::newRow("64 keys") << wide + "}" << 0 << true;
+  }
+  void checkedBuilderMakesTheDecodersValue() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, enclosingDepth);
+    QFETCH(bool, built);
+    const auto value = tvn::buildCheckedJson(QByteArrayView(bytes), std::size_t(enclosingDepth));
+    const auto parsed = tvn::parseJson(QByteArrayView(bytes));
+    QVERIFY(parsed || !built);
+    QCOMPARE(value.has_value(), built);
+    if (value) QVERIFY2(sameJson(*value, *parsed), tvn::jsonToBytes(*value).constData());
   }
 
   // Nesting costs stack wherever a document is walked: deeper text is refused

@@ -22,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using tvn::Json;
@@ -254,6 +257,111 @@ class BootTest : public QObject {
   }
 
   // Fresh folders, player mode: the boot steps in order, then the state on the port.
+  // The boot reads the local file one team at a time, the records made on
+  // the worker: what it hands on equals what decoding the whole file gives,
+  // the document, the records and their texts, and the verdict on its teams.
+  // Texts it does not take apart cleanly go to the decoder whole.
+  void theBootReadsTheFileAsTheDecoderDoes_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("inParts");
+    const QByteArray two = R"([{"id":"a","name":"Alpha","teamModified":12.0,"segments":[{"name":"C","start":1e-7}]},)"
+                           R"({"id":"b","seasonEpoch":1718000000.5,"volMain":-0}])";
+    QTest::newRow("two teams, indented") << tvn::jsonToBytesIndented(
+        Json::parse(("{\"teams\":" + two + ",\"currentId\":\"b\",\"volCm\":40}").toStdString()), 2) << true;
+    QTest::newRow("no teams") << QByteArray(R"({"teams":[],"currentId":null})") << true;
+    QTest::newRow("entries that are no teams") << QByteArray(R"({"teams":[1,"x",null,[]],"volMain":3})") << true;
+    QTest::newRow("only entries without anything") << QByteArray(R"({"teams":[{"id":"q"},{}]})") << true;
+    QTest::newRow("a team named by cuts only") << QByteArray(R"({"teams":[{"id":"q","segments":[{}]}]})") << true;
+    QTest::newRow("repeated keys") << QByteArray(R"({"volMain":1,"teams":[{"id":"a","name":"A","name":"B"}],"volMain":2})")
+                                   << true;
+    QTest::newRow("an escaped key") << QByteArray(R"({"te\u0061ms":[{"id":"e","name":"E"}]})") << true;
+    QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBF{\"teams\":[{\"id\":\"m\",\"name\":\"M\"}]}") << true;
+    QTest::newRow("a hundred teams") << [] {
+      Json list = Json::array();
+      for (int t = 0; t < 100; ++t) {
+        Json cuts = Json::array();
+        for (int c = 0; c < 40; ++c)
+          cuts.push_back({{"name", "Cut " + std::to_string(c)}, {"start", c * 3.75}, {"syncId", "s" + std::to_string(c)}});
+        list.push_back({{"id", "t" + std::to_string(t)}, {"name", "Team \"" + std::to_string(t) + "\""}, {"segments", cuts}});
+      }
+      return tvn::jsonToBytesIndented(Json{{"teams", list}, {"currentId", "t7"}}, 2);
+    }() << true;
+    QTest::newRow("two lists") << QByteArray(R"({"teams":[{"id":"a","name":"A"}],"teams":[{"id":"b","name":"B"}]})")
+                               << false;
+    QTest::newRow("a list that is no array") << QByteArray(R"({"teams":{"id":"a"},"volMain":5})") << false;
+    QTest::newRow("no list at all") << QByteArray(R"({"volMain":5})") << false;
+    QTest::newRow("an empty object") << QByteArray("{}") << false;
+    QTest::newRow("a team of very many keys") << [] {
+      QByteArray text = R"({"teams":[{"id":"w","name":"W")";
+      for (int k = 0; k < 80; ++k) text += ",\"k" + QByteArray::number(k) + "\":" + QByteArray::number(k);
+      return text + "}]}";
+    }() << false;
+    QTest::newRow("no object") << QByteArray(R"([{"teams":[]}])") << false;
+    QTest::newRow("cut off") << QByteArray(R"({"teams":[{"id":"a")") << false;
+    QTest::newRow("nested too deep in a team")
+        << "{\"teams\":[{\"id\":\"a\",\"x\":" + QByteArray(254, '[') + QByteArray(254, ']') + "}]}" << false;
+    QTest::newRow("nested to the bound in a team")
+        << "{\"teams\":[{\"id\":\"a\",\"x\":" + QByteArray(253, '[') + QByteArray(253, ']') + "}]}" << true;
+  }
+  void theBootReadsTheFileAsTheDecoderDoes() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, inParts);
+    const auto whole = tvn::parseJson(QByteArrayView(text));
+    const auto read = tvnReadLocalStateText(QByteArrayView(text));
+    QCOMPARE(read.has_value(), whole && whole->is_object());
+    if (!read) return;
+    QCOMPARE(read->usableTeams, tvnLocalStateHasUsableTeams(&*whole));
+    QCOMPARE(read->teams.has_value(), inParts);
+    Json rest = *whole;
+    if (read->teams) {
+      std::vector<TvnTeamPtr> expected;
+      for (const auto &entry : (*whole)["teams"])
+        if (entry.is_object()) expected.push_back(TvnTeam::fromJson(entry));
+      QCOMPARE(read->teams->size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE((*read->teams)[i]->texts().json, expected[i]->texts().json);
+        QCOMPARE((*read->teams)[i]->texts().fingerprintPiece, expected[i]->texts().fingerprintPiece);
+      }
+      rest.erase("teams");
+    }
+    QCOMPARE(tvn::jsonToBytes(read->document), tvn::jsonToBytes(rest));
+  }
+
+  // The boot begins reading the local file before it searches the runtime
+  // and starts the server; the load takes what was read only while the file
+  // at the path is the one that was read: same file, size and time.
+  void theLoadTakesWhatWasReadAheadOnlyFromTheSameFile() {
+    const QString config = TvnLocalStateStore::localConfigFile();
+    auto readAheadThen = [&](const std::function<void()> &change) {
+      writeConfig(config, R"([{"id":"a","name":"First"}])");
+      TenvaroDesktopPageState host;
+      host.store()->readAhead();
+      QThreadPool::globalInstance()->waitForDone();
+      change();
+      const auto load = tvn::test::waitFor(host.store()->loadLocalStateFromDiskWithRestore());
+      return load && load->teams && load->teams->size() == 1 ? load->teams->front()->name : QString();
+    };
+    // The same bytes count written in place, its time put back: the read ahead
+    // cannot tell, and is taken.
+    auto sameStamp = [&] {
+      struct stat before {};
+      QVERIFY(::stat(QFile::encodeName(config).constData(), &before) == 0);
+      QFile file(config);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      const QByteArray text = file.readAll();
+      QVERIFY(file.seek(0));
+      file.write(QByteArray(text).replace("First", "Other"));
+      file.close();
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(config).constData(), times, 0) == 0);
+    };
+    QCOMPARE(readAheadThen(sameStamp), QStringLiteral("First"));
+    QCOMPARE(readAheadThen([] {}), QStringLiteral("First"));
+    // A save or an edit from outside: a new file, or another size or time.
+    QCOMPARE(readAheadThen([&] { writeConfig(config, R"([{"id":"a","name":"Second"}])"); }), QStringLiteral("Second"));
+    QCOMPARE(readAheadThen([&] { QVERIFY(QFile::remove(config)); }), QString());
+  }
+
   void bootsToReady() {
     TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
     auto host = bootingHost();
