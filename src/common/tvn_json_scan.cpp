@@ -68,6 +68,33 @@ int hexValue(Byte c) {
   return -1;
 }
 
+// Four hex digits, the code unit they name or -1.
+int codeUnit(const Byte *&p, const Byte *e) {
+  if (e - p < 4) return -1;
+  int value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hexValue(p[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  p += 4;
+  return value;
+}
+
+// The code point of a "\u" escape, read from after its "\u": a high
+// surrogate must be followed by an escaped low one, and a low one never comes
+// first, as the decoder has it. -1 when the escape is none of these.
+long escapedCodePoint(const Byte *&p, const Byte *e) {
+  const int unit = codeUnit(p, e);
+  if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return -1;
+  if (unit < 0xD800 || unit > 0xDBFF) return unit;
+  if (e - p < 2 || p[0] != '\\' || p[1] != 'u') return -1;
+  p += 2;
+  const int low = codeUnit(p, e);
+  if (low < 0xDC00 || low > 0xDFFF) return -1;
+  return 0x10000 + (long(unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // The validating reader: the grammar and the UTF-8 rules of nlohmann's lexer,
 // so that it takes exactly the texts the decoder takes. A NUL byte outside a
 // string ends the input for that lexer, and so it does here.
@@ -203,19 +230,6 @@ class Validator {
     return magnitude <= 0;
   }
 
-  // Four hex digits after "\u".
-  int codeUnit() {
-    if (e - p < 4) return -1;
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hexValue(p[i]);
-      if (digit < 0) return -1;
-      value = value * 16 + digit;
-    }
-    p += 4;
-    return value;
-  }
-
   // The rest of a string after its opening quote, up to and with the closing one.
   bool string() {
     while (true) {
@@ -238,18 +252,9 @@ class Validator {
         switch (escaped) {
           case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
             continue;
-          case 'u': {
-            const int unit = codeUnit();
-            if (unit < 0) return false;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a low surrogate first
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-              if (e - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
-              p += 2;
-              const int low = codeUnit();
-              if (low < 0xDC00 || low > 0xDFFF) return false;
-            }
+          case 'u':
+            if (escapedCodePoint(p, e) < 0) return false;
             continue;
-          }
           default:
             return false;
         }
@@ -467,19 +472,6 @@ class CheckedBuilder {
     return true;
   }
 
-  // Four hex digits after "\u".
-  bool codeUnit(unsigned &unit) {
-    if (e - p < 4) return false;
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hexValue(p[i]);
-      if (digit < 0) return false;
-      unit = unit * 16 + unsigned(digit);
-    }
-    p += 4;
-    return true;
-  }
-
   static void appendUtf8(unsigned code, std::string &out) {
     if (code < 0x80) {
       out += char(code);
@@ -530,16 +522,9 @@ class CheckedBuilder {
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'u': {
-          unsigned unit = 0;
-          if (!codeUnit(unit) || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            unsigned low = 0;
-            if (e - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
-            p += 2;
-            if (!codeUnit(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          appendUtf8(unit, out);
+          const long code = escapedCodePoint(p, e);
+          if (code < 0) return false;
+          appendUtf8(unsigned(code), out);
           break;
         }
         default:

@@ -87,10 +87,6 @@ struct RestoreResult {
   QStringList logLines;
 };
 
-}  // namespace
-
-namespace {
-
 // A team entry that holds something worth keeping: a track, a name or cuts.
 bool usableTeamEntry(const Json &entry) {
   if (!entry.is_object()) return false;
