@@ -25,6 +25,27 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::milliseconds(2000);
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr qsizetype kReadChunk = 256 * 1024;
+constexpr int kReceiveBuffer = 8 * 1024 * 1024;
+
+// A fresh connection starts with a small receive window, which the kernel
+// widens only as the answer streams in: a state document of megabytes then
+// crosses in many small rounds of data and acknowledgements, each of them
+// paid for in this process on both ends. A buffer that holds such a document
+// at once is asked for where the system grants one of at least 2 MB; below
+// that a fixed buffer does worse than the kernel's own tuning, and none is set.
+int receiveBufferBytes() {
+  static const int bytes = [] {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return 0;
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    const bool asked = ::setsockopt(probe, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer) == 0 &&
+                       ::getsockopt(probe, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0;
+    ::close(probe);
+    return asked && granted >= 2 * 1024 * 1024 ? kReceiveBuffer : 0;
+  }();
+  return bytes;
+}
 
 // One request on one socket of its own, driven by the calling thread's event
 // loop. The answer's body is read straight from the socket into one buffer of
@@ -55,6 +76,9 @@ class LoopbackExchange final : public QObject {
     address.sin_addr.s_addr = htonl(ipv4);
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Before the connection is made: the window's scale is settled then.
+    if (const int bytes = receiveBufferBytes(); bytes > 0)
+      ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     m_timer.start(kConnectTimeout);
     if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS)
       return fail(systemError());
