@@ -44,6 +44,15 @@ class TvnTextPieces {
     return out;
   }
 
+  // The very same pieces, shared, not merely equal bytes.
+  bool sameAs(const TvnTextPieces &other) const {
+    if (m_size != other.m_size || m_pieces.size() != other.m_pieces.size()) return false;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i)
+      if (m_pieces[i].constData() != other.m_pieces[i].constData() || m_pieces[i].size() != other.m_pieces[i].size())
+        return false;
+    return true;
+  }
+
   bool equals(QByteArrayView text) const {
     if (text.size() != m_size) return false;
     qsizetype at = 0;

@@ -13,6 +13,7 @@
 #include "state_markers.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
+#include "tvn_loopback_client.h"
 
 #include <QAbstractListModel>
 #include <QHostAddress>
@@ -138,6 +139,11 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> pollServerState();
   QCoro::Task<> pollRemoteCommands();
   QCoro::Task<> loadServerState(bool polling = false, bool preservePlayback = false);
+  // The state documents answered to this host's own requests, found again by
+  // the asking side with its port and the request's URL (loopback_poll.cpp).
+  void noteLoopbackAnswer(const TvnHttpRequest &request, const TvnHttpReply &reply, const TvnTextPieces &text);
+  std::optional<TvnTextPieces> takeLoopbackAnswer(quint16 port, const QUrl &url);
+  tvn::LoopbackKnownAnswer knownAnswers();
   bool serverPollScheduled() const { return m_serverPollTimer.isActive(); }
   void cancelTimers() { m_serverPollTimer.stop(); }
 
@@ -229,4 +235,13 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
     TvnTextPieces pieces;
     TvnStateMarkers markers;
   } m_lastStateDocuments[2];
+  // What was answered to requests from this machine, the newest last: kept
+  // until the asking side took it, a few at most (other programs on this
+  // machine may ask too and never take theirs).
+  struct LoopbackAnswerRecord {
+    quint16 port = 0;
+    QString path, t;
+    TvnTextPieces text;
+  };
+  std::vector<LoopbackAnswerRecord> m_loopbackAnswers;
 };

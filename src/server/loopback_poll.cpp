@@ -19,6 +19,7 @@
 #include "tvn_loopback_client.h"
 #include "tvn_memory.h"
 
+#include <QUrlQuery>
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
@@ -49,6 +50,32 @@ QCoro::Task<> TvnHostServer::pollServerState() {
   if (!m_ended && m_server.serverRunning) scheduleServerPoll(m_log.nextServerPollDelay(m_playback.anyPlayerPlaying()));
 }
 
+void TvnHostServer::noteLoopbackAnswer(const TvnHttpRequest &request, const TvnHttpReply &reply,
+                                       const TvnTextPieces &text) {
+  if (!request.fromLoopback() || request.peerPort == 0 || request.method != QStringLiteral("GET") || reply.sent() ||
+      reply.status < 200 || reply.status > 299)
+    return;
+  constexpr std::size_t kKept = 8;
+  if (m_loopbackAnswers.size() >= kKept) m_loopbackAnswers.erase(m_loopbackAnswers.begin());
+  m_loopbackAnswers.push_back(
+      {request.peerPort, request.path, request.queryValue(QStringLiteral("t")).value_or(QString()), text});
+}
+
+std::optional<TvnTextPieces> TvnHostServer::takeLoopbackAnswer(quint16 port, const QUrl &url) {
+  // The port tells the connection apart from every other one open now; the
+  // path and the time sent with the request tell it from an earlier one that
+  // had the same port.
+  const QString path = url.path();
+  const QString t = QUrlQuery(url).queryItemValue(QStringLiteral("t"));
+  for (auto it = m_loopbackAnswers.begin(); it != m_loopbackAnswers.end(); ++it) {
+    if (it->port != port || it->path != path || it->t != t) continue;
+    TvnTextPieces text = std::move(it->text);
+    m_loopbackAnswers.erase(it);
+    return text;
+  }
+  return std::nullopt;
+}
+
 QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   if (!m_server.serverRunning || m_server.remoteCommandPollInFlight) co_return;
   QPointer<TvnHostServer> self(this);
@@ -57,27 +84,20 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   try {
     const QUrl url(loopbackBase() + QStringLiteral("/api/poll?t=") +
                    QString::number(TvnClock::instance().epochMilliseconds()));
-    auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(3));
-    const QByteArray body = co_await request;
+    auto request = tvn::loopbackExchange(loopbackNetwork(), "GET", url, std::chrono::seconds(3), knownAnswers());
+    const tvn::LoopbackAnswer answer = co_await request;
     if (!self) co_return;
-    // A big library makes a document of megabytes: only its validity counts,
-    // checked off the UI thread without building it. While nothing changes the
-    // answer is the same text as last time, known to be valid already. What is
-    // kept for that is the server's own copy of the text when the answer is
-    // it, so the host holds the document once, not twice.
-    struct Check {
-      bool valid = false;
-      TvnTextPieces keep;
-    };
-    auto check = QtConcurrent::run([body, known = m_lastValidPoll, served = m_lastStateDocuments[1].pieces] {
-      if (known.equals(QByteArrayView(body))) return Check{true, known};
-      if (!tvn::isJsonText(QByteArrayView(body))) return Check{false, known};
-      return Check{true, served.equals(QByteArrayView(body)) ? served : TvnTextPieces(body)};
-    });
-    const Check checked = co_await check;
-    if (!self) co_return;
-    if (!checked.valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
-    m_lastValidPoll = checked.keep;
+    // A big library makes a document of megabytes: only its validity counts.
+    // While nothing changes the answer is the text found valid last time,
+    // which the server says it sent: nothing is looked at again. A text seen
+    // for the first time is checked off the UI thread without building it.
+    if (!(answer.known && answer.body.sameAs(m_lastValidPoll))) {
+      auto check = QtConcurrent::run([body = answer.body] { return tvn::isJsonText(QByteArrayView(body.joined())); });
+      const bool valid = co_await check;
+      if (!self) co_return;
+      if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+      m_lastValidPoll = answer.body;
+    }
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
     if (failure.isEmpty()) failure = QStringLiteral("Unbekannter Fehler");
@@ -87,6 +107,13 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   m_server.remoteCommandPollInFlight = false;
 }
 
+tvn::LoopbackKnownAnswer TvnHostServer::knownAnswers() {
+  return [self = QPointer<TvnHostServer>(this)](quint16 port, const QUrl &url) -> std::optional<TvnTextPieces> {
+    if (!self) return std::nullopt;
+    return self->takeLoopbackAnswer(port, url);
+  };
+}
+
 QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback) {
   QPointer<TvnHostServer> self(this);
   try {
@@ -94,8 +121,8 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
     if (m_server.lastServerTs && *m_server.lastServerTs > 0)
       query += QStringLiteral("&last_ts=") + tvn::doubleText(*m_server.lastServerTs);
     const QUrl url(loopbackBase() + QStringLiteral("/api/state") + query);
-    auto request = tvn::loopbackRequest(loopbackNetwork(), "GET", url, std::chrono::seconds(4));
-    const QByteArray body = co_await request;
+    auto request = tvn::loopbackExchange(loopbackNetwork(), "GET", url, std::chrono::seconds(4), knownAnswers());
+    const tvn::LoopbackAnswer answer = co_await request;
     if (!self) co_return;
     auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
       return incoming && (!known || *incoming > *known);
@@ -104,18 +131,21 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
       // Mostly the markers are the page's own: they are read first, and the
       // document is decoded only when one of them is newer. A document that is
       // no JSON object applies nothing either way, silently while polling.
-      // The answer is mostly the very document this server last sent, whose
-      // markers it knows: then the text is compared, not walked.
+      // The answer is mostly the very document this server last made, whose
+      // markers it knows.
       const auto &served = m_lastStateDocuments[0];
-      auto peek = QtConcurrent::run([body, known = served.pieces, knownMarkers = served.markers] {
-        return !known.isEmpty() && known.equals(QByteArrayView(body)) ? knownMarkers
-                                                                       : tvn::server::readStateMarkers(QByteArrayView(body));
-      });
-      const TvnStateMarkers markers = co_await peek;
-      if (!self) co_return;
+      TvnStateMarkers markers;
+      if (answer.known && !served.pieces.isEmpty() && answer.body.sameAs(served.pieces)) {
+        markers = served.markers;
+      } else {
+        auto peek = QtConcurrent::run(
+            [body = answer.body] { return tvn::server::readStateMarkers(QByteArrayView(body.joined())); });
+        markers = co_await peek;
+        if (!self) co_return;
+      }
       if (!newer(markers.serverTs, m_server.lastServerTs) && !newer(markers.teamsTs, m_server.lastTeamsTs)) co_return;
     }
-    auto decode = QtConcurrent::run([body] { return tvn::parseJson(QByteArrayView(body)); });
+    auto decode = QtConcurrent::run([body = answer.body] { return tvn::parseJson(QByteArrayView(body.joined())); });
     const std::optional<Json> document = co_await decode;
     if (!self) co_return;
     if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));

@@ -82,6 +82,7 @@ void TvnHostServer::registerRoutes() {
            const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
            auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), withSongs);
            const TvnTextPieces pieces = co_await document;
+           if (self) self->noteLoopbackAnswer(request, *reply, pieces);
            writeNativeJsonText(*reply, pieces);
          }});
   route({.row = 3, .paths = {QStringLiteral("/api/ping")}, .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
@@ -174,6 +175,7 @@ void TvnHostServer::registerRoutes() {
            self->registerNativeRemote(request);
            auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), false, true);
            const TvnTextPieces pieces = co_await document;
+           if (self) self->noteLoopbackAnswer(request, *reply, pieces);
            writeNativeJsonText(*reply, pieces);
          }});
   route({.row = 19,

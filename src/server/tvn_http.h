@@ -45,6 +45,7 @@ struct TvnHttpRequest {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   QHostAddress peer;  // null when the connection gave none
+  quint16 peerPort = 0;
 
   // First value of a query key; std::nullopt when absent.
   std::optional<QString> queryValue(const QString &key) const;

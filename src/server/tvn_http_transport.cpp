@@ -372,12 +372,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   enum class State { Idle, Header, Body, Handling, Writing, Lingering, Closed };
 
   Connection(tcp::socket socket, std::shared_ptr<Listener> listener, std::shared_ptr<TvnHttpFrontend> frontend,
-             QHostAddress peer)
+             QHostAddress peer, quint16 peerPort)
       : m_socket(std::move(socket)),
         m_timer(m_socket.get_executor()),
         m_listener(std::move(listener)),
         m_frontend(std::move(frontend)),
-        m_peer(std::move(peer)) {
+        m_peer(std::move(peer)),
+        m_peerPort(peerPort) {
     m_place = m_listener->add(this);
     ++m_frontend->open;
   }
@@ -545,6 +546,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_state = State::Handling;
     const std::uint64_t id = ++m_requestId;
     TvnHttpRequest value = requestValue(request, m_peer);
+    value.peerPort = m_peerPort;
     // Nothing is under way on the socket while the route works: the connection
     // holds itself until the answer comes or it closes.
     m_self = shared_from_this();
@@ -674,6 +676,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::shared_ptr<Connection> m_self;  // while a route works on its request
   std::list<Connection *>::iterator m_place;
   QHostAddress m_peer;
+  quint16 m_peerPort = 0;
   State m_state = State::Idle;
   Clock::time_point m_idleSince = Clock::now();
   Clock::time_point m_lingerEnd;
@@ -788,7 +791,7 @@ void Listener::onAccept(const beast::error_code &ec, tcp::socket socket) {
   socket.set_option(tcp::no_delay(true), ignored);
   ++frontend->accepted;
   const QHostAddress address(peer.address().is_v4() ? QHostAddress(peer.address().to_v4().to_uint()) : QHostAddress());
-  std::make_shared<Connection>(std::move(socket), shared_from_this(), std::move(frontend), address)->start();
+  std::make_shared<Connection>(std::move(socket), shared_from_this(), std::move(frontend), address, peer.port())->start();
   accept();
 }
 

@@ -25,6 +25,27 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::milliseconds(2000);
 constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 constexpr qsizetype kReadChunk = 256 * 1024;
+constexpr int kReceiveBuffer = 8 * 1024 * 1024;
+
+// A fresh connection starts with a small receive window, which the kernel
+// widens only as the answer streams in: a state document of megabytes then
+// crosses in many small rounds of data and acknowledgements, each of them
+// paid for in this process on both ends. A buffer that holds such a document
+// at once is asked for where the system grants one of at least 2 MB; below
+// that a fixed buffer does worse than the kernel's own tuning, and none is set.
+int receiveBufferBytes() {
+  static const int bytes = [] {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return 0;
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    const bool asked = ::setsockopt(probe, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer) == 0 &&
+                       ::getsockopt(probe, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0;
+    ::close(probe);
+    return asked && granted >= 2 * 1024 * 1024 ? kReceiveBuffer : 0;
+  }();
+  return bytes;
+}
 
 // One request on one socket of its own, driven by the calling thread's event
 // loop. The answer's body is read straight from the socket into one buffer of
@@ -33,8 +54,14 @@ constexpr qsizetype kReadChunk = 256 * 1024;
 class LoopbackExchange final : public QObject {
   Q_OBJECT
  public:
-  LoopbackExchange(QObject *owner, QByteArray request, std::chrono::milliseconds headTimeout, QString path)
-      : QObject(owner), m_request(std::move(request)), m_headTimeout(headTimeout), m_path(std::move(path)) {
+  LoopbackExchange(QObject *owner, QByteArray request, std::chrono::milliseconds headTimeout, QUrl url,
+                   LoopbackKnownAnswer known)
+      : QObject(owner),
+        m_request(std::move(request)),
+        m_headTimeout(headTimeout),
+        m_url(std::move(url)),
+        m_path(m_url.path()),
+        m_known(std::move(known)) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { fail(QStringLiteral("Zeitüberschreitung bei ") + m_path); });
   }
@@ -49,6 +76,9 @@ class LoopbackExchange final : public QObject {
     address.sin_addr.s_addr = htonl(ipv4);
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Before the connection is made: the window's scale is settled then.
+    if (const int bytes = receiveBufferBytes(); bytes > 0)
+      ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     m_timer.start(kConnectTimeout);
     if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS)
       return fail(systemError());
@@ -60,6 +90,7 @@ class LoopbackExchange final : public QObject {
   const QString &failure() const { return m_failure; }
   int status() const { return m_status; }
   QByteArray takeBody() { return std::move(m_body); }
+  const std::optional<TvnTextPieces> &knownBody() const { return m_knownBody; }
 
  signals:
   void finished();
@@ -83,6 +114,9 @@ class LoopbackExchange final : public QObject {
       ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
       if (error != 0) return fail(systemError(error));
       m_connecting = false;
+      sockaddr_in local{};
+      socklen_t localLength = sizeof local;
+      if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0) m_localPort = ntohs(local.sin_port);
       m_readNotifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
       connect(m_readNotifier, &QSocketNotifier::activated, this, &LoopbackExchange::onReadable);
     }
@@ -106,7 +140,12 @@ class LoopbackExchange final : public QObject {
     while (!m_done) {
       char *into = nullptr;
       qsizetype room = 0;
-      if (m_haveHead && m_length >= 0) {
+      if (m_haveHead && m_knownBody) {
+        // Read whole, kept nowhere: one small buffer that stays in the cache.
+        static thread_local std::unique_ptr<char[]> scratch(new char[kReadChunk]);
+        into = scratch.get();
+        room = std::min(kReadChunk, m_length - m_received);
+      } else if (m_haveHead && m_length >= 0) {
         into = m_body.data() + m_received;
         room = m_length - m_received;
       } else {
@@ -161,6 +200,16 @@ class LoopbackExchange final : public QObject {
     }
     if (m_chunked) m_length = -1;  // read to the end, decoded then
     const qsizetype bodyStart = end + 4;
+    if (m_length > 0 && m_status >= 200 && m_status <= 299 && m_known && m_localPort != 0) {
+      std::optional<TvnTextPieces> known = m_known(m_localPort, m_url);
+      if (known && known->size() == m_length) {
+        m_knownBody = std::move(known);
+        m_received = std::min(m_length, m_raw.size() - bodyStart);
+        m_raw = QByteArray();
+        if (m_received == m_length) finish();
+        return;
+      }
+    }
     if (m_length >= 0) {
       const qsizetype already = std::min(m_length, m_raw.size() - bodyStart);
       m_body = QByteArray(m_length, Qt::Uninitialized);
@@ -206,6 +255,7 @@ class LoopbackExchange final : public QObject {
   void fail(const QString &text) {
     if (m_done) return;
     m_failure = text;
+    m_knownBody.reset();
     m_body = QByteArray();
     m_raw = QByteArray();
     finish();
@@ -225,7 +275,11 @@ class LoopbackExchange final : public QObject {
 
   QByteArray m_request;
   std::chrono::milliseconds m_headTimeout;
+  QUrl m_url;
   QString m_path;
+  LoopbackKnownAnswer m_known;
+  quint16 m_localPort = 0;
+  std::optional<TvnTextPieces> m_knownBody;
   QTimer m_timer;
   QSocketNotifier *m_readNotifier = nullptr;
   QSocketNotifier *m_writeNotifier = nullptr;
@@ -245,9 +299,15 @@ class LoopbackExchange final : public QObject {
 
 }  // namespace
 
-QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl url,
-                                        std::chrono::milliseconds headTimeout, QByteArray body,
-                                        QByteArray contentType) {
+namespace {
+
+struct Exchanged {
+  QByteArray body;
+  std::optional<TvnTextPieces> known;
+};
+
+QCoro::Task<Exchanged> exchange(QObject *owner, QByteArray method, QUrl url, std::chrono::milliseconds headTimeout,
+                                QByteArray body, QByteArray contentType, LoopbackKnownAnswer known) {
   bool ipv4 = false;
   const quint32 address = QHostAddress(url.host()).toIPv4Address(&ipv4);
   if (!ipv4) throw TvnHttpError(QStringLiteral("Keine IPv4-Adresse: ") + url.host());
@@ -266,7 +326,8 @@ QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl 
 
   // Owned by `owner`: when the owner goes, the exchange goes with it and the
   // request ends ("Abgebrochen").
-  QPointer<LoopbackExchange> exchange = new LoopbackExchange(owner, std::move(request), headTimeout, url.path());
+  QPointer<LoopbackExchange> exchange =
+      new LoopbackExchange(owner, std::move(request), headTimeout, url, std::move(known));
   const auto dropExchange = qScopeGuard([exchange] { delete exchange.data(); });
   QTimer wake;
   wake.setSingleShot(true);
@@ -281,7 +342,26 @@ QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl 
   if (!exchange->failure().isEmpty()) throw TvnHttpError(exchange->failure());
   const int code = exchange->status();
   if (code < 200 || code > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(code));
-  co_return exchange->takeBody();
+  co_return Exchanged{exchange->takeBody(), exchange->knownBody()};
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl url,
+                                        std::chrono::milliseconds headTimeout, QByteArray body,
+                                        QByteArray contentType) {
+  auto request = exchange(owner, std::move(method), std::move(url), headTimeout, std::move(body),
+                          std::move(contentType), {});
+  Exchanged answer = co_await request;
+  co_return std::move(answer.body);
+}
+
+QCoro::Task<LoopbackAnswer> loopbackExchange(QObject *owner, QByteArray method, QUrl url,
+                                             std::chrono::milliseconds headTimeout, LoopbackKnownAnswer known) {
+  auto request = exchange(owner, std::move(method), std::move(url), headTimeout, {}, {}, std::move(known));
+  Exchanged answer = co_await request;
+  if (answer.known) co_return LoopbackAnswer{std::move(*answer.known), true};
+  co_return LoopbackAnswer{TvnTextPieces(std::move(answer.body)), false};
 }
 
 }  // namespace tvn

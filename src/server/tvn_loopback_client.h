@@ -6,9 +6,13 @@
 // follow within the given time, the body is then read without a limit,
 // straight into one buffer of the length the answer announces.
 
+#include "tvn_text_pieces.h"
+
 #include <QByteArray>
 #include <QUrl>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QObject;
@@ -21,5 +25,22 @@ namespace tvn {
 QCoro::Task<QByteArray> loopbackRequest(QObject *owner, QByteArray method, QUrl url,
                                         std::chrono::milliseconds headTimeout, QByteArray body = {},
                                         QByteArray contentType = {});
+
+// The server at the other end runs in this process and may know what it wrote
+// on the connection: asked with the client's own port and the request's URL
+// once the answer's head is in, it gives that text or nothing.
+using LoopbackKnownAnswer = std::function<std::optional<TvnTextPieces>(quint16 localPort, const QUrl &url)>;
+
+struct LoopbackAnswer {
+  TvnTextPieces body;
+  // The body is the text the server said it wrote on this connection. Its
+  // bytes were read whole from the socket all the same, and dropped: TCP
+  // delivers what was written, so they are that text.
+  bool known = false;
+};
+
+// As loopbackRequest, asking `known` for the answer's text.
+QCoro::Task<LoopbackAnswer> loopbackExchange(QObject *owner, QByteArray method, QUrl url,
+                                             std::chrono::milliseconds headTimeout, LoopbackKnownAnswer known);
 
 }  // namespace tvn

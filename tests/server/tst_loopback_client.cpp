@@ -28,10 +28,12 @@ class ScriptedServer : public QObject {
   QList<Piece> pieces;
   bool close = true;
   QByteArray received;
+  quint16 peerPort = 0;  // of the last connection
   quint16 listen() {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        peerPort = socket->peerPort();
         // The script starts once the whole request is in.
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
           received += socket->readAll();
@@ -143,6 +145,72 @@ class LoopbackClientTest : public QObject {
     QVERIFY(got == body);
     QVERIFY2(server.received.startsWith("GET /api/state?t=1&last_ts=2.5 HTTP/1.1\r\n"), server.received.constData());
     QVERIFY(server.received.contains("\r\nConnection: close\r\n"));
+  }
+
+  // The server in this process may say what it wrote on the connection: then
+  // the body is still read to its end, but taken to be that text. A text of
+  // another length than announced is not believed, and a known body cut short
+  // fails like any other.
+  void aKnownAnswerIsReadWholeAndTakenAsThatText_data() {
+    QTest::addColumn<QList<Piece>>("pieces");
+    QTest::addColumn<int>("knownSize");  // -1: nothing known
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray body(2 * 1024 * 1024 + 5, 'x');
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    const QList<Piece> paced{{head + body.left(10)}, {body.mid(10, 700000), 20}, {body.mid(700010), 20}};
+    QTest::newRow("known, read in pieces") << paced << int(body.size()) << true << QString();
+    QTest::newRow("known, in one piece") << QList<Piece>{{head + body}} << int(body.size()) << true << QString();
+    QTest::newRow("another length") << paced << int(body.size() - 1) << false << QString();
+    QTest::newRow("nothing known") << paced << -1 << false << QString();
+    QTest::newRow("known, cut short") << QList<Piece>{{head + body.left(1000)}} << int(body.size()) << false
+                                      << QStringLiteral("Verbindung vor dem Ende der Antwort geschlossen");
+    QTest::newRow("known, but 404") << QList<Piece>{{"HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}"}} << 2
+                                    << false << QStringLiteral("Status 404");
+  }
+
+  void aKnownAnswerIsReadWholeAndTakenAsThatText() {
+    QFETCH(QList<Piece>, pieces);
+    QFETCH(int, knownSize);
+    QFETCH(bool, known);
+    QFETCH(QString, failure);
+    ScriptedServer server;
+    server.pieces = pieces;
+    const quint16 port = server.listen();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/state?t=7").arg(port));
+    const TvnTextPieces text = knownSize < 0 ? TvnTextPieces() : TvnTextPieces(QByteArray(knownSize, 'k'));
+    quint16 askedPort = 0;
+    QUrl askedUrl;
+    auto lookup = [&](quint16 localPort, const QUrl &asked) -> std::optional<TvnTextPieces> {
+      askedPort = localPort;
+      askedUrl = asked;
+      if (knownSize < 0) return std::nullopt;
+      return text;
+    };
+    QObject owner;
+    QString error;
+    tvn::LoopbackAnswer answer;
+    try {
+      answer = tvn::test::waitFor(tvn::loopbackExchange(&owner, "GET", url, 3s, lookup));
+    } catch (const TvnHttpError &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(error, failure);
+    if (!failure.isEmpty()) return;
+    QCOMPARE(askedPort, server.peerPort);
+    QCOMPARE(askedUrl, url);
+    QCOMPARE(answer.known, known);
+    if (known) {
+      QVERIFY(answer.body.sameAs(text));
+    } else {
+      const QByteArray wire = [&] {
+        QByteArray all;
+        for (const Piece &p : pieces) all += p.bytes;
+        return all.mid(all.indexOf("\r\n\r\n") + 4);
+      }();
+      QVERIFY(answer.body.equals(QByteArrayView(wire)));
+    }
   }
 
   void postsItsBody() {

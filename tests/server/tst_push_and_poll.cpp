@@ -244,6 +244,69 @@ class PushAndPollTest : public QObject {
     QCOMPARE(logMessages(host), QStringList{"Remote-Befehle konnten nicht gelesen werden: Ungültiges JSON"});
   }
 
+  // The server says what it answered to a request from this machine, found by
+  // the asking connection's port, the path and the time it sent; to nobody
+  // else, and only what was answered with success.
+  void loopbackAnswersAreFoundByTheirConnection() {
+    TenvaroDesktopPageState host;
+    TvnHostServer &server = *host.server();
+    auto request = [](const char *peer, quint16 port, const char *method, const QString &path, const QString &t) {
+      TvnHttpRequest r;
+      r.peer = QHostAddress(QString::fromLatin1(peer));
+      r.peerPort = port;
+      r.method = QString::fromLatin1(method);
+      r.path = path;
+      r.query = {{QStringLiteral("t"), t}};
+      return r;
+    };
+    auto url = [](const QString &path, const QString &t) {
+      return QUrl(QStringLiteral("http://127.0.0.1:8000") + path + QStringLiteral("?t=") + t + QStringLiteral("&last_ts=5"));
+    };
+    const QString state = QStringLiteral("/api/state"), poll = QStringLiteral("/api/poll");
+    const TvnTextPieces text(QByteArray("{\"teams\":[]}"));
+    TvnCapturedHttpReply ok, sent, refused;
+    sent.send(QByteArray("{}"));
+    refused.status = 404;
+    server.noteLoopbackAnswer(request("127.0.0.1", 5001, "GET", state, "1"), ok, text);
+    server.noteLoopbackAnswer(request("10.0.0.7", 5002, "GET", state, "1"), ok, text);
+    server.noteLoopbackAnswer(request("127.0.0.1", 5003, "HEAD", state, "1"), ok, text);
+    server.noteLoopbackAnswer(request("127.0.0.1", 5004, "GET", state, "1"), sent, text);
+    server.noteLoopbackAnswer(request("127.0.0.1", 5005, "GET", state, "1"), refused, text);
+    for (quint16 port : {5002, 5003, 5004, 5005}) QVERIFY(!server.takeLoopbackAnswer(port, url(state, "1")));
+    QVERIFY(!server.takeLoopbackAnswer(5001, url(poll, "1")));
+    QVERIFY(!server.takeLoopbackAnswer(5001, url(state, "2")));
+    QVERIFY(!server.takeLoopbackAnswer(5009, url(state, "1")));
+    const auto found = server.takeLoopbackAnswer(5001, url(state, "1"));
+    QVERIFY(found && found->sameAs(text));
+    QVERIFY(!server.takeLoopbackAnswer(5001, url(state, "1")));  // taken once
+
+    // Answers nobody takes (another program on this machine asked) are not
+    // kept for ever: the oldest go.
+    for (quint16 port = 6000; port < 6020; ++port)
+      server.noteLoopbackAnswer(request("127.0.0.1", port, "GET", poll, "3"), ok, text);
+    QCOMPARE(TvnTestAccess::heldLoopbackAnswers(server), 8u);
+    QVERIFY(!server.takeLoopbackAnswer(6000, url(poll, "3")));
+    QVERIFY(server.takeLoopbackAnswer(6019, url(poll, "3")));
+  }
+
+  // The host polling its own server is told what it was sent: it takes every
+  // answer, reports nothing, and keeps the server's own poll document as the
+  // last valid one, also after the library changed.
+  void selfPollTakesTheServersOwnAnswers() {
+    auto host = startedHost();
+    TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    const QStringList before = logMessages(*host);
+    for (int cycle = 0; cycle < 4; ++cycle) {
+      if (cycle == 2) TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"t","name":"T"})")}, "t");
+      tvn::test::waitFor(host->server()->pollServerState());
+      QCOMPARE(TvnTestAccess::heldLoopbackAnswers(*host->server()), 0u);
+      QVERIFY(TvnTestAccess::pollKeepsTheServedDocument(*host->server()));
+    }
+    TvnTestAccess::setServerRunning(*host->server(), false);
+    QCOMPARE(logMessages(*host), before);
+    QCOMPARE(host->teams()->teams()[0]->id, QStringLiteral("t"));
+  }
+
   // A polling cycle looks at the markers alone: a document that changed under
   // the same markers is not applied, one whose teams_ts alone moved is.
   void pollDecidesByTheMarkersAlone() {

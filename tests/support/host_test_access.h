@@ -92,6 +92,12 @@ struct TvnTestAccess {
     auto *http = httpServer(server);
     return http ? http->openConnections() : 0;
   }
+  // Answers to this machine's requests not yet taken by the asking side.
+  static std::size_t heldLoopbackAnswers(const TvnHostServer &server) { return server.m_loopbackAnswers.size(); }
+  // The poll's last valid answer is the server's own last poll document, shared.
+  static bool pollKeepsTheServedDocument(const TvnHostServer &server) {
+    return server.m_lastValidPoll.sameAs(server.m_lastStateDocuments[1].pieces);
+  }
 
   // --- team transfer ------------------------------------------------------------
   // The download's deadlines and free space, and where it keeps its file.
