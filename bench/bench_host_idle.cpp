@@ -13,7 +13,9 @@
 //          (median of --starts runs);
 //        - idle CPU: the program's CPU time over --idle seconds once it has
 //          settled, nothing playing and nobody connected (its own loopback poll
-//          is all that runs);
+//          is all that runs), after each of the last --idle-windows starts
+//          (median): a single window of a lightly loaded program swings by a
+//          third from one start to the next;
 //        - peak RSS (VmHWM) over the run, and the RSS at its end;
 //   2. the host page in this process on 127.0.0.1 (real rooms, real server,
 //      real preference file): one team edited as the coach dialogs edit it
@@ -22,8 +24,9 @@
 //      checked against one made from scratch.
 //
 //   build/bench/tvn-bench-host-idle [--teams 0,30,100] [--cuts 40] [--idle 10] [--settle 3]
-//                                   [--starts 3] [--edits 20] [--program PATH] [--no-program] [--no-edits]
-//                                   [--perf PREFIX]   (perf record of each idle window)
+//                                   [--starts 3] [--idle-windows 3] [--edits 20] [--program PATH]
+//                                   [--no-program] [--no-edits]
+//                                   [--perf PREFIX]   (perf record of the last idle window)
 //
 // The real program listens on 0.0.0.0:8000 and may look for peers: it only runs
 // in a network namespace of its own. Run as root, the benchmark moves itself
@@ -481,6 +484,9 @@ int main(int argc, char **argv) {
                                      QStringLiteral("s"), QStringLiteral("3"));
   const QCommandLineOption startsOpt(QStringLiteral("starts"), QStringLiteral("Cold starts per library."),
                                      QStringLiteral("n"), QStringLiteral("3"));
+  const QCommandLineOption idleWindowsOpt(QStringLiteral("idle-windows"),
+                                         QStringLiteral("Idle windows per library, after the last starts (median)."),
+                                         QStringLiteral("n"), QStringLiteral("3"));
   const QCommandLineOption editsOpt(QStringLiteral("edits"), QStringLiteral("Timed team edits per library."),
                                     QStringLiteral("n"), QStringLiteral("20"));
   const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("The Tenvaro program."),
@@ -492,7 +498,7 @@ int main(int argc, char **argv) {
                                    QStringLiteral("prefix"));
   QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
   netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-  cli.addOptions({teamsOpt, cutsOpt, idleOpt, settleOpt, startsOpt, editsOpt, programOpt, noProgramOpt, noEditsOpt,
+  cli.addOptions({teamsOpt, cutsOpt, idleOpt, settleOpt, startsOpt, idleWindowsOpt, editsOpt, programOpt, noProgramOpt, noEditsOpt,
                   perfOpt, netnsOpt});
   cli.process(app);
 
@@ -503,6 +509,7 @@ int main(int argc, char **argv) {
   const int idleSeconds = std::max(1, cli.value(idleOpt).toInt());
   const int settleSeconds = std::max(0, cli.value(settleOpt).toInt());
   const int starts = std::max(1, cli.value(startsOpt).toInt());
+  const int idleWindows = std::clamp(cli.value(idleWindowsOpt).toInt(), 1, starts);
   const int edits = std::max(1, cli.value(editsOpt).toInt());
   QString program = cli.value(programOpt);
   if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/Tenvaro");
@@ -558,13 +565,15 @@ int main(int argc, char **argv) {
       for (std::size_t i = 0; i < columns.size(); ++i) {
         Column &column = columns[i];
         const int size = column.teams;
-        std::printf("  %d teams: start %d of %d%s\n", size, s + 1, starts, s + 1 == starts ? " and idle" : "");
+        const bool idle = s >= starts - idleWindows;
+        std::printf("  %d teams: start %d of %d%s\n", size, s + 1, starts, idle ? " and idle" : "");
         std::fflush(stdout);
         const QString perfFile =
-            cli.isSet(perfOpt) ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
-                               : QString();
+            cli.isSet(perfOpt) && s + 1 == starts
+                ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
+                : QString();
         column.runs.push_back(
-            runProgram(program, documents[i], size, s + 1 == starts, settleSeconds, idleSeconds, perfFile, cache.path()));
+            runProgram(program, documents[i], size, idle, settleSeconds, idleSeconds, perfFile, cache.path()));
         if (!column.runs.back().ok)
           std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
       }
@@ -597,8 +606,10 @@ int main(int argc, char **argv) {
     return out;
   };
   auto idleOf = [&](const Column &c) -> std::optional<double> {
-    const auto runs = okRuns(c);
-    return runs.empty() || !runs.back().idleCpuPercent ? std::nullopt : runs.back().idleCpuPercent;
+    std::vector<double> v;
+    for (const auto &r : okRuns(c))
+      if (r.idleCpuPercent) v.push_back(*r.idleCpuPercent);
+    return v.empty() ? std::nullopt : std::optional<double>(median(v));
   };
   auto peakOf = [&](const Column &c) {
     std::vector<double> v;
@@ -620,7 +631,7 @@ int main(int argc, char **argv) {
       const double limit = 3.0 * *idleOf(*emptyColumn);
       goal = QStringLiteral("100 teams <= 3x empty (%1 %): %2").arg(figure(limit, 2), verdict(*idleOf(*bigColumn) <= limit));
     }
-    printRow(QStringLiteral("idle CPU over %1 s (% of one core)").arg(idleSeconds),
+    printRow(QStringLiteral("idle CPU over %1 s (% of one core, median of %2)").arg(idleSeconds).arg(idleWindows),
              cells([&](const Column &c) { return idleOf(c) ? figure(*idleOf(c), 2) : QStringLiteral("-"); }), goal);
     goal.clear();
     if (bigColumn != columns.end() && !okRuns(*bigColumn).empty())
