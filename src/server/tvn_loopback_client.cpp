@@ -60,10 +60,9 @@ class LoopbackExchange final : public QObject {
         m_request(std::move(request)),
         m_headTimeout(headTimeout),
         m_url(std::move(url)),
-        m_path(m_url.path()),
         m_known(std::move(known)) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { fail(QStringLiteral("Zeitüberschreitung bei ") + m_path); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { fail(QStringLiteral("Zeitüberschreitung bei ") + m_url.path()); });
   }
   ~LoopbackExchange() override { closeSocket(); }
 
@@ -276,7 +275,6 @@ class LoopbackExchange final : public QObject {
   QByteArray m_request;
   std::chrono::milliseconds m_headTimeout;
   QUrl m_url;
-  QString m_path;
   LoopbackKnownAnswer m_known;
   quint16 m_localPort = 0;
   std::optional<TvnTextPieces> m_knownBody;
