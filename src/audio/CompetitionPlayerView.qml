@@ -25,6 +25,9 @@ Item {
     // stagePlayerForceMaxVolume, extraTrackFadeOutSeconds, ...); a value not
     // given shows the setting's first one.
     property var settings: ({})
+    readonly property int extraTrackFadeOutSeconds: settings && settings.extraTrackFadeOutSeconds !== undefined
+                                                    ? settings.extraTrackFadeOutSeconds
+                                                    : TvnPlaybackSettingLimits.of("extraTrackFadeOutSeconds").fallback
     property string activeExtraTrackId: ""
     property double extraPosition: 0
     property double extraDuration: 0
