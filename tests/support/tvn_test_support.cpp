@@ -113,10 +113,28 @@ int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
   int failures = 0;
   // TVN_TEST_SUITE=PowerControlTest runs that suite of the executable alone.
   const QString only = qEnvironmentVariable("TVN_TEST_SUITE");
+  // CTest runs each suite as an entry of its own and names them all here: a
+  // suite it does not know would silently never run there.
+  const QStringList registered = qEnvironmentVariable("TVN_TEST_SUITES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  QStringList unregistered;
+  bool ran = only.isEmpty();
   for (QObject *suite : suites) {
-    if (only.isEmpty() || only == QLatin1String(suite->metaObject()->className()))
+    const QString name = QLatin1String(suite->metaObject()->className());
+    if (!registered.isEmpty() && !registered.contains(name)) unregistered << name;
+    if (only.isEmpty() || only == name) {
+      ran = true;
       failures += QTest::qExec(suite, argc, argv);
+    }
     delete suite;
+  }
+  if (!ran) {
+    qCritical("no test suite named %s in this executable", qPrintable(only));
+    ++failures;
+  }
+  if (!unregistered.isEmpty()) {
+    qCritical("suites unknown to CTest (name their factory makeX()/newX() after the class X): %s",
+              qPrintable(unregistered.join(QStringLiteral(", "))));
+    ++failures;
   }
   return failures;
 }
