@@ -154,8 +154,8 @@ inline RawExchange rawExchangeServing(quint16 port, const QList<RawPiece> &piece
                                       const std::function<bool(const QByteArray &)> &enough = {}) {
   auto exchange = std::async(std::launch::async, [=] { return rawExchange(INADDR_LOOPBACK, port, pieces, deadline, enough); });
   // The exchange ends by its own deadline at the latest.
-  QTest::qWaitFor([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
-                  std::numeric_limits<int>::max());
+  (void)QTest::qWaitFor([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                        std::numeric_limits<int>::max());
   return exchange.get();
 }
 
