@@ -205,7 +205,8 @@ class TeamSendReceiveTest : public QObject {
     QTRY_COMPARE(decodeQr(m_window->view().grabWindow()), offer);
     const QString png = m_root->path() + "/send.png";
     QVERIFY(m_window->view().grabWindow().save(png));
-    QCOMPARE(decodeQr(QImage(png)), offer);
+    const QImage picture(png);
+    QCOMPARE(decodeQr(picture), offer);
     click(dialogItem(send, "send-teams-copy"));
     QCOMPARE(QGuiApplication::clipboard()->text(), url);
     QCOMPARE(senderSnacks.last().at(0).toString(), QStringLiteral("Transfer-Adresse kopiert."));
