@@ -433,6 +433,8 @@ class BootTest : public QObject {
     const QString file = host->playback()->fields().startupIntroFile.value_or(QString());
     QCOMPARE(file, tvn::paths::localDataDir() + "/intro.mp4");
     QVERIFY(QFileInfo(file).size() > 1000);
+    // The boot looks at the intro every 50 ms: a few of its looks, after which
+    // a boot that did not wait would have gone on.
     QTest::qWait(200);
     QVERIFY(!host->boot()->bootComplete());
     QCOMPARE(host->boot()->bootText(), QStringLiteral("Tenvaro wird vorbereitet..."));

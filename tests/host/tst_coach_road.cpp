@@ -113,8 +113,9 @@ class CoachRoadTest : public QObject {
 
     // P pauses: the position stands still.
     QTest::keyClick(&f.window().view(), Qt::Key_P);
-    QTest::qWait(300);
+    QTRY_VERIFY(!f.host()->playback()->mainPlaying());
     const QString stopped = shown("main-deck-position")->property("text").toString();
+    // The text shows whole seconds: a running position would change it within this.
     QTest::qWait(1500);
     QCOMPARE(shown("main-deck-position")->property("text").toString(), stopped);
     QFile::remove(song);

@@ -65,7 +65,9 @@ class HostCutsPanelTest : public QObject {
     QVERIFY(f.waitForBoot());
     QSignalSpy resets(f.host()->teams()->cuts(), &QAbstractItemModel::modelReset);
     TvnTestAccess::setTeams(*f.host()->teams(), {teamWithCuts("a", 3)}, "a");
-    QTest::qWait(1000);  // the page has settled
+    // A second reset that must not come has no event to wait for: the page's
+    // start-up work is over within this.
+    QTest::qWait(1000);
     QCOMPARE(resets.count(), 1);
     auto *panel = f.find("host-cuts-panel");
     QTRY_VERIFY(child(panel, "cut-card-2"));
@@ -153,15 +155,15 @@ class HostCutsPanelTest : public QObject {
     auto *panel = f.find("host-cuts-panel");
     auto *grid = child(panel, "cuts-grid");
     QTRY_VERIFY(grid->property("contentHeight").toDouble() > 2 * grid->height());
-    QTest::qWait(200);  // the new team has settled
+    QTest::qWait(200);  // the new team's own scroll to the top is over before the test scrolls
     grid->setProperty("contentY", 300.0);
     TvnTestAccess::setTeams(*library, teams, "b");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 0.0);
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above
     grid->setProperty("contentY", 200.0);
     TvnTestAccess::setTeams(*library, teams, "a");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 300.0);
-    QTest::qWait(150);
+    QTest::qWait(150);  // a later scroll that must not come has no event to wait for
     QCOMPARE(grid->property("contentY").toDouble(), 300.0);
 
     // B plays its eleventh cut when it becomes current.
@@ -177,7 +179,7 @@ class HostCutsPanelTest : public QObject {
     };
     QTRY_VERIFY(child(panel, "cut-tile-10"));
     QTRY_VERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
-    QTest::qWait(300);
+    QTest::qWait(300);  // as above
     QVERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
     QVERIFY(expected() > 300);
   }
@@ -208,12 +210,13 @@ class HostCutsPanelTest : public QObject {
     QTRY_VERIFY(child(panel, "extra-tracks-collapsed"));
     f.window().click(child(panel, "extra-tracks-toggle"));
     QTRY_VERIFY(playback->extraTracksExpanded());
-    QTest::qWait(400);
+    QTest::qWait(400);  // past the last click's double-click window (real clock)
 
     // Double tap: the mode switches, nothing is armed.
     QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, reset->mapToScene({22, 22}).toPoint());
     QTRY_VERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QTRY_VERIFY(reset->property("active").toBool());
+    // A track armed by a tap would come after the double-click window (real clock).
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
     QCOMPARE(playback->activeExtraTrackId(), QString());
 
@@ -239,6 +242,7 @@ class HostCutsPanelTest : public QObject {
     TvnTestAccess::playback(*playback).activeExtraTrackId.reset();
     TvnTestAccess::publishPlayback(*playback);
     QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, studioReset->mapToScene({22, 22}).toPoint());
+    // As above: past the double-click window.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
     QVERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QCOMPARE(playback->activeExtraTrackId(), QString());

@@ -151,7 +151,7 @@ class SourceFlowsTest : public QObject {
     } else if (!loaded.isEmpty()) {
       QTRY_COMPARE(sources(), QStringList{"source " + m_runtime + loaded});  // loaded without waiting
     } else {
-      QTest::qWait(200);
+      QTest::qWait(200);  // a load that must not come has no event to wait for
       QCOMPARE(sources(), QStringList{});
     }
     if (answer.contains(".."))

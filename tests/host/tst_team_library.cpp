@@ -344,12 +344,12 @@ class TeamLibraryTest : public QObject {
                              team(R"({"id":"c","name":"C"})")},
                             "a");
     host.flows()->selectTeam("a");  // already current: nothing at all
-    QTest::qWait(200);
+    QTest::qWait(200);  // a preload that must not start has no event to wait for
     QCOMPARE(host.playback()->preloadRuns(), 0);
     host.flows()->selectTeam("b");
     host.flows()->selectTeam("c");
     QTRY_COMPARE(host.playback()->preloadRuns(), 1);
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above: one run for both choices
     QCOMPARE(host.playback()->preloadRuns(), 1);
     QCOMPARE(*host.teams()->currentId(), QStringLiteral("c"));
     QCOMPARE(*host.teams()->pendingCurrentId(), QStringLiteral("c"));

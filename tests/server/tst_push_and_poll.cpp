@@ -421,6 +421,7 @@ class PushAndPollTest : public QObject {
     tvn::test::waitFor(host->server()->stopServer());
     QVERIFY(!host->server()->serverPollScheduled());
     QTRY_VERIFY(!host->server()->fields().serverPollInFlight);
+    // Nothing marks a cycle that does not come: longer than the idle pace of 500 ms.
     QTest::qWait(700);
     QVERIFY(!host->server()->serverPollScheduled());
     tvn::test::waitFor(host->server()->startServer());
@@ -457,7 +458,7 @@ class PushAndPollTest : public QObject {
     auto host = startedHost();
     TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A","pauseResetMode":false})")}, "a");
     const double before = *host->server()->fields().lastTeamsTs;
-    QTest::qWait(5);
+    QTest::qWait(5);  // the next stamp falls on a later millisecond of the wall clock
     tvn::test::waitFor(host->flows()->togglePauseResetMode());
     QVERIFY(host->teams()->currentTeam()->pauseResetMode);
     QVERIFY(*host->server()->fields().lastTeamsTs > before);

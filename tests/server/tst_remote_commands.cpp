@@ -209,6 +209,7 @@ class RemoteCommandsTest : public QObject {
     QCOMPARE(r->body, QByteArray(R"({"ok":false,"error":"kaputt"})"));
     QCOMPARE(statusOf(command(*h, R"({"action":"open_control_center"})")), 500);
     QCOMPARE(statusOf(command(*h, R"({"action":"clear_cm"})")), 200);
+    // The detached failure ends within this test, past its 1 ms pause.
     QTest::qWait(20);
   }
 

@@ -152,6 +152,7 @@ class ServerLifecycleTest : public QObject {
     QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url + "2")});
     QTRY_COMPARE(pending.size(), std::size_t(2));
     first->abort();  // the client gives up
+    // The server learns of it from its socket, with no signal here: a short while.
     QTest::qWait(50);
     pending.at("1")->send("{}");
     server->closeForcibly();

@@ -200,12 +200,14 @@ class TeamSendReceiveTest : public QObject {
              QStringLiteral("2 Teams sind bereit. Auf dem empfangenden Gerät „Teams empfangen“ öffnen und diesen QR-Code scannen."));
     QCOMPARE(topDialog(send)->property("width").toReal(), 430.0);
     QTRY_VERIFY(dialogItem(send, "send-teams-qr")->property("moduleCount").toInt() > 0);
-    QTest::qWait(100);
+    const QString offer = "{\"type\":\"tenvaro-team-sender\",\"version\":1,\"url\":\"" + url +
+                          "\",\"hostName\":\"Halle 2\",\"teamCount\":2}";
+    // The code shows from a frame drawn after its modules are known.
+    QTRY_COMPARE(decodeQr(m_window->view().grabWindow()), offer);
     const QString png = m_root->path() + "/send.png";
     QVERIFY(m_window->view().grabWindow().save(png));
     const QImage picture(png);
-    QCOMPARE(decodeQr(picture), "{\"type\":\"tenvaro-team-sender\",\"version\":1,\"url\":\"" + url +
-                                    "\",\"hostName\":\"Halle 2\",\"teamCount\":2}");
+    QCOMPARE(decodeQr(picture), offer);
     click(dialogItem(send, "send-teams-copy"));
     QCOMPARE(QGuiApplication::clipboard()->text(), url);
     QCOMPARE(senderSnacks.last().at(0).toString(), QStringLiteral("Transfer-Adresse kopiert."));
