@@ -9,27 +9,23 @@ import Tenvaro
 Popup {
     id: sheet
     objectName: "stage-menu-sheet"
-    property bool startupViewStagePlayer: false
-    property bool forceMaxVolume: false
-    property int extraTrackFadeOutSeconds: 3
-    property int extraTrackPlayedThresholdPercent: 50
-    property int extraTrackPlayedVisibleMinutes: 20
+    // The quick settings' values by name, as CompetitionQuickSettings takes them.
+    property var settings: ({})
     property bool showQuickSettings: true
     property real systemBottomInset: 0
     signal openTeams()
     signal openGuide()
     signal exitChosen()
-    signal startupViewStagePlayerEdited(bool value)
-    signal forceMaxVolumeEdited(bool value)
-    signal extraTrackFadeOutSecondsEdited(int value)
-    signal extraTrackPlayedThresholdPercentEdited(int value)
-    signal extraTrackPlayedVisibleMinutesEdited(int value)
+    signal settingEdited(string name, var value)
     readonly property bool english: TvnLocaleController.english
     readonly property real areaWidth: parent ? parent.width : 0
     readonly property real areaHeight: parent ? parent.height : 0
     readonly property var form: TvnStagePlayerRules.menuForm(areaWidth, areaHeight)
     readonly property bool compactMenu: form.compact
-    readonly property bool settingsShown: showQuickSettings || extraTrackFadeOutSeconds > 0
+    readonly property bool settingsShown: showQuickSettings || fadeOutSeconds > 0
+    readonly property int fadeOutSeconds: settings && settings.extraTrackFadeOutSeconds !== undefined
+                                          ? settings.extraTrackFadeOutSeconds
+                                          : TvnPlaybackSettingLimits.of("extraTrackFadeOutSeconds").fallback
 
     parent: Overlay.overlay
     x: 0
@@ -113,17 +109,9 @@ Popup {
         id: settings
         CompetitionQuickSettings {
             objectName: "stage-quick-settings"
-            startupViewStagePlayer: sheet.startupViewStagePlayer
-            forceMaxVolume: sheet.forceMaxVolume
+            settings: sheet.settings
             showSwitches: sheet.showQuickSettings
-            extraTrackFadeOutSeconds: sheet.extraTrackFadeOutSeconds
-            extraTrackPlayedThresholdPercent: sheet.extraTrackPlayedThresholdPercent
-            extraTrackPlayedVisibleMinutes: sheet.extraTrackPlayedVisibleMinutes
-            onStartupViewStagePlayerEdited: function(value) { sheet.startupViewStagePlayerEdited(value) }
-            onForceMaxVolumeEdited: function(value) { sheet.forceMaxVolumeEdited(value) }
-            onExtraTrackFadeOutSecondsEdited: function(value) { sheet.extraTrackFadeOutSecondsEdited(value) }
-            onExtraTrackPlayedThresholdPercentEdited: function(value) { sheet.extraTrackPlayedThresholdPercentEdited(value) }
-            onExtraTrackPlayedVisibleMinutesEdited: function(value) { sheet.extraTrackPlayedVisibleMinutesEdited(value) }
+            onSettingEdited: function(name, value) { sheet.settingEdited(name, value) }
         }
     }
 

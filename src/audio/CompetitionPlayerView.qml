@@ -21,11 +21,13 @@ Item {
     property bool trackReady: false
     property bool preparing: false
     property bool cueActive: false
-    property bool startupViewStagePlayer: false
-    property bool forceMaxVolume: false
-    property int extraTrackFadeOutSeconds: 3
-    property int extraTrackPlayedThresholdPercent: 50
-    property int extraTrackPlayedVisibleMinutes: 20
+    // The quick settings' values by playback setting name (startupViewStagePlayer,
+    // stagePlayerForceMaxVolume, extraTrackFadeOutSeconds, ...); a value not
+    // given shows the setting's first one.
+    property var settings: ({})
+    readonly property int extraTrackFadeOutSeconds: settings && settings.extraTrackFadeOutSeconds !== undefined
+                                                    ? settings.extraTrackFadeOutSeconds
+                                                    : TvnPlaybackSettingLimits.of("extraTrackFadeOutSeconds").fallback
     property string activeExtraTrackId: ""
     property double extraPosition: 0
     property double extraDuration: 0
@@ -51,11 +53,7 @@ Item {
     signal openGuide()
     signal playExtraTrack(var track)
     signal fadeOutExtraTrack(var track)
-    signal startupViewStagePlayerEdited(bool value)
-    signal forceMaxVolumeEdited(bool value)
-    signal extraTrackFadeOutSecondsEdited(int value)
-    signal extraTrackPlayedThresholdPercentEdited(int value)
-    signal extraTrackPlayedVisibleMinutesEdited(int value)
+    signal settingEdited(string name, var value)
     signal exit()
 
     // --- derived states ----------------------------------------------------------
@@ -76,11 +74,7 @@ Item {
 
     function openMenu() {
         const sheet = menuComponent.createObject(view, {
-            startupViewStagePlayer: view.startupViewStagePlayer,
-            forceMaxVolume: view.forceMaxVolume,
-            extraTrackFadeOutSeconds: view.extraTrackFadeOutSeconds,
-            extraTrackPlayedThresholdPercent: view.extraTrackPlayedThresholdPercent,
-            extraTrackPlayedVisibleMinutes: view.extraTrackPlayedVisibleMinutes,
+            settings: view.settings,
             showQuickSettings: view.showQuickSettings,
             systemBottomInset: view.bottomSystemInset
         })
@@ -94,11 +88,7 @@ Item {
             onOpenTeams: view.openTeams()
             onOpenGuide: view.openGuide()
             onExitChosen: view.exit()
-            onStartupViewStagePlayerEdited: function(value) { view.startupViewStagePlayerEdited(value) }
-            onForceMaxVolumeEdited: function(value) { view.forceMaxVolumeEdited(value) }
-            onExtraTrackFadeOutSecondsEdited: function(value) { view.extraTrackFadeOutSecondsEdited(value) }
-            onExtraTrackPlayedThresholdPercentEdited: function(value) { view.extraTrackPlayedThresholdPercentEdited(value) }
-            onExtraTrackPlayedVisibleMinutesEdited: function(value) { view.extraTrackPlayedVisibleMinutesEdited(value) }
+            onSettingEdited: function(name, value) { view.settingEdited(name, value) }
         }
     }
 

@@ -2,21 +2,20 @@ import QtQuick
 import Tenvaro
 
 // The Stage Player's quick settings: two switches (when shown) and the three
-// extra-track steppers. Each change is handed on at once.
+// extra-track steppers, each naming the playback setting it shows. Each
+// change is handed on at once.
 Rectangle {
     id: box
-    property bool startupViewStagePlayer: false
-    property bool forceMaxVolume: false
+    // The settings' values by name; a value not given shows the setting's first one.
+    property var settings: ({})
     property bool showSwitches: true
-    property int extraTrackFadeOutSeconds: 3
-    property int extraTrackPlayedThresholdPercent: 50
-    property int extraTrackPlayedVisibleMinutes: 20
-    signal startupViewStagePlayerEdited(bool value)
-    signal forceMaxVolumeEdited(bool value)
-    signal extraTrackFadeOutSecondsEdited(int value)
-    signal extraTrackPlayedThresholdPercentEdited(int value)
-    signal extraTrackPlayedVisibleMinutesEdited(int value)
+    signal settingEdited(string name, var value)
     readonly property bool english: TvnLocaleController.english
+
+    function valueOf(name) {
+        const value = box.settings ? box.settings[name] : undefined
+        return value === undefined ? TvnPlaybackSettingLimits.of(name).fallback : value
+    }
 
     implicitHeight: rows.implicitHeight + 12
     radius: 18
@@ -36,8 +35,9 @@ Rectangle {
             icon: "play"
             title: box.english ? "Stage Player on startup" : "Stage Player beim Start"
             subtitle: box.english ? "Open this view directly" : "Beim Öffnen direkt hier landen"
-            value: box.startupViewStagePlayer
-            onChanged: function(value) { box.startupViewStagePlayerEdited(value) }
+            readonly property string setting: "startupViewStagePlayer"
+            value: box.valueOf(setting)
+            onChanged: function(value) { box.settingEdited(setting, value) }
         }
         Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
         CompetitionMenuSwitch {
@@ -47,8 +47,9 @@ Rectangle {
             icon: "volume"
             title: box.english ? "Volume 100%" : "Lautstärke 100%"
             subtitle: box.english ? "Maximize media volume automatically" : "Medienlautstärke automatisch maximieren"
-            value: box.forceMaxVolume
-            onChanged: function(value) { box.forceMaxVolumeEdited(value) }
+            readonly property string setting: "stagePlayerForceMaxVolume"
+            value: box.valueOf(setting)
+            onChanged: function(value) { box.settingEdited(setting, value) }
         }
         Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
         CompetitionMenuStepper {
@@ -57,12 +58,14 @@ Rectangle {
             icon: "wave"
             title: box.english ? "Fade out" : "Ausblenden"
             subtitle: box.english ? "Fade duration for extra tracks" : "Dauer für Einspieler-Fade"
-            value: box.extraTrackFadeOutSeconds
-            min: 1
-            max: 10
-            step: 1
+            readonly property string setting: "extraTrackFadeOutSeconds"
+            readonly property var limits: TvnPlaybackSettingLimits.of(setting)
+            value: box.valueOf(setting)
+            min: limits.min
+            max: limits.max
+            step: limits.step
             unit: "s"
-            onChanged: function(value) { box.extraTrackFadeOutSecondsEdited(value) }
+            onChanged: function(value) { box.settingEdited(setting, value) }
         }
         Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
         CompetitionMenuStepper {
@@ -71,12 +74,14 @@ Rectangle {
             icon: "check"
             title: box.english ? "Played from" : "Gespielt ab"
             subtitle: box.english ? "Mark after this portion of the extra track" : "Markierung nach Anteil des Einspielers"
-            value: box.extraTrackPlayedThresholdPercent
-            min: 5
-            max: 50
-            step: 5
+            readonly property string setting: "extraTrackPlayedThresholdPercent"
+            readonly property var limits: TvnPlaybackSettingLimits.of(setting)
+            value: box.valueOf(setting)
+            min: limits.min
+            max: limits.max
+            step: limits.step
             unit: "%"
-            onChanged: function(value) { box.extraTrackPlayedThresholdPercentEdited(value) }
+            onChanged: function(value) { box.settingEdited(setting, value) }
         }
         Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
         CompetitionMenuStepper {
@@ -85,12 +90,14 @@ Rectangle {
             icon: "history"
             title: box.english ? "Played marker" : "Markierung"
             subtitle: box.english ? "How long played extra tracks stay marked" : "Anzeigezeit für gespielte Einspieler"
-            value: box.extraTrackPlayedVisibleMinutes
-            min: 1
-            max: 20
-            step: 1
+            readonly property string setting: "extraTrackPlayedVisibleMinutes"
+            readonly property var limits: TvnPlaybackSettingLimits.of(setting)
+            value: box.valueOf(setting)
+            min: limits.min
+            max: limits.max
+            step: limits.step
             unit: "m"
-            onChanged: function(value) { box.extraTrackPlayedVisibleMinutesEdited(value) }
+            onChanged: function(value) { box.settingEdited(setting, value) }
         }
     }
 }

@@ -70,11 +70,6 @@ Item {
                 locked: false
                 preparing: false
                 trackReady: true
-                startupViewStagePlayer: false
-                forceMaxVolume: false
-                extraTrackFadeOutSeconds: 3
-                extraTrackPlayedThresholdPercent: 50
-                extraTrackPlayedVisibleMinutes: 20
                 activeExtraTrackId: ""
                 extraPosition: 0
                 extraDuration: 0

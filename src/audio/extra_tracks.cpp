@@ -6,7 +6,6 @@
 
 #include "extra_track_fade.h"
 #include "log_sink.h"
-#include "state_values.h"
 #include "team_source.h"
 #include "tvn_clock.h"
 #include "tvn_preferences.h"
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 using std::chrono::microseconds;
+namespace settings = tvn::playback::settings;
 
 namespace {
 void logMissingExtraTrack(TvnLogSink &log, const TvnExtraTrack &track) {
@@ -146,30 +146,28 @@ void TvnPlaybackEngine::setExtraTrackOutputVolume(double volume) {
 
 void TvnPlaybackEngine::setExtraTrackFadeOutSeconds(int seconds) {
   if (m_ended) return;
-  m_settings.extraTrackFadeOutSeconds = std::clamp(seconds, 1, 10);
+  m_settings.extraTrackFadeOutSeconds = settings::extraTrackFadeOutSeconds.clamp(seconds);
   publish();
-  TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_extra_track_fade_out_seconds"),
-                                        m_settings.extraTrackFadeOutSeconds);
+  settings::extraTrackFadeOutSeconds.save(TvnPreferenceStore::instance(), m_settings.extraTrackFadeOutSeconds);
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }
 
 void TvnPlaybackEngine::setExtraTrackPlayedThresholdPercent(int percent) {
   if (m_ended) return;
-  m_settings.extraTrackPlayedThresholdPercent = tvn::state::normalizeExtraTrackPlayedThresholdPercent(percent);
+  m_settings.extraTrackPlayedThresholdPercent = settings::extraTrackPlayedThresholdPercent.clamp(percent);
   publish();
-  TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_extra_track_played_threshold_percent"),
-                                        m_settings.extraTrackPlayedThresholdPercent);
+  settings::extraTrackPlayedThresholdPercent.save(TvnPreferenceStore::instance(),
+                                                  m_settings.extraTrackPlayedThresholdPercent);
   emit localStateChanged();
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }
 
 void TvnPlaybackEngine::setExtraTrackPlayedVisibleMinutes(int minutes) {
   if (m_ended) return;
-  m_settings.extraTrackPlayedVisibleMinutes = std::clamp(minutes, 1, 20);
+  m_settings.extraTrackPlayedVisibleMinutes = settings::extraTrackPlayedVisibleMinutes.clamp(minutes);
   prunePlayedExtraTracks(TvnClock::instance().now());
   publish();
-  TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_extra_track_played_visible_minutes"),
-                                        m_settings.extraTrackPlayedVisibleMinutes);
+  settings::extraTrackPlayedVisibleMinutes.save(TvnPreferenceStore::instance(), m_settings.extraTrackPlayedVisibleMinutes);
   emit localStateChanged();
   tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
 }

@@ -183,9 +183,21 @@ void TvnPlaybackEngine::writeVolumesState(Json &doc) const {
   doc["volSally"] = m_playback.volSally;
 }
 
+namespace {
+namespace settings = tvn::playback::settings;
+
+void writeSetting(Json &doc, const TvnIntSetting &setting, int value) { doc[setting.documentKey] = value; }
+
+// A setting's value in a document or a push, held to its limits; `current`
+// when the document has none.
+int readSetting(const Json &doc, const TvnIntSetting &setting, int current) {
+  return setting.clamp(tvn::state::readCommandInt(tvn::state::valueOf(doc, setting.documentKey), current));
+}
+}  // namespace
+
 void TvnPlaybackEngine::writeExtraTrackSettingsState(Json &doc) const {
-  doc["extraTrackPlayedThresholdPercent"] = m_settings.extraTrackPlayedThresholdPercent;
-  doc["extraTrackPlayedVisibleMinutes"] = m_settings.extraTrackPlayedVisibleMinutes;
+  writeSetting(doc, settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
+  writeSetting(doc, settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes);
 }
 
 void TvnPlaybackEngine::readState(const Json &document, const TvnTeamPtr &current, bool preservePlayback) {
@@ -200,10 +212,10 @@ void TvnPlaybackEngine::readState(const Json &document, const TvnTeamPtr &curren
   if (const Json &repeat = valueOf(document, "cmRepeat"); !repeat.is_null()) m_playback.cmRepeat = normalizeCmRepeat(repeat);
   m_playback.volTabata = readVolume(valueOf(document, "volTabata"), m_playback.volTabata);
   m_playback.volSally = readVolume(valueOf(document, "volSally"), m_playback.volSally);
-  m_settings.extraTrackPlayedThresholdPercent = normalizeExtraTrackPlayedThresholdPercent(
-      readCommandInt(valueOf(document, "extraTrackPlayedThresholdPercent"), m_settings.extraTrackPlayedThresholdPercent));
-  m_settings.extraTrackPlayedVisibleMinutes = int(std::clamp<std::int64_t>(
-      readCommandInt(valueOf(document, "extraTrackPlayedVisibleMinutes"), m_settings.extraTrackPlayedVisibleMinutes), 1, 20));
+  m_settings.extraTrackPlayedThresholdPercent =
+      readSetting(document, settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
+  m_settings.extraTrackPlayedVisibleMinutes =
+      readSetting(document, settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes);
   prunePlayedExtraTracks();
   if (!preservePlayback) {
     m_playback.mainPlaying = readBool(valueOf(document, "isPlaying"), m_playback.mainPlaying);
@@ -248,17 +260,16 @@ void TvnPlaybackEngine::readPushedState(const Json &body) {
     if (p.activeCutIndex != before) p.activeCutSyncId.reset();
   }
   if (has("activeExtraTrackId")) p.activeExtraTrackId = trimmedText("activeExtraTrackId");
-  if (has("extraTrackFadeOutSeconds"))
-    m_settings.extraTrackFadeOutSeconds =
-        int(std::clamp<std::int64_t>(readCommandInt(body["extraTrackFadeOutSeconds"], m_settings.extraTrackFadeOutSeconds), 1, 10));
-  if (has("extraTrackPlayedThresholdPercent"))
-    m_settings.extraTrackPlayedThresholdPercent = normalizeExtraTrackPlayedThresholdPercent(
-        readCommandInt(body["extraTrackPlayedThresholdPercent"], m_settings.extraTrackPlayedThresholdPercent));
-  if (has("extraTrackPlayedVisibleMinutes")) {
-    m_settings.extraTrackPlayedVisibleMinutes = int(std::clamp<std::int64_t>(
-        readCommandInt(body["extraTrackPlayedVisibleMinutes"], m_settings.extraTrackPlayedVisibleMinutes), 1, 20));
+  // The extra tracks' settings a push carries.
+  auto readPushed = [&](const TvnIntSetting &setting, int &value) {
+    if (!has(setting.documentKey)) return false;
+    value = readSetting(body, setting, value);
+    return true;
+  };
+  readPushed(settings::extraTrackFadeOutSeconds, m_settings.extraTrackFadeOutSeconds);
+  readPushed(settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
+  if (readPushed(settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes))
     prunePlayedExtraTracks();
-  }
   publish();
 }
 
@@ -305,7 +316,7 @@ void TvnPlaybackEngine::writeLiveTail(Json &tail) const {
   tail["activeSegment"] = p.activeCutIndex.value_or(-1);
   tail["activeCutIndex"] = p.activeCutIndex ? Json(*p.activeCutIndex) : Json(nullptr);
   tail["activeExtraTrackId"] = p.activeExtraTrackId ? Json(p.activeExtraTrackId->toStdString()) : Json(nullptr);
-  tail["extraTrackFadeOutSeconds"] = m_settings.extraTrackFadeOutSeconds;
+  writeSetting(tail, settings::extraTrackFadeOutSeconds, m_settings.extraTrackFadeOutSeconds);
   Json played = Json::array();
   for (const auto &mark : p.playedExtraTrackIds) played.push_back(mark.first.toStdString());
   tail["playedExtraTrackIds"] = std::move(played);

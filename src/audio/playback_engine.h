@@ -32,6 +32,7 @@ class TvnRuntimeFolder;
 class TvnTeamSource;
 class TvnMemoryLoad;
 class TvnChainLink;
+class TvnRemoteCommandRegistry;
 
 class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLiveStateSource, public TvnCutTransport {
   Q_OBJECT
@@ -70,6 +71,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(int extraTrackFadeOutSeconds READ extraTrackFadeOutSeconds NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedThresholdPercent READ extraTrackPlayedThresholdPercent NOTIFY settingsChanged)
   Q_PROPERTY(int extraTrackPlayedVisibleMinutes READ extraTrackPlayedVisibleMinutes NOTIFY settingsChanged)
+  // Every playback setting by its declared name (playback_settings.cpp).
+  Q_PROPERTY(QVariantMap settingValues READ settingValues NOTIFY settingsChanged)
   // The file in the main player; empty while none is loaded.
   Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
 
@@ -127,6 +130,9 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   // or prepared counts any more.
   void forgetLoadedTracks();
 
+  // --- its commands of POST /api/cmd (playback_commands.cpp) -----------------
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
+
   // --- state document sections ----------------------------------------------
   void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally
   void writeExtraTrackSettingsState(tvn::Json &document) const;    // the two played-mark settings
@@ -148,7 +154,11 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void setStartupIntroVolume(int volume);
   void setStartupIntroEnabled(bool on);
   void setStartupViewStagePlayer(bool on);
+  // Kept in the preferences; an empty folder removes its preference.
   void setSpecialFolder(const QString &kind, const QString &folder);
+  // A screen's edit of the setting declared with that name; other names do nothing.
+  Q_INVOKABLE void setSetting(const QString &name, const QVariant &value);
+  QVariantMap settingValues() const;
   void refreshSystemMusicVolume(bool announce = false) { (void)announce; }
   int volumePushes() const { return m_volumePushes; }
   void countVolumePush() { ++m_volumePushes; }

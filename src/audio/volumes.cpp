@@ -3,12 +3,12 @@
 
 #include "playback_engine.h"
 
-#include "extra_tracks_display_preferences.h"
 #include "log_sink.h"
-#include "state_values.h"
 #include "tvn_preferences.h"
 
 #include <algorithm>
+
+namespace settings = tvn::playback::settings;
 
 double TvnPlaybackEngine::mainOutputVolume() const {
   if (m_playback.competitionMode) return 1.0;
@@ -39,49 +39,32 @@ void TvnPlaybackEngine::scheduleVolumePush(const QString &teamId) {
 }
 
 void TvnPlaybackEngine::loadSettings() {
-  TvnPreferenceStore &store = TvnPreferenceStore::instance();
-  auto text = [&store](const char *key) { return store.getString(QString::fromLatin1(key)).value_or(QString()).trimmed(); };
-  auto integer = [&store](const char *key, qint64 fallback, qint64 lo, qint64 hi) {
-    return int(std::clamp<qint64>(store.getInt(QString::fromLatin1(key)).value_or(fallback), lo, hi));
-  };
-  auto flag = [&store](const char *key, bool fallback) { return store.getBool(QString::fromLatin1(key)).value_or(fallback); };
+  const TvnPreferenceStore &store = TvnPreferenceStore::instance();
   TvnPlaybackSettings s = m_settings;
-  s.analyzerDelayMs = integer("tvn_analyzer_delay_ms", 0, 0, 2000);
-  s.specialTabataFolder = text("tvn_special_tabata_folder");
-  s.specialSallyFolder = text("tvn_special_sally_folder");
-  s.startupViewStagePlayer = text("tvn_startup_view") == QLatin1String("stage_player");
-  s.startupIntroEnabled = flag("tvn_startup_intro_enabled", true);
-  s.startupIntroVolume = integer("tvn_startup_intro_volume", 45, 0, 100);
-  s.extraTracksExpanded = TvnExtraTracksDisplayPreferences::read(store);
-  s.audioOutputDevice = text("tvn_audio_output_device");
-  s.stagePlayerForceMaxVolume = flag("tvn_stage_player_force_max_volume", false);
-  s.extraTrackFadeOutSeconds = integer("tvn_extra_track_fade_out_seconds", 3, 1, 10);
-  s.extraTrackPlayedThresholdPercent = tvn::state::normalizeExtraTrackPlayedThresholdPercent(
-      store.getInt(QStringLiteral("tvn_extra_track_played_threshold_percent")).value_or(50));
-  s.extraTrackPlayedVisibleMinutes = integer("tvn_extra_track_played_visible_minutes", 20, 1, 20);
+  TvnPlaybackSettings::forEach([&](const auto &setting, auto member) { s.*member = setting.load(store); });
   if (m_ended) return;
   m_settings = std::move(s);
   publish();
 }
 
 void TvnPlaybackEngine::setAnalyzerDelayMs(int ms) {
-  m_settings.analyzerDelayMs = std::clamp(ms, 0, 2000);
+  m_settings.analyzerDelayMs = settings::analyzerDelayMs.clamp(ms);
   ++m_playback.analyzerDelayToken;
   m_playback.smoothedAnalyzerBands.clear();
   setMainLiveAnalyzerBands({});
   publish();
-  TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_analyzer_delay_ms"), m_settings.analyzerDelayMs);
+  settings::analyzerDelayMs.save(TvnPreferenceStore::instance(), m_settings.analyzerDelayMs);
 }
 
 void TvnPlaybackEngine::setStagePlayerForceMaxVolume(bool on) {
   m_settings.stagePlayerForceMaxVolume = on;
   publish();
-  TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_stage_player_force_max_volume"), on);
+  settings::stagePlayerForceMaxVolume.save(TvnPreferenceStore::instance(), on);
 }
 
 void TvnPlaybackEngine::setAudioOutputDevice(const QString &name) {
   const QString trimmed = name.trimmed();
-  TvnPreferenceStore::instance().setString(QStringLiteral("tvn_audio_output_device"), trimmed);
+  settings::audioOutputDevice.save(TvnPreferenceStore::instance(), trimmed);
   m_settings.audioOutputDevice = trimmed;
   publish();
   m_log.appendLog(trimmed.isEmpty() ? QStringLiteral("Audio-Ausgang: Systemstandard")
@@ -89,9 +72,9 @@ void TvnPlaybackEngine::setAudioOutputDevice(const QString &name) {
 }
 
 void TvnPlaybackEngine::setStartupIntroVolume(int volume) {
-  m_settings.startupIntroVolume = std::clamp(volume, 0, 100);
+  m_settings.startupIntroVolume = settings::startupIntroVolume.clamp(volume);
   publish();
-  TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_startup_intro_volume"), m_settings.startupIntroVolume);
+  settings::startupIntroVolume.save(TvnPreferenceStore::instance(), m_settings.startupIntroVolume);
 }
 
 void TvnPlaybackEngine::setStartupIntroEnabled(bool on) {
@@ -102,7 +85,7 @@ void TvnPlaybackEngine::setStartupIntroEnabled(bool on) {
     m_playback.startupIntroFile.reset();
   }
   publish();
-  TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_startup_intro_enabled"), on);
+  settings::startupIntroEnabled.save(TvnPreferenceStore::instance(), on);
   if (!on) m_specialPlayer->stop();
 }
 
@@ -110,18 +93,23 @@ void TvnPlaybackEngine::setExtraTracksExpanded(bool expanded) {
   if (m_settings.extraTracksExpanded == expanded) return;
   m_settings.extraTracksExpanded = expanded;
   publish();
-  TvnExtraTracksDisplayPreferences::save(expanded);
+  settings::extraTracksExpanded.save(TvnPreferenceStore::instance(), expanded);
 }
 
 void TvnPlaybackEngine::setStartupViewStagePlayer(bool on) {
   m_settings.startupViewStagePlayer = on;
   publish();
-  TvnPreferenceStore::instance().setString(QStringLiteral("tvn_startup_view"),
-                                           on ? QStringLiteral("stage_player") : QStringLiteral("training"));
+  settings::startupViewStagePlayer.save(TvnPreferenceStore::instance(), on);
 }
 
 void TvnPlaybackEngine::setSpecialFolder(const QString &kind, const QString &folder) {
+  const bool sally = kind == QLatin1String("sally");
+  const TvnTextSetting &setting = sally ? settings::specialSallyFolder : settings::specialTabataFolder;
+  if (folder.isEmpty())
+    setting.remove(TvnPreferenceStore::instance());
+  else
+    setting.save(TvnPreferenceStore::instance(), folder);
   if (m_ended) return;
-  (kind == QLatin1String("sally") ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = folder;
+  (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = folder;
   publish();
 }

@@ -75,9 +75,4 @@ QString normalizeCmRepeat(const Json &value) {
   return QString::number(std::clamp<std::int64_t>(n, 1, 5));
 }
 
-int normalizeExtraTrackPlayedThresholdPercent(std::int64_t value) {
-  const std::int64_t clamped = std::clamp<std::int64_t>(value, 5, 50);
-  return int(tvn::roundHalfAwayFromZero(double(clamped) / 5.0) * 5);
-}
-
 }  // namespace tvn::state

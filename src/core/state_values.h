@@ -23,7 +23,6 @@ double readCommandDouble(const Json &value, double fallback);
 // (trimmed, any case); false for everything else, absence included.
 bool readCommandBool(const Json &value);
 QString normalizeCmRepeat(const Json &value);
-int normalizeExtraTrackPlayedThresholdPercent(std::int64_t value);
 // The member `key` of an object, or null.
 const Json &valueOf(const Json &doc, const char *key);
 

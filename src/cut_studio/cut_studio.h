@@ -20,6 +20,7 @@ class TvnTeamSource;
 class TvnCutTransport;
 class TvnCutCommits;
 class TvnEightCountMarkSource;
+class TvnRemoteCommandRegistry;
 
 class TvnCutStudio : public QObject {
   Q_OBJECT
@@ -72,6 +73,8 @@ class TvnCutStudio : public QObject {
   Q_INVOKABLE void requestPlayCut(int index);
 
   // --- remote edits (remote_cut_edits.cpp) ------------------------------------
+  // Capture, one cut played, and the edits, as commands of POST /api/cmd.
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
   QCoro::Task<> applyRemoteSegmentUpdate(tvn::Json body);
   QCoro::Task<> applyRemoteSegmentAdd(tvn::Json body);
   QCoro::Task<> applyRemoteSegmentDelete(tvn::Json body);

@@ -12,6 +12,7 @@
 #include "records.h"
 #include "state_values.h"
 #include "team_source.h"
+#include "tvn_remote_command.h"
 
 using tvn::Json;
 
@@ -150,4 +151,27 @@ QCoro::Task<> TvnCutStudio::applyRemoteExtraTrackReorder(Json body) {
   const auto tracks = movedItem(team->extraTracks, oldIndex, newIndex);
   auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.extraTracks = tracks}), QString(), Json::object());
   co_await commit;
+}
+
+void TvnCutStudio::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
+  using C = TvnRemoteCommand;
+  auto waited = [&commands](const char *name, C::Operation operation) {
+    commands.add({name, C::MasterOnly, C::AnswersWhenDone, std::move(operation)});
+  };
+  waited("start_cut_capture", [this](Json) { return startCutCapture(); });
+  waited("finish_cut_capture", [this](Json) { return finishCutCapture(std::nullopt, false); });
+  waited("update_segment", [this](Json body) { return applyRemoteSegmentUpdate(std::move(body)); });
+  waited("add_segment", [this](Json body) { return applyRemoteSegmentAdd(std::move(body)); });
+  waited("delete_segment", [this](Json body) { return applyRemoteSegmentDelete(std::move(body)); });
+  waited("reorder_segment", [this](Json body) { return applyRemoteSegmentReorder(std::move(body)); });
+  commands.add({"reorder_extra_track", C::AnyRemote, C::AnswersWhenDone,
+                [this](Json body) { return applyRemoteExtraTrackReorder(std::move(body)); }});
+  waited("play_cut", [this](Json body) {
+    // Compared before narrowing: an index of 2^32 plays nothing.
+    const std::int64_t index = tvn::state::readCommandInt(tvn::state::valueOf(body, "index"), -1);
+    const TvnTeamPtr team = m_teams.currentTeam();
+    if (!team || index < 0 || index >= std::int64_t(team->segments.size())) return tvn::finishedTask();
+    return playCut(int(index));
+  });
+  waited("stop_cut", [this](Json) { return finishActiveCut(); });
 }

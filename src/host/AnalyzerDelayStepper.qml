@@ -2,19 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import Tenvaro
 
-// Sets the analyzer delay in milliseconds (0 to 2000): four step buttons and
-// a digits field. A typed number is read whole and then limited, so
-// 99999999999 becomes 2000; a field left empty or not a number restores the
+// Sets the analyzer delay in milliseconds within its declared limits (0 to
+// 2000): four step buttons and a digits field. A typed number is read whole
+// and then limited, so 99999999999 becomes 2000; a field left empty or not a number restores the
 // current value. Every set reports its value, also an unchanged one.
 Flow {
     id: root
     property int valueMs: 0
     signal valueEdited(int value)
+    readonly property var limits: TvnPlaybackSettingLimits.of("analyzerDelayMs")
 
     spacing: 8
 
     function setValue(v) {
-        const limited = Math.max(0, Math.min(2000, v))
+        const limited = Math.max(root.limits.min, Math.min(root.limits.max, v))
         field.text = String(limited)
         field.cursorPosition = field.text.length
         valueEdited(limited)
@@ -64,13 +65,13 @@ Flow {
         objectName: "analyzer-delay-minus-100"
         delta: -100
         tip: "-100 ms"
-        enabled: root.valueMs > 0
+        enabled: root.valueMs > root.limits.min
     }
     StepButton {
         objectName: "analyzer-delay-minus-10"
         delta: -10
         tip: "-10 ms"
-        enabled: root.valueMs > 0
+        enabled: root.valueMs > root.limits.min
     }
     TextField {
         id: field
@@ -107,12 +108,12 @@ Flow {
         objectName: "analyzer-delay-plus-10"
         delta: 10
         tip: "+10 ms"
-        enabled: root.valueMs < 2000
+        enabled: root.valueMs < root.limits.max
     }
     StepButton {
         objectName: "analyzer-delay-plus-100"
         delta: 100
         tip: "+100 ms"
-        enabled: root.valueMs < 2000
+        enabled: root.valueMs < root.limits.max
     }
 }

@@ -264,11 +264,12 @@ Flickable {
                     id: introSlider
                     objectName: "control-center-intro-slider"
                     width: parent.width
-                    from: 0
-                    to: 100
+                    readonly property var limits: TvnPlaybackSettingLimits.of("startupIntroVolume")
+                    from: limits.min
+                    to: limits.max
                     stepSize: 5
                     snapMode: Slider.SnapAlways
-                    value: Math.max(0, Math.min(100, root.sheet.startupIntroVolume))
+                    value: Math.max(limits.min, Math.min(limits.max, root.sheet.startupIntroVolume))
                     onMoved: root.sheet.startupIntroVolumeEdited(Math.round(value))
                     ToolTip {
                         parent: introSlider.handle

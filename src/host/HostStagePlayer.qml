@@ -24,11 +24,7 @@ CompetitionPlayerView {
     trackReady: bound.trackReady
     preparing: playback ? playback.competitionTrackPreparing : false
     cueActive: playback ? playback.competitionCueActive : false
-    startupViewStagePlayer: playback ? playback.startupViewStagePlayer : false
-    forceMaxVolume: playback ? playback.stagePlayerForceMaxVolume : false
-    extraTrackFadeOutSeconds: playback ? playback.extraTrackFadeOutSeconds : 3
-    extraTrackPlayedThresholdPercent: playback ? playback.extraTrackPlayedThresholdPercent : 50
-    extraTrackPlayedVisibleMinutes: playback ? playback.extraTrackPlayedVisibleMinutes : 20
+    settings: playback ? playback.settingValues : ({})
     activeExtraTrackId: playback ? playback.activeExtraTrackId : ""
     extraPosition: bound.extraPosition
     extraDuration: bound.extraDuration
@@ -48,11 +44,7 @@ CompetitionPlayerView {
     onSelectMainProgram: function(programId) { bound.selectMainProgram(programId) }
     onPlayExtraTrack: function(track) { bound.playExtraTrack(track.id) }
     onFadeOutExtraTrack: function(track) { bound.fadeOutExtraTrack(track.id) }
-    onStartupViewStagePlayerEdited: function(value) { bound.setStartupViewStagePlayer(value) }
-    onForceMaxVolumeEdited: function(value) { bound.setForceMaxVolume(value) }
-    onExtraTrackFadeOutSecondsEdited: function(value) { bound.setExtraTrackFadeOutSeconds(value) }
-    onExtraTrackPlayedThresholdPercentEdited: function(value) { bound.setExtraTrackPlayedThresholdPercent(value) }
-    onExtraTrackPlayedVisibleMinutesEdited: function(value) { bound.setExtraTrackPlayedVisibleMinutes(value) }
+    onSettingEdited: function(name, value) { if (playback) playback.setSetting(name, value) }
     onExit: bound.confirmExit()
 
     // The desktop's back action leaves the Stage Player, after asking.

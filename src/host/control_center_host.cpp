@@ -8,6 +8,7 @@
 #include "team_library.h"
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
+#include "tvn_remote_command.h"
 #include "tvn_url_opener.h"
 
 #include <QClipboard>
@@ -50,6 +51,18 @@ QString TvnControlCenterHost::specialSallyFolder() const { return m_rooms.playba
 void TvnControlCenterHost::show() { tvn::startDetached(openControlCenter(), QStringLiteral("openControlCenter")); }
 
 void TvnControlCenterHost::attachSheet(QObject *sheet) { m_context = sheet; }
+
+void TvnControlCenterHost::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
+  // The sheet is shown without holding the request open.
+  commands.add({"open_control_center", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
+                  show();
+                  return tvn::finishedTask();
+                }});
+  commands.add({"close_control_center", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
+                  closeControlCenterFromRemote();
+                  return tvn::finishedTask();
+                }});
+}
 
 void TvnControlCenterHost::closeControlCenterFromRemote() {
   if (m_context) QMetaObject::invokeMethod(m_context, "close");

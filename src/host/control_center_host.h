@@ -4,6 +4,8 @@
 // it opens, copying the log, opening the host's own pages in the browser, and
 // the team actions the sheet starts, each followed by a fresh team list.
 
+#include "host_boot.h"
+#include "playback_fields.h"
 #include "tvn_team.h"
 
 #include <QObject>
@@ -14,15 +16,16 @@
 
 struct TvnHostRooms;
 class TvnHostFlows;
+class TvnRemoteCommandRegistry;
 
 // The values the sheet shows as the user set them, taken when it opens.
 struct TvnControlCenterSnapshot {
-  int analyzerDelayMs = 0;
-  bool startupViewStagePlayer = false;
-  bool startupFullscreenEnabled = true;
-  bool startupIntroEnabled = true;
-  int startupIntroVolume = 45;
-  bool stagePlayerForceMaxVolume = false;
+  int analyzerDelayMs = tvn::playback::settings::analyzerDelayMs.fallback;
+  bool startupViewStagePlayer = tvn::playback::settings::startupViewStagePlayer.fallback;
+  bool startupFullscreenEnabled = kStartupFullscreen.fallback;
+  bool startupIntroEnabled = tvn::playback::settings::startupIntroEnabled.fallback;
+  int startupIntroVolume = tvn::playback::settings::startupIntroVolume.fallback;
+  bool stagePlayerForceMaxVolume = tvn::playback::settings::stagePlayerForceMaxVolume.fallback;
 };
 
 class TvnControlCenterHost : public QObject {
@@ -48,6 +51,8 @@ class TvnControlCenterHost : public QObject {
   QCoro::Task<> openControlCenter();
   // Closes the open sheet (the remote command); nothing when none is open.
   void closeControlCenterFromRemote();
+  // Opening and closing the sheet, for any remote, answered at once.
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
   QCoro::Task<> copyLogs();
   // Opens a path of the host's own server in the browser.
   QCoro::Task<> openUrl(QString path);

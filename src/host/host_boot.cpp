@@ -6,6 +6,7 @@
 
 #include "log_sink.h"
 #include "time_format.h"
+#include "tvn_remote_command.h"
 #include "tvn_clock.h"
 #include "tvn_preferences.h"
 
@@ -87,7 +88,7 @@ QCoro::Task<bool> TvnHostBoot::readDesktopAutostartEnabled() { co_return false; 
 QCoro::Task<> TvnHostBoot::setDesktopAutostartEnabled(bool) { co_return; }
 
 QCoro::Task<> TvnHostBoot::setStartupFullscreenEnabled(bool value) {
-  TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_startup_fullscreen_enabled"), value);
+  kStartupFullscreen.save(TvnPreferenceStore::instance(), value);
   if (m_startupFullscreenEnabled != value) {
     m_startupFullscreenEnabled = value;
     emit settingsChanged();
@@ -97,12 +98,16 @@ QCoro::Task<> TvnHostBoot::setStartupFullscreenEnabled(bool value) {
 
 QCoro::Task<> TvnHostBoot::loadSettings() {
   QPointer<TvnHostBoot> self(this);
-  const bool fullscreen =
-      TvnPreferenceStore::instance().getBool(QStringLiteral("tvn_startup_fullscreen_enabled")).value_or(true);
+  const bool fullscreen = kStartupFullscreen.load(TvnPreferenceStore::instance());
   auto autostart = readDesktopAutostartEnabled();
   const bool autostartEnabled = co_await autostart;
   if (!self || m_ended) co_return;
   m_startupFullscreenEnabled = fullscreen;
   m_desktopAutostartEnabled = autostartEnabled;
   emit settingsChanged();
+}
+
+void TvnHostBoot::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
+  commands.add({"toggle_fullscreen", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce,
+                [](tvn::Json) { return tvn::finishedTask(); }});
 }

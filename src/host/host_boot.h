@@ -3,6 +3,7 @@
 // clock, the runtime folder and the host-wide start settings.
 
 #include "runtime_folder.h"
+#include "tvn_setting.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,6 +12,10 @@
 #include <optional>
 
 class TvnLogSink;
+class TvnRemoteCommandRegistry;
+
+// Whether the window opens in full screen.
+inline constexpr TvnBoolSetting kStartupFullscreen{"startupFullscreenEnabled", "tvn_startup_fullscreen_enabled", true};
 
 class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   Q_OBJECT
@@ -32,6 +37,8 @@ class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   // The clock runs from the start of the page to its end.
   void startClock();
   void end();
+  // "toggle_fullscreen": accepted from any remote, and the window stays as it is.
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
   bool clockRunning() const { return m_clockTimer.isActive(); }
 
   std::optional<QString> runtimeDir() const override { return m_runtimeDir; }
@@ -74,7 +81,7 @@ class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   QString m_teamStatusText = QStringLiteral("Lade Teamdaten...");
   QDateTime m_clockNow;
   QTimer m_clockTimer;
-  bool m_startupFullscreenEnabled = true;
+  bool m_startupFullscreenEnabled = kStartupFullscreen.fallback;
   bool m_desktopAutostartEnabled = false;
   // The working and executable folders the runtime search starts from (tests).
   std::optional<std::pair<QString, QString>> m_runtimeSearchDirs;

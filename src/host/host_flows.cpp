@@ -22,7 +22,6 @@
 #include "tvn_loopback_client.h"
 #include "tvn_numbers.h"
 #include "tvn_pickers.h"
-#include "tvn_preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -746,13 +745,6 @@ void TvnHostFlows::openCompetitionCuts() {
   m_rooms.screens.setCutsOpenedFromStagePlayer(true);
 }
 
-namespace {
-QString specialPreferenceKey(const QString &kind) {
-  return kind == QLatin1String("sally") ? QStringLiteral("tvn_special_sally_folder")
-                                        : QStringLiteral("tvn_special_tabata_folder");
-}
-}  // namespace
-
 QCoro::Task<> TvnHostFlows::pickSpecialFolder(QString kind) {
   auto &r = m_rooms;
   QPointer<TvnHostFlows> self(this);
@@ -773,7 +765,6 @@ QCoro::Task<> TvnHostFlows::pickSpecialFolder(QString kind) {
     r.log.appendLog(label + QStringLiteral(" Ordner nicht gefunden: ") + path);
     co_return;
   }
-  TvnPreferenceStore::instance().setString(specialPreferenceKey(kind), path);
   r.playback.setSpecialFolder(kind, path);
   r.log.appendLog(label + QStringLiteral(" Ordner gespeichert: ") + path);
   // An open mode of this kind takes its files from the new folder.
@@ -785,7 +776,6 @@ QCoro::Task<> TvnHostFlows::pickSpecialFolder(QString kind) {
 }
 
 QCoro::Task<> TvnHostFlows::resetSpecialFolder(QString kind) {
-  TvnPreferenceStore::instance().remove(specialPreferenceKey(kind));
   m_rooms.playback.setSpecialFolder(kind, QString());
   m_rooms.log.appendLog(tvn::library::specialKindLabel(kind) + QStringLiteral(" nutzt wieder den Standardordner."));
   co_return;

@@ -44,6 +44,7 @@ struct TvnHostRooms {
 };
 
 struct TvnTeamSectionRead;
+class TvnRemoteCommandRegistry;
 
 class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits, public TvnTeamImportTarget {
   Q_OBJECT
@@ -71,6 +72,9 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   void applyStateData(const tvn::Json &document, const QString &source, bool preservePlayback,
                       const std::vector<TvnTeamPtr> *teamRecords);
   QCoro::Task<> applyNativePushState(tvn::Json body) override;
+
+  // --- commands of POST /api/cmd that run across rooms (remote_command_flows.cpp)
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
 
   // --- team packages (package_flows.cpp) ---------------------------------------
   void applyTeamImport(const tvn::Json &document, const QString &source) override;

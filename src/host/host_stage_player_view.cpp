@@ -117,26 +117,6 @@ void TvnHostStagePlayerView::fadeOutExtraTrack(const QString &trackId) {
     tvn::startDetached(m_host->playback()->fadeOutExtraTrack(*track), QStringLiteral("fadeOutExtraTrack"));
 }
 
-void TvnHostStagePlayerView::setStartupViewStagePlayer(bool on) {
-  if (m_host) m_host->playback()->setStartupViewStagePlayer(on);
-}
-
-void TvnHostStagePlayerView::setForceMaxVolume(bool on) {
-  if (m_host) m_host->playback()->setStagePlayerForceMaxVolume(on);
-}
-
-void TvnHostStagePlayerView::setExtraTrackFadeOutSeconds(int seconds) {
-  if (m_host) m_host->playback()->setExtraTrackFadeOutSeconds(seconds);
-}
-
-void TvnHostStagePlayerView::setExtraTrackPlayedThresholdPercent(int percent) {
-  if (m_host) m_host->playback()->setExtraTrackPlayedThresholdPercent(percent);
-}
-
-void TvnHostStagePlayerView::setExtraTrackPlayedVisibleMinutes(int minutes) {
-  if (m_host) m_host->playback()->setExtraTrackPlayedVisibleMinutes(minutes);
-}
-
 void TvnHostStagePlayerView::confirmExit() {
   if (m_host)
     tvn::startDetached(m_host->playback()->confirmExitCompetitionMode(), QStringLiteral("confirmExitCompetitionMode"));

@@ -51,11 +51,6 @@ class TvnHostStagePlayerView : public QObject {
   // By id: the current team's track of that id; none left, nothing happens.
   Q_INVOKABLE void playExtraTrack(const QString &trackId);
   Q_INVOKABLE void fadeOutExtraTrack(const QString &trackId);
-  Q_INVOKABLE void setStartupViewStagePlayer(bool on);
-  Q_INVOKABLE void setForceMaxVolume(bool on);
-  Q_INVOKABLE void setExtraTrackFadeOutSeconds(int seconds);
-  Q_INVOKABLE void setExtraTrackPlayedThresholdPercent(int percent);
-  Q_INVOKABLE void setExtraTrackPlayedVisibleMinutes(int minutes);
   Q_INVOKABLE void confirmExit();
   Q_INVOKABLE void handleBack();
 

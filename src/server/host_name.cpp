@@ -19,6 +19,8 @@
 using tvn::Json;
 
 namespace {
+constexpr const TvnTextSetting &kHostName = tvn::server::settings::hostName;
+
 std::function<QString()> &machineHostNameSource() {
   static std::function<QString()> source = [] { return QSysInfo::machineHostName(); };
   return source;
@@ -33,8 +35,8 @@ QString TvnHostServer::readLegacyHostName(const TvnPreferenceStore &store) {
   const QString stored = store.getString(QStringLiteral("tvn_local_player_state")).value_or(QString());
   if (stored.trimmed().isEmpty()) return {};
   const auto document = tvn::parseJson(stored);
-  if (!document || !document->is_object() || !document->contains("hostName")) return {};
-  return tvn::jsonValueText((*document)["hostName"]).trimmed();
+  if (!document || !document->is_object() || !document->contains(kHostName.documentKey)) return {};
+  return tvn::jsonValueText((*document)[kHostName.documentKey]).trimmed();
 }
 
 QString TvnHostServer::generateDefaultHostName() {
@@ -48,11 +50,11 @@ QString TvnHostServer::generateDefaultHostName() {
 }
 
 QCoro::Task<QString> TvnHostServer::loadOrCreateHostName(TvnPreferenceStore &store) {
-  const QString stored = store.getString(QStringLiteral("tvn_host_name")).value_or(QString()).trimmed();
+  const QString stored = kHostName.load(store);
   if (!stored.isEmpty()) co_return stored;
   const QString legacy = readLegacyHostName(store);
   const QString name = !legacy.isEmpty() && legacy != QLatin1String("Tenvaro") ? legacy : generateDefaultHostName();
-  store.setString(QStringLiteral("tvn_host_name"), name);
+  kHostName.save(store, name);
   co_return name;
 }
 
@@ -64,7 +66,7 @@ QCoro::Task<> TvnHostServer::setHostName(QString name) {
     co_return;
   }
   QPointer<TvnHostServer> self(this);
-  TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
+  kHostName.save(TvnPreferenceStore::instance(), name);
   m_server.hostName = name;
   emit hostNameChanged();
   if (!m_server.serverRunning) co_return;
@@ -97,12 +99,14 @@ QCoro::Task<> TvnHostServer::loadSettings() {
   }
 }
 
-void TvnHostServer::writeHostNameState(Json &document) const { document["hostName"] = m_server.hostName.toStdString(); }
+void TvnHostServer::writeHostNameState(Json &document) const {
+  document[kHostName.documentKey] = m_server.hostName.toStdString();
+}
 
 void TvnHostServer::readState(const Json &document) {
   using namespace tvn::state;
   if (!m_server.hostNameLoaded) {
-    const QString name = tvn::jsonValueText(valueOf(document, "hostName")).trimmed();
+    const QString name = tvn::jsonValueText(valueOf(document, kHostName.documentKey)).trimmed();
     if (!name.isEmpty() && name != m_server.hostName) {
       m_server.hostName = name;
       emit hostNameChanged();

@@ -14,6 +14,7 @@
 #include "state_publisher.h"
 #include "tvn_http.h"
 #include "tvn_loopback_client.h"
+#include "tvn_setting.h"
 
 #include <QAbstractListModel>
 #include <QHostAddress>
@@ -35,6 +36,11 @@ class TvnLocalStateSource;
 class TvnHostStateIntake;
 class TvnStageLinkSongs;
 class TvnPreferenceStore;
+
+namespace tvn::server::settings {
+// The name remotes and peers see; made from the machine's name at first start.
+inline constexpr TvnTextSetting hostName{"hostName", "tvn_host_name", "hostName"};
+}  // namespace tvn::server::settings
 
 // The remotes that ever talked to the host, as the connected-remotes card lists them.
 class TvnRemoteListModel : public QAbstractListModel {
@@ -131,7 +137,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   tvn::Json nativeRemoteSnapshot();
   void setNativeRemoteRole(const tvn::Json &body);
   bool nativeRemoteCommandAllowed(const tvn::Json &body) const;
-  static const QSet<QString> &masterOnlyRemoteCommands();
+  // The server's own command: the deck split of a remote.
+  void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
 
   // --- loopback polling (loopback_poll.cpp) -----------------------------------
   void startStatePolling();

@@ -1,50 +1,36 @@
 #pragma once
-// The command vocabulary of POST /api/cmd: one table of every command name
-// with whether only the master may send it while a master is set and whether
-// the answer waits for its operation. Rows (name, operation reading its own
-// arguments from the body) are registered where the operation exists; a
-// name of the table without a row is answered like an unknown one.
+// The dispatcher of POST /api/cmd: the commands the rooms registered, the
+// master gate's question about them, and the run of one command. A name
+// nobody registered is answered like an unknown one.
 
 #include "tvn_json.h"
+#include "tvn_remote_command.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 #include <qcoro/qcorotask.h>
 
 class TvnLogSink;
 
-struct TvnRemoteCommandName {
-  const char *name;
-  bool masterOnly;
-  bool waits;
-};
-
-class TvnRemoteCommands : public QObject {
+class TvnRemoteCommands : public QObject, public TvnRemoteCommandRegistry {
   Q_OBJECT
  public:
-  // Takes the body by value: an operation that is not waited for runs on
-  // after the request ended.
-  using Operation = std::function<QCoro::Task<>(tvn::Json body)>;
+  using Operation = TvnRemoteCommand::Operation;
 
-  // The 47 names in the order they are compared.
-  static const std::vector<TvnRemoteCommandName> &table();
-  static const TvnRemoteCommandName *find(const QString &name);
-  static bool masterOnly(const QString &name);
   // The command a body names: its `action`, else its `type`, as text; "" for none.
   static QString commandName(const tvn::Json &body);
 
   explicit TvnRemoteCommands(TvnLogSink &log, QObject *parent = nullptr);
 
-  // Registers the operation of a name of the table (a name outside it is a
-  // programming error and throws).
-  void add(const QString &name, Operation operation);
-  bool registered(const QString &name) const { return m_rows.contains(name); }
-  // Names of the table that have no row yet, in table order.
-  QStringList pendingNames() const;
+  void add(TvnRemoteCommand command) override;
+  const TvnRemoteCommand *find(const QString &name) const;
+  // Whether only the master may send `name` while a master is set.
+  bool masterOnly(const QString &name) const;
+  // Every registered name, in the order of registration.
+  QStringList names() const;
 
   // Runs the command the body names. A waiting command completes with its
   // operation; the others are started and left to run, unless they already
@@ -52,6 +38,8 @@ class TvnRemoteCommands : public QObject {
   QCoro::Task<> executeRemoteCommand(tvn::Json body);
 
  private:
+  friend struct TvnTestAccess;
   TvnLogSink &m_log;
-  QHash<QString, Operation> m_rows;
+  std::vector<TvnRemoteCommand> m_commands;
+  QHash<QString, std::size_t> m_byName;
 };

@@ -5,6 +5,7 @@
 #include "host_server.h"
 
 #include "records.h"
+#include "state_values.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 
@@ -29,16 +30,6 @@ bool bodyHas(const Json *body, const char *key) {
 QString generatedRemoteName(const QString &id) { return QStringLiteral("Remote-") + id.right(4); }
 
 }  // namespace
-
-const QSet<QString> &TvnHostServer::masterOnlyRemoteCommands() {
-  static const QSet<QString> names = [] {
-    QSet<QString> out;
-    for (const auto &row : TvnRemoteCommands::table())
-      if (row.masterOnly) out.insert(QLatin1String(row.name));
-    return out;
-  }();
-  return names;
-}
 
 QString TvnHostServer::nativeRemoteKey(const TvnHttpRequest &request, const QString &cid,
                                                  const QString &cname) const {
@@ -221,9 +212,16 @@ void TvnHostServer::setNativeRemoteRole(const Json &body) {
 
 bool TvnHostServer::nativeRemoteCommandAllowed(const Json &body) const {
   if (m_server.masterRemoteId.isEmpty()) return true;
-  if (!TvnRemoteCommands::masterOnly(TvnRemoteCommands::commandName(body))) return true;
+  if (!m_remoteCommands.masterOnly(TvnRemoteCommands::commandName(body))) return true;
   const QString sender = bodyHas(&body, "cid") ? bodyText(&body, "cid") : bodyText(&body, "id");
   return !sender.isEmpty() && sender == m_server.masterRemoteId;
+}
+
+void TvnHostServer::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
+  commands.add({"set_remote_deck_split", TvnRemoteCommand::MasterOnly, TvnRemoteCommand::AnswersAtOnce, [this](Json body) {
+                  setRemoteDeckSplitMode(tvn::state::readCommandBool(tvn::state::valueOf(body, "val")));
+                  return tvn::finishedTask();
+                }});
 }
 
 void TvnHostServer::setRemoteDeckSplitMode(bool on) {

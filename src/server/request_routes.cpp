@@ -120,7 +120,7 @@ void TvnHostServer::registerRoutes() {
            const QString name = value.is_null() ? QString() : tvn::jsonValueText(value).trimmed();
            if (hostNameTooLong(name)) throw TvnHttpRefusal(400, QStringLiteral("name_too_long"));
            if (!name.isEmpty() && !self->m_ended) {
-             TvnPreferenceStore::instance().setString(QStringLiteral("tvn_host_name"), name);
+             tvn::server::settings::hostName.save(TvnPreferenceStore::instance(), name);
              if (self->m_server.hostName != name) {
                self->m_server.hostName = name;
                emit self->hostNameChanged();

@@ -1,13 +1,8 @@
 #pragma once
-#include "tvn_preferences.h"
+#include "tvn_setting.h"
 
+namespace tvn::settings {
 // Whether the extra-track section of the cuts panel is expanded; shared by the
 // host and the remote of one installation.
-struct TvnExtraTracksDisplayPreferences {
-  static bool read(const TvnPreferenceStore &store) {
-    return store.getBool(QStringLiteral("tvn_extra_tracks_expanded_v1")).value_or(true);
-  }
-  static void save(bool expanded) {
-    TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_extra_tracks_expanded_v1"), expanded);
-  }
-};
+inline constexpr TvnBoolSetting extraTracksExpanded{"extraTracksExpanded", "tvn_extra_tracks_expanded_v1", true};
+}  // namespace tvn::settings

@@ -8,8 +8,10 @@
 #include "playback_room_fakes.h"
 #include "notify_audit.h"
 #include "playback_engine.h"
+#include "playback_setting_limits.h"
 #include "runtime_folder.h"
 #include "team_source.h"
+#include "tvn_preferences.h"
 #include "tvn_test_support.h"
 
 #include <QSignalSpy>
@@ -65,6 +67,35 @@ class PlaybackEngineTest : public QObject {
     QCOMPARE(m_engine->volMain(), 0);
     QVERIFY(audit.changedProperties().contains("TvnPlaybackEngine.showNoOutputOverlay"));
     QCOMPARE(audit.staleProperties(), QStringList());
+  }
+
+  // Every declared whole-number setting: a screen's edit beyond either limit
+  // keeps the declared limit, in the room, in what the screens read and in
+  // its preference; a stored value beyond them loads held to them; the
+  // screens' limits are the declaration's.
+  void wholeNumberSettingsKeepTheirDeclaredLimits() {
+    TvnPlaybackSettings::forEach([this](const auto &setting, auto member) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(setting)>, TvnIntSetting>) {
+        const QString name = QString::fromLatin1(setting.name);
+        const QString key = QString::fromLatin1(setting.preferenceKey);
+        QCOMPARE(TvnPlaybackSettings{}.*member, setting.fallback);
+        QCOMPARE(TvnPlaybackSettingLimits().of(name), setting.limits());
+        for (const auto &[input, held] : {std::pair{setting.max + 7, setting.max}, std::pair{setting.min - 7, setting.min}}) {
+          m_engine->setSetting(name, input);
+          QCOMPARE(m_engine->settings().*member, held);
+          QCOMPARE(m_engine->settingValues().value(name).toInt(), held);
+          QCOMPARE(TvnPreferenceStore::instance().getInt(key), std::optional<qint64>(held));
+        }
+        TvnPreferenceStore::instance().setInt(key, qint64(setting.max) + 1'000'000'000'000LL);
+        m_engine->loadSettings();
+        QCOMPARE(m_engine->settings().*member, setting.max);
+      }
+    });
+    // The threshold keeps to its steps of 5.
+    m_engine->setSetting("extraTrackPlayedThresholdPercent", 23);
+    QCOMPARE(m_engine->extraTrackPlayedThresholdPercent(), 25);
+    m_engine->setSetting("noSuchSetting", 3);
+    QVERIFY(TvnPlaybackSettingLimits().of("noSuchSetting").isEmpty());
   }
 
   // A state document changes volumes and playing flags; the screens hear of each.

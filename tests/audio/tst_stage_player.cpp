@@ -526,7 +526,7 @@ class StagePlayerTest : public QObject {
     QFETCH(bool, compact);
     QFETCH(double, factor);
     tvn::test::QmlWindow window(size.width(), size.height());
-    QQuickItem *root = window.load(viewSource("extraTrackFadeOutSeconds: 4"));
+    QQuickItem *root = window.load(viewSource("settings: ({extraTrackFadeOutSeconds: 4})"));
     QVERIFY(root);
     window.view().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
@@ -551,7 +551,7 @@ class StagePlayerTest : public QObject {
     // All three cards in every form; the open menu keeps its values.
     QVERIFY(itemIn(window.view().contentItem(), "stage-menu-guide")->isVisible());
     QVERIFY(itemIn(window.view().contentItem(), "stage-menu-exit")->isVisible());
-    root->setProperty("extraTrackFadeOutSeconds", 9);
+    root->setProperty("settings", QVariantMap{{"extraTrackFadeOutSeconds", 9}});
     QCOMPARE(itemIn(window.view().contentItem(), "quick-fade-seconds")->property("shownValue").toInt(), 4);
     // A card closes the sheet, then reports.
     QSignalSpy exit(root, SIGNAL(exit()));
@@ -563,7 +563,7 @@ class StagePlayerTest : public QObject {
   // The remote's menu: no switches, the three steppers only.
   void menuWithoutSwitches() {
     tvn::test::QmlWindow window(430, 900);
-    QQuickItem *root = window.load(viewSource("showQuickSettings: false; extraTrackFadeOutSeconds: 3"));
+    QQuickItem *root = window.load(viewSource("showQuickSettings: false; settings: ({extraTrackFadeOutSeconds: 3})"));
     QVERIFY(root);
     window.view().show();
     QVERIFY(QTest::qWaitForWindowExposed(&window.view()));

@@ -98,6 +98,39 @@ class StagePlayerHostTest : public QObject {
     QTRY_VERIFY(!f.find("host-stage-player"));
   }
 
+  // The menu's quick settings show the playback room's values within their
+  // declared limits, and an edit reaches the room and its preference.
+  void quickSettingsEditTheRoom() {
+    HostPageFixture f({1280, 800});
+    prepareLibrary();
+    TvnPreferenceStore::instance().setInt(QStringLiteral("tvn_extra_track_played_visible_minutes"), 7);
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QTRY_VERIFY(f.shown("host-stage-player"));
+    TvnPlaybackEngine *playback = f.host()->playback();
+    QTRY_COMPARE(playback->extraTrackPlayedVisibleMinutes(), 7);
+    QQuickWindow *window = &f.window().view();
+    tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
+    QQuickItem *minutes = nullptr;
+    QTRY_VERIFY((minutes = tvn::test::shownItem(window, "quick-played-minutes")));
+    QCOMPARE(minutes->property("shownValue").toInt(), 7);
+    QCOMPARE(minutes->property("max").toInt(), 20);
+    tvn::test::clickItem(window, minutes->findChild<QQuickItem *>("stepper-minus"));
+    QTRY_COMPARE(playback->extraTrackPlayedVisibleMinutes(), 6);
+    QCOMPARE(TvnPreferenceStore::instance().getInt(QStringLiteral("tvn_extra_track_played_visible_minutes")), 6);
+    // The threshold stands at its upper limit: plus changes nothing.
+    QQuickItem *threshold = tvn::test::shownItem(window, "quick-played-threshold");
+    QCOMPARE(threshold->property("shownValue").toInt(), 50);
+    tvn::test::clickItem(window, threshold->findChild<QQuickItem *>("stepper-plus"));
+    QCOMPARE(threshold->property("shownValue").toInt(), 50);
+    QVERIFY(!TvnPreferenceStore::instance().contains(QStringLiteral("tvn_extra_track_played_threshold_percent")));
+    QQuickItem *force = tvn::test::shownItem(window, "quick-force-volume");
+    QVERIFY(!force->property("shownValue").toBool());
+    tvn::test::clickItem(window, force->findChild<QQuickItem *>("menu-switch"));
+    QTRY_VERIFY(playback->stagePlayerForceMaxVolume());
+    QCOMPARE(TvnPreferenceStore::instance().getBool(QStringLiteral("tvn_stage_player_force_max_volume")), std::optional<bool>(true));
+  }
+
   // Leaving the Stage Player while a finger holds the cue ends the cue.
   void leavingEndsTheHoldCue() {
     HostPageFixture f({430, 900});

@@ -1,4 +1,4 @@
-// POST /api/cmd: the vocabulary's table (registered and pending rows), the
+// POST /api/cmd: the registered commands and their dispatch, the
 // argument readers, the route's answers (423 before any effect, 503 while
 // booting, 500 for an array or a failing awaited operation), and the remote
 // edits of any team's cuts and extra tracks.
@@ -25,9 +25,6 @@ Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(std::function<void(TenvaroDesktopPageState &)>)
 
 namespace {
-
-// Names with no row yet and who brings each; these issues shorten the list.
-const QList<QPair<QString, QString>> kPending = {};
 
 int statusOf(const std::shared_ptr<TvnCapturedHttpReply> &reply) { return reply->status; }
 
@@ -82,21 +79,31 @@ class RemoteCommandsTest : public QObject {
   }
   void cleanup() { TvnMethodChannels::instance().setHandler(kTvnNativeAudioChannel, {}); }
 
-  // 47 names in one table; 40 master-only; the ones without a row are those
-  // of later work, each with its owner.
-  void vocabularyTable() {
-    const auto &table = TvnRemoteCommands::table();
-    QCOMPARE(int(table.size()), 47);
-    QCOMPARE(int(std::count_if(table.begin(), table.end(), [](const auto &r) { return r.masterOnly; })), 40);
-    QSet<QString> names;
-    for (const auto &r : table) names.insert(QLatin1String(r.name));
-    QCOMPARE(names.size(), 47);
+  // Every command is registered once, by its room, and dispatches: no
+  // registered name is answered as unknown. A second registration of a name
+  // throws and leaves the first. While a master is set, exactly these seven
+  // stay open to every remote.
+  void registeredCommandsDispatch() {
     auto h = host();
-    QStringList pending;
-    for (const auto &[name, owner] : kPending) pending << name;
-    QCOMPARE(h->server()->remoteCommands().pendingNames(), pending);
-    for (const QString &name : names) QCOMPARE(h->server()->remoteCommands().registered(name), !pending.contains(name));
-    QVERIFY_THROWS_EXCEPTION(std::logic_error, h->server()->remoteCommands().add("dance", {}));
+    auto &commands = h->server()->remoteCommands();
+    const QStringList names = commands.names();
+    QCOMPARE(names.size(), 47);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    QStringList open;
+    for (const QString &name : names)
+      if (!commands.masterOnly(name)) open << name;
+    open.sort();
+    QCOMPARE(open, (QStringList{"close_control_center", "exit_stage_player", "open_control_center", "reorder_extra_track",
+                                "special_select", "toggle_fullscreen", "toggle_pause_reset_mode"}));
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             commands.add({"play_main", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce,
+                                           [](Json) { return tvn::finishedTask(); }}));
+    QVERIFY(commands.masterOnly("play_main"));
+    for (const QString &name : names) {
+      const auto r = command(*h, tvn::jsonToBytes(Json{{"action", name.toStdString()}}));
+      QVERIFY2(r->status == 200, qPrintable(name + ": " + QString::fromUtf8(r->body)));
+    }
+    QVERIFY(logMessages(*h).filter("Unbekannter Remote-Befehl").isEmpty());
   }
 
   void readers_data() {
@@ -185,13 +192,14 @@ class RemoteCommandsTest : public QObject {
   void failingOperations() {
     auto h = host();
     auto &cmds = h->server()->remoteCommands();
-    cmds.add("special_play", [](Json) -> QCoro::Task<> {
+    TvnTestAccess::replaceRemoteOperation(cmds, "special_play", [](Json) -> QCoro::Task<> {
       auto pause = tvn::sleepFor(1ms);
       co_await pause;
       throw std::runtime_error("kaputt");
     });
-    cmds.add("open_control_center", [](Json) -> QCoro::Task<> { throw std::runtime_error("sofort kaputt"); co_return; });
-    cmds.add("clear_cm", [](Json) -> QCoro::Task<> {
+    TvnTestAccess::replaceRemoteOperation(cmds, "open_control_center",
+                                          [](Json) -> QCoro::Task<> { throw std::runtime_error("sofort kaputt"); co_return; });
+    TvnTestAccess::replaceRemoteOperation(cmds, "clear_cm", [](Json) -> QCoro::Task<> {
       auto pause = tvn::sleepFor(1ms);
       co_await pause;
       throw std::runtime_error("später kaputt");

@@ -1,6 +1,7 @@
 // Which remotes the host knows, which are online, and the master remote that
 // alone may send the playback commands while it is set.
 
+#include "host_test_access.h"
 #include "host_test_support.h"
 #include "server_test_support.h"
 #include "tvn_clock.h"
@@ -141,20 +142,38 @@ class RemoteRegistryTest : public QObject {
     QCOMPARE(host.server()->nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
   }
 
-  void masterOnlyCommandsAreForty() {
-    const QStringList names = {
-        "select_team", "select_main_program",                                                          // team and program
-        "play_main", "cue_main_start", "cue_main_end", "pause_main", "reset_main", "seek_main", "vol_main",  // main track
-        "start_cut_capture", "finish_cut_capture",                                                     // cut capture
-        "play_cm", "pause_cm", "reset_cm", "vol_cm", "set_cm_repeat", "pick_cm", "clear_cm",           // count-master
-        "update_segment", "add_segment", "delete_segment", "reorder_segment",                          // cut edits
-        "play_cut", "stop_cut", "play_extra_track", "fade_extra_track", "reset_extra_track",          // cuts and extra tracks
-        "set_special_mode", "special_play", "special_reset", "special_stop", "special_next", "special_vol",  // special folders
-        "set_extra_track_fade_out_seconds", "set_extra_track_played_threshold_percent",
-        "set_extra_track_played_visible_minutes",                                                      // extra-track settings
-        "enter_stage_player", "open_cuts", "open_countmaster", "set_remote_deck_split"};               // screens
-    QCOMPARE(names.size(), 40);
-    QCOMPARE(TvnHostServer::masterOnlyRemoteCommands(), QSet<QString>(names.begin(), names.end()));
+  // The gate reads what the rooms registered: while a master is set, every
+  // master-only command from another remote answers 423 before its operation
+  // runs, the master's own runs, and the open ones run for anyone.
+  void gateFollowsRegistrations() {
+    TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);
+    auto &commands = host.server()->remoteCommands();
+    QStringList ran;
+    for (const QString &name : commands.names())
+      TvnTestAccess::replaceRemoteOperation(commands, name, [&ran, name](Json) {
+        ran << name;
+        return tvn::finishedTask();
+      });
+    TvnTestAccess::server(*host.server()).masterRemoteId = "m";
+    auto send = [&host](const QString &name, const char *cid) {
+      Json body = {{"action", name.toStdString()}, {"cid", cid}};
+      return ask(host, "POST", "/api/cmd", {}, tvn::jsonToBytes(body), "192.168.1.50");
+    };
+    int masterOnly = 0;
+    for (const QString &name : commands.names()) {
+      const bool gated = commands.masterOnly(name);
+      masterOnly += gated;
+      ran.clear();
+      const auto refused = send(name, "x");
+      QCOMPARE(refused->status, gated ? 423 : 200);
+      if (gated) QCOMPARE(refused->body, QByteArray(R"({"ok":false,"error":"master_remote_required"})"));
+      QCOMPARE(ran, gated ? QStringList() : QStringList{name});
+      ran.clear();
+      QCOMPARE(send(name, "m")->status, 200);
+      QCOMPARE(ran, QStringList{name});
+    }
+    QCOMPARE(masterOnly, 40);
   }
 
   // Made-up client ids cannot grow the registry: past 256 profiles the one

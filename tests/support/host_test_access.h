@@ -69,6 +69,11 @@ struct TvnTestAccess {
   }
 
   // --- the server --------------------------------------------------------------
+  // Another operation behind a registered command, its flags kept.
+  static void replaceRemoteOperation(TvnRemoteCommands &commands, const QString &name,
+                                     TvnRemoteCommand::Operation operation) {
+    commands.m_commands.at(commands.m_byName.value(name, commands.m_commands.size())).operation = std::move(operation);
+  }
   static TvnServerFields &server(TvnHostServer &server) { return server.m_server; }
   static void setEndpoint(TvnHostServer &server, const QHostAddress &address, quint16 port) {
     server.m_server.bindAddress = address;

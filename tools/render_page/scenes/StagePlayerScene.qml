@@ -29,6 +29,6 @@ TvnBackdrop {
         selectMainProgramAvailable: true
         playExtraTrackAvailable: true
         fadeOutExtraTrackAvailable: true
-        extraTrackFadeOutSeconds: 3
+        settings: ({ extraTrackFadeOutSeconds: 3 })
     }
 }

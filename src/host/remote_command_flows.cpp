@@ -1,0 +1,74 @@
+// The commands of POST /api/cmd whose operation runs across rooms: the
+// screens of the Stage Player, team and program, the global pause, the
+// volumes and the count-master's track.
+
+#include "tvn_async.h"
+#include "host_flows.h"
+
+#include "host_server.h"
+#include "playback_engine.h"
+#include "state_values.h"
+#include "tvn_remote_command.h"
+
+using tvn::Json;
+
+void TvnHostFlows::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
+  using C = TvnRemoteCommand;
+  using tvn::clampedCommandInt;
+  using tvn::commandText;
+  using tvn::finishedTask;
+  using tvn::state::readCommandBool;
+  using tvn::state::readCommandInt;
+  using tvn::state::valueOf;
+  auto &playback = m_rooms.playback;
+  auto &server = m_rooms.server;
+  // A master's command answered at once, or once its operation ended.
+  auto atOnce = [&commands](const char *name, C::Operation operation) {
+    commands.add({name, C::MasterOnly, C::AnswersAtOnce, std::move(operation)});
+  };
+  auto waited = [&commands](const char *name, C::Operation operation) {
+    commands.add({name, C::MasterOnly, C::AnswersWhenDone, std::move(operation)});
+  };
+
+  atOnce("open_cuts", [this, &playback](Json) {
+    openCompetitionCuts();
+    return playback.pushPlaybackState();
+  });
+  atOnce("open_countmaster", [this, &playback](Json) {
+    openCompetitionCountmaster();
+    return playback.pushPlaybackState();
+  });
+  atOnce("select_team", [this](Json body) {
+    const auto id = commandText(body, "id");
+    if (id && !id->isEmpty()) selectTeam(*id);
+    return finishedTask();
+  });
+  atOnce("select_main_program", [this](Json body) {
+    const QString teamId = commandText(body, "teamId").value_or(QString());
+    const QString programId = commandText(body, "programId").value_or(QString());
+    if (!teamId.isEmpty() && !programId.isEmpty()) selectMainProgram(teamId, programId);
+    return finishedTask();
+  });
+  waited("pause_main", [this, &server](Json body) {
+    return pausePlayback(readCommandBool(valueOf(body, "preservePosition")) || server.deckSplitMode());
+  });
+  waited("pause_cm", [this](Json) { return pausePlayback(false); });
+  atOnce("vol_main", [this, &playback](Json body) {
+    const int value = clampedCommandInt(readCommandInt(valueOf(body, "val"), playback.volMain()));
+    setMainVolume(value, commandText(body, "teamId").value_or(QString()));
+    return finishedTask();
+  });
+  atOnce("vol_cm", [this, &playback](Json body) {
+    const int value = clampedCommandInt(readCommandInt(valueOf(body, "val"), playback.volCm()));
+    setCmVolume(value, commandText(body, "teamId").value_or(QString()));
+    return finishedTask();
+  });
+  commands.add({"toggle_pause_reset_mode", C::AnyRemote, C::AnswersWhenDone,
+                [this](Json) { return togglePauseResetMode(); }});
+  // A pick keeps its request open until the host's user closes the picker.
+  waited("pick_cm", [this](Json) { return pickCountmasterTrack(); });
+  atOnce("clear_cm", [this](Json) {
+    clearCountmasterTrack();
+    return finishedTask();
+  });
+}
