@@ -16,18 +16,68 @@ bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>();
 
 bool present(const Json &doc, const char *key) { return !valueOf(doc, key).is_null(); }
 
-// The raw text of each element of the document's `teams` list, in order.
-std::vector<QByteArrayView> rawTeamTexts(QByteArrayView bytes) {
-  std::vector<QByteArrayView> texts;
+// A new team record, with its texts made here off the UI thread.
+TvnTeamPtr recordOf(const Json &team) {
+  TvnTeamPtr record = TvnTeam::fromJson(team);
+  record->texts();
+  return record;
+}
+
+// The answer read member by member: a team whose text is the one of the last
+// answer is taken as it was, without building it again. Text the walks cannot
+// take as they are (too deep, a second list) is left to the whole decoder.
+std::optional<TvnRemoteDocument> readByMembers(QByteArrayView bytes, const std::shared_ptr<const TvnRemoteTeamTexts> &previous) {
+  const QByteArrayView trimmed = bytes.trimmed();
+  if (!trimmed.startsWith('{')) return std::nullopt;
+  // The walks below find members and entries without checking the text.
+  if (!tvn::isJsonText(bytes)) throw std::runtime_error("Antwort ist kein JSON");
+  TvnRemoteDocument out;
+  out.doc = Json::object();
+  std::optional<QByteArrayView> list;
+  int lists = 0;
+  bool clean = true;
   tvn::forEachTopLevelMember(bytes, [&](std::string_view key, QByteArrayView value) {
-    if (key != "teams") return true;
-    tvn::forEachArrayElement(value, [&](QByteArrayView element) {
-      texts.push_back(element);
+    if (key == "teams") {
+      ++lists;
+      if (value.startsWith('[')) list = value;
+      return true;
+    }
+    auto parsed = tvn::buildCheckedJson(value, 1);
+    if (!parsed) return clean = false;
+    if (key == "currentTeam") {
+      out.currentTeam = parsed->is_object() ? recordOf(*parsed) : nullptr;
+      return true;
+    }
+    out.doc[std::string(key)] = std::move(*parsed);
+    return true;
+  });
+  if (!clean || lists > 1) return std::nullopt;
+  if (list) {
+    auto texts = std::make_shared<TvnRemoteTeamTexts>();
+    std::vector<TvnTeamPtr> teams;
+    tvn::forEachArrayElement(*list, [&](QByteArrayView element) {
+      const QByteArray key = element.toByteArray();
+      TvnTeamPtr team;
+      if (previous)
+        if (auto found = previous->constFind(key); found != previous->cend()) team = *found;
+      if (!team) {
+        // The list sits in the document's object: two levels above each entry.
+        auto parsed = tvn::buildCheckedJson(element, 2);
+        if (!parsed) return clean = false;
+        if (!parsed->is_object()) return true;
+        team = recordOf(*parsed);
+      }
+      texts->insert(key, team);
+      teams.push_back(std::move(team));
       return true;
     });
-    return false;
-  });
-  return texts;
+    if (!clean) return std::nullopt;
+    out.teams = std::move(teams);
+    out.texts = std::move(texts);
+  } else {
+    out.texts = previous;
+  }
+  return out;
 }
 
 }  // namespace
@@ -35,42 +85,11 @@ std::vector<QByteArrayView> rawTeamTexts(QByteArrayView bytes) {
 // --- reading answers ----------------------------------------------------------
 
 TvnRemoteDocument TvnRemoteDocument::read(QByteArrayView bytes, std::shared_ptr<const TvnRemoteTeamTexts> previous) {
+  if (auto read = readByMembers(bytes, previous)) return std::move(*read);
   auto parsed = tvn::parseJson(bytes);
   if (!parsed) throw std::runtime_error("Antwort ist kein JSON");
-  if (!parsed->is_object()) throw std::runtime_error("Antwort ist kein JSON-Objekt");
-  TvnRemoteDocument out;
-  out.doc = std::move(*parsed);
-  auto texts = std::make_shared<TvnRemoteTeamTexts>();
-  if (auto it = out.doc.find("teams"); it != out.doc.end()) {
-    if (it->is_array()) {
-      const std::vector<QByteArrayView> raw = rawTeamTexts(bytes);
-      const bool aligned = raw.size() == it->size();
-      std::vector<TvnTeamPtr> teams;
-      teams.reserve(it->size());
-      for (std::size_t i = 0; i < it->size(); ++i) {
-        const Json &element = (*it)[i];
-        if (!element.is_object()) continue;
-        TvnTeamPtr team;
-        QByteArray key;
-        if (aligned) {
-          key = raw[i].toByteArray();
-          if (previous)
-            if (auto found = previous->constFind(key); found != previous->cend()) team = *found;
-        }
-        if (!team) team = TvnTeam::fromJson(element);
-        if (aligned) texts->insert(key, team);
-        teams.push_back(std::move(team));
-      }
-      out.teams = std::move(teams);
-    }
-    // The list goes here, off the UI thread, where its records were made.
-    out.doc.erase(it);
-  }
-  if (auto it = out.doc.find("currentTeam"); it != out.doc.end()) {
-    if (it->is_object()) out.currentTeam = TvnTeam::fromJson(*it);
-    out.doc.erase(it);
-  }
-  out.texts = out.teams ? std::move(texts) : std::move(previous);
+  TvnRemoteDocument out = fromJson(std::move(*parsed));
+  out.texts = previous;
   return out;
 }
 
@@ -81,13 +100,13 @@ TvnRemoteDocument TvnRemoteDocument::fromJson(Json doc) {
     if (it->is_array()) {
       std::vector<TvnTeamPtr> teams;
       for (const Json &element : *it)
-        if (element.is_object()) teams.push_back(TvnTeam::fromJson(element));
+        if (element.is_object()) teams.push_back(recordOf(element));
       out.teams = std::move(teams);
     }
     doc.erase(it);
   }
   if (auto it = doc.find("currentTeam"); it != doc.end()) {
-    if (it->is_object()) out.currentTeam = TvnTeam::fromJson(*it);
+    if (it->is_object()) out.currentTeam = recordOf(*it);
     doc.erase(it);
   }
   out.doc = std::move(doc);
