@@ -199,10 +199,6 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
     if (it != teams.end()) *it = current;
     else teams.push_back(current);
   }
-  // A team whose values did not change stays the record the screens have.
-  for (std::size_t i = 0; i < teams.size() && i < m_f.teams.size(); ++i)
-    if (teams[i] != m_f.teams[i] && teams[i]->id == m_f.teams[i]->id && teams[i]->sameValues(*m_f.teams[i]))
-      teams[i] = m_f.teams[i];
   teams = overlayPendingLocalTeam(teams, now);
 
   // 3-4: the team pick and the two holds.
@@ -339,6 +335,12 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
 
   // 13: never no current team while there are teams.
   if (!m_f.teams.empty() && !m_f.currentId) m_f.currentId = m_f.teams.front()->id;
+  // A team whose values did not change stays the record the screens have.
+  for (std::size_t i = 0; i < m_f.teams.size() && i < before.teams.size(); ++i) {
+    TvnTeamPtr &team = m_f.teams[i];
+    if (team != before.teams[i] && team->id == before.teams[i]->id && team->sameValues(*before.teams[i]))
+      team = before.teams[i];
+  }
   if (document.teams) m_teamTexts = document.texts;
   publish(before);
 
@@ -391,9 +393,12 @@ void TvnRemoteMirror::setPendingCmRepeat(const QString &value) {
 void TvnRemoteMirror::setPendingLocalTeam(TvnTeamPtr team) {
   m_pendingLocalTeam = {std::move(team), windowFromNow(kPendingWindow)};
 }
-void TvnRemoteMirror::setPendingCurrentId(const QString &teamId) {
+void TvnRemoteMirror::pickTeam(const QString &teamId) {
+  const Fields before = m_f;
+  m_f.currentId = teamId;
   m_pendingCurrentId = teamId;
   m_pendingCurrentIdAtMs = nowMs();
+  publish(before);
 }
 void TvnRemoteMirror::holdPlaybackFlags() { m_playbackFlagsHeldUntilMs = windowFromNow(kPlaybackFlagsHold); }
 void TvnRemoteMirror::holdOverlay() { m_overlayHeldUntilMs = windowFromNow(kOverlayHold); }

@@ -160,7 +160,9 @@ class TvnRemoteMirror : public QObject {
   void setPendingExtraTrackPlayedVisibleMinutes(int value);
   void setPendingCmRepeat(const QString &value);
   void setPendingLocalTeam(TvnTeamPtr team);
-  void setPendingCurrentId(const QString &teamId);
+  // A team picked here: current at once, and an older answer naming another
+  // team does not take it back for 4 s.
+  void pickTeam(const QString &teamId);
   void holdPlaybackFlags();
   void holdOverlay();
   // The Stage Player opened or left here: shown at once, and the host's

@@ -2,6 +2,7 @@
 // the host arrives with the next poll as one changed row, and a cuts panel
 // on the mirror keeps a name being typed through a hundred polls.
 
+#include "dialog_test_support.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "remote_test_support.h"
@@ -16,25 +17,18 @@ using namespace tvn::test::remote;
 
 namespace {
 
+// A team of `cuts` ten-second cuts, named "Cut A", "Cut B", ...
 TvnTeamPtr teamWithCuts(const QString &id, int cuts) {
-  tvn::Json segments = tvn::Json::array();
-  for (int i = 0; i < cuts; ++i)
-    segments.push_back({{"name", QString("Cut %1").arg(QChar('A' + i)).toStdString()},
-                        {"start", double(i * 10)},
-                        {"end", double(i * 10 + 10)},
-                        {"syncId", QString("%1-%2").arg(id).arg(i).toStdString()}});
-  return TvnTeam::fromJson({{"id", id.toStdString()}, {"name", id.toStdString()}, {"segments", segments}});
+  tvn::Json team = {{"id", id.toStdString()}, {"name", id.toStdString()}, {"segments", tvn::Json::array()}};
+  for (int i = 0; i < cuts; ++i) {
+    const std::string name = "Cut " + std::string(1, char('A' + i));
+    const std::string syncId = id.toStdString() + "-" + std::to_string(i);
+    team["segments"].push_back({{"name", name}, {"start", i * 10.0}, {"end", i * 10.0 + 10}, {"syncId", syncId}});
+  }
+  return TvnTeam::fromJson(team);
 }
 
-QQuickItem *child(QQuickItem *root, const QString &name) {
-  std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
-    if (item->objectName() == name) return item;
-    for (QQuickItem *c : item->childItems())
-      if (QQuickItem *found = walk(c)) return found;
-    return nullptr;
-  };
-  return root ? walk(root) : nullptr;
-}
+QQuickItem *child(QQuickItem *root, const QString &name) { return tvn::test::itemIn(root, name); }
 
 }  // namespace
 

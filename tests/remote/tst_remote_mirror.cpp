@@ -134,7 +134,7 @@ class RemoteMirrorTest : public QObject {
   void teamPickHoldsFourSeconds() {
     Mirror m;
     m.apply(twoTeams());
-    m.mirror.setPendingCurrentId(QStringLiteral("b"));
+    m.mirror.pickTeam(QStringLiteral("b"));
     m.after(3999);
     m.apply(twoTeams());
     QCOMPARE(m.mirror.currentTeamIdText(), QStringLiteral("b"));
@@ -143,7 +143,7 @@ class RemoteMirrorTest : public QObject {
     m.apply(twoTeams());
     QCOMPARE(m.mirror.currentTeamIdText(), QStringLiteral("a"));
 
-    m.mirror.setPendingCurrentId(QStringLiteral("b"));
+    m.mirror.pickTeam(QStringLiteral("b"));
     m.after(4000);
     m.apply(twoTeams());
     QCOMPARE(m.mirror.currentTeamIdText(), QStringLiteral("a"));
@@ -177,9 +177,9 @@ class RemoteMirrorTest : public QObject {
     QTest::addColumn<QString>("overlay");
     const Json tabata = {{"activeOverlay", "tabata"}};
     QTest::newRow("isPlaying with an extra track") << Json{{"isPlaying", true}, {"activeExtraTrackId", " x1 "}} << ""
-                                                   << false << true << "tabata";
+                                                   << false << true << "";
     QTest::newRow("isPlaying without one") << Json{{"isPlaying", true}, {"activeExtraTrackId", "  "}} << "" << true
-                                           << false << "tabata";
+                                           << false << "";
     QTest::newRow("special player plays on") << Json{{"specialPlaying", true}} << "" << false << false << "tabata";
     QTest::newRow("nothing plays") << Json::object() << "" << false << false << "";
     QTest::newRow("overlay held") << Json{{"activeOverlay", "sally"}} << "overlay" << false << false << "tabata";

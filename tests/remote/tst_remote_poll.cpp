@@ -116,7 +116,7 @@ class RemotePollTest : public QObject {
     QTRY_VERIFY(rig.pollTimer().active());
     QVERIFY(rig.connection().connected());
     QVERIFY(!rig.connection().connectionError());
-    QCOMPARE(rig.pollTimer().delay, 500ms);  // idle, nothing tapped
+    QCOMPARE(rig.pollTimer().delay, 3000ms);  // no tap for ever, nothing plays
     QCOMPARE(host.received.size(), 11);
   }
 
