@@ -328,6 +328,9 @@ class RemoteMirrorTest : public QObject {
                                         {"masterRemoteId", "m"}, {"currentTime", 3}, {"cutCaptureActive", true},
                                         {"playedExtraTrackIds", {"x", " ", "y"}}, {"activeExtraTrackId", "x"}});
     QCOMPARE(tvn::test::staleAfter({&m.mirror}, [&] { m.apply(busy); }), QStringList());
+    // The special volume is read by the mode open before the answer: "sally" now.
+    m.apply(busy);
+    QCOMPARE(m.mirror.specialVolume(), 10);
     QSignalSpy applied(&m.mirror, &TvnRemoteMirror::stateApplied);
     m.apply(busy);
     QCOMPARE(applied.count(), 0);

@@ -71,7 +71,7 @@ class RemoteStandaloneTest : public QObject {
     QTest::addColumn<bool>("differs");
     Json base = teamJson("b");
     QTest::newRow("volMain") << edited(base, {{"volMain", 20}}) << false;
-    QTest::newRow("_ts") << edited(base, {{"_ts", 99}}) << false;
+    QTest::newRow("volCm") << edited(base, {{"volCm", 20}}) << false;
     QTest::newRow("cuts") << edited(base, {{"segments", {{{"name", "Outro"}, {"start", 0}, {"end", 4}}}}}) << true;
     QTest::newRow("track") << edited(base, {{"track", "songs/b.mp3"}}) << true;
     QTest::newRow("teamModified") << edited(base, {{"teamModified", 12.5}}) << true;
