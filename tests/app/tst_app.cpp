@@ -233,7 +233,9 @@ class AppTest : public QObject {
     QVERIFY(!service->passwordRecoveryPending());
 
     service->requestPasswordRecovery();  // while the page is open
-    QTest::qWait(900);
+    // Its delayed look comes and finds the page open.
+    QTRY_VERIFY(state.recoveryRetryPending());
+    QTRY_VERIFY(!state.recoveryRetryPending());
     QCOMPARE(navigator.pushes, 1);
     QVERIFY(service->passwordRecoveryPending());
 
@@ -249,7 +251,7 @@ class AppTest : public QObject {
     state.start();
     QTRY_VERIFY(state.modeLoaded());
     TvnAccountService::current()->requestPasswordRecovery();
-    QTest::qWait(100);
+    QTest::qWait(100);  // several of the 20 ms looks, which leave no trace but the next one
     QVERIFY(state.recoveryRetryPending());
     QVERIFY(TvnAccountService::current()->passwordRecoveryPending());  // not consumed without a page
     FakeNavigator navigator;

@@ -96,7 +96,7 @@ class CachedSpectrumTest : public QObject {
     m_frames = 0;
     TvnCachedSpectrumAnalyzer analyzer;
     analyzer.setPath(makeFile(dir, "short.wav"));
-    QTest::qWait(100);
+    QTest::qWait(100);  // the load ends with no spectrum and no signal for it
     QVERIFY(!analyzer.hasSpectrum());
     QVERIFY(analyzer.currentBands().isEmpty());
     QCOMPARE(paintBands({}, 1.0), paintBands(QList<double>(18, 0.0), 1.0));
@@ -104,7 +104,7 @@ class CachedSpectrumTest : public QObject {
     m_frames = 40;
     analyzer.setPath(makeFile(dir, "b.wav"));
     analyzer.setPath(QString());
-    QTest::qWait(100);
+    QTest::qWait(100);  // the stale answer comes meanwhile and must be dropped; nothing marks the drop
     QVERIFY(!analyzer.hasSpectrum());
   }
 

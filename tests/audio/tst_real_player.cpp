@@ -124,7 +124,7 @@ class RealPlayerTest : public QObject {
     player->seek(target);
     QTRY_VERIFY_WITH_TIMEOUT(std::chrono::abs(player->position() - target) <= kSeekTolerance, 3000);
     const auto held = player->position();
-    QTest::qWait(400);
+    QTest::qWait(400);  // a paused position must hold over time; nothing marks that it does
     const auto landed = player->position();
     const auto off = std::chrono::duration_cast<std::chrono::milliseconds>(landed - target).count();
     qInfo("%s: seek to %lld ms landed at %lld ms (%+lld ms)", qPrintable(suffix),
@@ -141,7 +141,7 @@ class RealPlayerTest : public QObject {
     player->seek(19500ms);
     player->play();
     QTRY_COMPARE_WITH_TIMEOUT(completions.count(), 1, 8000);
-    QTest::qWait(500);
+    QTest::qWait(500);  // a second report that must not come has no event to wait for
     QCOMPARE(completions.count(), 1);
     QVERIFY(player->state() != TvnAudioPlayer::State::Playing);
     player->dispose();

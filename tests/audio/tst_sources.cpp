@@ -553,7 +553,7 @@ class RealSourcesTest : public QObject {
     tvn::test::waitFor(m_engine->playCountmaster());
     QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 2, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_engine->cmPlaying(), 5000);
-    QTest::qWait(1500);
+    QTest::qWait(1500);  // a third pass that must not start has no event to wait for
     QCOMPARE(ends.count(), 2);
     QVERIFY(!m_engine->cmPlaying());
     QVERIFY(m_engine->cmPlayer()->state() != TvnAudioPlayer::State::Playing);

@@ -233,6 +233,7 @@ class CutControlsTest : public QObject {
     edit("Pyramid");
     QTest::keyClick(window(), Qt::Key_Return);
     QTRY_VERIFY(!field->hasActiveFocus());
+    // A rename that must not come has no event to wait for: a few frames.
     QTest::qWait(60);
     QCOMPARE(renames(), QStringList{"Pyramid"});
     QCOMPARE(field->property("text").toString(), QStringLiteral("Pyramid"));
@@ -240,7 +241,7 @@ class CutControlsTest : public QObject {
     // The same text again: nothing.
     edit("Pyramid");
     QTest::keyClick(window(), Qt::Key_Enter);
-    QTest::qWait(60);
+    QTest::qWait(60);  // as above: a few frames for a rename that must not come
     QCOMPARE(renames().size(), 1);
 
     // Refused: the owner's name comes back after the next frame.
@@ -254,7 +255,7 @@ class CutControlsTest : public QObject {
     root->setProperty("refuse", false);
     edit("Tumbling");
     root->setProperty("cutName", "Renamed by a remote");
-    QTest::qWait(40);
+    QTest::qWait(40);  // the rebuild's frames, which must leave the typing alone
     QCOMPARE(field->property("text").toString(), QStringLiteral("Tumbling"));
     m_window->click(find("elsewhere"));
     QTRY_COMPARE(renames().last(), QStringLiteral("Tumbling"));
@@ -356,7 +357,7 @@ class CutControlsTest : public QObject {
     QVERIFY(dialogItem("time-wheel-no-end")->isVisible());
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(width / 2, 20));
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
-    QTest::qWait(30);
+    QTest::qWait(30);  // a change that must not come has no event to wait for
     QCOMPARE(root->property("changes").toStringList(), QStringList{});
 
     // "Ohne Ende" hands on the empty text.
@@ -454,7 +455,8 @@ class CutControlsTest : public QObject {
     drag(endSecond, -80);
     QTRY_VERIFY(startMinute->property("currentIndex").toInt() >= 1);
     QTRY_VERIFY(endSecond->property("currentIndex").toInt() > 20);
-    QTest::qWait(400);  // the wheels settle on an item
+    QVERIFY(startMinute->property("moving").isValid());
+    QTRY_VERIFY(!startMinute->property("moving").toBool() && !endSecond->property("moving").toBool());
     const int sm = startMinute->property("currentIndex").toInt();
     const int es = endSecond->property("currentIndex").toInt();
     m_window->click(dialogItem("time-range-apply"));
@@ -506,6 +508,7 @@ class CutControlsTest : public QObject {
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
     QCOMPARE(marks(), 1);
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre, 30);
+    // Here and below: a mark that must not come has no event to wait for.
     QTest::qWait(20);
     QCOMPARE(marks(), 1);
 
@@ -606,7 +609,7 @@ class CutControlsTest : public QObject {
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find("eight-count-side-mark")));
     QCOMPARE(root->property("marks").toInt(), 1);
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centreOf(find("eight-count-side-mark")), 20);
-    QTest::qWait(20);
+    QTest::qWait(20);  // a second mark for the release must not come
     QCOMPARE(root->property("marks").toInt(), 1);
   }
 
@@ -669,7 +672,7 @@ class CutControlsTest : public QObject {
     QTRY_VERIFY(state.contentStartReady());
     // From 6 s: one lead-in eight, so 10 s starts eight 2 (from 1 s it would be 3).
     QCOMPARE(state.blockNumber(), 2);
-    QTest::qWait(450);
+    QTest::qWait(450);  // the slow answer arrives meanwhile and must not count; nothing marks its drop
     QCOMPARE(state.blockNumber(), 2);
   }
 

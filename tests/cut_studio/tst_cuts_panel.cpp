@@ -308,7 +308,7 @@ CutsPanel {
     QVERIFY(rightEdge.x() > 668 && rightEdge.x() < 668 + 80);
     const int before = moves().size();
     drag(touch, start, {start + QPointF(4, 0)}, QPointF(668 + 40, rightEdge.y()));
-    QTest::qWait(50);
+    QTest::qWait(50);  // a move that must not come has no event to wait for
     QCOMPARE(moves().size(), before);
     // An extra track only goes onto another extra track.
     find("cuts-grid")->setProperty("contentY", 0.0);
@@ -317,7 +317,7 @@ CutsPanel {
     drag(touch, grip(x0), {grip(x0) + QPointF(4, 0)}, centreOf(x1));
     QTRY_COMPARE(moves().last(), QStringLiteral("x0>1"));
     drag(touch, grip(x0), {grip(x0) + QPointF(4, 0)}, centreOf(card2));
-    QTest::qWait(50);
+    QTest::qWait(50);  // as above
     QCOMPARE(moves().last(), QStringLiteral("x0>1"));
     QVERIFY(!find("cuts-drag-feedback")->isVisible());
   }
@@ -328,7 +328,7 @@ CutsPanel {
   void cardsAreMadeAsTheyComeIntoView() {
     QVERIFY(showPanel(353, 500, 26, 0, QStringLiteral(
         "visible: false\nproperty var played: []\nonPlayCut: (index, syncId) => played.push(index + \":\" + syncId)")));
-    QTest::qWait(50);
+    QTest::qWait(50);  // cards that must not be made have no event to wait for
     QVERIFY(!find("cut-tile-0"));
     panel()->setVisible(true);
     QTRY_VERIFY(find("cut-card-0"));

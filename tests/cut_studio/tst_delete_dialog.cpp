@@ -60,7 +60,9 @@ class DeleteDialogTest : public QObject {
     QQuickItem *card = item("confirm-dialog-background");
     const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
     QVERIFY(box.left() >= 0 && box.right() <= size.width());
-    QTest::qWait(300);  // the dialog's entrance settles before the picture
+    // The dialog's entrance has ended before the picture.
+    QVERIFY(TvnDialogHost::instance().topDialog()->property("opened").isValid());
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog()->property("opened").toBool());
     if (const QString dir = qEnvironmentVariable("TVN_RENDER_DIR"); !dir.isEmpty()) {
       QDir().mkpath(dir);
       f.window().view().grabWindow().save(
@@ -68,7 +70,7 @@ class DeleteDialogTest : public QObject {
     }
     f.window().click(item("confirm-dialog-cancel"));
     QTRY_VERIFY(!open());
-    QTest::qWait(50);
+    QTest::qWait(50);  // a delete that must not come has no event to wait for
     QCOMPARE(names(), (QStringList{"Intro", "Stunts", "Tanz"}));
 
     // Dismissed with Escape: no.
@@ -77,7 +79,7 @@ class DeleteDialogTest : public QObject {
     QTRY_VERIFY(item("confirm-dialog-confirm") && item("confirm-dialog-confirm")->width() > 0);
     QTest::keyClick(&f.window().view(), Qt::Key_Escape);
     QTRY_VERIFY(!open());
-    QTest::qWait(50);
+    QTest::qWait(50);  // as above
     QCOMPARE(names(), (QStringList{"Intro", "Stunts", "Tanz"}));
 
     // "Löschen" clicked: the cut goes.

@@ -96,7 +96,8 @@ QList<double> stepLevels(double onsetFraction) {
   return levels;
 }
 
-// Clicks far enough apart that none of them is taken for a double click.
+// Clicks far enough apart that none of them is taken for a double click: the
+// double-click window runs on the real clock.
 void tap(tvn::test::QmlWindow &window, QQuickItem *item) {
   QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
   window.click(item);
@@ -463,7 +464,7 @@ class TimelineTest : public QObject {
     QVERIFY(model.waveformLoading());
     QTRY_COMPARE(native.requests->size(), 2);
     native.requests->at(0).result.success(HeldNativeAudio::reply(stepLevels(0.5)));
-    QTest::qWait(50);
+    QTest::qWait(50);  // the stale answer must be dropped; nothing marks its drop
     QVERIFY(!model.waveformLevels());
     QVERIFY(model.waveformLoading());
     native.requests->at(1).result.success(HeldNativeAudio::reply(stepLevels(0.2)));
@@ -541,7 +542,7 @@ class TimelineTest : public QObject {
       QVERIFY2(button && !button->isEnabled(), name);
       window.click(button);
     }
-    QTest::qWait(50);
+    QTest::qWait(50);  // actions that must not come have no event to wait for
     QCOMPARE(seeks.count() + plays.count() + resets.count(), 0);
     auto *model = root->property("model").value<CutStudioTimelineModel *>();
     QVERIFY(!model->hasCue() && model->anchors().empty());

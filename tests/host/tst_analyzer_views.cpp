@@ -34,6 +34,8 @@ int barHeight(const QImage &image, int x) {
   return rows;
 }
 
+// Taps far enough apart that none is taken for a double tap, whose window runs
+// on the real clock.
 void tap(tvn::test::QmlWindow &window, QQuickItem *item) {
   QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
   window.click(item);

@@ -12,6 +12,7 @@
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_dialog_host.h"
 #include "tvn_loopback_client.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 #include "tvn_url_opener.h"
@@ -164,7 +165,7 @@ class ControlCenterTest : public QObject {
     QObject *first = sheet();
     f.center().show();
     f.remoteCommand("open_control_center");
-    QTest::qWait(50);
+    QTest::qWait(50);  // a second sheet that must not open has no event to wait for
     QCOMPARE(TvnDialogHost::instance().openCount(), 1);
     QCOMPARE(sheet(), first);
     QVERIFY(f.center().isOpen());
@@ -187,7 +188,7 @@ class ControlCenterTest : public QObject {
     // After the page ended nothing opens.
     f.host.dispose();
     f.center().show();
-    QTest::qWait(50);
+    QTest::qWait(50);  // as above
     QVERIFY(!sheet());
   }
 
@@ -238,7 +239,7 @@ class ControlCenterTest : public QObject {
     QTRY_COMPARE(item("control-center-intro-volume")->opacity(), 0.45);
 
     saved.startupIntroEnabled = true;  // changed elsewhere while the sheet is open
-    QTest::qWait(50);
+    QTest::qWait(50);  // the switch must not follow; nothing to wait for when it does not
     QVERIFY(!item("control-center-intro")->property("checked").toBool());
     QMetaObject::invokeMethod(sheet(), "close");
     QTRY_VERIFY(!f.center().isOpen());
@@ -254,7 +255,7 @@ class ControlCenterTest : public QObject {
     QCOMPARE(item("control-center-intro-slider")->property("value").toReal(), 100.0);
     QQuickItem *slider = item("control-center-intro-slider");
     tvn::test::scrollIntoView(slider);
-    QTest::qWait(20);
+    QTest::qWait(20);  // the scrolled content is laid out for the click
     const QPointF at = slider->mapToScene(QPointF(slider->width() * 0.33, slider->height() / 2));
     QTest::mouseClick(&f.window.view(), Qt::LeftButton, {}, at.toPoint());
     QTRY_VERIFY(f.center().startupIntroVolume() != 130);
@@ -559,7 +560,7 @@ class ControlCenterTest : public QObject {
 
     dialogs->create = TvnTeamCreateResult{"Gone", "", "", "compact", {}, m_root->path() + "/missing.mp3"};
     click(item("coaches-new-team"));
-    QTest::qWait(200);
+    QTest::qWait(200);  // a team that must not be made has no event to wait for
     QCOMPARE(finished.count(), 1);
     QCOMPARE(f.host.teams()->teams().size(), std::size_t(1));
     QCOMPARE(items("coaches-card-info").size(), 1);
@@ -572,8 +573,8 @@ class ControlCenterTest : public QObject {
   // whether it went on to the focused item.
   void keysOnThePage() {
     HostPageFixture f({1280, 800});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 30);
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/cm.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/cm.wav", 30);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     QTRY_VERIFY(f.host()->server()->serverRunning());
@@ -632,7 +633,7 @@ class ControlCenterTest : public QObject {
     QCOMPARE(reached(), 2);
     press(Qt::Key_P);
     QCOMPARE(reached(), 2);
-    QTest::qWait(100);
+    QTest::qWait(100);  // playback that must not start has no event to wait for
     QVERIFY(!playback.mainPlaying());
 
     // Space idle plays; Ctrl+P goes on and pauses nothing; P pauses.
@@ -649,7 +650,7 @@ class ControlCenterTest : public QObject {
     tvn::test::waitFor(playback.playCountmaster());
     QTRY_VERIFY_WITH_TIMEOUT(playback.cmPlaying(), 10000);
     press(Qt::Key_Space);
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above
     QVERIFY(!playback.mainPlaying());
     QCOMPARE(reached(), 3);
     press(Qt::Key_P);
@@ -659,7 +660,7 @@ class ControlCenterTest : public QObject {
     f.host()->controlCenter()->show();
     QTRY_VERIFY(sheet() && sheet()->property("opened").toBool());
     press(Qt::Key_Space);
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above
     QVERIFY(!playback.mainPlaying());
     press(Qt::Key_F6, Qt::AltModifier);
     QCOMPARE(f.host()->log()->noticeText(),

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTimer>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -171,13 +173,21 @@ class HostTest : public QObject {
     QVERIFY(host.log()->noticeVisible());
     QVERIFY(host.log()->noticeSuccess());
     QCOMPARE(host.log()->noticeGeneration(), 1);
-    QTest::qWait(1000);
-    host.log()->showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    // The notice's timer is a real one: the second notice comes half a second
+    // later, and a probe looks just past the first notice's 3 s (a coarse timer
+    // fires within 5 %). Timers fire in the order of their deadlines, and the
+    // probe reads the notice inside its own timeout, so a loaded machine cannot
+    // let the second notice's end slip in before it.
+    QTimer::singleShot(500, Qt::PreciseTimer, host.log(),
+                       [&host] { host.log()->showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden")); });
+    std::optional<QString> shownAfterFirstEnd;
+    QTimer::singleShot(3200, Qt::PreciseTimer, host.log(),
+                       [&] { shownAfterFirstEnd = host.log()->noticeVisible() ? host.log()->noticeText() : QString(); });
+    QTRY_COMPARE(host.log()->noticeGeneration(), 2);
     QCOMPARE(host.log()->noticeText(), QStringLiteral("Cut-Aufnahme zuerst beenden"));
     QVERIFY(!host.log()->noticeSuccess());
-    QCOMPARE(host.log()->noticeGeneration(), 2);
-    QTest::qWait(2500);  // past the end of the first notice's 3 s
-    QVERIFY(host.log()->noticeVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(shownAfterFirstEnd.has_value(), 5000);
+    QCOMPARE(*shownAfterFirstEnd, QStringLiteral("Cut-Aufnahme zuerst beenden"));
     QTRY_VERIFY_WITH_TIMEOUT(!host.log()->noticeVisible(), 2000);
     QVERIFY(!host.log()->noticeSuccess());
   }
@@ -287,7 +297,7 @@ class HostTest : public QObject {
     host->dispose();
     QVERIFY(!host->keyboard()->installed());
     QTest::keyClick(&window.view(), Qt::Key_F5);
-    QTest::qWait(50);
+    QTest::qWait(50);  // a restart that must not come has no event to wait for
     QCOMPARE(restarts(), 1);
   }
 

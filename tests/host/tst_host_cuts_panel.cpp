@@ -8,6 +8,7 @@
 #include "host_test_access.h"
 #include "local_state_store.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 
 #include <QElapsedTimer>
@@ -64,7 +65,9 @@ class HostCutsPanelTest : public QObject {
     QVERIFY(f.waitForBoot());
     QSignalSpy resets(f.host()->teams()->cuts(), &QAbstractItemModel::modelReset);
     TvnTestAccess::setTeams(*f.host()->teams(), {teamWithCuts("a", 3)}, "a");
-    QTest::qWait(1000);  // the page has settled
+    // A second reset that must not come has no event to wait for: the page's
+    // start-up work is over within this.
+    QTest::qWait(1000);
     QCOMPARE(resets.count(), 1);
     auto *panel = f.find("host-cuts-panel");
     QTRY_VERIFY(child(panel, "cut-card-2"));
@@ -118,7 +121,7 @@ class HostCutsPanelTest : public QObject {
   // past the cut's end arrives whole.
   void pickedRangeMovesTheCut() {
     HostPageFixture f({1024, 600});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 60);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 60);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(*f.host()->teams(), {teamWithCuts("a", 2)}, "a");
@@ -152,15 +155,15 @@ class HostCutsPanelTest : public QObject {
     auto *panel = f.find("host-cuts-panel");
     auto *grid = child(panel, "cuts-grid");
     QTRY_VERIFY(grid->property("contentHeight").toDouble() > 2 * grid->height());
-    QTest::qWait(200);  // the new team has settled
+    QTest::qWait(200);  // the new team's own scroll to the top is over before the test scrolls
     grid->setProperty("contentY", 300.0);
     TvnTestAccess::setTeams(*library, teams, "b");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 0.0);
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above
     grid->setProperty("contentY", 200.0);
     TvnTestAccess::setTeams(*library, teams, "a");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 300.0);
-    QTest::qWait(150);
+    QTest::qWait(150);  // a later scroll that must not come has no event to wait for
     QCOMPARE(grid->property("contentY").toDouble(), 300.0);
 
     // B plays its eleventh cut when it becomes current.
@@ -176,7 +179,7 @@ class HostCutsPanelTest : public QObject {
     };
     QTRY_VERIFY(child(panel, "cut-tile-10"));
     QTRY_VERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
-    QTest::qWait(300);
+    QTest::qWait(300);  // as above
     QVERIFY(qAbs(grid->property("contentY").toDouble() - expected()) < 0.5);
     QVERIFY(expected() > 300);
   }
@@ -186,8 +189,8 @@ class HostCutsPanelTest : public QObject {
   // cut studio, where the mode is not offered, a double tap does nothing.
   void extraTrackResetTapAndDoubleTap() {
     HostPageFixture f({1280, 800});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 20);
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/intro.wav", 5);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 20);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/intro.wav", 5);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(*f.host()->teams(),
@@ -207,12 +210,13 @@ class HostCutsPanelTest : public QObject {
     QTRY_VERIFY(child(panel, "extra-tracks-collapsed"));
     f.window().click(child(panel, "extra-tracks-toggle"));
     QTRY_VERIFY(playback->extraTracksExpanded());
-    QTest::qWait(400);
+    QTest::qWait(400);  // past the last click's double-click window (real clock)
 
     // Double tap: the mode switches, nothing is armed.
     QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, reset->mapToScene({22, 22}).toPoint());
     QTRY_VERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QTRY_VERIFY(reset->property("active").toBool());
+    // A track armed by a tap would come after the double-click window (real clock).
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
     QCOMPARE(playback->activeExtraTrackId(), QString());
 
@@ -238,6 +242,7 @@ class HostCutsPanelTest : public QObject {
     TvnTestAccess::playback(*playback).activeExtraTrackId.reset();
     TvnTestAccess::publishPlayback(*playback);
     QTest::mouseDClick(&f.window().view(), Qt::LeftButton, {}, studioReset->mapToScene({22, 22}).toPoint());
+    // As above: past the double-click window.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 400);
     QVERIFY(f.host()->teams()->currentTeam()->pauseResetMode);
     QCOMPARE(playback->activeExtraTrackId(), QString());

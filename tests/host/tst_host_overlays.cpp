@@ -168,7 +168,7 @@ class HostOverlaysTest : public QObject {
     QVERIFY(!sparks->isVisible());
     QVERIFY(!bubble->property("bursting").toBool());
     bubble->setProperty("text", "Neu");  // a plain notice with a new text: still nothing
-    QTest::qWait(50);
+    QTest::qWait(50);  // a burst that must not start has no event to wait for
     QVERIFY(!bubble->property("bursting").toBool());
     QCOMPARE(greenPixelsOutside(window.view().grabWindow(), sceneRect(bubble)), 0);
   }
@@ -324,7 +324,7 @@ class HostOverlaysTest : public QObject {
     QVERIFY(!window.find<QQuickItem>("startup-intro-skip")->isEnabled());
     QTRY_COMPARE(finishedCount(window), 1);
     QCOMPARE(window.find<QQuickItem>("startup-intro-fade")->opacity(), 1.0);
-    QTest::qWait(600);
+    QTest::qWait(600);  // longer than the fade: a second end must not follow it
     QCOMPARE(finishedCount(window), 1);
     QCOMPARE(skippedCount(window), 0);
     QCOMPARE(finishing.count(), 1);
@@ -350,7 +350,7 @@ class HostOverlaysTest : public QObject {
     QMetaObject::invokeMethod(intro, "finish", Q_ARG(QVariant, true));
     QMetaObject::invokeMethod(intro, "finish", Q_ARG(QVariant, false));
     QTRY_COMPARE(skippedCount(window), 1);
-    QTest::qWait(1000);  // well past the clip's end
+    QTest::qWait(1000);  // well past the clip's end, which must add nothing; the clip plays in real time
     QCOMPARE(skippedCount(window), 1);
     QCOMPARE(finishedCount(window), 0);
   }
@@ -363,9 +363,9 @@ class HostOverlaysTest : public QObject {
     QTRY_VERIFY(intro->property("started").toBool());
     window.click(window.find<QQuickItem>("startup-intro-skip"));
     QVERIFY(intro->property("finishing").toBool());
-    QTest::qWait(100);
+    QTest::qWait(100);  // deleted in the middle of its fade
     delete intro;
-    QTest::qWait(700);  // past the fade
+    QTest::qWait(700);  // past the fade: an end that must not come has no event to wait for
     QCOMPARE(skippedCount(window), 0);
     QCOMPARE(finishedCount(window), 0);
   }
@@ -396,7 +396,7 @@ class HostOverlaysTest : public QObject {
     QVERIFY(window.find<QQuickItem>("startup-intro-waiting")->isVisible());
     // Later errors of the same attempt, or a skip, add nothing.
     window.click(window.find<QQuickItem>("startup-intro-skip"));
-    QTest::qWait(700);
+    QTest::qWait(700);  // as long as a fade: nothing may follow
     QCOMPARE(finishedCount(window), 1);
     QCOMPARE(skippedCount(window), 0);
   }

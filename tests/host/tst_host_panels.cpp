@@ -10,6 +10,7 @@
 #include "host_special_view.h"
 #include "local_state_store.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -61,7 +62,7 @@ class HostPanelsTest : public QObject {
     QVERIFY(item);
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mousePress(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(80);
+    QTest::qWait(80);  // a finger rests a moment: part of the touch, not a wait for the page
     QTest::mouseRelease(&f.window().view(), Qt::LeftButton, Qt::NoModifier, at);
   }
   static void chooseFromMenu(HostPageFixture &f, const QString &entry) {
@@ -304,7 +305,7 @@ class HostPanelsTest : public QObject {
     const int before = playback->volMain();
     QTest::mouseClick(&f.window().view(), Qt::LeftButton, Qt::NoModifier,
                       volume->mapToScene(QPointF(volume->width() * 0.2, volume->height() / 2)).toPoint());
-    QTest::qWait(200);
+    QTest::qWait(200);  // a change that must not come has no event to wait for
     QCOMPARE(playback->volMain(), before);
     // New bands while it plays stay off the screen.
     playback->setMainLiveAnalyzerBands(QList<double>(18, 0.7));
@@ -388,7 +389,7 @@ class HostPanelsTest : public QObject {
   // second tap finishes it with a new cut while the music plays on.
   void railCaptureFinishesWithoutPausing() {
     HostPageFixture f({1440, 900});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 30);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(
@@ -402,7 +403,7 @@ class HostPanelsTest : public QObject {
     QTRY_VERIFY(!shown(f, "cut-capture-side-action")->parentItem()->isEnabled() ||
                 !shown(f, "cut-capture-side-action")->isEnabled());
     click(f, "cut-capture-side-action");
-    QTest::qWait(200);
+    QTest::qWait(200);  // as above
     QVERIFY(!playback->fields().cutCaptureStart);
     TvnTestAccess::setPlaying(*playback, false, false, false, false);
 
@@ -415,7 +416,7 @@ class HostPanelsTest : public QObject {
     click(f, "cut-capture-side-action");
     QTRY_VERIFY(!playback->fields().cutCaptureStart.has_value());
     QTRY_COMPARE(f.host()->teams()->currentTeam()->segments.size(), std::size_t(1));
-    QTest::qWait(300);
+    QTest::qWait(300);  // a pause that must not come has no event to wait for
     QVERIFY(playback->mainPlaying());
     f.host()->flows()->pausePlaybackGlobal();
     QTRY_VERIFY(!playback->mainPlaying());
@@ -437,7 +438,9 @@ class HostPanelsTest : public QObject {
     // Clear of the card's rounded corners and border.
     const QRect over = sceneRect(qr).intersected(sceneRect(card).adjusted(26, 26, -26, -26)).toAlignedRect();
     QVERIFY2(over.width() > 20 && over.height() > 20, "the sheet no longer lies over the QR code at this size");
-    QTest::qWait(400);  // the sheet's opening has settled
+    // The sheet's opening has ended before the picture.
+    QVERIFY(TvnDialogHost::instance().topDialog()->property("opened").isValid());
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog()->property("opened").toBool());
     const QImage image = f.window().view().grabWindow().convertToFormat(QImage::Format_RGB32);
     const QRgb ground = image.pixel(over.topLeft());
     int differing = 0;

@@ -9,6 +9,7 @@
 #include "main_deck.h"
 #include "tvn_cached_spectrum_analyzer.h"
 #include "time_format.h"
+#include "tvn_paths.h"
 #include "tvn_test_support.h"
 
 #include <QElapsedTimer>
@@ -215,7 +216,7 @@ class MainDeckTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
-    QTest::qWait(doubleClickMs() / 2);
+    QTest::qWait(doubleClickMs() / 2);  // the double-tap window runs on the real clock
     QVERIFY(root->property("log").toStringList().isEmpty());
     QVERIFY(pending.isEmpty());
     QTRY_COMPARE(root->property("log").toStringList(), QStringList{"reset"});
@@ -227,14 +228,14 @@ class MainDeckTest : public QObject {
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
     QTRY_COMPARE(root->property("log").toStringList(), QStringList{"toggle"});
-    QTest::qWait(doubleClickMs() + 300);
+    QTest::qWait(doubleClickMs() + 300);  // past a single tap's pending reset, which must not come
     QCOMPARE(root->property("log").toStringList(), QStringList{"toggle"});
 
     // At 0 a single tap does nothing; the double tap still toggles.
     root->setProperty("log", QVariantList());
     controls->setProperty("positionUs", 0);
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
-    QTest::qWait(doubleClickMs() + 300);
+    QTest::qWait(doubleClickMs() + 300);  // as above
     QVERIFY(root->property("log").toStringList().isEmpty());
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(reset));
@@ -249,7 +250,7 @@ class MainDeckTest : public QObject {
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre(controls->findChild<QQuickItem *>("main-deck-reset")));
     QTRY_VERIFY(controls->property("resetPending").toBool());
     delete controls;
-    QTest::qWait(400);
+    QTest::qWait(400);  // past the 220 ms of the pending reset, which must not come
     QVERIFY(root->property("log").toStringList().isEmpty());
   }
 
@@ -467,7 +468,7 @@ Item {
 
   void deckFollowsTheRealPlayer() {
     HostPageFixture f({1440, 900});
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     HostPageFixture::writeTone(lib + "/tone.wav", 30);
     HostPageFixture::writeTone(lib + "/cm.wav", 30);
     QVERIFY(f.load());

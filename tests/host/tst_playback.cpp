@@ -36,7 +36,7 @@ class PlaybackTest : public QObject {
   std::unique_ptr<TenvaroDesktopPageState> hostWithTrack(bool pauseReset = false) {
     auto host = std::make_unique<TenvaroDesktopPageState>();
     host->initState();
-    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    writeFile(tvn::paths::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
     TvnTestAccess::setTeams(*host->teams(),
                             {team(QStringLiteral(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3","pauseResetMode":%1})")
                                       .arg(pauseReset ? "true" : "false"))},
@@ -208,10 +208,11 @@ class PlaybackTest : public QObject {
     QCOMPARE(host->playback()->fields().volMain, 100);
     QCOMPARE(fake(host->playback()->mainPlayer())->volume, 1.0);
     QTRY_COMPARE(host->playback()->volumePushes(), 1);
+    // Pushes that must not come have no event to wait for: longer than the push's gathering.
     QTest::qWait(300);
     QCOMPARE(host->playback()->volumePushes(), 1);  // five changes, one push
     host->flows()->setMainVolume(100);              // nothing changes: no push
-    QTest::qWait(250);
+    QTest::qWait(250);  // as above
     QCOMPARE(host->playback()->volumePushes(), 1);
 
     // Another team by id: only its record changes; each team gets its own event.
@@ -294,6 +295,7 @@ class PlaybackTest : public QObject {
     host.playback()->handleSpectrumBands(low);
     host.playback()->setAnalyzerDelayMs(100);  // a new delay drops the waiting update and clears the bands
     QVERIFY(host.playback()->mainLiveAnalyzerBands().isEmpty());
+    // The dropped update's timer runs on the real clock: past its 200 ms.
     QTest::qWait(400);
     QVERIFY(host.playback()->mainLiveAnalyzerBands().isEmpty());
     TvnClock::setInstance(nullptr);
@@ -302,7 +304,7 @@ class PlaybackTest : public QObject {
   void warmupReadsEachFileOnceAndPausesForPlayback() {
     TenvaroDesktopPageState host;
     host.initState();
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/shared.mp3", QByteArray(2 * 1048576, 'a'));
     writeFile(lib + "/other.mp3", QByteArray(1048576, 'b'));
     TvnTestAccess::setTeams(*host.teams(),
@@ -326,7 +328,7 @@ class PlaybackTest : public QObject {
 
     // A changed file has a new identity; the old bytes go with the next pass.
     const QString oldIdentity = host.playback()->fields().mainTrackMemory.keys().filter("other.mp3").first();
-    QTest::qWait(20);
+    QTest::qWait(20);  // the rewritten file gets a later modification time
     writeFile(lib + "/other.mp3", QByteArray(1048577, 'c'));
     TvnTestAccess::setTeams(*host.teams(), {host.teams()->teams()[0], host.teams()->teams()[2]}, "a");  // a new key
     tvn::test::waitFor(host.playback()->warmAllMainTracksInBackground());
@@ -348,7 +350,7 @@ class PlaybackTest : public QObject {
   void preloadLoadsTheCountmasterTrack() {
     TenvaroDesktopPageState host;
     host.initState();
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
     const QString beat = QDir::cleanPath(writeFile(lib + "/teams/A/countmaster/beat.mp3"));
     TvnTestAccess::setTeams(

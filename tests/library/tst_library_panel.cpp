@@ -130,8 +130,12 @@ class LibraryPanelTest : public QObject {
       QQuickItem *row = h.shown("team-row-c");
       h.window.click(row->findChild<QQuickItem *>("team-row-name"));
       h.window.click(row->findChild<QQuickItem *>("category-pill"));
-      QTest::qWait(50);
-      QTRY_COMPARE(h.probe.calls, locked ? QStringList() : (QStringList{"select c", "edit c"}));
+      if (locked) {
+        QTest::qWait(50);  // a call that must not come has nothing to wait for
+        QVERIFY(h.probe.calls.isEmpty());
+      } else {
+        QTRY_COMPARE(h.probe.calls, (QStringList{"select c", "edit c"}));
+      }
     }
   }
 
@@ -153,7 +157,7 @@ class LibraryPanelTest : public QObject {
       QVERIFY2(row->findChild<QQuickItem *>("team-row-handle")->isVisible(), id);
       h.window.click(row);
     }
-    QTest::qWait(50);
+    QTest::qWait(50);  // a call that must not come has nothing to wait for
     QVERIFY(h.probe.calls.isEmpty());
   }
 
@@ -186,12 +190,12 @@ class LibraryPanelTest : public QObject {
     const QPoint end = centre(to) + QPoint(0, to > from ? 6 : to < from ? -6 : 3);
     QQuickWindow *window = &h.window.view();
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
-    QTest::qWait(600);  // held: the row lifts
     QQuickItem *dragged = h.shown(QStringLiteral("reorder-") + ids.at(from));
-    QTRY_VERIFY(dragged->childItems().first()->scale() > 1.0);
+    QTRY_VERIFY(dragged->childItems().first()->scale() > 1.0);  // held: the row lifts
     for (int step = 1; step <= 8; ++step) QTest::mouseMove(window, start + (end - start) * step / 8, 20);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
-    QTest::qWait(50);
+    if (calls.isEmpty())
+      QTest::qWait(50);  // a move that must not come has nothing to wait for
     QTRY_COMPARE(h.probe.calls, calls);
 
   }
@@ -227,7 +231,7 @@ class LibraryPanelTest : public QObject {
     h.window.click(item);
     if (call.isEmpty()) {
       QVERIFY(!item->isEnabled());
-      QTest::qWait(50);
+      QTest::qWait(50);  // a call that must not come has nothing to wait for
       QVERIFY(h.probe.calls.isEmpty());
       QVERIFY(h.shown("library-menu-sort"));  // still open
     } else {
@@ -280,6 +284,7 @@ class LibraryPanelTest : public QObject {
     QQuickItem *title = h.shown("bevel-bar-title");
     const QPoint at = title->mapToScene(QPointF(10, title->height() / 2)).toPoint();
     QTest::mouseClick(&h.window.view(), Qt::LeftButton, Qt::NoModifier, at);
+    // Past the double-tap window, which runs on the real clock: a lone tap did nothing.
     QTest::qWait(400);
     QVERIFY(h.probe.calls.isEmpty());
     QTest::mouseDClick(&h.window.view(), Qt::LeftButton, Qt::NoModifier, at);

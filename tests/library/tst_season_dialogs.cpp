@@ -54,7 +54,7 @@ class SeasonDialogsTest : public QObject {
   void cleanup() {
     while (QObject *left = TvnDialogHost::instance().topDialog()) {
       QMetaObject::invokeMethod(left, "close");
-      QTest::qWait(20);
+      QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
     }
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
     TvnDialogHost::instance().setWindow(nullptr, nullptr);
@@ -82,7 +82,7 @@ class SeasonDialogsTest : public QObject {
     QTRY_VERIFY(submit->isEnabled());
 
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTest::qWait(100);
+    QTest::qWait(100);  // a click outside must not end the dialog; nothing to wait for when it does not
     QVERIFY(!done);
 
     clearField(fieldOf("season-new-label"));
@@ -140,7 +140,7 @@ class SeasonDialogsTest : public QObject {
 
     clickItem(window(), row->findChild<QQuickItem *>("season-history-delete"));
     QTRY_COMPARE(asked, QStringList{"a1"});
-    QTest::qWait(50);
+    QTest::qWait(50);  // a refused delete removes no row; nothing to wait for when it does not
     QVERIFY(item("season-history-row-a1"));
     clickItem(window(), item("season-history-row-a1")->findChild<QQuickItem *>("season-history-delete"));
     QTRY_VERIFY(!item("season-history-row-a1"));

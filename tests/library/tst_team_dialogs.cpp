@@ -93,7 +93,7 @@ class TeamDialogsTest : public QObject {
     // A failed test may leave its dialog open: close it so the next starts clean.
     while (QObject *left = TvnDialogHost::instance().topDialog()) {
       QMetaObject::invokeMethod(left, "close");
-      QTest::qWait(20);
+      QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
     }
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
     TvnPickerService::setInstance(nullptr);
@@ -300,7 +300,7 @@ class TeamDialogsTest : public QObject {
     m_pickers->answers = {std::nullopt};  // a cancelled picker keeps the choice
     clickItem(window(), item("team-create-pick-track"));
     QTRY_COMPARE(m_pickers->asked, 3);
-    QTest::qWait(50);
+    QTest::qWait(50);  // the cancelled answer must change nothing; nothing to wait for when it does not
     QCOMPARE(item("team-create-pick-track-subtitle")->property("text").toString(), QStringLiteral("second.mp3"));
 
     // Extra tracks only in the extended setup.
@@ -389,14 +389,16 @@ class TeamDialogsTest : public QObject {
     // The share code reads back as the share address.
     QQuickItem *qr = item("team-edit-qr");
     QVERIFY(qr);
-    QTest::qWait(50);
-    const QImage shot = window()->grabWindow();
-    const QRectF area = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
-    const QImage code = shot.copy(area.toAlignedRect().adjusted(-6, -6, 6, 6)).convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(code.constBits(), code.width(), code.height(), ZXing::ImageFormat::Lum, int(code.bytesPerLine()));
-    const ZXing::Result read = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
-    QVERIFY(read.isValid());
-    QCOMPARE(QString::fromStdString(read.text()), QStringLiteral("http://127.0.0.1:8000/coach/?teamId=t+1%262"));
+    const auto readCode = [&] {
+      const QImage shot = window()->grabWindow();
+      const QRectF area = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
+      const QImage code = shot.copy(area.toAlignedRect().adjusted(-6, -6, 6, 6)).convertToFormat(QImage::Format_Grayscale8);
+      const ZXing::ImageView view(code.constBits(), code.width(), code.height(), ZXing::ImageFormat::Lum, int(code.bytesPerLine()));
+      const ZXing::Result read = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+      return read.isValid() ? QString::fromStdString(read.text()) : QString();
+    };
+    // The code shows from the next frame drawn.
+    QTRY_COMPARE(readCode(), QStringLiteral("http://127.0.0.1:8000/coach/?teamId=t+1%262"));
 
     auto *vm = qobject_cast<TvnTeamEditDialogState *>(TvnDialogHost::instance().topDialog()->property("viewModel").value<QObject *>());
     const QString firstId = vm->mainPrograms()->at(0)->property("draftId").toString();
@@ -440,7 +442,7 @@ class TeamDialogsTest : public QObject {
     QTRY_VERIFY(done);
     QVERIFY(!result->has_value());
     QTRY_COMPARE(newSeasons, 1);
-    QTest::qWait(100);
+    QTest::qWait(100);  // a second request must not follow; nothing to wait for when none does
     QCOMPARE(newSeasons, 1);
   }
 
@@ -538,6 +540,8 @@ class TeamDialogsTest : public QObject {
     QCOMPARE(vm->player()->state(), TvnAudioPlayer::State::Stopped);
 
     clickItem(window(), item("countmaster-preview-Broken"));
+    // The player gives up on the broken file without a signal the list shows;
+    // it would have started within this time.
     QTest::qWait(1500);
     QCOMPARE(iconOf("Broken"), QStringLiteral("play"));
     QVERIFY(item("countmaster-list"));  // still open

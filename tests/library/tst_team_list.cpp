@@ -177,7 +177,7 @@ class TeamListTest : public QObject {
     m_model->reset(teams(60), QStringLiteral("t1"));
     select("t1");
     QTRY_VERIFY(row("t1"));
-    QTest::qWait(100);
+    QTest::qWait(100);  // no reveal may start for a row in view; nothing to wait for when none does
     QCOMPARE(contentY(), m_list->property("originY").toDouble() - m_list->property("topMargin").toDouble());
     QVERIFY(!row("t55"));  // far below the built rows
 
@@ -195,7 +195,8 @@ class TeamListTest : public QObject {
     m_model->reset(edited, QStringLiteral("t55"));
     QCOMPARE(contentY(), revealed);
 
-    // A visible row and a row above: no scroll.
+    // A visible row and a row above: no scroll. Nothing signals a reveal that
+    // does not start: as long as one would take.
     select("t53");
     QTest::qWait(400);
     QCOMPARE(contentY(), revealed);
@@ -210,7 +211,7 @@ class TeamListTest : public QObject {
     select("t40");
     QTRY_VERIFY(row("t40") && qAbs(rowBottomBelowEdge("t40")) < 1.0);
     QTRY_VERIFY(!reveal->property("running").toBool());
-    QTest::qWait(300);
+    QTest::qWait(300);  // the first change's reveal must not come after; nothing to wait for when it does not
     QVERIFY(qAbs(rowBottomBelowEdge("t40")) < 1.0);
   }
 };

@@ -37,7 +37,7 @@ class ProgramDialogsTest : public QObject {
     // A failed case may leave its dialog open: close it so the next starts clean.
     while (QObject *left = TvnDialogHost::instance().topDialog()) {
       QMetaObject::invokeMethod(left, "close");
-      QTest::qWait(20);
+      QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
     }
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
     m_window.reset();

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -152,7 +153,9 @@ inline RawExchange rawExchange(quint16 port, const QByteArray &request, std::chr
 inline RawExchange rawExchangeServing(quint16 port, const QList<RawPiece> &pieces, std::chrono::milliseconds deadline,
                                       const std::function<bool(const QByteArray &)> &enough = {}) {
   auto exchange = std::async(std::launch::async, [=] { return rawExchange(INADDR_LOOPBACK, port, pieces, deadline, enough); });
-  while (exchange.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QTest::qWait(2);
+  // The exchange ends by its own deadline at the latest.
+  (void)QTest::qWaitFor([&] { return exchange.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+                        std::numeric_limits<int>::max());
   return exchange.get();
 }
 

@@ -199,7 +199,9 @@ class PowerControlTest : public QObject {
     QCOMPARE(shown, expected);
     // Later ticks send nothing more.
     m_clock->advanceMs(60000);
-    QTest::qWait(600);
+    // No signal tells that a tick of the overlay's 250 ms countdown ran with
+    // the clock moved on: one tick's time, with a coarse timer's slack.
+    QTest::qWait(300);
     QCOMPARE(commands(), QStringList{"systemctl poweroff"});
   }
 
@@ -219,6 +221,8 @@ class PowerControlTest : public QObject {
       QVERIFY(w.state->submitted());
       w.click("power-overlay-poweroff");
       w.click("power-overlay-cancel");
+      // A second choice would start its command from a detached coroutine, with
+      // nothing to wait for when none starts: a short while for it to show.
       QTest::qWait(100);
       QCOMPARE(commands(), QStringList{"systemctl reboot"});
     }
@@ -262,6 +266,8 @@ class PowerControlTest : public QObject {
     QVERIFY(tvn::test::waitFor(power.sendPowerDialogAction("poweroff")));
     QTRY_COMPARE(commands(), QStringList{"systemctl poweroff"});
     QVERIFY(!power.powerDialogOpen());
+    // A second start would follow the first on the same asynchronous path, and
+    // nothing signals that none comes: a short while for it to show.
     QTest::qWait(200);
     QCOMPARE(commands(), QStringList{"systemctl poweroff"});
 
@@ -296,8 +302,9 @@ class PowerControlTest : public QObject {
     QVERIFY(commands().isEmpty());
     // No new try before the new 30 s are over.
     m_clock->advanceMs(29000);
+    // The tick that showed 1 s left is the one that would have tried again early;
+    // the clock stands still until it is moved, so later ticks decide the same.
     QTRY_COMPARE(w.state->secondsLeft(), 1);
-    QTest::qWait(600);
     QCOMPARE(logMessages(*host).count(failure), 1);
     m_clock->advanceMs(1000);
     QTRY_COMPARE_WITH_TIMEOUT(logMessages(*host).count(failure), 2, 10000);
@@ -327,6 +334,7 @@ class PowerControlTest : public QObject {
     QCOMPARE(f.find("power-overlay")->property("countdownState").value<TvnPowerOverlayState *>(), state);
     QCOMPARE(f.find("power-overlay-source")->property("text").toString(),
              QStringLiteral("Ausgelöst von Bert. Bitte bestätigen, neu starten oder abbrechen."));
+    // A restarted countdown shows 30 s from its next tick: one tick's time.
     QTest::qWait(300);
     QCOMPARE(state->secondsLeft(), 25);
     // A remote's cancel closes it; the next open counts 30 s again.

@@ -196,7 +196,7 @@ class ServedFilesTest : public QObject {
         if (state.status == 200 && state.json()["ok"] == Json(true)) ++stateAnswers;
       }
       peak = std::max(peak, residentKiB());
-      QTest::qWait(5);
+      QTest::qWait(5);  // the pace of the samples while the reader runs, not a wait for it
     }
     reader.join();
     QVERIFY(head.startsWith("HTTP/1.1 200"));

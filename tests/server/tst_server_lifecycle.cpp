@@ -97,7 +97,7 @@ class ServerLifecycleTest : public QObject {
     // The page keeps working without a server: a team edit still saves.
     TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A"})")}, "a");
     tvn::test::waitFor(host->server()->pushTeamsState());
-    QVERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(QFile::exists(tvn::paths::localConfigFile()));
     // Once the port is free, a later start succeeds.
     other.close();
     tvn::test::waitFor(host->server()->startServer());
@@ -152,6 +152,7 @@ class ServerLifecycleTest : public QObject {
     QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url + "2")});
     QTRY_COMPARE(pending.size(), std::size_t(2));
     first->abort();  // the client gives up
+    // The server learns of it from its socket, with no signal here: a short while.
     QTest::qWait(50);
     pending.at("1")->send("{}");
     server->closeForcibly();

@@ -34,7 +34,7 @@ void scrollIntoView(QQuickItem *item) {
 
 void clickItem(QQuickWindow *window, QQuickItem *item) {
   scrollIntoView(item);
-  QTest::qWait(20);
+  QTest::qWait(20);  // the scrolled content is laid out for the click
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }

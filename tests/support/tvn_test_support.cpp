@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -109,14 +110,61 @@ void QmlWindow::click(QQuickItem *item) {
   QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+namespace {
+// The arguments that run shard "k/n" of the suite's test functions, in the order declared.
+QStringList shardArguments(const QObject &suite, const QString &shard, int argc, char **argv) {
+  const int k = shard.section(QLatin1Char('/'), 0, 0).toInt();
+  const int n = shard.section(QLatin1Char('/'), 1, 1).toInt();
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const QMetaObject *meta = suite.metaObject();
+  static const QStringList fixtures{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                                    QStringLiteral("init"), QStringLiteral("cleanup")};
+  int index = 0;
+  for (int m = meta->methodOffset(); m < meta->methodCount(); ++m) {
+    const QMetaMethod method = meta->method(m);
+    const QString name = QString::fromLatin1(method.name());
+    if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+        method.parameterCount() != 0 || fixtures.contains(name) || name.endsWith(QLatin1String("_data")))
+      continue;
+    if (n > 0 && index++ % n == k - 1) arguments << name;
+  }
+  return arguments.size() > argc ? arguments : QStringList();  // none: nothing to run
+}
+}  // namespace
+
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
   int failures = 0;
   // TVN_TEST_SUITE=PowerControlTest runs that suite of the executable alone.
   const QString only = qEnvironmentVariable("TVN_TEST_SUITE");
+  // TVN_TEST_SHARD=2/3 runs every third test function of it, from the second on.
+  const QString shard = qEnvironmentVariable("TVN_TEST_SHARD");
+  // CTest runs each suite as an entry of its own and names them all here: a
+  // suite it does not know would silently never run there.
+  const QStringList registered = qEnvironmentVariable("TVN_TEST_SUITES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+  QStringList unregistered;
+  bool ran = only.isEmpty();
   for (QObject *suite : suites) {
-    if (only.isEmpty() || only == QLatin1String(suite->metaObject()->className()))
-      failures += QTest::qExec(suite, argc, argv);
+    const QString name = QLatin1String(suite->metaObject()->className());
+    if (!registered.isEmpty() && !registered.contains(name)) unregistered << name;
+    if (only.isEmpty() || only == name) {
+      ran = true;
+      if (shard.isEmpty()) {
+        failures += QTest::qExec(suite, argc, argv);
+      } else if (const QStringList arguments = shardArguments(*suite, shard, argc, argv); !arguments.isEmpty()) {
+        failures += QTest::qExec(suite, arguments);
+      }
+    }
     delete suite;
+  }
+  if (!ran) {
+    qCritical("no test suite named %s in this executable", qPrintable(only));
+    ++failures;
+  }
+  if (!unregistered.isEmpty()) {
+    qCritical("suites unknown to CTest (name their factory makeX()/newX() after the class X): %s",
+              qPrintable(unregistered.join(QStringLiteral(", "))));
+    ++failures;
   }
   return failures;
 }
