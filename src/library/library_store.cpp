@@ -2,6 +2,7 @@
 // of picked files, the count-master and special folders.
 
 #include "team_library.h"
+#include "tvn_library_paths.h"
 
 #include "tvn_paths.h"
 #include "log_sink.h"
@@ -20,86 +21,9 @@ using tvn::Json;
 
 namespace {
 
-const QStringList &audioExtensions() {
-  static const QStringList list{".mp3", ".mpeg", ".mpg", ".wav", ".m4a", ".aac", ".ogg", ".flac", ".opus"};
-  return list;
-}
-
-QString lowerExtension(const QString &path) {
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  return dot <= 0 ? QString() : name.mid(dot).toLower();
-}
-
-
-bool escapesRoot(const QString &normalized) {
-  return normalized == QLatin1String("..") || normalized.startsWith(QLatin1String("../")) ||
-         normalized.startsWith(QLatin1Char('/'));
-}
-
 bool isFile(const QString &path) { return QFileInfo(path).isFile(); }
 
 }  // namespace
-
-// POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
-QString tvn::library::normalizePosixPath(const QString &path) {
-  if (path.isEmpty()) return QStringLiteral(".");
-  const bool absolute = path.startsWith(QLatin1Char('/'));
-  QStringList out;
-  for (const QString &segment : path.split(QLatin1Char('/'))) {
-    if (segment.isEmpty() || segment == QLatin1String(".")) continue;
-    if (segment == QLatin1String("..")) {
-      if (!out.isEmpty() && out.last() != QLatin1String(".."))
-        out.removeLast();
-      else if (!absolute)
-        out.push_back(segment);
-      continue;
-    }
-    out.push_back(segment);
-  }
-  const QString joined = out.join(QLatin1Char('/'));
-  if (absolute) return QLatin1Char('/') + joined;
-  return joined.isEmpty() ? QStringLiteral(".") : joined;
-}
-
-bool tvn::library::isAudioPath(const QString &path) { return audioExtensions().contains(lowerExtension(path)); }
-
-bool tvn::library::isExportableMediaPath(const QString &path) {
-  static const QStringList images{".jpg", ".jpeg", ".png", ".svg"};
-  const QString ext = lowerExtension(path);
-  return audioExtensions().contains(ext) || images.contains(ext);
-}
-
-std::optional<QString> tvn::library::safeLibraryRelativePath(const QString &text) {
-  QString t = text.trimmed();
-  t.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (t.isEmpty()) return std::nullopt;
-  const QString normalized = tvn::library::normalizePosixPath(t);
-  if (normalized == QLatin1String(".") || escapesRoot(normalized)) return std::nullopt;
-  return normalized;
-}
-
-QString tvn::library::safeFilePart(const QString &text) {
-  static const QRegularExpression forbidden(QStringLiteral(R"([\\/:*?"<>|]+)"));
-  static const QRegularExpression spaces(QStringLiteral(R"(\s+)"));
-  QString t = text.trimmed();
-  t.replace(forbidden, QStringLiteral("_"));
-  t.replace(spaces, QStringLiteral(" "));
-  // A part of "." or ".." would name the folder itself or its parent.
-  if (t.isEmpty() || t == QLatin1String(".") || t == QLatin1String("..")) return QStringLiteral("team");
-  return t;
-}
-
-QString tvn::library::uniqueFileInDirectory(const QString &folder, const QString &fileName) {
-  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-  QString base = dot > 0 ? fileName.left(dot) : (dot == 0 ? QString() : fileName);
-  const QString ext = dot >= 0 ? fileName.mid(dot) : QString();
-  if (base.trimmed().isEmpty()) base = QStringLiteral("countmaster");
-  QString candidate = QDir(folder).filePath(base + ext);
-  for (int n = 1; QFileInfo::exists(candidate); ++n)
-    candidate = QDir(folder).filePath(base + QLatin1Char('-') + QString::number(n) + ext);
-  return candidate;
-}
 
 QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::optional<QString> storedTrack) {
   const QString text = storedTrack.value_or(QString()).trimmed();
@@ -113,7 +37,7 @@ QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::opti
   const QString normalized = tvn::library::normalizePosixPath(relative);
   auto work1 = QtConcurrent::run([=]() -> std::optional<QString> {
     if (QDir::isAbsolutePath(text) && isFile(text)) return text;
-    if (!escapesRoot(normalized) && normalized != QLatin1String(".")) {
+    if (!tvn::library::escapesLibraryRoot(normalized) && normalized != QLatin1String(".")) {
       const QString candidate = QDir::cleanPath(libraryRoot + QLatin1Char('/') + normalized);
       if (isFile(candidate)) return candidate;
     }
@@ -122,7 +46,7 @@ QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::opti
   std::optional<QString> found = co_await work1;
   if (!self) co_return found;
   // The same refusal of ".." holds below the runtime folder.
-  if (!found && !escapesRoot(normalized)) {
+  if (!found && !tvn::library::escapesLibraryRoot(normalized)) {
     // The runtime folder the boot found, else a search of its own.
     std::optional<QString> runtimeDir = m_runtime.runtimeDir();
     if (!runtimeDir) {
@@ -223,10 +147,6 @@ QCoro::Task<std::vector<TvnCountmasterTrackEntry>> TvnTeamLibrary::listCountmast
     return entries;
   });
   co_return co_await work7;
-}
-
-QString tvn::library::specialKindLabel(const QString &kind) {
-  return kind == QLatin1String("sally") ? QStringLiteral("Kraft Ausdauer") : QStringLiteral("Power Intervall");
 }
 
 QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString chosenFolder) {

@@ -6,6 +6,8 @@
 #include "team_dialogs.h"
 #include "team_source.h"
 #include "tvn_season_archive.h"
+#include "tvn_team_lists.h"
+#include "tvn_library_paths.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -18,106 +20,6 @@
 
 class TvnLogSink;
 class TvnRuntimeFolder;
-
-// The teams in library order. A new list moves, inserts and removes rows
-// rather than resetting the model, so a view keeps its scroll position.
-class TvnTeamListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("The team library owns its list.")
- public:
-  enum Role {
-    IdRole = Qt::UserRole + 1,
-    NameRole,
-    CategoryRole,
-    ClubRole,
-    CurrentRole,
-    CutCountRole,
-    ProgramsRole,         // the resolved main programs: [{id, name}], at most two
-    ActiveProgramIdRole,  // the resolved active program's id
-  };
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex &parent = {}) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  // The row of the team with this id, -1 when none.
-  Q_INVOKABLE int indexOfTeam(const QString &teamId) const;
-
-  // Makes the rows those of `teams` (tests build lists of their own).
-  void reset(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId);
-
- private:
-  friend class TvnTeamLibrary;
-  std::vector<TvnTeamPtr> m_teams;
-  std::optional<QString> m_currentId;
-};
-
-// Applies a new list row by row: a changed row is announced by itself, rows
-// come and go at the tail, and only a new team resets the list. Views keep
-// their delegates (and a field being edited keeps its text) across edits and
-// the rebuilds of playback.
-class TvnIndexedRowsModel : public QAbstractListModel {
-  Q_OBJECT
-  Q_PROPERTY(int count READ count NOTIFY countChanged)
- public:
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
-  int count() const { return m_count; }
-
- signals:
-  void countChanged();
-
- protected:
-  // `replace` swaps the stored rows; `changed` tells whether row i differs
-  // between the old and the new list (for rows both have).
-  void applyRows(int newCount, bool newOwner, const std::function<bool(int)> &changed,
-                 const std::function<void()> &replace);
-
- private:
-  int m_count = 0;
-};
-
-// The cuts of the current team's active program.
-class TvnCutListModel : public TvnIndexedRowsModel {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("The team library owns its list.")
- public:
-  enum Role { SyncIdRole = Qt::UserRole + 1, NameRole, StartRole, EndRole };
-  using TvnIndexedRowsModel::TvnIndexedRowsModel;
-  QVariant data(const QModelIndex &index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  const TvnSegments &rows() const { return m_cuts; }
-  // The row of the cut with this sync id, -1 when it is gone.
-  Q_INVOKABLE int indexOfSyncId(const QString &syncId) const;
-
- private:
-  friend class TvnTeamLibrary;
-  void apply(TvnSegments cuts, const QString &owner);
-  TvnSegments m_cuts;
-  std::optional<QString> m_owner;
-};
-
-// The extra tracks of the current team.
-class TvnExtraTrackListModel : public TvnIndexedRowsModel {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("The team library owns its list.")
- public:
-  enum Role { IdRole = Qt::UserRole + 1, NameRole, TrackRole };
-  using TvnIndexedRowsModel::TvnIndexedRowsModel;
-  QVariant data(const QModelIndex &index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  const std::vector<TvnExtraTrack> &rows() const { return m_tracks; }
-  // The row of the extra track with this id, -1 when it is gone.
-  Q_INVOKABLE int indexOfId(const QString &id) const;
-
- private:
-  friend class TvnTeamLibrary;
-  void apply(std::vector<TvnExtraTrack> tracks, const QString &owner);
-  std::vector<TvnExtraTrack> m_tracks;
-  std::optional<QString> m_owner;
-};
 
 // What reading the team section of a state document did.
 struct TvnTeamSectionRead {
@@ -269,15 +171,3 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   TvnCutListModel m_cuts;
   TvnExtraTrackListModel m_extraTracks;
 };
-
-namespace tvn::library {
-// POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
-QString normalizePosixPath(const QString &path);
-bool isAudioPath(const QString &path);
-bool isExportableMediaPath(const QString &path);
-std::optional<QString> safeLibraryRelativePath(const QString &text);
-QString safeFilePart(const QString &text);
-// Blocking: call from a worker.
-QString uniqueFileInDirectory(const QString &folder, const QString &fileName);
-QString specialKindLabel(const QString &kind);
-}  // namespace tvn::library

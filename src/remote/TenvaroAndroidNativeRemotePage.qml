@@ -13,6 +13,22 @@ TvnBackdrop {
     property Component discoveryFactory: null
     readonly property bool en: TvnLocaleController.english
     readonly property var discovery: discoveryFactory ? discoveryFactory.createObject(page) : null
+    readonly property alias remoteState: remote
+
+    TenvaroAndroidNativeRemotePageState {
+        id: remote
+        objectName: "remote-state"
+    }
+
+    // The remote's short messages at the bottom of the window.
+    Component {
+        id: snackBar
+        TvnSnackBar {}
+    }
+    Connections {
+        target: remote.screens
+        function onRemoteNotice(text) { snackBar.createObject(page.Overlay.overlay, { text: text }) }
+    }
 
     TvnCard {
         strong: true

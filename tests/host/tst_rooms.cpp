@@ -59,6 +59,37 @@ class RoomsTest : public QObject {
     QCOMPARE(offenders, QStringList());
   }
 
+  // The remote page stands beside the host page: it includes no room, view
+  // or page of the host or of the rooms' folders, only their plain types.
+  void theRemoteIncludesNoRoom() {
+    const QDir src(QStringLiteral(TVN_SOURCE_DIR "/src"));
+    const QStringList lower{"remote", "common", "core", "model", "widgets"};
+    QSet<QString> rooms;
+    QDirIterator headers(src.path(), {"*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (headers.hasNext()) {
+      const QString path = headers.next();
+      if (lower.contains(src.relativeFilePath(QFileInfo(path).absolutePath()))) continue;
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      if (file.readAll().contains("Q_OBJECT")) rooms.insert(QFileInfo(path).fileName());
+    }
+    QVERIFY(rooms.contains("team_library.h") && rooms.contains("tenvaro_desktop_page_state.h"));
+    static const QRegularExpression include(QStringLiteral(R"(#\s*include\s*[<"]([^>"]+)[>"])"));
+    QStringList offenders;
+    QDirIterator it(src.filePath("remote"), {"*.h", "*.cpp"}, QDir::Files);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
+      while (matches.hasNext()) {
+        const QString header = QFileInfo(matches.next().captured(1)).fileName();
+        if (rooms.contains(header)) offenders << src.relativeFilePath(path) + ": " + header;
+      }
+    }
+    QCOMPARE(offenders, QStringList());
+  }
+
   // The rooms write their own keys; the document they make together keeps
   // its bytes, key order and number forms included, in the file and in the
   // preference copy.

@@ -1,0 +1,19 @@
+#pragma once
+// Library paths: stored track texts, safe names, media kinds.
+
+#include <QString>
+#include <optional>
+
+namespace tvn::library {
+// Whether a normalised relative path leaves the folder it is relative to.
+bool escapesLibraryRoot(const QString &normalized);
+// POSIX normalisation of a "/"-separated path, keeping leading ".." segments.
+QString normalizePosixPath(const QString &path);
+bool isAudioPath(const QString &path);
+bool isExportableMediaPath(const QString &path);
+std::optional<QString> safeLibraryRelativePath(const QString &text);
+QString safeFilePart(const QString &text);
+// Blocking: call from a worker.
+QString uniqueFileInDirectory(const QString &folder, const QString &fileName);
+QString specialKindLabel(const QString &kind);
+}  // namespace tvn::library

@@ -1,0 +1,35 @@
+#pragma once
+// The remote's sequences across its rooms, each written top to bottom: the
+// state poll, the team fetch, the check after a team change and the device
+// copy of a new team list.
+
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+class TvnRemoteConnection;
+class TvnRemoteMirror;
+class TvnRemoteStandalone;
+
+class TvnRemoteFlows : public QObject {
+  Q_OBJECT
+ public:
+  TvnRemoteFlows(TvnRemoteConnection &connection, TvnRemoteMirror &mirror, TvnRemoteStandalone &standalone,
+                 QObject *parent = nullptr);
+
+  // One GET of the state document, applied; never fails. Skipped while a
+  // poll runs or no host is set; arms the next poll when it ends.
+  QCoro::Task<> pollState();
+  // GET of the team list, applied; every failure is dropped.
+  QCoro::Task<> fetchTeamsSnapshot();
+  // After a new team list marker: the kept teams compared with the copy,
+  // with the teams fetched first when the answer had none.
+  QCoro::Task<> checkStandaloneDownloadAfterTeamChange(bool fetchTeamsFirst);
+  // The device copy of the mirrored teams, started without waiting.
+  void startRemoteTeamsLocalSnapshot();
+
+ private:
+  TvnRemoteConnection &m_connection;
+  TvnRemoteMirror &m_mirror;
+  TvnRemoteStandalone &m_standalone;
+};

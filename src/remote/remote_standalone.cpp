@@ -1,0 +1,160 @@
+#include "remote_standalone.h"
+
+#include "state_values.h"
+#include "tvn_team_lists.h"
+#include "tvn_worker.h"
+
+#include <QHash>
+#include <algorithm>
+
+using tvn::Json;
+
+namespace {
+
+std::optional<QSet<QString>> cleanSelection(const std::optional<QStringList> &stored) {
+  if (!stored) return std::nullopt;
+  QSet<QString> ids;
+  for (const QString &entry : *stored)
+    if (const QString id = entry.trimmed(); !id.isEmpty()) ids.insert(id);
+  return ids;
+}
+
+}  // namespace
+
+TvnRemoteStandalone::TvnRemoteStandalone(TvnRemoteDevice device, QObject *parent)
+    : QObject(parent), m_device(std::move(device)) {}
+
+std::optional<QSet<QString>> TvnRemoteStandalone::storedSelection() const {
+  return cleanSelection(m_device.preferences->getStringList(kSelectionKey));
+}
+
+void TvnRemoteStandalone::setStandaloneTeamIds(std::optional<QSet<QString>> ids) {
+  if (ids == m_standaloneTeamIds) return;
+  m_standaloneTeamIds = std::move(ids);
+  emit standaloneTeamIdsChanged();
+}
+
+Json TvnRemoteStandalone::canonicalTeamJson(const TvnTeamPtr &team) {
+  Json json = team->toJson();
+  for (const char *key : {"_ts", "volMain", "volCm"}) json.erase(key);
+  return json;
+}
+
+QString TvnRemoteStandalone::teamsFingerprint(const std::vector<TvnTeamPtr> &teams) {
+  std::vector<std::pair<QString, Json>> canonical;
+  canonical.reserve(teams.size());
+  for (const auto &team : teams) {
+    Json json = canonicalTeamJson(team);
+    canonical.emplace_back(tvn::jsonValueText(tvn::state::valueOf(json, "id")), std::move(json));
+  }
+  // QString compares UTF-16 code units, the order the fingerprint is made in.
+  std::stable_sort(canonical.begin(), canonical.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  Json list = Json::array();
+  for (auto &[id, json] : canonical) list.push_back(std::move(json));
+  return tvn::jsonToString(list);
+}
+
+Json TvnRemoteStandalone::copyDocument(const TvnRemoteCopySource &source, const std::vector<TvnTeamPtr> &kept) {
+  Json teams = Json::array();
+  for (const auto &team : kept) teams.push_back(team->toJson());
+  const bool currentKept = source.currentId && std::any_of(kept.begin(), kept.end(), [&](const TvnTeamPtr &t) {
+                             return t->id == *source.currentId;
+                           });
+  const QString currentId = currentKept ? *source.currentId : kept.front()->id;
+  Json doc = Json::object();
+  doc["teams"] = std::move(teams);
+  doc["currentId"] = currentId.toStdString();
+  doc["volMain"] = source.volMain;
+  doc["volCm"] = source.volCm;
+  doc["cmRepeat"] = source.cmRepeat.toStdString();
+  // One special volume is mirrored; both modes get it.
+  doc["volTabata"] = source.specialVolume;
+  doc["volSally"] = source.specialVolume;
+  doc["hostName"] = source.hostName.toStdString();
+  if (source.lastServerTs > 0) {
+    doc["lastModified"] = source.lastServerTs;
+    doc["server_ts"] = source.lastServerTs;
+  }
+  if (source.lastTeamsTs > 0) {
+    doc["teamsModified"] = source.lastTeamsTs;
+    doc["teams_ts"] = source.lastTeamsTs;
+  }
+  return doc;
+}
+
+QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source) {
+  if (source.teams.empty()) co_return;
+  const std::optional<QSet<QString>> selection = storedSelection();
+  if (!selection) co_return;
+  std::vector<TvnTeamPtr> kept = tvnTeamsForDeviceSelection(source.teams, selection);
+  if (kept.empty()) co_return;
+  // A big library's copy is megabytes: made and written off the UI thread.
+  auto writing = tvn::runOnWorker([preferences = m_device.preferences, source = std::move(source), kept = std::move(kept)] {
+    const QByteArray copy = tvn::jsonToBytes(copyDocument(source, kept));
+    if (!preferences->setUtf8Concurrently(kLocalStateKey, copy))
+      throw std::runtime_error("Standalone-Kopie nicht speicherbar");
+    if (!preferences->setStringConcurrently(kFingerprintKey, teamsFingerprint(kept)))
+      throw std::runtime_error("Standalone-Fingerabdruck nicht speicherbar");
+  });
+  co_await writing;
+}
+
+std::optional<Json> TvnRemoteStandalone::loadRemoteStandaloneState() const {
+  const std::optional<QString> text = m_device.preferences->getString(kLocalStateKey);
+  if (!text || text->trimmed().isEmpty()) return std::nullopt;
+  auto parsed = tvn::parseJson(*text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json &teams = tvn::state::valueOf(*parsed, "teams");
+  if (!teams.is_array() || teams.empty()) return std::nullopt;
+  return parsed;
+}
+
+QSet<QString> TvnRemoteStandalone::teamIdsFromStandaloneState(const std::optional<Json> &document) {
+  QSet<QString> ids;
+  if (!document) return ids;
+  const Json &teams = tvn::state::valueOf(*document, "teams");
+  if (!teams.is_array()) return ids;
+  for (const Json &team : teams)
+    if (team.is_object())
+      if (const QString id = tvn::jsonValueText(tvn::state::valueOf(team, "id")).trimmed(); !id.isEmpty()) ids.insert(id);
+  return ids;
+}
+
+bool TvnRemoteStandalone::serverTeamsChangedForStandalone(const std::vector<TvnTeamPtr> &hostTeams) const {
+  if (hostTeams.empty()) return false;
+  const QSet<QString> storedIds = teamIdsFromStandaloneState(loadRemoteStandaloneState());
+  const std::optional<QSet<QString>> selection = storedSelection();
+  if (!selection) return true;
+  const std::vector<TvnTeamPtr> kept = tvnTeamsForDeviceSelection(hostTeams, selection);
+  if (kept.empty()) return !selection->isEmpty();
+  const QString storedFingerprint = m_device.preferences->getString(kFingerprintKey).value_or(QString());
+  const bool allStored =
+      std::all_of(kept.begin(), kept.end(), [&](const TvnTeamPtr &t) { return storedIds.contains(t->id); });
+  if (allStored && !storedFingerprint.isEmpty()) return storedFingerprint != teamsFingerprint(kept);
+  return true;
+}
+
+bool TvnRemoteStandalone::localStandaloneDiffersFromServer(const Json &document, const std::vector<TvnTeamPtr> &hostTeams) {
+  const Json &teams = tvn::state::valueOf(document, "teams");
+  if (!teams.is_array() || teams.empty()) return false;
+  QHash<QString, QByteArray> hostTexts;
+  for (const auto &team : hostTeams) hostTexts.insert(team->id, tvn::jsonToBytes(canonicalTeamJson(team)));
+  for (const Json &stored : teams) {
+    if (!stored.is_object()) continue;
+    Json copy = stored;
+    for (const char *key : {"_ts", "volMain", "volCm"}) copy.erase(key);
+    const QString id = tvn::jsonValueText(tvn::state::valueOf(copy, "id")).trimmed();
+    if (id.isEmpty()) return true;
+    const auto it = hostTexts.constFind(id);
+    if (it == hostTexts.cend() || *it != tvn::jsonToBytes(copy)) return true;
+  }
+  return false;
+}
+
+double TvnRemoteStandalone::remoteStateMarker(const Json &document) {
+  for (const char *key : {"teams_ts", "teamsModified", "lastModified", "server_ts"}) {
+    const Json &value = tvn::state::valueOf(document, key);
+    if (!value.is_null()) return tvn::state::readCommandDouble(value, 0);
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+#include "remote_wiring.h"
+
+#include "tenvaro_android_native_remote_page_state.h"
+#include "tvn_async.h"
+
+namespace tvn::remote {
+
+void wireRooms(TenvaroAndroidNativeRemotePageState &page) {
+  TvnRemoteConnection *connection = page.connection();
+  TvnRemoteMirror *mirror = page.mirror();
+  TvnRemoteStandalone *standalone = page.standalone();
+  TvnRemoteFlows *flows = page.flows();
+
+  // The poll timer's shot is a poll.
+  QObject::connect(connection, &TvnRemoteConnection::pollDue, flows,
+                   [flows] { tvn::startDetached(flows->pollState(), QStringLiteral("Status-Abfrage")); });
+  // The screens list the teams kept on this device.
+  QObject::connect(standalone, &TvnRemoteStandalone::standaloneTeamIdsChanged, mirror,
+                   [mirror, standalone] { mirror->setDeviceSelection(standalone->standaloneTeamIds()); });
+}
+
+}  // namespace tvn::remote

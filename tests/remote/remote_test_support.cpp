@@ -1,0 +1,79 @@
+#include "remote_test_support.h"
+
+#include "tvn_async.h"
+
+namespace tvn::test::remote {
+
+RemoteRig::RemoteRig(std::shared_ptr<TvnPreferenceStore> store)
+    : clock(std::make_shared<TvnManualClock>(1767225600LL * 1000 * 1000)),
+      preferences(store ? std::move(store) : std::make_shared<TvnMemoryPreferenceStore>()) {
+  TvnRemoteDevice device;
+  device.preferences = preferences;
+  device.dataRoot = QString();
+  device.clock = clock;
+  device.makeTimer = [timers = timers] { return timers->make(); };
+  page = std::make_unique<TenvaroAndroidNativeRemotePageState>(std::move(device));
+  page->connection()->setIdentity(QStringLiteral("linux-test"), QStringLiteral("Tablet 1"));
+}
+
+void RemoteRig::poll() { tvn::runToEnd(page->flows()->pollState()); }
+
+StandInHost::StandInHost(const QHostAddress &address) {
+  connect(&m_server, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+      ++connections;
+      socket->setParent(this);
+      auto buffer = std::make_shared<QByteArray>();
+      connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const qsizetype end = buffer->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        Received request;
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+          const qsizetype colon = lines[i].indexOf(':');
+          if (colon > 0) request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length").toLongLong();
+        if (buffer->size() < end + 4 + length) return;
+        request.body = buffer->mid(end + 4, length);
+        buffer->clear();
+        received.push_back(request);
+        Answer answer = m_default;
+        if (!m_queue.empty()) {
+          answer = std::move(m_queue.front());
+          m_queue.pop_front();
+        }
+        if (answer) answer(socket, request);
+      });
+    }
+  });
+  m_server.listen(address, 0);
+}
+
+QUrl StandInHost::url() const {
+  return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
+}
+
+StandInHost::Answer StandInHost::json(QByteArray body, int status, QByteArray extraHeaders) {
+  return [body, status, extraHeaders](QTcpSocket *socket, const Received &) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n";
+    head += extraHeaders;
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->disconnectFromHost();
+  };
+}
+
+StandInHost::Answer StandInHost::raw(QByteArray bytes) {
+  return [bytes](QTcpSocket *socket, const Received &) { socket->write(bytes); };
+}
+
+StandInHost::Answer StandInHost::silent() {
+  return [](QTcpSocket *, const Received &) {};
+}
+
+}  // namespace tvn::test::remote
