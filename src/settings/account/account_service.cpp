@@ -117,6 +117,7 @@ class TvnAccountLoadFlight : public QObject {
   Q_OBJECT
  public:
   bool finished = false;
+  std::optional<TvnBackendSession> session;  // the session the load started with
   TvnAccountSnapshot result;
   std::exception_ptr error;
   void finish() {
@@ -157,23 +158,24 @@ QCoro::Task<TvnAccountSnapshot> TvnSupabaseAccountService::load() {
     flight = m_inFlightLoad;
   } else {
     flight = std::make_shared<TvnAccountLoadFlight>();
+    flight->session = session;
     m_inFlightLoad = flight;
     m_inFlightUserId = userId;
-    tvn::startDetached(runLoad(flight, session), QStringLiteral("account load"));
+    tvn::startDetached(runLoad(flight), QStringLiteral("account load"));
   }
   if (!flight->finished) {
     auto done = qCoro(flight.get(), &TvnAccountLoadFlight::done);
     co_await done;
   }
   if (flight->error) std::rethrow_exception(flight->error);
-  co_return flight->result;
+  TvnAccountSnapshot result = flight->result;  // a copy: every waiter gets the same snapshot
+  co_return result;
 }
 
-QCoro::Task<> TvnSupabaseAccountService::runLoad(std::shared_ptr<TvnAccountLoadFlight> flight,
-                                                 std::optional<TvnBackendSession> session) {
+QCoro::Task<> TvnSupabaseAccountService::runLoad(std::shared_ptr<TvnAccountLoadFlight> flight) {
   QPointer<TvnSupabaseAccountService> self(this);
   try {
-    auto loading = loadAccountSnapshot(session);
+    auto loading = loadAccountSnapshot(flight);
     flight->result = co_await loading;
   } catch (...) {
     flight->error = std::current_exception();
@@ -185,14 +187,14 @@ QCoro::Task<> TvnSupabaseAccountService::runLoad(std::shared_ptr<TvnAccountLoadF
   flight->finish();
 }
 
-QCoro::Task<TvnAccountSnapshot> TvnSupabaseAccountService::loadAccountSnapshot(std::optional<TvnBackendSession> session) {
-  if (!session) {
+QCoro::Task<TvnAccountSnapshot> TvnSupabaseAccountService::loadAccountSnapshot(std::shared_ptr<TvnAccountLoadFlight> flight) {
+  if (!flight->session) {
     tvn::account::forgetLastAccountSnapshot();
     co_return TvnAccountSnapshot::signedOut();
   }
   // Every request of this load goes out with the session it started with: a
   // sign-in of another account meanwhile must not lend this load its tokens.
-  const TvnBackendSession mine = *session;
+  const TvnBackendSession mine = *flight->session;
   const QString userId = mine.user.id;
   const QString fallbackName = tvn::account::displayNameFromUser(mine.user);
   QPointer<TvnSupabaseAccountService> self(this);

@@ -136,8 +136,8 @@ class TvnSupabaseAccountService final : public TvnAccountService {
  private:
   void onAuthEvent(TvnAuthEvent event);
   void notifyChanged();
-  QCoro::Task<> runLoad(std::shared_ptr<TvnAccountLoadFlight> flight, std::optional<TvnBackendSession> session);
-  QCoro::Task<TvnAccountSnapshot> loadAccountSnapshot(std::optional<TvnBackendSession> session);
+  QCoro::Task<> runLoad(std::shared_ptr<TvnAccountLoadFlight> flight);
+  QCoro::Task<TvnAccountSnapshot> loadAccountSnapshot(std::shared_ptr<TvnAccountLoadFlight> flight);
   QCoro::Task<QHash<QString, QList<TvnWorkspaceMember>>> loadClubMembers(TvnBackendSession session);
   QCoro::Task<TvnAccountActionResult> browserFlow(bool link, QString provider, QString scopes, QString done,
                                                   QString failed);

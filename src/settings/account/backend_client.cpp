@@ -403,7 +403,10 @@ QCoro::Task<TvnBackendSession> TvnBackendClient::tokensFor(TvnBackendSession ses
   if (!m_session || m_session->generation != session.generation) co_return session;
   auto refreshing = refreshIfDue(session.generation);
   co_await refreshing;
-  if (m_session && m_session->generation == session.generation) co_return *m_session;
+  if (m_session && m_session->generation == session.generation) {
+    TvnBackendSession current = *m_session;  // a copy: co_return would move out of the member
+    co_return current;
+  }
   co_return session;
 }
 
@@ -426,7 +429,8 @@ QCoro::Task<tvn::Json> TvnBackendClient::select(TvnBackendQuery query, TvnBacken
   QString bearer;
   try {
     auto fresh = tokensFor(session);
-    bearer = (co_await fresh).accessToken;
+    const TvnBackendSession ready = co_await fresh;
+    bearer = ready.accessToken;
   } catch (const TvnAuthError &e) {
     throw TvnQueryError(QString::fromUtf8(e.what()), e.status, e.code);
   }
@@ -439,7 +443,7 @@ QCoro::Task<tvn::Json> TvnBackendClient::select(TvnBackendQuery query, TvnBacken
 }
 
 QCoro::Task<std::optional<tvn::Json>> TvnBackendClient::selectMaybeSingle(TvnBackendQuery query, TvnBackendSession session) {
-  auto reading = select(std::move(query), std::move(session));
+  auto reading = select(query, session);
   const tvn::Json rows = co_await reading;
   if (rows.size() > 1)
     throw TvnQueryError(QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406, QStringLiteral("PGRST116"));
@@ -451,7 +455,8 @@ QCoro::Task<tvn::Json> TvnBackendClient::rpc(QString name, tvn::Json parameters,
   QString bearer;
   try {
     auto fresh = tokensFor(session);
-    bearer = (co_await fresh).accessToken;
+    const TvnBackendSession ready = co_await fresh;
+    bearer = ready.accessToken;
   } catch (const TvnAuthError &e) {
     throw TvnQueryError(QString::fromUtf8(e.what()), e.status, e.code);
   }
