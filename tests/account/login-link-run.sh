@@ -8,8 +8,10 @@ build=$1 backend=$2
 work=$(mktemp -d)
 first=""
 cleanup() {
-  [ -n "$first" ] && kill "$first" 2>/dev/null && wait "$first" 2>/dev/null
+  local status=$?
+  if [ -n "$first" ]; then kill "$first" 2>/dev/null || true; wait "$first" 2>/dev/null || true; fi
   rm -rf "$work"
+  exit $status
 }
 trap cleanup EXIT
 
