@@ -236,15 +236,20 @@ QCoro::Task<QString> TvnBackendClient::startFlow(QString flow) {
   co_return challengeOf(verifier);
 }
 
-QCoro::Task<bool> TvnBackendClient::signInWithProvider(QString provider, QString scopes) {
-  auto starting = startFlow(QStringLiteral("signin"));
-  const QString challenge = co_await starting;
-  QUrl url = endpoint(QStringLiteral("/auth/v1/authorize"));
+QUrl TvnBackendClient::authorizeUrl(const QString &path, const QString &provider, const QString &scopes,
+                                    const QString &challenge) const {
+  QUrl url = endpoint(path);
   QString query = QStringLiteral("provider=%1&redirect_to=%2").arg(encoded(provider), encoded(kLoginLink));
   if (!scopes.isEmpty()) query += QStringLiteral("&scopes=") + encoded(scopes);
   query += QStringLiteral("&code_challenge=%1&code_challenge_method=s256").arg(challenge);
   url.setQuery(query, QUrl::StrictMode);
-  co_return tvn::openUrl(url);
+  return url;
+}
+
+QCoro::Task<bool> TvnBackendClient::signInWithProvider(QString provider, QString scopes) {
+  auto starting = startFlow(QStringLiteral("signin"));
+  const QString challenge = co_await starting;
+  co_return tvn::openUrl(authorizeUrl(QStringLiteral("/auth/v1/authorize"), provider, scopes, challenge));
 }
 
 QCoro::Task<bool> TvnBackendClient::linkIdentity(QString provider, QString scopes) {
@@ -253,11 +258,8 @@ QCoro::Task<bool> TvnBackendClient::linkIdentity(QString provider, QString scope
   const TvnBackendSession session = co_await fresh;
   auto starting = startFlow(QStringLiteral("link"));
   const QString challenge = co_await starting;
-  QUrl url = endpoint(QStringLiteral("/auth/v1/user/identities/authorize"));
-  QString query = QStringLiteral("provider=%1&redirect_to=%2").arg(encoded(provider), encoded(kLoginLink));
-  if (!scopes.isEmpty()) query += QStringLiteral("&scopes=") + encoded(scopes);
-  query += QStringLiteral("&code_challenge=%1&code_challenge_method=s256&skip_http_redirect=true").arg(challenge);
-  url.setQuery(query, QUrl::StrictMode);
+  QUrl url = authorizeUrl(QStringLiteral("/auth/v1/user/identities/authorize"), provider, scopes, challenge);
+  url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&skip_http_redirect=true"), QUrl::StrictMode);
   auto sending = send("GET", url, {}, session.accessToken);
   const Answer answer = co_await sending;
   if (answer.status != 200) throwAuth(answer);

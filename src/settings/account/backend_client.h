@@ -127,6 +127,8 @@ class TvnBackendClient : public QObject {
   };
   QCoro::Task<Answer> send(QByteArray method, QUrl url, QByteArray body, QString bearer, QByteArray accept = {});
   QUrl endpoint(const QString &path) const;
+  // A browser flow's address: provider, scopes, the login link and the PKCE challenge.
+  QUrl authorizeUrl(const QString &path, const QString &provider, const QString &scopes, const QString &challenge) const;
   QCoro::Task<QString> startFlow(QString flow);
   QCoro::Task<TvnBackendSession> grant(QString grantType, tvn::Json body);
   void adoptSession(const tvn::Json &answer, bool newSignIn);
