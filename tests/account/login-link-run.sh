@@ -14,6 +14,7 @@ cleanup() {
   exit $status
 }
 trap cleanup EXIT
+trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2; [ -f "$work/first.log" ] && tail -20 "$work/first.log" >&2' ERR
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 desktop-file-validate "$work/prefix/share/applications/tenvaro.desktop"

@@ -13,6 +13,7 @@ Q_LOGGING_CATEGORY(lcTvnLoginLink, "tvn.account.link")
 namespace {
 // A login link is short; anything longer is not one.
 constexpr qint64 kMaxLinkBytes = 8 * 1024;
+constexpr int kAnswerWaitMs = 20000;
 }  // namespace
 
 namespace tvn::account {
@@ -37,8 +38,10 @@ bool passLoginLinkToRunningProgram(const QUrl &link, int timeoutMs) {
   if (!socket.waitForConnected(timeoutMs)) return false;
   socket.write(link.toEncoded() + '\n');
   if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  // A program that listens is there; it may be busy building its screens for
+  // a while before it reads the link, so its answer is given more time.
   while (!socket.canReadLine()) {
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
+    if (!socket.waitForReadyRead(kAnswerWaitMs)) return false;
   }
   return socket.readLine().trimmed() == "ok";
 }
