@@ -20,6 +20,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries
   qcoro-qt6-dev nlohmann-json3-dev libzip-dev zlib1g-dev
+  # the account's session in the desktop's Secret Service
+  qtkeychain-qt6-dev libsecret-1-0
   # Boost.Beast (header-only) for the host's HTTP transport
   libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
@@ -30,6 +32,11 @@ packages=(
   nginx
   # the web remote page is tested in headless Chromium driven by Selenium
   chromium chromium-driver python3-selenium
+  # the local account backend of the tests: a throwaway PostgreSQL cluster with
+  # pgTAP, the wire stand-in in Python, a keyring on a private session bus, and
+  # the desktop entry's checks
+  postgresql-15 postgresql-15-pgtap python3-psycopg2 python3-jwt
+  gnome-keyring dbus-daemon desktop-file-utils xdg-utils
   # scripts/make-runtime-library.sh speaks the count-in tracks
   espeak-ng
 )

@@ -1,6 +1,7 @@
 #include "tvn_app_main.h"
 
 #include "account_service.h"
+#include "login_link.h"
 #include "tvn_locale_controller.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ QCoro::Task<> appMain(QQuickView &view) {
   initializeMediaEngine();
   auto accounts = initializeTvnAccountService();
   co_await accounts;
+  TvnLoginLinkReceiver::instance().start();
   TvnLocaleController::instance().initialize();
   if (!window) co_return;
   window->setResizeMode(QQuickView::SizeRootObjectToView);

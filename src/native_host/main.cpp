@@ -1,3 +1,4 @@
+#include "login_link.h"
 #include "main_window.h"
 
 #include <QGuiApplication>
@@ -22,6 +23,10 @@ int main(int argc, char *argv[]) {
   QGuiApplication::setOrganizationName(QStringLiteral("Tenvaro"));
   QGuiApplication::setApplicationName(QStringLiteral("Tenvaro"));
   QGuiApplication app(argc, argv);
+  // Started by the browser with a login link: the running program takes it.
+  const auto loginLink = tvn::account::loginLinkFromArguments(app.arguments());
+  if (loginLink && tvn::account::passLoginLinkToRunningProgram(*loginLink)) return 0;
+  TvnLoginLinkReceiver::instance().setStartLink(loginLink);
   AppDelegate::install();
   MainPlimsaWindow window;
   window.start();

@@ -36,6 +36,18 @@ class AvailableService final : public TvnAccountService {
  public:
   bool isAvailable() const override { return true; }
   QString message() const override { return QStringLiteral(""); }
+  QCoro::Task<TvnAccountSnapshot> load() override { co_return TvnAccountSnapshot::signedOut(); }
+  QCoro::Task<TvnAccountActionResult> signIn(QString, QString) override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> signInWithApple() override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> signInWithGoogle() override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> linkAppleIdentity() override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> linkGoogleIdentity() override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> requestPasswordReset(QString) override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> updatePassword(QString) override { co_return {}; }
+  QCoro::Task<> signOut() override { co_return; }
+  QCoro::Task<TvnAccountActionResult> createClubWorkspace(QString) override { co_return {}; }
+  QCoro::Task<TvnAccountActionResult> addClubMember(QString, QString, QString) override { co_return {}; }
+  QCoro::Task<bool> handleLoginLink(QUrl) override { co_return false; }
 };
 
 namespace {

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The login link end to end: the installed program and its desktop entry, a
+# running Tenvaro with a browser sign-in under way, and the link opened with
+# xdg-open, which starts a second Tenvaro that hands it over and ends.
+# usage: login-link-run.sh BUILD_DIR BACKEND_URL
+set -euo pipefail
+build=$1 backend=$2
+work=$(mktemp -d)
+first=""
+cleanup() {
+  local status=$?
+  if [ -n "$first" ]; then kill "$first" 2>/dev/null || true; wait "$first" 2>/dev/null || true; fi
+  rm -rf "$work"
+  exit $status
+}
+trap cleanup EXIT
+trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2; [ -f "$work/first.log" ] && tail -20 "$work/first.log" >&2' ERR
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+desktop-file-validate "$work/prefix/share/applications/tenvaro.desktop"
+
+export PATH="$work/prefix/bin:$PATH" XDG_DATA_DIRS="$work/prefix/share:/usr/share"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p "$XDG_CONFIG_HOME/Tenvaro" "$XDG_DATA_HOME/Tenvaro" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+# No session bus: the session goes to the file, where this script can see it.
+unset DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software QT_MEDIA_BACKEND=gstreamer DISPLAY=${DISPLAY:-:0}
+cat > "$XDG_CONFIG_HOME/Tenvaro/Tenvaro.ini" <<INI
+[General]
+tvn_account_backend_url=$backend
+tvn_account_backend_key=tvn-local-publishable-key
+tvn_startup_intro_enabled=false
+INI
+xdg-mime default tenvaro.desktop x-scheme-handler/tenvaro
+[ "$(xdg-mime query default x-scheme-handler/tenvaro)" = tenvaro.desktop ]
+
+# A Google sign-in under way: its verifier is stored as the program keeps it.
+email="link.$(date +%s%N)@example.org"
+curl -sf -X POST -d "{\"provider\":\"google\",\"email\":\"$email\"}" "$backend/test/provider" >/dev/null
+verifier=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_urlsafe(48))')
+challenge=$(/usr/bin/python3 -c 'import base64,hashlib,sys; print(base64.urlsafe_b64encode(hashlib.sha256(sys.argv[1].encode()).digest()).decode().rstrip("="))' "$verifier")
+session=$XDG_DATA_HOME/Tenvaro/account-session.json
+(umask 077; printf '{"savedAt":1,"pkce":{"verifier":"%s","flow":"signin"}}' "$verifier" > "$session")
+
+Tenvaro > "$work/first.log" 2>&1 &
+first=$!
+wait_for() {  # $1: what, then a test command; the program's events, with a deadline
+  local what=$1 i
+  shift
+  for i in $(seq 1 300); do
+    "$@" && return 0
+    kill -0 "$first" || { cat "$work/first.log" >&2; echo "program ended while waiting for $what" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "timed out waiting for $what" >&2
+  return 1
+}
+wait_for "the link socket" test -S "$XDG_RUNTIME_DIR/tenvaro-login-link"
+
+# Links that answer no pending flow are taken over and change nothing.
+xdg-open "tenvaro://elsewhere/?code=abc"
+xdg-open "tenvaro://login-callback/?code=unknown"
+if grep -q refresh_token "$session"; then echo "a foreign link signed in" >&2; exit 1; fi
+
+# The browser's way back: authorize, the local provider, the login link.
+hop=$(curl -s -o /dev/null -w '%{redirect_url}' \
+  "$backend/auth/v1/authorize?provider=google&redirect_to=tenvaro%3A%2F%2Flogin-callback%2F&code_challenge=$challenge&code_challenge_method=s256")
+link=$(curl -s -o /dev/null -w '%{redirect_url}' "$hop")
+case "$link" in tenvaro://login-callback/\?code=*) ;; *) echo "unexpected link: $link" >&2; exit 1 ;; esac
+xdg-open "$link"
+wait_for "the exchanged session" grep -q refresh_token "$session"
+[ "$(stat -c %a "$session")" = 600 ]
+grep -q "\"email\":\"$email\"" "$session"
+kill -0 "$first"
+echo "login link handed over and exchanged"
