@@ -79,6 +79,27 @@ QString encodeWithFfmpeg(const QString &ffmpeg, const QString &wav, const QStrin
 
 class RealPlayerTest : public QObject {
   Q_OBJECT
+
+  // A 20 s tone in the row's format; empty (and the row skipped or failed)
+  // when it cannot be made.
+  QString toneFile(const QTemporaryDir &dir, const QString &suffix, const QStringList &codecArgs) {
+    const QString wav = writeSineWav(dir.filePath("tone.wav"), 20);
+    if (codecArgs.isEmpty()) return wav;
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty()) {
+      QTest::qSkip("ffmpeg is not installed; it makes the compressed files (scripts/install-deps.sh)", __FILE__,
+                   __LINE__);
+      return {};
+    }
+    const QString encoded = dir.filePath("tone." + suffix);
+    const QString error = encodeWithFfmpeg(ffmpeg, wav, codecArgs, encoded);
+    if (!error.isEmpty()) {
+      QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+      return {};
+    }
+    return encoded;
+  }
+
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
@@ -94,15 +115,8 @@ class RealPlayerTest : public QObject {
     QFETCH(QString, suffix);
     QFETCH(QStringList, codecArgs);
     QTemporaryDir dir;
-    QString file = writeSineWav(dir.filePath("tone.wav"), 20);
-    if (!codecArgs.isEmpty()) {
-      const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-      if (ffmpeg.isEmpty()) QSKIP("ffmpeg is not installed; it makes the compressed files (scripts/install-deps.sh)");
-      const QString encoded = dir.filePath("tone." + suffix);
-      const QString error = encodeWithFfmpeg(ffmpeg, file, codecArgs, encoded);
-      QVERIFY2(error.isEmpty(), qPrintable(error));
-      file = encoded;
-    }
+    const QString file = toneFile(dir, suffix, codecArgs);
+    if (file.isEmpty()) return;
 
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setStopAtEnd();
@@ -144,6 +158,64 @@ class RealPlayerTest : public QObject {
     QTest::qWait(500);
     QCOMPARE(completions.count(), 1);
     QVERIFY(player->state() != TvnAudioPlayer::State::Playing);
+    player->dispose();
+  }
+
+  // A seek and a play asked for at once after the source was set, while the
+  // backend still opens the file (a coach's first cut): the sound starts at
+  // the seek, and no report ever shows the track's beginning.
+  void seekAndPlayWhileOpening() {
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecArgs);
+    QTemporaryDir dir;
+    const QString file = toneFile(dir, suffix, codecArgs);
+    if (file.isEmpty()) return;
+
+    auto player = tvn::audio::makeQtAudioPlayer();
+    QList<std::chrono::microseconds> reports;
+    connect(player.get(), &TvnAudioPlayer::positionChanged, this,
+            [&reports](std::chrono::microseconds p) { reports << p; });
+    player->setStopAtEnd();
+    player->setSource(file);
+    QVERIFY(player->sourceLoading());
+    player->seek(5s);
+    player->setVolume(0.2);
+    player->play();
+    QCOMPARE(player->position(), 5s);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() > 5500ms, 8000);
+    QVERIFY(player->state() == TvnAudioPlayer::State::Playing);
+    QVERIFY(!reports.isEmpty());
+    QVERIFY2(std::chrono::abs(reports.first() - 5s) <= kSeekTolerance,
+             qPrintable(QStringLiteral("first report at %1 ms").arg(reports.first().count() / 1000)));
+    for (const auto &p : reports)
+      QVERIFY2(p >= 5s - kSeekTolerance, qPrintable(QStringLiteral("a report at %1 ms").arg(p.count() / 1000)));
+    QVERIFY(player->sourceError().isEmpty());
+    player->dispose();
+  }
+  void seekAndPlayWhileOpening_data() { playsSeeksPausesAndEndsOnce_data(); }
+
+  // A file the backend cannot open says why; held commands are dropped, and
+  // the same path opens once a real file lies there.
+  void unreadableFileSaysWhy() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.wav");
+    QFile broken(path);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("RIFF-not-really-audio");
+    broken.close();
+
+    auto player = tvn::audio::makeQtAudioPlayer();
+    player->setSource(path);
+    player->play();
+    const QString error = tvn::test::waitFor(tvn::audio::waitForSource(player.get()));
+    QVERIFY2(!error.isEmpty(), "a broken file opened");
+    QVERIFY(!player->sourceLoading());
+    QVERIFY(player->state() != TvnAudioPlayer::State::Playing);
+
+    writeSineWav(path, 2);
+    player->setSource(path);
+    QCOMPARE(tvn::test::waitFor(tvn::audio::waitForSource(player.get())), QString());
+    QVERIFY(player->duration() > 1500ms);
     player->dispose();
   }
 };
