@@ -41,9 +41,15 @@ class QtAudioPlayer final : public TvnAudioPlayer {
         case QMediaPlayer::StalledMedia:
         case QMediaPlayer::BufferingMedia:
         case QMediaPlayer::BufferedMedia:
-        case QMediaPlayer::EndOfMedia:
-          opened();
+        case QMediaPlayer::EndOfMedia: {
+          // Qt moves the freshly opened pipeline to its start after telling;
+          // a seek made while it tells is dropped like one made before.
+          const int generation = m_generation;
+          QTimer::singleShot(0, this, [this, generation] {
+            if (m_loading && generation == m_generation) opened();
+          });
           break;
+        }
         case QMediaPlayer::InvalidMedia:
           failed(m_player.errorString());
           break;
@@ -58,6 +64,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   }
 
   void setSource(const QString &filePath) override {
+    ++m_generation;
     m_held = {};
     m_error.clear();
     const QUrl url = filePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(filePath);
@@ -141,7 +148,8 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   }
 
   void reportPosition(qint64 ms) {
-    if (ms == m_lastReportedMs) return;
+    // While a file opens the backend reports its start, not where a held seek goes.
+    if (m_loading || ms == m_lastReportedMs) return;
     m_lastReportedMs = ms;
     emit positionChanged(std::chrono::milliseconds(ms));
   }
@@ -151,6 +159,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   QTimer m_poll;
   qint64 m_lastReportedMs = -1;
   bool m_loading = false;
+  int m_generation = 0;  // of the source set last
   Held m_held;
   QString m_error;
 };

@@ -185,10 +185,10 @@ class RealPlayerTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(player->position() > 5500ms, 8000);
     QVERIFY(player->state() == TvnAudioPlayer::State::Playing);
     QVERIFY(!reports.isEmpty());
-    QVERIFY2(std::chrono::abs(reports.first() - 5s) <= kSeekTolerance,
-             qPrintable(QStringLiteral("first report at %1 ms").arg(reports.first().count() / 1000)));
-    for (const auto &p : reports)
-      QVERIFY2(p >= 5s - kSeekTolerance, qPrintable(QStringLiteral("a report at %1 ms").arg(p.count() / 1000)));
+    QStringList seen;
+    for (const auto &p : reports) seen << QString::number(p.count() / 1000);
+    QVERIFY2(std::chrono::abs(reports.first() - 5s) <= kSeekTolerance, qPrintable("reports: " + seen.join(' ')));
+    for (const auto &p : reports) QVERIFY2(p >= 5s - kSeekTolerance, qPrintable("reports: " + seen.join(' ')));
     QVERIFY(player->sourceError().isEmpty());
     player->dispose();
   }

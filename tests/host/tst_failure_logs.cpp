@@ -84,14 +84,14 @@ class FailureLogsTest : public QObject {
       tvn::test::waitFor(host.store()->refreshBackupInfo());
     } else if (failure == "special folder") {
       // Every folder on the way may be entered; the chosen one not read.
-      QFile::setPermissions(m_root->path(), QFile::permissions(m_root->path()) | QFile::ReadOther | QFile::ExeOther);
+      QVERIFY(::chmod(QFile::encodeName(m_root->path()).constData(), 0755) == 0);
       const QString folder = m_root->path() + "/intervals";
       tvn::test::host::writeFile(folder + "/01.mp3");
       QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0) == 0);
       QStringList found{QStringLiteral("not asked")};
       asUnprivileged([&] { found = tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", folder)); });
       ::chmod(QFile::encodeName(folder).constData(), 0755);
-      QCOMPARE(found, QStringList{});
+      QVERIFY2(found.isEmpty(), qPrintable(found.join(", ") + " / " + host.log()->logLines().join(" / ")));
     }
 
     const QString logged = lastLine(host);
