@@ -80,9 +80,11 @@ QString encodeWithFfmpeg(const QString &ffmpeg, const QString &wav, const QStrin
 class RealPlayerTest : public QObject {
   Q_OBJECT
 
-  // A 20 s tone in the row's format; empty (and the row skipped or failed)
-  // when it cannot be made.
-  QString toneFile(const QTemporaryDir &dir, const QString &suffix, const QStringList &codecArgs) {
+  // A 20 s tone in the current row's format; empty (and the row skipped or
+  // failed) when it cannot be made.
+  QString rowTone(const QTemporaryDir &dir) {
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecArgs);
     const QString wav = writeSineWav(dir.filePath("tone.wav"), 20);
     if (codecArgs.isEmpty()) return wav;
     const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
@@ -113,9 +115,8 @@ class RealPlayerTest : public QObject {
 
   void playsSeeksPausesAndEndsOnce() {
     QFETCH(QString, suffix);
-    QFETCH(QStringList, codecArgs);
     QTemporaryDir dir;
-    const QString file = toneFile(dir, suffix, codecArgs);
+    const QString file = rowTone(dir);
     if (file.isEmpty()) return;
 
     auto player = tvn::audio::makeQtAudioPlayer();
@@ -165,10 +166,8 @@ class RealPlayerTest : public QObject {
   // backend still opens the file (a coach's first cut): the sound starts at
   // the seek, and no report ever shows the track's beginning.
   void seekAndPlayWhileOpening() {
-    QFETCH(QString, suffix);
-    QFETCH(QStringList, codecArgs);
     QTemporaryDir dir;
-    const QString file = toneFile(dir, suffix, codecArgs);
+    const QString file = rowTone(dir);
     if (file.isEmpty()) return;
 
     auto player = tvn::audio::makeQtAudioPlayer();
