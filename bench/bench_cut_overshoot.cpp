@@ -64,7 +64,7 @@ Figures run(std::chrono::milliseconds poll, int count, double length) {
   tvn::audio::playerFactory() = [poll](TvnPlayerRole) { return tvn::audio::makeQtAudioPlayer(poll); };
   TenvaroDesktopPageState host;
   host.initState();
-  const QString track = TvnLocalStateStore::localLibraryRoot() + "/teams/B/tone.wav";
+  const QString track = tvn::paths::localLibraryRoot() + "/teams/B/tone.wav";
   QDir().mkpath(QFileInfo(track).path());
   writeTone(track, 2 * count + 4);
   tvn::Json segments = tvn::Json::array();

@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ffmpeg could not make the MP3\n");
     return 1;
   }
-  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  const QString libraryRoot = tvn::paths::localLibraryRoot();
   QDir().mkpath(libraryRoot + "/teams/Bench/main");
   QFile::copy(mp3, libraryRoot + "/teams/Bench/main/song.mp3");
   std::printf("MP3: %.1f MB\n", double(QFileInfo(mp3).size()) / 1e6);

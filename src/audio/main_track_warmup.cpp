@@ -7,7 +7,6 @@
 #include "playback_engine.h"
 
 #include "log_sink.h"
-#include "runtime_folder.h"
 #include "team_source.h"
 #include "tvn_clock.h"
 #include "tvn_waveform_cache.h"

@@ -7,7 +7,7 @@
 #include "log_sink.h"
 #include "runtime_folder.h"
 #include "team_source.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "tvn_files.h"
 #include "tvn_locale_controller.h"
 #include "tvn_pickers.h"
@@ -124,7 +124,7 @@ QCoro::Task<QString> TvnPlaybackEngine::resolveIntroVideoFile() {
     auto search = m_runtime.findRuntimeDir();
     runtime = co_await search;
   }
-  const QString dataDir = TvnLocalStateStore::localDataDir();
+  const QString dataDir = tvn::paths::localDataDir();
   // Gives the file, or the reason there is none.
   auto work = QtConcurrent::run([runtime, dataDir]() -> std::pair<QString, QString> {
     if (runtime) {

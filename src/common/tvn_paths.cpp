@@ -23,6 +23,14 @@ QString downloadsDir() {
   return dir.isEmpty() ? QDir::homePath() : dir;
 }
 
+QString localDataDir() { return userDataRoot() + QStringLiteral("/data"); }
+
+QString localConfigFile() { return localDataDir() + QStringLiteral("/studio_config.json"); }
+
+QString localLibraryRoot() {
+  return userDataRoot() + QStringLiteral("/library");
+}
+
 void redirectXdgDirs(const QString &base) {
   for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
     const QString dir = base + QLatin1Char('/') + QLatin1String(var);

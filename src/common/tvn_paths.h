@@ -11,6 +11,10 @@ QString userDataRoot();     // $XDG_DATA_HOME/Tenvaro
 QString cacheRoot();        // $XDG_CACHE_HOME/Tenvaro
 QString downloadsDir();     // the user's downloads folder
 
+QString localDataDir();      // userDataRoot()/data: the state document, its backups, archives
+QString localConfigFile();   // localDataDir()/studio_config.json, the state document
+QString localLibraryRoot();  // userDataRoot()/library: the teams' media
+
 // Points the XDG folders (and the runtime folder) below `base`, for tools and
 // tests that must not touch the user's own files. Call before anything reads them.
 void redirectXdgDirs(const QString &base);

@@ -8,7 +8,7 @@
 // Everything here is pure. Durations are whole microseconds; rounding is half
 // away from zero.
 
-#include "tvn_json.h"
+#include "eight_count_anchors.h"
 
 #include <chrono>
 #include <optional>
@@ -31,14 +31,6 @@ struct TvnEightCountPosition {
 
   friend bool operator==(const TvnEightCountPosition &, const TvnEightCountPosition &) = default;
 };
-
-// Reads the JSON form (an array of seconds) leniently: anything but an array
-// gives no anchors, only numeric elements count, each is rounded to whole
-// milliseconds, negatives and repeats are dropped. The result is ascending.
-std::vector<std::chrono::microseconds> readEightCountAnchors(const tvn::Json &value);
-
-// Seconds with millisecond resolution (12 s is written as 12.0), in the order given.
-tvn::Json writeEightCountAnchors(const std::vector<std::chrono::microseconds> &anchors);
 
 // The length of one eight from the last up to three intervals between
 // neighbouring anchors (median; the rounded mean when there are two). None

@@ -185,14 +185,6 @@ bool tvnLocalStateHasUsableTeams(const Json *document) {
   return std::any_of(it->begin(), it->end(), usableTeamEntry);
 }
 
-QString TvnLocalStateStore::localDataDir() { return tvn::paths::userDataRoot() + QStringLiteral("/data"); }
-
-QString TvnLocalStateStore::localConfigFile() { return localDataDir() + QStringLiteral("/studio_config.json"); }
-
-QString TvnLocalStateStore::localLibraryRoot() {
-  return tvn::paths::userDataRoot() + QStringLiteral("/library");
-}
-
 QString TvnLocalStateStore::backupTimestamp(const QDateTime &time) {
   return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
@@ -254,8 +246,8 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByt
     const QDateTime now = TvnClock::instance().now();
     const bool due = forceTimestampBackup ||
                      self->m_lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
-    const QString dataDir = self->localDataDir();
-    const QString configFile = self->localConfigFile();
+    const QString dataDir = tvn::paths::localDataDir();
+    const QString configFile = tvn::paths::localConfigFile();
     const QString stamp = backupTimestamp(now);
     const auto fault = self->m_diskSaveFaultHook;
 
@@ -321,8 +313,8 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByt
 
 QCoro::Task<> TvnLocalStateStore::refreshBackupInfo() {
   QPointer<TvnLocalStateStore> self(this);
-  const QString folder = localDataDir() + QStringLiteral("/backups");
-  const QString configFile = localConfigFile();
+  const QString folder = tvn::paths::localDataDir() + QStringLiteral("/backups");
+  const QString configFile = tvn::paths::localConfigFile();
   struct Read {
     TvnBackupInfo info;
     QString error;
@@ -368,7 +360,7 @@ struct TvnLocalStateStore::ReadAhead {
 
 void TvnLocalStateStore::readAhead() {
   if (m_readAhead) return;
-  m_readAhead = QtConcurrent::run([path = localConfigFile()] {
+  m_readAhead = QtConcurrent::run([path = tvn::paths::localConfigFile()] {
     auto ahead = std::make_shared<ReadAhead>();
     ahead->path = path;
     ahead->stamp = stampOf(path);
@@ -382,8 +374,8 @@ void TvnLocalStateStore::readAhead() {
 
 QCoro::Task<std::optional<TvnLocalStateDocument>> TvnLocalStateStore::loadLocalStateFromDiskWithRestore() {
   QPointer<TvnLocalStateStore> self(this);
-  const QString dataDir = localDataDir();
-  const QString configFile = localConfigFile();
+  const QString dataDir = tvn::paths::localDataDir();
+  const QString configFile = tvn::paths::localConfigFile();
   const QString brokenStamp = backupTimestamp(TvnClock::instance().now());
   std::shared_ptr<ReadAhead> ahead;
   if (m_readAhead) {

@@ -5,7 +5,7 @@
 // restore from the newest usable backup.
 
 #include "tvn_text_pieces.h"
-#include "state_saver.h"
+#include "local_state_source.h"
 #include "time_format.h"
 #include "tvn_json.h"
 #include "tvn_serial_chain.h"
@@ -59,7 +59,7 @@ struct TvnLocalStateLoad {
 // True when a state document holds teams worth keeping (an empty list counts).
 bool tvnLocalStateHasUsableTeams(const tvn::Json *document);
 
-class TvnLocalStateStore : public QObject, public TvnStateSaver {
+class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its state store.")
@@ -78,14 +78,11 @@ class TvnLocalStateStore : public QObject, public TvnStateSaver {
   // The sections after "teams", in the document's key order.
   void setSections(TeamsJson teams, std::vector<Section> sections);
 
-  static QString localDataDir();
-  static QString localConfigFile();
-  static QString localLibraryRoot();
   static QString backupTimestamp(const QDateTime &time);
 
-  tvn::Json localStatePayload() const;
+  tvn::Json localStatePayload() const override;
   // Keys 2.. of the document, in order, without the team list.
-  tvn::Json localStatePayloadWithoutTeams() const;
+  tvn::Json localStatePayloadWithoutTeams() const override;
   QCoro::Task<> saveLocalState(bool forceTimestampBackup = false) override;
   QCoro::Task<> refreshBackupInfo();
   QCoro::Task<TvnLocalStateLoad> readLocalState();

@@ -3,7 +3,7 @@
 
 #include "team_library.h"
 
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ bool TvnTeamLibrary::extraTracksEqual(const std::vector<TvnExtraTrack> &a, const
 
 QCoro::Task<std::vector<TvnExtraTrack>> TvnTeamLibrary::discoverExtraTracksForTeam(TvnTeamPtr team) {
   const QString teamFolder = tvn::library::safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
-  const QString root = TvnLocalStateStore::localLibraryRoot();
+  const QString root = tvn::paths::localLibraryRoot();
   struct FoundFile {
     QString idName;  // the text the id is made from
     QString name;    // the display name

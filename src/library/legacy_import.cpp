@@ -7,7 +7,7 @@
 #include "tvn_async.h"
 #include "team_packages.h"
 
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 #include "team_import_target.h"
 #include "team_library.h"
@@ -192,7 +192,7 @@ QCoro::Task<> TvnTeamPackages::importLegacyFolderFromPath(QString oldFolder) {
   QPointer<TvnTeamPackages> self(this);
   QString failure;
   try {
-    const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+    const QString libraryRoot = tvn::paths::localLibraryRoot();
     const auto stop = m_stop;
     auto copying = tvn::runOnWorker([oldFolder, libraryRoot, stop] { return readAndCopy(oldFolder, libraryRoot, stop.get()); });
     const LegacyRead read = co_await copying;

@@ -3,7 +3,7 @@
 
 #include "team_library.h"
 
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 #include "runtime_folder.h"
 #include "tvn_files.h"
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> TvnTeamLibrary::resolveLibraryFile(std::opti
   if (const auto it = m_trackFileCache.constFind(text); it != m_trackFileCache.cend()) co_return *it;
 
   QPointer<TvnTeamLibrary> self(this);
-  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  const QString libraryRoot = tvn::paths::localLibraryRoot();
   QString relative = text;
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
   const QString normalized = tvn::library::normalizePosixPath(relative);
@@ -156,7 +156,7 @@ QString TvnTeamLibrary::relativeTrackPath(const QString &file) const {
     if (path.startsWith(base + QLatin1Char('/'))) return path.mid(base.size() + 1);
     return std::nullopt;
   };
-  if (const auto inLibrary = relativeTo(TvnLocalStateStore::localLibraryRoot())) return *inLibrary;
+  if (const auto inLibrary = relativeTo(tvn::paths::localLibraryRoot())) return *inLibrary;
   if (const auto runtimeDir = m_runtime.runtimeDir())
     if (const auto inRuntime = relativeTo(*runtimeDir + QStringLiteral("/library"))) return *inRuntime;
   return file;
@@ -180,7 +180,7 @@ QString copyIntoFolder(const QString &source, const QString &folder) {
 }  // namespace
 
 QCoro::Task<QString> TvnTeamLibrary::copyPickedNewTeamTrackToLocalStore(QString sourcePath, QString teamName) {
-  const QString folder = TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main");
+  const QString folder = tvn::paths::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main");
   auto work2 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work2;
 }
@@ -189,7 +189,7 @@ QCoro::Task<QString> TvnTeamLibrary::copyPickedMainProgramTrackToLocalStore(QStr
                                                                                     QString programName) {
   const QString program = tvn::library::safeFilePart(programName.trimmed().isEmpty() ? QStringLiteral("hauptlied") : programName);
   const QString folder =
-      TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main/") + program;
+      tvn::paths::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/main/") + program;
   auto work3 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work3;
 }
@@ -198,14 +198,14 @@ QCoro::Task<QString> TvnTeamLibrary::copyPickedExtraTrackToLocalStore(QString so
                                                                               QString extraName) {
   const QString extra = tvn::library::safeFilePart(extraName.trimmed().isEmpty() ? QStringLiteral("extra") : extraName);
   const QString folder =
-      TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/extra/") + extra;
+      tvn::paths::localLibraryRoot() + QStringLiteral("/teams/") + tvn::library::safeFilePart(teamName) + QStringLiteral("/extra/") + extra;
   auto work4 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work4;
 }
 
 QCoro::Task<QString> TvnTeamLibrary::copyPickedCountmasterTrackToLocalStore(QString sourcePath, TvnTeamPtr team) {
   const QString teamFolder = tvn::library::safeFilePart(team->name.trimmed().isEmpty() ? team->id : team->name);
-  const QString folder = TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/teams/") + teamFolder + QStringLiteral("/countmaster");
+  const QString folder = tvn::paths::localLibraryRoot() + QStringLiteral("/teams/") + teamFolder + QStringLiteral("/countmaster");
   auto work5 = QtConcurrent::run([sourcePath, folder] { return copyIntoFolder(sourcePath, folder); });
   co_return co_await work5;
 }
@@ -300,7 +300,7 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
 
 QCoro::Task<> TvnTeamLibrary::removeLeftoverImportFolders() {
   QPointer<TvnTeamLibrary> self(this);
-  const QString root = TvnLocalStateStore::localLibraryRoot();
+  const QString root = tvn::paths::localLibraryRoot();
   auto work = QtConcurrent::run([root] {
     QStringList lines;
     const QDir library(root);

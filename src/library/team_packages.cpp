@@ -4,9 +4,10 @@
 
 #include "tvn_async.h"
 #include "team_packages.h"
+#include "tvn_paths.h"
 
 #include "export_progress.h"
-#include "local_state_store.h"
+#include "local_state_source.h"
 #include "archive_media.h"
 #include "log_sink.h"
 #include "team_import_target.h"
@@ -116,7 +117,7 @@ struct TvnTeamPackages::Build {
 
 // --- the room --------------------------------------------------------------------
 
-TvnTeamPackages::TvnTeamPackages(TvnLogSink &log, TvnLocalStateStore &store, TvnTeamSource &teams,
+TvnTeamPackages::TvnTeamPackages(TvnLogSink &log, TvnLocalStateSource &store, TvnTeamSource &teams,
                                  TvnExportProgressSink &progress, TvnTeamImportTarget &target, QObject *parent)
     : QObject(parent), m_log(log), m_store(store), m_teams(teams), m_progress(progress), m_target(target) {}
 
@@ -323,7 +324,7 @@ QString TvnTeamPackages::localExportDir() {
     // Told from the worker, logged by the caller.
     throw tvn::files::FileError(error.toStdString());
   }
-  return QFileInfo(TvnLocalStateStore::localDataDir()).dir().filePath(QStringLiteral("exports"));
+  return QFileInfo(tvn::paths::localDataDir()).dir().filePath(QStringLiteral("exports"));
 }
 
 QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds) {
@@ -361,7 +362,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
       try {
         return {TvnTeamPackages::localExportDir(), QString()};
       } catch (const std::exception &error) {
-        return {QFileInfo(TvnLocalStateStore::localDataDir()).dir().filePath(QStringLiteral("exports")),
+        return {QFileInfo(tvn::paths::localDataDir()).dir().filePath(QStringLiteral("exports")),
                 QString::fromUtf8(error.what())};
       }
     });
@@ -749,7 +750,7 @@ PackageRead readPackage(std::shared_ptr<tvn::zip::CheckedReader> archive, const 
 QCoro::Task<Json> TvnTeamPackages::importCommon(std::function<std::shared_ptr<tvn::zip::CheckedReader>()> open,
                                                 QString sourceLabel, QString cancelLabel, bool confirm, bool fromPath) {
   QPointer<TvnTeamPackages> self(this);
-  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  const QString libraryRoot = tvn::paths::localLibraryRoot();
   auto reading = tvn::runOnWorker([open, libraryRoot] { return readPackage(open(), libraryRoot); });
   const PackageRead read = co_await reading;
   if (!self) throw std::runtime_error("Seite beendet");

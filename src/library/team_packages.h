@@ -20,7 +20,7 @@
 #include <qcoro/qcorotask.h>
 
 class TvnLogSink;
-class TvnLocalStateStore;
+class TvnLocalStateSource;
 class TvnTeamSource;
 class TvnExportProgressSink;
 class TvnTeamImportTarget;
@@ -54,7 +54,7 @@ class TvnTeamPackages : public QObject {
   Q_PROPERTY(bool exportRunning READ exportRunning NOTIFY exportRunningChanged)
 
  public:
-  TvnTeamPackages(TvnLogSink &log, TvnLocalStateStore &store, TvnTeamSource &teams, TvnExportProgressSink &progress,
+  TvnTeamPackages(TvnLogSink &log, TvnLocalStateSource &store, TvnTeamSource &teams, TvnExportProgressSink &progress,
                   TvnTeamImportTarget &target, QObject *parent = nullptr);
   ~TvnTeamPackages() override;
 
@@ -130,7 +130,7 @@ class TvnTeamPackages : public QObject {
   void setExportRunning(bool running);
 
   TvnLogSink &m_log;
-  TvnLocalStateStore &m_store;
+  TvnLocalStateSource &m_store;
   TvnTeamSource &m_teams;
   TvnExportProgressSink &m_progress;
   TvnTeamImportTarget &m_target;

@@ -3,7 +3,7 @@
 
 #include "archive_media.h"
 #include "export_progress.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 #include "team_library.h"
 #include "tvn_clock.h"
@@ -95,7 +95,7 @@ void TvnTeamSeasons::end() {
 int TvnTeamSeasons::archiveCountFor(const QString &teamId) const { return m_library.seasonArchiveCountFor(teamId); }
 
 QString TvnTeamSeasons::seasonArchiveFolder(const QString &teamId) {
-  return TvnLocalStateStore::localDataDir() + QStringLiteral("/season_archives/") + L::safeFilePart(teamId);
+  return tvn::paths::localDataDir() + QStringLiteral("/season_archives/") + L::safeFilePart(teamId);
 }
 
 QString TvnTeamSeasons::seasonArchiveFileName(const QString &teamName, const QString &label, const QDateTime &at) {
@@ -245,7 +245,7 @@ QCoro::Task<Json> TvnTeamSeasons::unpackSeasonArchive(TvnSeasonArchive entry) {
   auto checking = tvn::runOnWorker([path] { return !path.isEmpty() && QFileInfo(path).isFile(); });
   const bool exists = co_await checking;
   if (!exists) throw std::runtime_error("Archivdatei wurde nicht gefunden");
-  const QString libraryRoot = TvnLocalStateStore::localLibraryRoot();
+  const QString libraryRoot = tvn::paths::localLibraryRoot();
   const auto stop = m_stop;
   auto reading = tvn::runOnWorker([path, libraryRoot, stop] { return readAndPlace(path, libraryRoot, stop.get()); });
   const ArchiveRead read = co_await reading;

@@ -1,6 +1,6 @@
 #include "tvn_team.h"
 
-#include "eight_count_grid.h"
+#include "eight_count_anchors.h"
 #include "tvn_numbers.h"
 
 #include <algorithm>

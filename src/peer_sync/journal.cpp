@@ -3,11 +3,8 @@
 
 #include "peer_sync.h"
 
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
-#include "playback_gate.h"
-#include "state_saver.h"
-#include "team_source.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_files.h"
@@ -19,7 +16,7 @@
 using tvn::Json;
 
 QString TvnPeerSync::stageLinkJournalDir() const {
-  const QString dir = TvnLocalStateStore::localDataDir() + QStringLiteral("/vozad_idod_logs");
+  const QString dir = tvn::paths::localDataDir() + QStringLiteral("/vozad_idod_logs");
   QDir().mkpath(dir);
   return dir;
 }
@@ -34,7 +31,7 @@ QCoro::Task<> TvnPeerSync::appendStageLinkJournal(const QString &status, const J
     if (!self) co_return;
     const std::int64_t micros = TvnClock::instance().epochMicroseconds();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-    const QString folder = TvnLocalStateStore::localDataDir() + QStringLiteral("/vozad_idod_logs");
+    const QString folder = tvn::paths::localDataDir() + QStringLiteral("/vozad_idod_logs");
     const QString file = folder + QStringLiteral("/vozad_idod_") + QString::number(now.date().year()) +
                          now.toString(QStringLiteral("-MM-dd")) + QStringLiteral(".jsonl");
 

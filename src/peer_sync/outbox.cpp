@@ -4,9 +4,6 @@
 #include "tvn_async.h"
 #include "peer_sync.h"
 
-#include "local_state_store.h"
-#include "log_sink.h"
-#include "playback_gate.h"
 #include "state_saver.h"
 #include "team_source.h"
 #include "tvn_preferences.h"

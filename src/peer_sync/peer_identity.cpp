@@ -2,11 +2,7 @@
 
 #include "peer_sync.h"
 
-#include "local_state_store.h"
-#include "log_sink.h"
 #include "playback_gate.h"
-#include "state_saver.h"
-#include "team_source.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"

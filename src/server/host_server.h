@@ -31,7 +31,7 @@ class TvnRuntimeFolder;
 class TvnTeamSource;
 class TvnLiveStateSource;
 class TvnPlaybackGate;
-class TvnLocalStateStore;
+class TvnLocalStateSource;
 class TvnHostStateIntake;
 class TvnStageLinkSongs;
 class TvnPreferenceStore;
@@ -72,7 +72,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
 
  public:
   TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
-                TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
+                TvnPlaybackGate &playback, TvnLocalStateSource &store, TvnHostStateIntake &intake,
                 TvnStageLinkSongs &songs, QObject *parent = nullptr);
   ~TvnHostServer() override;
 
@@ -209,7 +209,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnTeamSource &m_teams;
   TvnLiveStateSource &m_live;
   TvnPlaybackGate &m_playback;
-  TvnLocalStateStore &m_store;
+  TvnLocalStateSource &m_store;
   TvnHostStateIntake &m_intake;
   TvnStageLinkSongs &m_stageLinkSongs;
   bool m_ended = false;

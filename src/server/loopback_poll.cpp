@@ -5,19 +5,15 @@
 
 #include "host_server.h"
 
-#include "host_log.h"
-#include "live_state_source.h"
-#include "local_state_store.h"
+#include "log_sink.h"
 #include "playback_gate.h"
-#include "records.h"
-#include "runtime_folder.h"
 #include "state_intake.h"
 #include "state_markers.h"
-#include "team_source.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_loopback_client.h"
 #include "tvn_memory.h"
+#include "tvn_team.h"
 
 #include <QUrlQuery>
 #include <QtConcurrent>

@@ -4,14 +4,7 @@
 
 #include "host_server.h"
 
-#include "host_log.h"
-#include "live_state_source.h"
-#include "local_state_store.h"
-#include "playback_gate.h"
 #include "records.h"
-#include "runtime_folder.h"
-#include "state_intake.h"
-#include "team_source.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 

@@ -4,7 +4,7 @@
 #include "tvn_async.h"
 #include "host_server.h"
 
-#include "local_state_store.h"
+#include "local_state_source.h"
 #include "state_intake.h"
 #include "tvn_clock.h"
 #include "tvn_preferences.h"

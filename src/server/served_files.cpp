@@ -5,7 +5,7 @@
 #include "served_files.h"
 
 #include "host_server.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 #include "runtime_folder.h"
 #include "team_library.h"
@@ -115,7 +115,7 @@ QCoro::Task<bool> TvnServedFiles::tryWriteNativeLibraryFile(std::shared_ptr<TvnH
       normalized.startsWith(QLatin1String("../")) || normalized.startsWith(QLatin1Char('/')) ||
       hasControlCharacters(normalized))
     co_return false;
-  const QString file = TvnLocalStateStore::localLibraryRoot() + QLatin1Char('/') + normalized;
+  const QString file = tvn::paths::localLibraryRoot() + QLatin1Char('/') + normalized;
   // What the path resolves to, links followed, must be a regular media file.
   auto checking = tvn::runOnWorker([file]() -> std::shared_ptr<TvnOpenFile> {
     const QFileInfo info(file);
@@ -200,7 +200,7 @@ QCoro::Task<QStringList> TvnServedFiles::nativeLibraryFiles() {
     runtimeDir = co_await finding;
     if (!self) co_return QStringList();
   }
-  auto listing = tvn::runOnWorker([runtimeDir, libraryRoot = TvnLocalStateStore::localLibraryRoot()] {
+  auto listing = tvn::runOnWorker([runtimeDir, libraryRoot = tvn::paths::localLibraryRoot()] {
     QStringList found;
     if (runtimeDir && QFileInfo(*runtimeDir + QStringLiteral("/library")).isDir())
       found << filesBelow(*runtimeDir + QStringLiteral("/library"));

@@ -4,9 +4,8 @@
 #include "tvn_async.h"
 #include "host_server.h"
 
-#include "host_log.h"
+#include "log_sink.h"
 #include "live_state_source.h"
-#include "local_state_store.h"
 #include "playback_gate.h"
 #include "records.h"
 #include "runtime_folder.h"
@@ -53,7 +52,7 @@ void TvnHostServer::applyDefaultEndpoint() {
 }
 
 TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, TvnLiveStateSource &live,
-                             TvnPlaybackGate &playback, TvnLocalStateStore &store, TvnHostStateIntake &intake,
+                             TvnPlaybackGate &playback, TvnLocalStateSource &store, TvnHostStateIntake &intake,
                              TvnStageLinkSongs &songs, QObject *parent)
     : QObject(parent),
       m_log(log),

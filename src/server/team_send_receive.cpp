@@ -2,7 +2,7 @@
 #include "team_send_receive.h"
 
 #include "host_server.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "log_sink.h"
 #include "qr_scanner.h"
 #include "team_packages.h"
@@ -112,7 +112,7 @@ QCoro::Task<> TvnTeamTransfer::openSendTeamsDialog(QStringList teamIds) {
 
 QCoro::Task<std::shared_ptr<QTemporaryFile>> TvnTeamTransfer::downloadTeamPackage(QUrl url) {
   const QString folder =
-      m_downloadFolder.isEmpty() ? QFileInfo(TvnLocalStateStore::localDataDir()).absoluteFilePath() : m_downloadFolder;
+      m_downloadFolder.isEmpty() ? QFileInfo(tvn::paths::localDataDir()).absoluteFilePath() : m_downloadFolder;
   auto downloading = tvn::transfer::downloadPackageFile(url, folder, m_limits);
   co_return co_await downloading;
 }

@@ -595,6 +595,7 @@ class CommonTest : public QObject {
 };
 
 QObject *makeNotifyAuditTest();
+QObject *makeLayersTest();
 
-TVN_TEST_MAIN(new CommonTest, makeNotifyAuditTest())
+TVN_TEST_MAIN(new CommonTest, makeNotifyAuditTest(), makeLayersTest())
 #include "tst_common.moc"

@@ -72,7 +72,7 @@ class CutCommandsTest : public QObject {
   std::unique_ptr<TenvaroDesktopPageState> host(const QString &extra = {}) {
     auto h = std::make_unique<TenvaroDesktopPageState>();
     h->initState();
-    tvn::test::host::writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/song.mp3", QByteArray(4096, 'x'));
+    tvn::test::host::writeFile(tvn::paths::localLibraryRoot() + "/teams/A/song.mp3", QByteArray(4096, 'x'));
     TvnTestAccess::setServerId(*h->peerSync(), "tvn-me");
     h->peerSync()->noteStageLinkPeerServerId("tvn-peer", "http://10.0.0.7:8000");
     TvnTestAccess::setTeams(
@@ -107,7 +107,7 @@ class CutCommandsTest : public QObject {
   void editsCommitAndQueue() {
     auto h = host();
     auto *cuts = h->cuts();
-    QFile::remove(TvnLocalStateStore::localConfigFile());
+    QFile::remove(tvn::paths::localConfigFile());
     cuts->addCurrentSegment();
     TvnTeamPtr t = h->teams()->currentTeam();
     QCOMPARE(t->segments.size(), std::size_t(4));
@@ -121,7 +121,7 @@ class CutCommandsTest : public QObject {
     QCOMPARE(e["payload"]["index"], Json(3));
     QCOMPARE(e["payload"]["programId"], Json("a:main"));
     QCOMPARE(e["payload"]["cut"]["syncId"], Json(added.syncId.toStdString()));
-    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QTRY_VERIFY(QFile::exists(tvn::paths::localConfigFile()));
 
     // The same name after trimming changes nothing and queues nothing.
     const auto events = h->peerSync()->fields().stageLinkOutbox.size();

@@ -253,7 +253,7 @@ class BootTest : public QObject {
     QCOMPARE(host->log()->logLines().size(), lines);
     tvn::test::waitFor(host->server()->setHostName("Rote Matte"));
     QCOMPARE(logMessages(*host).last(), QStringLiteral("Gerätename gespeichert: Rote Matte"));
-    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));  // the route saved the document
+    QTRY_VERIFY(QFile::exists(tvn::paths::localConfigFile()));  // the route saved the document
   }
 
   // Fresh folders, player mode: the boot steps in order, then the state on the port.
@@ -331,7 +331,7 @@ class BootTest : public QObject {
   // and starts the server; the load takes what was read only while the file
   // at the path is the one that was read: same file, size and time.
   void theLoadTakesWhatWasReadAheadOnlyFromTheSameFile() {
-    const QString config = TvnLocalStateStore::localConfigFile();
+    const QString config = tvn::paths::localConfigFile();
     auto readAheadThen = [&](const std::function<void()> &change) {
       writeConfig(config, R"([{"id":"a","name":"First"}])");
       TenvaroDesktopPageState host;
@@ -365,7 +365,7 @@ class BootTest : public QObject {
   void bootsToReady() {
     TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
     auto host = bootingHost();
-    writeConfig(TvnLocalStateStore::localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
+    writeConfig(tvn::paths::localConfigFile(), R"([{"id":"a","name":"Alpha"},{"id":"b","name":"Beta"}])");
     QList<QPair<QString, double>> steps;
     // Ends before the locals it writes to: the sender may signal once more while it is torn down.
     QObject listener;
@@ -391,7 +391,7 @@ class BootTest : public QObject {
   // the next boot; everything else that only looks like one stays.
   void bootRemovesInterruptedImports() {
     TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/.tvn-import-a1B2c3/0.part", "half a song");
     writeFile(lib + "/.tvn-import-x9Y8z7/1.orig", "the only copy of a replaced song");
     writeFile(lib + "/.tvn-import-file", "a file, not a folder");
@@ -426,14 +426,14 @@ class BootTest : public QObject {
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
     auto host = bootingHost(other.serverPort());
-    const QString config = TvnLocalStateStore::localConfigFile();
+    const QString config = tvn::paths::localConfigFile();
     writeFile(config, document);
     writeConfig(config + ".bak1", R"([{"id":"r","name":"Restored"}])");
     host->startBoot();
     QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
     QCOMPARE(host->teams()->teams().size(), 1u);
     QCOMPARE(host->teams()->teams()[0]->name, QStringLiteral("Restored"));
-    QVERIFY(!QDir(TvnLocalStateStore::localDataDir()).entryList({"studio_config.broken.*.json"}).isEmpty());
+    QVERIFY(!QDir(tvn::paths::localDataDir()).entryList({"studio_config.broken.*.json"}).isEmpty());
     QVERIFY(!host->server()->fields().serverRunning);
     QVERIFY(logMessages(*host).filter("Nativer Server konnte nicht gestartet werden: ").size() == 1);
     QVERIFY(!host->server()->serverPollScheduled());
@@ -456,7 +456,7 @@ class BootTest : public QObject {
     host->startBoot();
     QTRY_VERIFY(host->playback()->fields().startupIntroActive);
     const QString file = host->playback()->fields().startupIntroFile.value_or(QString());
-    QCOMPARE(file, TvnLocalStateStore::localDataDir() + "/intro.mp4");
+    QCOMPARE(file, tvn::paths::localDataDir() + "/intro.mp4");
     QVERIFY(QFileInfo(file).size() > 1000);
     QTest::qWait(200);
     QVERIFY(!host->boot()->bootComplete());
@@ -524,7 +524,7 @@ class BootTest : public QObject {
   void cuePlaysAndRewinds() {
     TenvaroDesktopPageState host;
     host.initState();
-    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    writeFile(tvn::paths::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
     TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3"})")}, "a");
     tvn::test::waitFor(host.playback()->startCompetitionCue());
     QVERIFY(!host.playback()->fields().competitionCueActive);  // only in the Stage Player

@@ -6,6 +6,7 @@
 #include "host_page_fixture.h"
 #include "local_state_store.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,12 +79,12 @@ class CoachRoadTest : public QObject {
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
 
     // The song lies byte-identical in the team's folder and the document lists the team.
-    const QString folder = TvnLocalStateStore::localLibraryRoot() + "/teams/Sparkles/main";
+    const QString folder = tvn::paths::localLibraryRoot() + "/teams/Sparkles/main";
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files).isEmpty(), 10000);
     const QStringList files = QDir(folder).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
     QCOMPARE(readAll(folder + "/" + files.first()), readAll(song));
-    const QString document = TvnLocalStateStore::localConfigFile();
+    const QString document = tvn::paths::localConfigFile();
     QTRY_VERIFY_WITH_TIMEOUT(readAll(document).contains("Sparkles"), 10000);
     const QJsonArray teams = QJsonDocument::fromJson(readAll(document)).object().value("teams").toArray();
     QCOMPARE(teams.size(), 1);

@@ -12,6 +12,7 @@
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_dialog_host.h"
 #include "tvn_loopback_client.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 #include "tvn_url_opener.h"
@@ -572,8 +573,8 @@ class ControlCenterTest : public QObject {
   // whether it went on to the focused item.
   void keysOnThePage() {
     HostPageFixture f({1280, 800});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 30);
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/cm.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/cm.wav", 30);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     QTRY_VERIFY(f.host()->server()->serverRunning());

@@ -5,6 +5,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "local_state_store.h"
+#include "tvn_paths.h"
 #include "records.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_audio_player.h"
@@ -66,7 +67,7 @@ class FailureLogsTest : public QObject {
     QFETCH(QString, cause);
     if (failure == "main track") {
       tvn::audio::playerFactory() = [](TvnPlayerRole) { return tvn::audio::makeQtAudioPlayer(); };
-      tvn::test::host::writeFile(TvnLocalStateStore::localLibraryRoot() + "/broken.wav");
+      tvn::test::host::writeFile(tvn::paths::localLibraryRoot() + "/broken.wav");
     }
     TenvaroDesktopPageState host;
     host.initState();
@@ -80,7 +81,7 @@ class FailureLogsTest : public QObject {
       // The next try opens the file anew and fails the same way.
       QVERIFY(!tvn::test::waitFor(host.playback()->ensureMainTrackLoaded()));
     } else if (failure == "backups") {
-      tvn::test::host::writeFile(TvnLocalStateStore::localDataDir() + "/backups", "not a folder");
+      tvn::test::host::writeFile(tvn::paths::localDataDir() + "/backups", "not a folder");
       tvn::test::waitFor(host.store()->refreshBackupInfo());
     } else if (failure == "special folder") {
       // Every folder on the way may be entered; the chosen one not read.

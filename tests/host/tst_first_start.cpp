@@ -7,7 +7,7 @@
 
 #include "dialog_test_support.h"
 #include "host_page_fixture.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "tvn_files.h"
 #include "tvn_preferences.h"
 
@@ -30,12 +30,12 @@ constexpr auto kStartTolerance = 50ms;
 void prepareLibrary(bool stagePlayer) {
   if (stagePlayer)
     TvnPreferenceStore::instance().setString(QStringLiteral("tvn_startup_view"), QStringLiteral("stage_player"));
-  const QString library = TvnLocalStateStore::localLibraryRoot();
+  const QString library = tvn::paths::localLibraryRoot();
   QDir().mkpath(library);
   HostPageFixture::writeTone(library + "/a.wav", 8);
   HostPageFixture::writeTone(library + "/b.wav", 8);
-  QDir().mkpath(TvnLocalStateStore::localDataDir());
-  tvn::files::writeFileAtomic(TvnLocalStateStore::localDataDir() + "/studio_config.json", R"({"teams":[
+  QDir().mkpath(tvn::paths::localDataDir());
+  tvn::files::writeFileAtomic(tvn::paths::localDataDir() + "/studio_config.json", R"({"teams":[
       {"id":"a","name":"Alpha","track":"a.wav","segments":[{"name":"Eins","start":2.0,"end":3.0,"syncId":"a1"},
                                                             {"name":"Zwei","start":5.0,"end":7.5,"syncId":"a2"}]},
       {"id":"b","name":"Storm","track":"b.wav","segments":[{"name":"Eins","start":1.0,"end":2.0,"syncId":"b1"},

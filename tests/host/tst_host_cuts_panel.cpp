@@ -8,6 +8,7 @@
 #include "host_test_access.h"
 #include "local_state_store.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 
 #include <QElapsedTimer>
@@ -118,7 +119,7 @@ class HostCutsPanelTest : public QObject {
   // past the cut's end arrives whole.
   void pickedRangeMovesTheCut() {
     HostPageFixture f({1024, 600});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 60);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 60);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(*f.host()->teams(), {teamWithCuts("a", 2)}, "a");
@@ -186,8 +187,8 @@ class HostCutsPanelTest : public QObject {
   // cut studio, where the mode is not offered, a double tap does nothing.
   void extraTrackResetTapAndDoubleTap() {
     HostPageFixture f({1280, 800});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 20);
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/intro.wav", 5);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 20);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/intro.wav", 5);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(*f.host()->teams(),

@@ -5,6 +5,7 @@
 #include "host_page_fixture.h"
 #include "host_page_view.h"
 #include "host_test_access.h"
+#include "tvn_paths.h"
 
 #include <QSignalSpy>
 #include <algorithm>
@@ -307,7 +308,7 @@ class HostPageTest : public QObject {
   // through the layout's playback-active flag.
   void playbackActiveFollowsThePlayer() {
     HostPageFixture f({1280, 800});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 20);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 20);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     auto *view = f.find<TvnHostPageView>("host-page-view");

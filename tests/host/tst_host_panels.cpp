@@ -10,6 +10,7 @@
 #include "host_special_view.h"
 #include "local_state_store.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 
 #include <QDir>
 #include <QImage>
@@ -388,7 +389,7 @@ class HostPanelsTest : public QObject {
   // second tap finishes it with a new cut while the music plays on.
   void railCaptureFinishesWithoutPausing() {
     HostPageFixture f({1440, 900});
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 30);
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 30);
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());
     TvnTestAccess::setTeams(

@@ -9,6 +9,7 @@
 #include "main_deck.h"
 #include "tvn_cached_spectrum_analyzer.h"
 #include "time_format.h"
+#include "tvn_paths.h"
 #include "tvn_test_support.h"
 
 #include <QElapsedTimer>
@@ -467,7 +468,7 @@ Item {
 
   void deckFollowsTheRealPlayer() {
     HostPageFixture f({1440, 900});
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     HostPageFixture::writeTone(lib + "/tone.wav", 30);
     HostPageFixture::writeTone(lib + "/cm.wav", 30);
     QVERIFY(f.load());

@@ -5,7 +5,7 @@
 #include "dialog_test_support.h"
 #include "host_page_fixture.h"
 #include "host_test_access.h"
-#include "local_state_store.h"
+#include "tvn_paths.h"
 #include "qr_scanner.h"
 #include "tvn_dialog_host.h"
 #include "tvn_files.h"
@@ -23,11 +23,11 @@ namespace {
 // One team with a song and a cut, so that an export and an archive have
 // something to pack.
 void prepareLibrary() {
-  const QString library = TvnLocalStateStore::localLibraryRoot();
+  const QString library = tvn::paths::localLibraryRoot();
   QDir().mkpath(library);
   HostPageFixture::writeTone(library + "/a.wav", 3);
-  QDir().mkpath(TvnLocalStateStore::localDataDir());
-  tvn::files::writeFileAtomic(TvnLocalStateStore::localDataDir() + "/studio_config.json", R"({"teams":[
+  QDir().mkpath(tvn::paths::localDataDir());
+  tvn::files::writeFileAtomic(tvn::paths::localDataDir() + "/studio_config.json", R"({"teams":[
       {"id":"a","name":"Alpha","track":"a.wav","seasonLabel":"Saison 1",
        "segments":[{"name":"Eins","start":0.5,"end":1.5,"syncId":"a1"}]}],"currentId":"a"})");
 }

@@ -36,7 +36,7 @@ class PlaybackTest : public QObject {
   std::unique_ptr<TenvaroDesktopPageState> hostWithTrack(bool pauseReset = false) {
     auto host = std::make_unique<TenvaroDesktopPageState>();
     host->initState();
-    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
+    writeFile(tvn::paths::localLibraryRoot() + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
     TvnTestAccess::setTeams(*host->teams(),
                             {team(QStringLiteral(R"({"id":"a","name":"A","track":"teams/A/main/song.mp3","pauseResetMode":%1})")
                                       .arg(pauseReset ? "true" : "false"))},
@@ -302,7 +302,7 @@ class PlaybackTest : public QObject {
   void warmupReadsEachFileOnceAndPausesForPlayback() {
     TenvaroDesktopPageState host;
     host.initState();
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/shared.mp3", QByteArray(2 * 1048576, 'a'));
     writeFile(lib + "/other.mp3", QByteArray(1048576, 'b'));
     TvnTestAccess::setTeams(*host.teams(),
@@ -348,7 +348,7 @@ class PlaybackTest : public QObject {
   void preloadLoadsTheCountmasterTrack() {
     TenvaroDesktopPageState host;
     host.initState();
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/teams/A/main/song.mp3", QByteArray(4096, 'x'));
     const QString beat = QDir::cleanPath(writeFile(lib + "/teams/A/countmaster/beat.mp3"));
     TvnTestAccess::setTeams(

@@ -6,6 +6,7 @@
 #include "notify_audit.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 
@@ -89,7 +90,7 @@ class RoomsTest : public QObject {
     tvn::test::waitFor(host.store()->saveLocalState());
 
     const QByteArray snooze = tvnIsoLocal(snoozeMs * 1000).toUtf8();
-    QFile saved(TvnLocalStateStore::localConfigFile());
+    QFile saved(tvn::paths::localConfigFile());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), fixture("state_document_file.json").replace("@SNOOZE@", snooze));
     const QString copy =
@@ -109,7 +110,7 @@ class RoomsTest : public QObject {
     for (auto &save : saves) tvn::test::waitFor(std::move(save));
     const QString copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state")).value_or("");
     QCOMPARE(tvn::parseJson(copy).value_or(tvn::Json::object()).value("volMain", -1), 3);
-    QFile saved(TvnLocalStateStore::localConfigFile());
+    QFile saved(tvn::paths::localConfigFile());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(tvn::parseJson(QByteArrayView(saved.readAll())).value_or(tvn::Json::object()).value("volMain", -1), 3);
   }
@@ -169,7 +170,7 @@ class RoomsTest : public QObject {
       tvn::test::waitFor(host.store()->saveLocalState());
       const QByteArray compact =
           "{\"teams\":" + teamsText + "," + tvn::jsonToBytes(host.store()->localStatePayloadWithoutTeams()).mid(1);
-      QFile saved(TvnLocalStateStore::localConfigFile());
+      QFile saved(tvn::paths::localConfigFile());
       QVERIFY(saved.open(QIODevice::ReadOnly));
       QCOMPARE(saved.readAll(), tvn::jsonToBytesIndented(*tvn::parseJson(QByteArrayView(compact)), 2));
       const auto copy = TvnPreferenceStore::instance().getString(QStringLiteral("tvn_local_player_state"));
@@ -228,7 +229,7 @@ class RoomsTest : public QObject {
     QFETCH(QString, operation);
     QFETCH(QStringList, mustChange);
     TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_startup_intro_enabled"), false);
-    tvn::test::host::writeFile(TvnLocalStateStore::localLibraryRoot() + "/a.mp3");
+    tvn::test::host::writeFile(tvn::paths::localLibraryRoot() + "/a.mp3");
     TenvaroDesktopPageState host;
     host.initState();
     host.server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });

@@ -5,6 +5,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 
@@ -49,7 +50,7 @@ QList<Json> eventsOf(TenvaroDesktopPageState &host, const QString &type) {
 }
 
 Json savedDocument() {
-  QFile file(TvnLocalStateStore::localConfigFile());
+  QFile file(tvn::paths::localConfigFile());
   if (!file.open(QIODevice::ReadOnly)) return Json::object();
   return tvn::parseJson(QByteArrayView(file.readAll())).value_or(Json::object());
 }
@@ -146,7 +147,7 @@ class SourceFlowsTest : public QObject {
     }
     auto sources = [&host] { return fake(host->playback()->cmPlayer())->ops.filter("source"); };
     if (answer == "import") {
-      QCOMPARE(sources(), QStringList{"source " + TvnLocalStateStore::localLibraryRoot() + "/teams/A/countmaster/My Count.mp3"});
+      QCOMPARE(sources(), QStringList{"source " + tvn::paths::localLibraryRoot() + "/teams/A/countmaster/My Count.mp3"});
     } else if (!loaded.isEmpty()) {
       QTRY_COMPARE(sources(), QStringList{"source " + m_runtime + loaded});  // loaded without waiting
     } else {

@@ -8,6 +8,7 @@
 #include "stage_player_guide.h"
 #include "tvn_dialog_host.h"
 #include "tvn_files.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 
 #include <QFile>
@@ -55,10 +56,10 @@ class StageGuideHostTest : public QObject {
     TvnPreferenceStore::setInstance(std::make_shared<TvnSettingsPreferenceStore>(ini));
     TvnPreferenceStore::instance().setBool(QStringLiteral("tvn_startup_intro_enabled"), false);
     TvnPreferenceStore::instance().setString(QStringLiteral("tvn_startup_view"), QStringLiteral("stage_player"));
-    QDir().mkpath(TvnLocalStateStore::localLibraryRoot());
-    HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 2);
-    QDir().mkpath(TvnLocalStateStore::localDataDir());
-    const QString config = TvnLocalStateStore::localDataDir() + "/studio_config.json";
+    QDir().mkpath(tvn::paths::localLibraryRoot());
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 2);
+    QDir().mkpath(tvn::paths::localDataDir());
+    const QString config = tvn::paths::localDataDir() + "/studio_config.json";
     tvn::files::writeFileAtomic(config, R"({"teams":[{"id":"a","name":"Alpha","track":"tone.wav"}],"currentId":"a"})");
     QVERIFY(f.load());
     QVERIFY(f.waitForBoot());

@@ -9,6 +9,7 @@
 #include "host_test_access.h"
 #include "tvn_dialog_host.h"
 #include "tvn_files.h"
+#include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_preferences.h"
 
@@ -31,11 +32,11 @@ class AnsweringDialogs final : public TvnDialogService {
 // Two teams on one generated track, the Stage Player as the start view.
 void prepareLibrary() {
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_startup_view"), QStringLiteral("stage_player"));
-  QDir().mkpath(TvnLocalStateStore::localLibraryRoot());
-  HostPageFixture::writeTone(TvnLocalStateStore::localLibraryRoot() + "/tone.wav", 20);
-  QDir().mkpath(TvnLocalStateStore::localDataDir());
+  QDir().mkpath(tvn::paths::localLibraryRoot());
+  HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 20);
+  QDir().mkpath(tvn::paths::localDataDir());
   tvn::files::writeFileAtomic(
-      TvnLocalStateStore::localDataDir() + "/studio_config.json",
+      tvn::paths::localDataDir() + "/studio_config.json",
       R"({"teams":[{"id":"a","name":"Alpha","track":"tone.wav"},{"id":"b","name":"Storm","track":"tone.wav"}],"currentId":"a"})");
 }
 

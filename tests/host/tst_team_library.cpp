@@ -123,7 +123,7 @@ class TeamLibraryTest : public QObject {
 
   void resolvingStoredTracks() {
     TenvaroDesktopPageState host;
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     writeFile(lib + "/teams/A/main/song.mp3");
     const QString outside = writeFile(m_root->path() + "/elsewhere/free.mp3");
     writeFile(m_root->path() + "/secret.mp3");
@@ -209,7 +209,7 @@ class TeamLibraryTest : public QObject {
     TvnPickerService::setInstance(picker);
     tvn::test::waitFor(host.flows()->importCountmasterTrack(host.teams()->currentTeam()));
     TvnPickerService::setInstance(nullptr);
-    const QString copy = QDir::cleanPath(TvnLocalStateStore::localLibraryRoot() + "/teams/A/countmaster/beat.mp3");
+    const QString copy = QDir::cleanPath(tvn::paths::localLibraryRoot() + "/teams/A/countmaster/beat.mp3");
     QCOMPARE(host.teams()->currentTeam()->cmTrack, QStringLiteral("teams/A/countmaster/beat.mp3"));
     QCOMPARE(tvn::test::host::fake(host.playback()->cmPlayer())->ops.filter("source"), QStringList{"source " + copy});
     QCOMPARE(host.playback()->fields().loadedCmTrackPath, std::optional<QString>(copy));
@@ -222,7 +222,7 @@ class TeamLibraryTest : public QObject {
     TenvaroDesktopPageState host;
     const QString song = writeFile(m_root->path() + "/picked/Final Mix.mp3");
     const QString extra = writeFile(m_root->path() + "/picked/Intro.wav");
-    writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix.mp3", "older file of the same name");
+    writeFile(tvn::paths::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix.mp3", "older file of the same name");
     m_dialogs->create = TvnTeamCreateResult{"Blue Cats", "Club", "Senior", "compact",
                                             {{"x1", " Intro ", "", extra, QStringLiteral("Intro.wav")},
                                              {"x2", "No file", "", std::nullopt, std::nullopt}},
@@ -241,10 +241,10 @@ class TeamLibraryTest : public QObject {
     QVERIFY(created->segments[0].syncId.startsWith("cut-"));
     QVERIFY(!created->segments[0].end);
     QVERIFY(!created->teamModified);
-    QVERIFY(QFileInfo::exists(TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix-1.mp3"));
+    QVERIFY(QFileInfo::exists(tvn::paths::localLibraryRoot() + "/teams/Blue Cats/main/Final Mix-1.mp3"));
     QVERIFY(QFileInfo::exists(m_root->path() + "/picked/Final Mix.mp3"));  // the source stays
 
-    const Json doc = readJsonFile(TvnLocalStateStore::localConfigFile());
+    const Json doc = readJsonFile(tvn::paths::localConfigFile());
     QCOMPARE(keysOf(doc), (QStringList{"teams", "currentId", "volMain", "volCm", "cmRepeat", "volTabata", "volSally",
                                        "hostName", "extraTrackPlayedThresholdPercent", "extraTrackPlayedVisibleMinutes",
                                        "stageLinkServerId", "stageLinkOutbox", "stageLinkDeferredEvents",
@@ -253,7 +253,7 @@ class TeamLibraryTest : public QObject {
                                        "stageLinkLastNotice"}));
     QCOMPARE(tvn::qstr(doc["teams"][0]["name"]), QStringLiteral("Blue Cats"));
     // The file is indented, the preference copy compact, both the same document.
-    QFile file(TvnLocalStateStore::localConfigFile());
+    QFile file(tvn::paths::localConfigFile());
     file.open(QIODevice::ReadOnly);
     QVERIFY(file.readAll().startsWith("{\n  \"teams\": [\n    {\n"));
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_local_player_state"), tvn::jsonToString(doc));
@@ -264,7 +264,7 @@ class TeamLibraryTest : public QObject {
     m_dialogs->create = TvnTeamCreateResult{"Gone", "", "", "compact", {}, m_root->path() + "/missing.mp3"};
     QVERIFY_THROWS_EXCEPTION(std::exception, tvn::test::waitFor(host.flows()->createTeamFromCoaches()));
     QVERIFY(host.teams()->teams().empty());
-    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(!QFileInfo::exists(tvn::paths::localConfigFile()));
   }
 
   void editAppliesOnlyWhatTheDialogEdits() {
@@ -278,7 +278,7 @@ class TeamLibraryTest : public QObject {
                                         {{"t1:main", "Hauptlied", "a.mp3", host.teams()->teams()[0]->segments}}};
     tvn::test::waitFor(host.flows()->editTeamCategory(host.teams()->teams()[0]));
     tvn::test::waitFor(host.store()->localSaveIdle());
-    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(!QFileInfo::exists(tvn::paths::localConfigFile()));
     QVERIFY(!host.teams()->teams()[0]->teamModified);
 
     // A rename while a cut is added behind the dialog's back keeps the new cut.
@@ -428,7 +428,7 @@ class TeamLibraryTest : public QObject {
     TenvaroDesktopPageState host;
     TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"First"})")}, "a");
     tvn::test::waitFor(host.store()->saveLocalState());
-    const QString backups = TvnLocalStateStore::localDataDir() + "/backups";
+    const QString backups = tvn::paths::localDataDir() + "/backups";
     for (int i = 0; i < 25; ++i) {
       const QString path = writeFile(backups + QStringLiteral("/studio_config.2020010%1_000000.json").arg(i, 2, 10, QLatin1Char('0')), "{}");
       QFile f(path);
@@ -440,11 +440,11 @@ class TeamLibraryTest : public QObject {
       tvn::test::waitFor(host.store()->saveLocalState());
     }
     auto nameIn = [](const QString &path) { return tvn::qstr(readJsonFile(path)["teams"][0]["name"]); };
-    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile()), QStringLiteral("Fourth"));
-    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile() + ".bak1"), QStringLiteral("Third"));
-    QCOMPARE(nameIn(TvnLocalStateStore::localConfigFile() + ".bak2"), QStringLiteral("Second"));
+    QCOMPARE(nameIn(tvn::paths::localConfigFile()), QStringLiteral("Fourth"));
+    QCOMPARE(nameIn(tvn::paths::localConfigFile() + ".bak1"), QStringLiteral("Third"));
+    QCOMPARE(nameIn(tvn::paths::localConfigFile() + ".bak2"), QStringLiteral("Second"));
     QCOMPARE(QDir(backups).entryList({"studio_config.*.json"}, QDir::Files).size(), 20);
-    QVERIFY(!QFileInfo::exists(TvnLocalStateStore::localConfigFile() + ".tmp"));
+    QVERIFY(!QFileInfo::exists(tvn::paths::localConfigFile() + ".tmp"));
     QTRY_VERIFY(host.store()->backupInfo().has_value());
     QCOMPARE(host.store()->backupInfo()->count, 20);
   }
@@ -503,7 +503,7 @@ class TeamLibraryTest : public QObject {
     TenvaroDesktopPageState host;
     tvn::test::waitFor(host.flows()->loadLocalState());
     QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("From prefs"));
-    QTRY_VERIFY(QFileInfo::exists(TvnLocalStateStore::localConfigFile()));
+    QTRY_VERIFY(QFileInfo::exists(tvn::paths::localConfigFile()));
   }
 
   // An interrupted save at any step leaves a readable, usable document.
@@ -612,7 +612,7 @@ class TeamLibraryTest : public QObject {
 
   void lostExtraTracksComeBackFromTheLibrary() {
     TenvaroDesktopPageState host;
-    const QString extra = TvnLocalStateStore::localLibraryRoot() + "/teams/Blue Cats/extra";
+    const QString extra = tvn::paths::localLibraryRoot() + "/teams/Blue Cats/extra";
     writeFile(extra + "/Known.mp3");
     writeFile(extra + "/Loose.MP3");
     writeFile(extra + "/notes.txt");

@@ -101,7 +101,7 @@ class TeamPackagesTest : public QObject {
   std::unique_ptr<QTemporaryDir> m_root;
   QByteArray m_home;
 
-  QString lib() const { return TvnLocalStateStore::localLibraryRoot(); }
+  QString lib() const { return tvn::paths::localLibraryRoot(); }
 
  private slots:
   void init() {
@@ -396,7 +396,7 @@ class TeamPackagesTest : public QObject {
     QVERIFY(staging.isEmpty());
     // Saved with a timestamped backup.
     tvn::test::waitFor(host.store()->localSaveIdle());
-    QCOMPARE(jsonOf(readAll(TvnLocalStateStore::localConfigFile()))["teams"].size(), std::size_t(2));
+    QCOMPARE(jsonOf(readAll(tvn::paths::localConfigFile()))["teams"].size(), std::size_t(2));
 
     // A package without studio_config.json uses teams.json and leaves the settings.
     TvnTestAccess::playback(*host.playback()).volTabata = 80;
@@ -570,7 +570,7 @@ class TeamPackagesTest : public QObject {
     }
     // Whatever landed is in the library (or the state document and its backups).
     const QString library = QDir(m_root->path()).relativeFilePath(lib()) + "/";
-    const QString data = QDir(m_root->path()).relativeFilePath(TvnLocalStateStore::localDataDir()) + "/";
+    const QString data = QDir(m_root->path()).relativeFilePath(tvn::paths::localDataDir()) + "/";
     for (const QString &f : filesBelow(m_root->path()))
       if (!before.contains(f)) QVERIFY2(f.startsWith(library) || f.startsWith(data), qPrintable(f));
     QVERIFY(QDir(lib()).entryList({".tvn-import-*"}, QDir::Dirs | QDir::Hidden).isEmpty());

@@ -9,6 +9,7 @@
 #include "tvn_clock.h"
 #include "tvn_locale_controller.h"
 #include "tvn_numbers.h"
+#include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_pickers.h"
 #include "tvn_test_support.h"
@@ -126,8 +127,8 @@ class SeasonsTest : public QObject {
   QString m_outside;  // a folder outside the library
 
   TvnTeamLibrary &lib() { return *m_host->teams(); }
-  QString libraryRoot() { return TvnLocalStateStore::localLibraryRoot(); }
-  QString archiveFolder(const QString &teamId) { return TvnLocalStateStore::localDataDir() + "/season_archives/" + teamId; }
+  QString libraryRoot() { return tvn::paths::localLibraryRoot(); }
+  QString archiveFolder(const QString &teamId) { return tvn::paths::localDataDir() + "/season_archives/" + teamId; }
   TvnTeamPtr teamNow(const QString &id = "t1") { return lib().teamById(id); }
   std::vector<Json> outboxOf(const char *type) {
     std::vector<Json> out;
@@ -191,7 +192,7 @@ class SeasonsTest : public QObject {
     QCOMPARE(m_dialogs->asked, (QStringList{"Saison 2024/2025", "Saison 2025/2026"}));
 
     const QString zipPath = archiveFolder("t1") + "/Tenvaro_Sparks_A_B_ Finale_20260314_150926.zip";
-    QVERIFY2(QFileInfo::exists(zipPath), qPrintable(filesBelow(TvnLocalStateStore::localDataDir()).join(", ")));
+    QVERIFY2(QFileInfo::exists(zipPath), qPrintable(filesBelow(tvn::paths::localDataDir()).join(", ")));
     QCOMPARE(QProcess::execute("unzip", {"-tqq", zipPath}), 0);
     const auto entries = listZip(zipPath);
     QStringList names;
@@ -244,7 +245,7 @@ class SeasonsTest : public QObject {
     QCOMPARE(events.size(), std::size_t(1));
     QCOMPARE(events[0]["payload"]["seasonEpoch"], Json(now));
     QCOMPARE(events[0]["payload"]["seasonLabel"], Json("Saison 2026/2027"));
-    QVERIFY(!QDir(TvnLocalStateStore::localDataDir() + "/backups").entryList(QDir::Files).isEmpty());
+    QVERIFY(!QDir(tvn::paths::localDataDir() + "/backups").entryList(QDir::Files).isEmpty());
     QCOMPARE(m_host->log()->noticeText(), QStringLiteral("Saison wurde archiviert"));
     QVERIFY(!m_host->screens()->exportProgressShown());
   }
@@ -263,7 +264,7 @@ class SeasonsTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, folder);
     QFETCH(QString, file);
-    QCOMPARE(TvnTeamSeasons::seasonArchiveFolder(text), TvnLocalStateStore::localDataDir() + "/season_archives/" + folder);
+    QCOMPARE(TvnTeamSeasons::seasonArchiveFolder(text), tvn::paths::localDataDir() + "/season_archives/" + folder);
     QCOMPARE(TvnTeamSeasons::seasonArchiveFileName(text, "A/B: Finale", QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26))), file);
   }
 

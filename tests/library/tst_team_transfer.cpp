@@ -4,6 +4,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "team_transfer.h"
+#include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_test_support.h"
 
@@ -23,7 +24,7 @@ QByteArray readAll(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString lib() { return TvnLocalStateStore::localLibraryRoot(); }
+QString lib() { return tvn::paths::localLibraryRoot(); }
 
 QString lastLog(TenvaroDesktopPageState &host) {
   const QStringList lines = host.log()->logLines();

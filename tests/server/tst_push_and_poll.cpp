@@ -98,7 +98,7 @@ class PushAndPollTest : public QObject {
     check(host);
     QCOMPARE(host.server()->fields().lastServerTs, std::optional<double>(1760000000.0));
     QCOMPARE(host.server()->fields().lastTeamsTs, std::optional<double>(teamsMarker ? 1760000000.0 : kBefore));
-    QVERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(QFile::exists(tvn::paths::localConfigFile()));
   }
 
   // Only the host itself may push state, and only once its own document is loaded.
@@ -126,7 +126,7 @@ class PushAndPollTest : public QObject {
     // Without a server a team edit saves, but the markers stay.
     tvn::test::waitFor(host.server()->pushTeamsState());
     QVERIFY(!host.server()->fields().lastServerTs);
-    QVERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(QFile::exists(tvn::paths::localConfigFile()));
 
     auto running = startedHost();
     TvnTestAccess::setTeams(*running->teams(), {team(R"({"id":"a","name":"A"})"), team(R"({"id":"b","name":"B"})")},
@@ -182,7 +182,7 @@ class PushAndPollTest : public QObject {
     QCOMPARE(host->server()->fields().lastPushedCurrentId, std::optional<QString>("d"));
     QCOMPARE(*host->server()->fields().lastServerTs, start + 2.0);
     QCOMPARE(*host->server()->fields().lastTeamsTs, start);
-    QFile saved(TvnLocalStateStore::localConfigFile());
+    QFile saved(tvn::paths::localConfigFile());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromStdString(Json::parse(saved.readAll().toStdString()).value("currentId", "")),
              QStringLiteral("d"));
@@ -462,7 +462,7 @@ class PushAndPollTest : public QObject {
     QVERIFY(host->teams()->currentTeam()->pauseResetMode);
     QVERIFY(*host->server()->fields().lastTeamsTs > before);
     QCOMPARE(host->boot()->teamStatusText(), QStringLiteral("Server: 1 Teams geladen"));  // reloaded once
-    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QTRY_VERIFY(QFile::exists(tvn::paths::localConfigFile()));
 
     // A refused post is logged, the local change stays.
     host->server()->setLocalStateLoaded(false);

@@ -9,6 +9,7 @@
 #include "state_values.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_method_channel.h"
+#include "tvn_paths.h"
 #include "tvn_test_support.h"
 
 #include <QTemporaryDir>
@@ -55,7 +56,7 @@ class RemoteCommandsTest : public QObject {
     auto h = std::make_unique<TenvaroDesktopPageState>();
     h->initState();
     h->server()->setLocalStateLoaded(true);
-    tvn::test::host::writeFile(TvnLocalStateStore::localLibraryRoot() + "/teams/A/song.mp3", QByteArray(4096, 'x'));
+    tvn::test::host::writeFile(tvn::paths::localLibraryRoot() + "/teams/A/song.mp3", QByteArray(4096, 'x'));
     TvnTestAccess::setServerId(*h->peerSync(), "tvn-me");
     h->peerSync()->noteStageLinkPeerServerId("tvn-peer", "http://10.0.0.7:8000");
     TvnTestAccess::setTeams(
@@ -352,7 +353,7 @@ class RemoteCommandsTest : public QObject {
     h->cuts()->toggleSegmentReorderMode();
     TvnTestAccess::setPlaying(*h->playback(), playing == "main", playing == "extra", playing == "cm", playing == "special");
     const TvnTeamPtr before = h->teams()->teamById(teamId);
-    QFile::remove(TvnLocalStateStore::localConfigFile());
+    QFile::remove(tvn::paths::localConfigFile());
     const auto r = command(*h, body);
     QCOMPARE(r->body, QByteArray(R"({"ok":true,"serverKind":"norv-native"})"));
     const TvnTeamPtr after = h->teams()->teamById(teamId);
@@ -361,7 +362,7 @@ class RemoteCommandsTest : public QObject {
     QCOMPARE(outbox.empty() ? QString() : tvn::qstr(outbox.back()["type"]), event);
     const bool changed = after.get() != before.get();
     // A change is saved before the answer; a refusal changes nothing.
-    QCOMPARE(QFile::exists(TvnLocalStateStore::localConfigFile()), changed);
+    QCOMPARE(QFile::exists(tvn::paths::localConfigFile()), changed);
     QCOMPARE(logMessages(*h).contains(log), !log.isEmpty());
     check(*h);
   }

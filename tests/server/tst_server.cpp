@@ -177,7 +177,7 @@ class ServerTest : public QObject {
   // kept while the file's size and time stay.
   void stageLinkSongDescriptors() {
     auto host = startedHost();
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123);
     auto writeAt = [](const QString &path, const QByteArray &bytes, const QDateTime &time) {
       tvn::test::host::writeFile(path, bytes);
@@ -347,7 +347,7 @@ class ServerTest : public QObject {
     QCOMPARE(http("POST", url, R"({"name":null,"hostName":" Halle 2 "})").json()["hostName"], Json("Halle 2"));
     QCOMPARE(TvnPreferenceStore::instance().getString("tvn_host_name").value_or(""), QStringLiteral("Halle 2"));
     QCOMPARE(http("GET", url).body, QByteArray(R"({"ok":true,"hostName":"Halle 2"})"));
-    QTRY_VERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QTRY_VERIFY(QFile::exists(tvn::paths::localConfigFile()));
   }
 };
 

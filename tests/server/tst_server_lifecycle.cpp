@@ -97,7 +97,7 @@ class ServerLifecycleTest : public QObject {
     // The page keeps working without a server: a team edit still saves.
     TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A"})")}, "a");
     tvn::test::waitFor(host->server()->pushTeamsState());
-    QVERIFY(QFile::exists(TvnLocalStateStore::localConfigFile()));
+    QVERIFY(QFile::exists(tvn::paths::localConfigFile()));
     // Once the port is free, a later start succeeds.
     other.close();
     tvn::test::waitFor(host->server()->startServer());

@@ -7,6 +7,7 @@
 #include "server_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_method_channel.h"
+#include "tvn_paths.h"
 #include "tvn_test_support.h"
 
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ class SourceCommandsTest : public QObject {
     h->initState();
     h->server()->setLocalStateLoaded(true);
     TvnTestAccess::setRuntimeSearchDirs(*h->boot(), m_root->path() + "/w", m_root->path() + "/e");
-    const QString lib = TvnLocalStateStore::localLibraryRoot();
+    const QString lib = tvn::paths::localLibraryRoot();
     for (const char *file : {"/x1.mp3", "/x2.mp3", "/b.mp3"}) tvn::test::host::writeFile(lib + file);
     TvnTestAccess::setTeams(*h->teams(),
                             {team(R"({"id":"a","name":"A","cmTrack":"Countmaster/beat.mp3","extraTracks":[

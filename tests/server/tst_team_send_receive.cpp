@@ -9,6 +9,7 @@
 #include "qr_scanner.h"
 #include "server_test_support.h"
 #include "tvn_dialog_host.h"
+#include "tvn_paths.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -230,14 +231,14 @@ class TeamSendReceiveTest : public QObject {
     QCOMPARE(row("preview-row-media"), QStringLiteral("2 (300 KB)"));
     // The package waits in a file beside the state document, not in memory.
     auto downloads = [] {
-      return QDir(TvnLocalStateStore::localDataDir()).entryList({".tvn-download-*"}, QDir::Files | QDir::Hidden);
+      return QDir(tvn::paths::localDataDir()).entryList({".tvn-download-*"}, QDir::Files | QDir::Hidden);
     };
     QCOMPARE(downloads().size(), 1);
     click(topDialog(preview)->findChild<QQuickItem *>("team-import-preview-cancel"));
     QTRY_VERIFY(receiver->log()->logLines().last().endsWith("Team-ZIP Import abgebrochen: Direkttransfer 127.0.0.2"));
     QTRY_COMPARE(downloads(), QStringList{});
     QCOMPARE(teamIds(*receiver), QStringList{"r"});
-    QVERIFY(!QDir(TvnLocalStateStore::localLibraryRoot()).exists() || filesBelow(TvnLocalStateStore::localLibraryRoot()).isEmpty());
+    QVERIFY(!QDir(tvn::paths::localLibraryRoot()).exists() || filesBelow(tvn::paths::localLibraryRoot()).isEmpty());
 
     // Typed: the copied address; "Importieren" brings exactly a and c.
     receiver->transfer()->receiveTeams();
@@ -251,7 +252,7 @@ class TeamSendReceiveTest : public QObject {
     QTRY_VERIFY(receiver->log()->logLines().last().endsWith("Team-ZIP importiert (Direkttransfer 127.0.0.2): 2 Teams, 2 Dateien"));
     for (const char *id : {"a", "c"}) {
       const TvnTeamPtr team = receiver->teams()->teamById(QString::fromLatin1(id));
-      QCOMPARE(readAll(TvnLocalStateStore::localLibraryRoot() + "/" + team->track), songs[id]);
+      QCOMPARE(readAll(tvn::paths::localLibraryRoot() + "/" + team->track), songs[id]);
     }
     QVERIFY(receiverSnacks.isEmpty());
     QCOMPARE(downloads(), QStringList{});
@@ -337,7 +338,7 @@ class TeamSendReceiveTest : public QObject {
     QCOMPARE(host.log()->noticeText(), QStringLiteral("Team-Paket wird geladen..."));
     QCOMPARE(teamIds(host), QStringList{"r"});
     QCOMPARE(filesBelow(downloads), QStringList{});
-    QVERIFY(!QDir(TvnLocalStateStore::localLibraryRoot()).exists());
+    QVERIFY(!QDir(tvn::paths::localLibraryRoot()).exists());
   }
 
   void receiveWithoutAnAddress() {

@@ -144,11 +144,11 @@ int main(int argc, char *argv[]) {
   for (const QString &pref : parser.values(prefOption))
     TvnPreferenceStore::instance().setString(pref.section(QLatin1Char('='), 0, 0), pref.section(QLatin1Char('='), 1));
   if (parser.isSet(stateOption)) {
-    const QString target = TvnLocalStateStore::localConfigFile();
+    const QString target = tvn::paths::localConfigFile();
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QDir().mkpath(TvnLocalStateStore::localLibraryRoot());
+    QDir().mkpath(tvn::paths::localLibraryRoot());
     if (!QFile::copy(parser.value(stateOption), target) ||
-        !tvn::demo::writeDemoTrack(TvnLocalStateStore::localLibraryRoot() + QStringLiteral("/demo.wav"), 180.0)) {
+        !tvn::demo::writeDemoTrack(tvn::paths::localLibraryRoot() + QStringLiteral("/demo.wav"), 180.0)) {
       std::fprintf(stderr, "cannot place the state %s\n", qPrintable(parser.value(stateOption)));
       return 2;
     }

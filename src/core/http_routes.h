@@ -2,7 +2,7 @@
 // The host server's route table: each route with its methods, paths and
 // flags, matched in the order of its row; rooms register their own routes.
 
-#include "tvn_http.h"
+#include "http_exchange.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tvn_http.h"
+#include "http_exchange.h"
 
 #include <QFile>
 
