@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package Tenvaro needs to build, run and test.
-# The one place dependencies are listed; README commands and CI both call it.
+# Installs the Debian 12 packages Tenvaro needs. The one place dependencies are
+# listed, in two parts: what building and running the program takes, and what
+# only the tests and benchmarks take.
+#   bash scripts/install-deps.sh          everything (tests and CI)
+#   bash scripts/install-deps.sh --run    only what the program needs
 set -euo pipefail
 
-packages=(
+run_packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
   # Qt 6.4
@@ -26,8 +29,13 @@ packages=(
   libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
+  # text and the emoji of the menus
+  fonts-dejavu-core fonts-noto-color-emoji
+)
+
+test_packages=(
   # tests and benchmarks
-  libbenchmark-dev sox ffmpeg zip unzip fonts-dejavu-core fonts-noto-color-emoji xvfb xauth iproute2 wrk
+  libbenchmark-dev sox ffmpeg zip unzip xvfb xauth iproute2 wrk
   # the load benchmark measures the host against nginx serving the same bytes
   nginx
   # the web remote page is tested in headless Chromium driven by Selenium
@@ -40,6 +48,12 @@ packages=(
   # scripts/make-runtime-library.sh speaks the count-in tracks
   espeak-ng
 )
+
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""

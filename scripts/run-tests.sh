@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Tenvaro needs, builds it and runs every test offscreen, inside a
-# network namespace of their own with only loopback up: nothing a test starts
-# reaches another network, and the suites running side by side share that
-# loopback only with each other.
+# Installs everything (the test and benchmark tools too), builds it and runs
+# every test offscreen, inside a network namespace of their own with only
+# loopback up: nothing a test starts reaches another network, and the suites
+# running side by side share that loopback only with each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DTENVARO_BUILD_TESTS=ON -DTENVARO_BUILD_BENCHMARKS=ON
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 cd "${TVN_BUILD_DIR:-build}"
 run_ctest='ip link set lo up && exec ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"'

@@ -309,7 +309,7 @@ Item {
                         anchors.right: modeMenu.left
                         anchors.rightMargin: 14
                         y: 8
-                        text: "STAGE PLAYER"
+                        text: "Stage Player"
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 13

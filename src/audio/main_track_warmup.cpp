@@ -193,7 +193,15 @@ QCoro::Task<bool> TvnPlaybackEngine::ensureMainTrackPathLoaded(std::optional<QSt
     invalidateCompetitionTrackReady();
     co_return false;
   }
-  if (m_playback.loadedMainTrackPath == *file) co_return true;
+  // The player opens a file in the background; whoever asks meanwhile waits
+  // for it, so that a seek or a cut right after a team switch lands.
+  const QPointer<TvnAudioPlayer> player(m_mainPlayer.get());
+  if (m_playback.loadedMainTrackPath == *file) {
+    if (!player->sourceLoading()) co_return true;
+    auto opening = tvn::audio::waitForSource(player);
+    co_await opening;
+    co_return self && m_playback.loadedMainTrackPath == *file;
+  }
   m_mainPlayer->stop();
   m_mainPlayer->setSource(*file);
   m_mainPlayer->seek(std::chrono::microseconds(0));
@@ -203,7 +211,17 @@ QCoro::Task<bool> TvnPlaybackEngine::ensureMainTrackPathLoaded(std::optional<QSt
     m_playback.mainPosition = std::chrono::microseconds(0);
     publish();
   }
-  co_return true;
+  auto opening = tvn::audio::waitForSource(player);
+  const QString error = co_await opening;
+  if (!self) co_return false;
+  // Another file was set meanwhile; its loader answers for it.
+  if (m_playback.loadedMainTrackPath != *file) co_return false;
+  if (error.isEmpty()) co_return true;
+  m_log.appendLog(QStringLiteral("Main-Track konnte nicht vorbereitet werden: ") + error);
+  if (player) player->stop();
+  m_playback.loadedMainTrackPath.reset();
+  invalidateCompetitionTrackReady();
+  co_return false;
 }
 
 QCoro::Task<> TvnPlaybackEngine::warmAllMainTracksInBackground() {

@@ -4,6 +4,10 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
+#include <utility>
+
+#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -31,21 +35,79 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { emit stateChanged(state()); });
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
       if (status == QMediaPlayer::EndOfMedia) emit completed();
+      if (!m_loading) return;
+      switch (status) {
+        case QMediaPlayer::LoadedMedia:
+        case QMediaPlayer::StalledMedia:
+        case QMediaPlayer::BufferingMedia:
+        case QMediaPlayer::BufferedMedia:
+        case QMediaPlayer::EndOfMedia: {
+          // Qt moves the freshly opened pipeline to its start after telling;
+          // a seek made while it tells is dropped like one made before.
+          const int generation = m_generation;
+          QTimer::singleShot(0, this, [this, generation] {
+            if (m_loading && generation == m_generation) opened();
+          });
+          break;
+        }
+        case QMediaPlayer::InvalidMedia:
+          failed(m_player.errorString());
+          break;
+        default:
+          break;
+      }
+    });
+    // The first error names the cause; GStreamer follows it with generic ones.
+    connect(&m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString &text) {
+      if (m_loading) failed(text);
     });
   }
 
-  void setSource(const QString &filePath) override { m_player.setSource(QUrl::fromLocalFile(filePath)); }
-  void play() override { m_player.play(); }
-  void pause() override { m_player.pause(); }
-  void stop() override { m_player.stop(); }
-  void seek(std::chrono::microseconds position) override {
-    m_player.setPosition(position.count() / 1000);
-    m_lastReportedMs = -1;
+  void setSource(const QString &filePath) override {
+    ++m_generation;
+    m_held = {};
+    m_error.clear();
+    const QUrl url = filePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(filePath);
+    m_loading = !url.isEmpty();
+    // The same file again (after a failure, or changed on disk) is opened anew.
+    if (m_loading && m_player.source() == url) m_player.setSource(QUrl());
+    m_player.setSource(url);
   }
+  void play() override {
+    if (m_loading)
+      m_held.play = true;
+    else
+      m_player.play();
+  }
+  void pause() override {
+    if (m_loading)
+      m_held.play = false;
+    else
+      m_player.pause();
+  }
+  void stop() override {
+    if (m_loading) {
+      m_held = {};
+      return;
+    }
+    m_player.stop();
+  }
+  void seek(std::chrono::microseconds position) override {
+    m_lastReportedMs = -1;
+    if (m_loading)
+      m_held.seekMs = position.count() / 1000;
+    else
+      m_player.setPosition(position.count() / 1000);
+  }
+  bool sourceLoading() const override { return m_loading; }
+  QString sourceError() const override { return m_error; }
   void setVolume(double volume) override { m_output.setVolume(float(qBound(0.0, volume, 1.0))); }
   double outputVolume() const override { return double(m_output.volume()); }
   void setStopAtEnd() override { m_player.setLoops(1); }
-  std::chrono::microseconds position() const override { return std::chrono::milliseconds(m_player.position()); }
+  std::chrono::microseconds position() const override {
+    if (m_loading) return std::chrono::milliseconds(m_held.seekMs.value_or(0));
+    return std::chrono::milliseconds(m_player.position());
+  }
   std::chrono::microseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
   State state() const override {
     switch (m_player.playbackState()) {
@@ -58,14 +120,36 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     }
   }
   void dispose() override {
+    if (m_loading) failed(QStringLiteral("player released"));
     m_poll.stop();
     m_player.stop();
     m_player.setSource(QUrl());
   }
 
  private:
+  // What was asked for while the source opened.
+  struct Held {
+    std::optional<qint64> seekMs;
+    bool play = false;
+  };
+
+  void opened() {
+    m_loading = false;
+    const Held held = std::exchange(m_held, {});
+    if (held.seekMs) m_player.setPosition(*held.seekMs);
+    if (held.play) m_player.play();
+    emit sourceSettled();
+  }
+  void failed(const QString &text) {
+    m_loading = false;
+    m_held = {};
+    m_error = text.isEmpty() ? QStringLiteral("unknown media error") : text;
+    emit sourceSettled();
+  }
+
   void reportPosition(qint64 ms) {
-    if (ms == m_lastReportedMs) return;
+    // While a file opens the backend reports its start, not where a held seek goes.
+    if (m_loading || ms == m_lastReportedMs) return;
     m_lastReportedMs = ms;
     emit positionChanged(std::chrono::milliseconds(ms));
   }
@@ -74,6 +158,10 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   QAudioOutput m_output;
   QTimer m_poll;
   qint64 m_lastReportedMs = -1;
+  bool m_loading = false;
+  int m_generation = 0;  // of the source set last
+  Held m_held;
+  QString m_error;
 };
 
 }  // namespace
@@ -82,6 +170,18 @@ namespace tvn::audio {
 
 std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer(std::chrono::milliseconds positionPoll) {
   return std::make_unique<QtAudioPlayer>(positionPoll);
+}
+
+QCoro::Task<QString> waitForSource(QPointer<TvnAudioPlayer> player, std::chrono::milliseconds limit) {
+  if (!player) co_return QStringLiteral("player released");
+  if (player->sourceLoading()) {
+    auto settled = qCoro(player.data(), &TvnAudioPlayer::sourceSettled, limit);
+    const auto outcome = co_await settled;
+    if (!player) co_return QStringLiteral("player released");
+    if (!outcome && player->sourceLoading())
+      co_return QStringLiteral("the file did not open within %1 s").arg(limit.count() / 1000);
+  }
+  co_return player->sourceError();
 }
 
 TvnAudioPlayerFactory &playerFactory() {

@@ -4,10 +4,12 @@
 // install a factory of their own.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 class TvnAudioPlayer : public QObject {
   Q_OBJECT
@@ -30,6 +32,13 @@ class TvnAudioPlayer : public QObject {
   virtual std::chrono::microseconds position() const = 0;
   virtual std::chrono::microseconds duration() const = 0;
   virtual State state() const = 0;
+  // The source set last is still being opened. Seeks, plays and pauses asked
+  // for meanwhile are held and run, in order, once it is open: a backend that
+  // drops a seek made while it opens a file would start from 0 instead.
+  virtual bool sourceLoading() const { return false; }
+  // Why the source set last could not be opened; empty while it is open or
+  // still opening.
+  virtual QString sourceError() const { return {}; }
   // Stops playback and releases the source; the player is not used afterwards.
   virtual void dispose() = 0;
 
@@ -38,6 +47,8 @@ class TvnAudioPlayer : public QObject {
   void positionChanged(std::chrono::microseconds position);
   void durationChanged(std::chrono::microseconds duration);
   void completed();
+  // The source set last has opened, or failed (`sourceError`).
+  void sourceSettled();
 };
 
 // Which of the host's players a new player is for.
@@ -51,4 +62,8 @@ TvnAudioPlayerFactory &playerFactory();
 // positionPoll: how often the position is read while playing, besides the
 // backend's own reports; 0 reads it only when the backend reports.
 std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer(std::chrono::milliseconds positionPoll = std::chrono::milliseconds(10));
+// Waits until the player's source has opened; gives the reason when it could
+// not be opened within `limit`, else an empty text.
+QCoro::Task<QString> waitForSource(QPointer<TvnAudioPlayer> player,
+                                   std::chrono::milliseconds limit = std::chrono::seconds(15));
 }  // namespace tvn::audio

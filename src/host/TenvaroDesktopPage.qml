@@ -430,10 +430,17 @@ TvnBackdrop {
         target: host.packages
         function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
     }
+    Connections {
+        target: host.transfer
+        function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
+    }
 
-    // The progress of long exports sits above the page and its dialogs.
+    // The progress of long exports sits above the page and its dialogs. The
+    // overlay is the page's: an item asking for its own would find none, as
+    // it has no window before it has that parent.
     Item {
-        parent: Overlay.overlay
+        objectName: "host-export-progress-layer"
+        parent: page.Overlay.overlay
         anchors.fill: parent
         visible: host.screens.exportProgressShown
         TvnNoticeBubble {

@@ -73,6 +73,10 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   auto detect = boot.autoDetect();
   co_await detect;
   if (!self) co_return;
+  // Before anything can import again.
+  auto sweep = m_rooms.library.removeLeftoverImportFolders();
+  co_await sweep;
+  if (!self) co_return;
 
   boot.setBootStep(QStringLiteral("Server wird gestartet..."), 0.42);
   auto server = m_rooms.server.startServer(true);

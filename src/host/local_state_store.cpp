@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 #include <qcoro/qcorofuture.h>
 
@@ -314,20 +315,40 @@ QCoro::Task<> TvnLocalStateStore::refreshBackupInfo() {
   QPointer<TvnLocalStateStore> self(this);
   const QString folder = tvn::paths::localDataDir() + QStringLiteral("/backups");
   const QString configFile = tvn::paths::localConfigFile();
+  struct Read {
+    TvnBackupInfo info;
+    QString error;
+  };
   auto work2 = QtConcurrent::run([folder, configFile] {
-    TvnBackupInfo i;
-    i.folder = folder;
-    for (const QFileInfo &backup : timestampBackups(folder)) {
-      ++i.count;
-      if (!i.newest || backup.lastModified() > *i.newest) i.newest = backup.lastModified();
+    Read r;
+    r.info.folder = folder;
+    // Listed so that a folder that cannot be read (or a file in its place)
+    // is reported, not taken for "no backups".
+    try {
+      const std::filesystem::path dir(QFile::encodeName(folder).toStdString());
+      if (std::filesystem::exists(dir)) {
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+          const QFileInfo backup(QFile::decodeName(QByteArray::fromStdString(entry.path().native())));
+          if (!isTimestampBackup(backup)) continue;
+          ++r.info.count;
+          if (!r.info.newest || backup.lastModified() > *r.info.newest) r.info.newest = backup.lastModified();
+        }
+      }
+    } catch (const std::exception &e) {
+      r.error = QString::fromLocal8Bit(e.what());
+      return r;
     }
     const QFileInfo doc(configFile);
-    if (doc.exists() && (!i.newest || doc.lastModified() > *i.newest)) i.newest = doc.lastModified();
-    return i;
+    if (doc.exists() && (!r.info.newest || doc.lastModified() > *r.info.newest)) r.info.newest = doc.lastModified();
+    return r;
   });
-  const TvnBackupInfo info = co_await work2;
+  const Read read = co_await work2;
   if (!self || self->m_ended) co_return;
-  self->m_backupInfo = info;
+  if (!read.error.isEmpty()) {
+    self->m_log.appendLog(QStringLiteral("Backup-Info konnte nicht gelesen werden: ") + read.error);
+    co_return;
+  }
+  self->m_backupInfo = read.info;
   emit self->backupInfoChanged();
 }
 

@@ -11,10 +11,12 @@
 #include "tvn_pickers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtConcurrent>
 #include <algorithm>
+#include <filesystem>
 #include <qcoro/qcorofuture.h>
 
 using tvn::Json;
@@ -191,13 +193,20 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
     }
     if (folder.isEmpty()) return f;
     const QDir dir(folder);
-    if (!dir.isReadable()) {
-      f.logLines << QStringLiteral("Special-Ordner konnte nicht gelesen werden: ") + folder;
+    QStringList names;
+    // Listed by hand: QDir answers an unreadable folder with an empty list.
+    try {
+      for (const auto &entry :
+           std::filesystem::directory_iterator(std::filesystem::path(QFile::encodeName(folder).toStdString()))) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.path().filename().native()));
+        std::error_code ignored;
+        if (!name.startsWith(QLatin1Char('.')) && entry.is_regular_file(ignored) && tvn::library::isAudioPath(name))
+          names << name;
+      }
+    } catch (const std::exception &error) {
+      f.logLines << QStringLiteral("Special-Ordner konnte nicht gelesen werden: ") + QString::fromLocal8Bit(error.what());
       return f;
     }
-    QStringList names;
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
-      if (tvn::library::isAudioPath(info.fileName())) names << info.fileName();
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
     for (const QString &name : names) f.files << dir.filePath(name);
     f.logLines << label + QStringLiteral(": ") + QString::number(f.files.size()) + QStringLiteral(" Audiodateien gefunden");
@@ -207,4 +216,31 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
   if (self)
     for (const QString &line : found.logLines) self->m_log.appendLog(line);
   co_return found.files;
+}
+
+QCoro::Task<> TvnTeamLibrary::removeLeftoverImportFolders() {
+  QPointer<TvnTeamLibrary> self(this);
+  const QString root = tvn::paths::localLibraryRoot();
+  auto work = QtConcurrent::run([root] {
+    QStringList lines;
+    const QDir library(root);
+    // Hidden folders only, links not followed: a link is not a staging folder.
+    const QFileInfoList found = library.entryInfoList({QStringLiteral(".tvn-import-*")},
+                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &info : found) {
+      QDir staging(info.absoluteFilePath());
+      if (!staging.entryList({QStringLiteral("*.orig")}, QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
+        lines << QStringLiteral("Abgebrochener Import behält ersetzte Dateien: ") + info.absoluteFilePath();
+        continue;
+      }
+      if (staging.removeRecursively())
+        lines << QStringLiteral("Abgebrochener Import aufgeräumt: ") + info.fileName();
+      else
+        lines << QStringLiteral("Abgebrochener Import konnte nicht aufgeräumt werden: ") + info.absoluteFilePath();
+    }
+    return lines;
+  });
+  const QStringList lines = co_await work;
+  if (!self) co_return;
+  for (const QString &line : lines) m_log.appendLog(line);
 }

@@ -97,6 +97,11 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   // The audio files of a special folder: the chosen folder, else the runtime
   // folder's own.
   QCoro::Task<QStringList> findSpecialTracks(QString kind, QString chosenFolder) override;
+  // Removes the staging folders ".tvn-import-*" that an import interrupted by
+  // a crash left in the library root, and nothing else. A folder that still
+  // holds files an import had moved aside stays, since they may be the only
+  // copy; the log names it.
+  QCoro::Task<> removeLeftoverImportFolders();
   QCoro::Task<std::vector<TvnExtraTrack>> resolveExtraTrackDrafts(QString teamName, std::vector<TvnExtraTrackDraft> rows);
   QCoro::Task<std::vector<TvnMainProgram>> resolveMainProgramDrafts(TvnTeamPtr team, QString teamName,
                                                                      std::vector<TvnMainProgramDraft> rows);

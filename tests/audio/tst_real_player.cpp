@@ -79,6 +79,29 @@ QString encodeWithFfmpeg(const QString &ffmpeg, const QString &wav, const QStrin
 
 class RealPlayerTest : public QObject {
   Q_OBJECT
+
+  // A 20 s tone in the current row's format; empty (and the row skipped or
+  // failed) when it cannot be made.
+  QString rowTone(const QTemporaryDir &dir) {
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecArgs);
+    const QString wav = writeSineWav(dir.filePath("tone.wav"), 20);
+    if (codecArgs.isEmpty()) return wav;
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty()) {
+      QTest::qSkip("ffmpeg is not installed; it makes the compressed files (scripts/install-deps.sh)", __FILE__,
+                   __LINE__);
+      return {};
+    }
+    const QString encoded = dir.filePath("tone." + suffix);
+    const QString error = encodeWithFfmpeg(ffmpeg, wav, codecArgs, encoded);
+    if (!error.isEmpty()) {
+      QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+      return {};
+    }
+    return encoded;
+  }
+
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
@@ -92,17 +115,9 @@ class RealPlayerTest : public QObject {
 
   void playsSeeksPausesAndEndsOnce() {
     QFETCH(QString, suffix);
-    QFETCH(QStringList, codecArgs);
     QTemporaryDir dir;
-    QString file = writeSineWav(dir.filePath("tone.wav"), 20);
-    if (!codecArgs.isEmpty()) {
-      const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-      if (ffmpeg.isEmpty()) QSKIP("ffmpeg is not installed; it makes the compressed files (scripts/install-deps.sh)");
-      const QString encoded = dir.filePath("tone." + suffix);
-      const QString error = encodeWithFfmpeg(ffmpeg, file, codecArgs, encoded);
-      QVERIFY2(error.isEmpty(), qPrintable(error));
-      file = encoded;
-    }
+    const QString file = rowTone(dir);
+    if (file.isEmpty()) return;
 
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setStopAtEnd();
@@ -144,6 +159,62 @@ class RealPlayerTest : public QObject {
     QTest::qWait(500);  // a second report that must not come has no event to wait for
     QCOMPARE(completions.count(), 1);
     QVERIFY(player->state() != TvnAudioPlayer::State::Playing);
+    player->dispose();
+  }
+
+  // A seek and a play asked for at once after the source was set, while the
+  // backend still opens the file (a coach's first cut): the sound starts at
+  // the seek, and no report ever shows the track's beginning.
+  void seekAndPlayWhileOpening() {
+    QTemporaryDir dir;
+    const QString file = rowTone(dir);
+    if (file.isEmpty()) return;
+
+    auto player = tvn::audio::makeQtAudioPlayer();
+    QList<std::chrono::microseconds> reports;
+    connect(player.get(), &TvnAudioPlayer::positionChanged, this,
+            [&reports](std::chrono::microseconds p) { reports << p; });
+    player->setStopAtEnd();
+    player->setSource(file);
+    QVERIFY(player->sourceLoading());
+    player->seek(5s);
+    player->setVolume(0.2);
+    player->play();
+    QCOMPARE(player->position(), 5s);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() > 5500ms, 8000);
+    QVERIFY(player->state() == TvnAudioPlayer::State::Playing);
+    QVERIFY(!reports.isEmpty());
+    QStringList seen;
+    for (const auto &p : reports) seen << QString::number(p.count() / 1000);
+    QVERIFY2(std::chrono::abs(reports.first() - 5s) <= kSeekTolerance, qPrintable("reports: " + seen.join(' ')));
+    for (const auto &p : reports) QVERIFY2(p >= 5s - kSeekTolerance, qPrintable("reports: " + seen.join(' ')));
+    QVERIFY(player->sourceError().isEmpty());
+    player->dispose();
+  }
+  void seekAndPlayWhileOpening_data() { playsSeeksPausesAndEndsOnce_data(); }
+
+  // A file the backend cannot open says why; held commands are dropped, and
+  // the same path opens once a real file lies there.
+  void unreadableFileSaysWhy() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("broken.wav");
+    QFile broken(path);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("RIFF-not-really-audio");
+    broken.close();
+
+    auto player = tvn::audio::makeQtAudioPlayer();
+    player->setSource(path);
+    player->play();
+    const QString error = tvn::test::waitFor(tvn::audio::waitForSource(player.get()));
+    QVERIFY2(!error.isEmpty(), "a broken file opened");
+    QVERIFY(!player->sourceLoading());
+    QVERIFY(player->state() != TvnAudioPlayer::State::Playing);
+
+    writeSineWav(path, 2);
+    player->setSource(path);
+    QCOMPARE(tvn::test::waitFor(tvn::audio::waitForSource(player.get())), QString());
+    QVERIFY(player->duration() > 1500ms);
     player->dispose();
   }
 };

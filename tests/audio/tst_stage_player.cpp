@@ -8,6 +8,7 @@
 #include "dialog_test_support.h"
 #include "tvn_test_support.h"
 
+#include <QFont>
 #include <QPointingDevice>
 #include <QJSValue>
 #include <QPointer>
@@ -463,6 +464,13 @@ class StagePlayerTest : public QObject {
     QVERIFY2(qAbs(rect.x() - panel.x()) < 0.01 && qAbs(rect.y() - panel.y()) < 0.01 &&
                  qAbs(rect.width() - panel.width()) < 0.01 && qAbs(rect.height() - panel.height()) < 0.01,
              qPrintable(QString("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+    // The landscape mode row names the mode as written, spaced out, not shouted.
+    if (layout == QLatin1String("stage-landscape")) {
+      QQuickItem *label = itemIn(root, "stage-mode-label");
+      QCOMPARE(label->property("text").toString(), QStringLiteral("Stage Player"));
+      QCOMPARE(label->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+      QVERIFY(label->property("font").value<QFont>().letterSpacing() > 0);
+    }
     // Four tracks: the section is as tall as three tiles and scrolls.
     auto *list = itemIn(root, "stage-extra-list");
     QVERIFY(list->property("contentHeight").toDouble() > list->height());

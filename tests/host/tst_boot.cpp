@@ -387,6 +387,31 @@ class BootTest : public QObject {
     QCOMPARE(state["hostName"], Json(host->server()->hostName().toStdString()));
   }
 
+  // The staging folder an import left when the program died is gone after
+  // the next boot; everything else that only looks like one stays.
+  void bootRemovesInterruptedImports() {
+    TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
+    const QString lib = tvn::paths::localLibraryRoot();
+    writeFile(lib + "/.tvn-import-a1B2c3/0.part", "half a song");
+    writeFile(lib + "/.tvn-import-x9Y8z7/1.orig", "the only copy of a replaced song");
+    writeFile(lib + "/.tvn-import-file", "a file, not a folder");
+    writeFile(lib + "/.tvn-importer/song.mp3");
+    writeFile(lib + "/teams/A/.tvn-import-deep/0.part");
+    const QString outside = writeFile(m_root->filePath("outside/song.mp3"));
+    QVERIFY(QFile::link(m_root->filePath("outside"), lib + "/.tvn-import-link"));
+    auto host = bootingHost();
+    host->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
+
+    QVERIFY(!QFileInfo::exists(lib + "/.tvn-import-a1B2c3"));
+    QVERIFY(logMessages(*host).contains("Abgebrochener Import aufgeräumt: .tvn-import-a1B2c3"));
+    QVERIFY(QFileInfo::exists(lib + "/.tvn-import-x9Y8z7/1.orig"));
+    QVERIFY(logMessages(*host).contains("Abgebrochener Import behält ersetzte Dateien: " + lib + "/.tvn-import-x9Y8z7"));
+    for (const QString &kept : {lib + "/.tvn-import-file", lib + "/.tvn-importer/song.mp3",
+                                lib + "/teams/A/.tvn-import-deep/0.part", outside, lib + "/.tvn-import-link"})
+      QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+  }
+
   // A document that does not read (cut off, or nested deeper than any
   // document is read) is broken: the newest usable backup takes its place.
   void bootRestoresABrokenDocumentAndSurvivesATakenPort_data() {
