@@ -1,5 +1,6 @@
 #include "remote_mirror.h"
 
+#include "playback_fields.h"
 #include "state_values.h"
 #include "tvn_numbers.h"
 
@@ -257,11 +258,13 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
   const QString docCmRepeat = doc.contains("cmRepeat") ? tvn::jsonValueText(valueOf(doc, "cmRepeat")) : m_f.cmRepeat;
   const char *specialKey = m_f.activeOverlay == QStringLiteral("sally") ? "volSally" : "volTabata";
   const int docSpecial = int(std::clamp<std::int64_t>(readInt(valueOf(doc, specialKey), m_f.specialVolume), 0, 100));
-  const int docFade = int(std::clamp<std::int64_t>(readInt(valueOf(doc, "extraTrackFadeOutSeconds"), m_f.extraTrackFadeOutSeconds), 1, 10));
-  const int docThreshold = tvn::state::normalizeExtraTrackPlayedThresholdPercent(
-      readInt(valueOf(doc, "extraTrackPlayedThresholdPercent"), m_f.extraTrackPlayedThresholdPercent));
-  const int docMinutes = int(std::clamp<std::int64_t>(
-      readInt(valueOf(doc, "extraTrackPlayedVisibleMinutes"), m_f.extraTrackPlayedVisibleMinutes), 1, 20));
+  namespace settings = tvn::playback::settings;
+  const auto &fade = settings::extraTrackFadeOutSeconds;
+  const auto &threshold = settings::extraTrackPlayedThresholdPercent;
+  const auto &minutes = settings::extraTrackPlayedVisibleMinutes;
+  const int docFade = fade.clamp(readInt(valueOf(doc, fade.documentKey), m_f.extraTrackFadeOutSeconds));
+  const int docThreshold = threshold.clamp(readInt(valueOf(doc, threshold.documentKey), m_f.extraTrackPlayedThresholdPercent));
+  const int docMinutes = minutes.clamp(readInt(valueOf(doc, minutes.documentKey), m_f.extraTrackPlayedVisibleMinutes));
 
   // 9.1: the host reports what was sent: confirmed.
   if (m_pendingVolMain.value && m_pendingVolMainTeamId == cur && *m_pendingVolMain.value == docVolMain) {
@@ -288,14 +291,14 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
   m_f.specialVolume =
       m_pendingSpecialVolume.appliesAt(now) ? std::clamp(*m_pendingSpecialVolume.value, 0, 100) : docSpecial;
   m_f.extraTrackFadeOutSeconds = m_pendingExtraTrackFadeOutSeconds.appliesAt(now)
-                                     ? std::clamp(*m_pendingExtraTrackFadeOutSeconds.value, 1, 10)
+                                     ? fade.clamp(*m_pendingExtraTrackFadeOutSeconds.value)
                                      : docFade;
   m_f.extraTrackPlayedThresholdPercent =
       m_pendingExtraTrackPlayedThresholdPercent.appliesAt(now)
-          ? tvn::state::normalizeExtraTrackPlayedThresholdPercent(*m_pendingExtraTrackPlayedThresholdPercent.value)
+          ? threshold.clamp(*m_pendingExtraTrackPlayedThresholdPercent.value)
           : docThreshold;
   m_f.extraTrackPlayedVisibleMinutes = m_pendingExtraTrackPlayedVisibleMinutes.appliesAt(now)
-                                           ? std::clamp(*m_pendingExtraTrackPlayedVisibleMinutes.value, 1, 20)
+                                           ? minutes.clamp(*m_pendingExtraTrackPlayedVisibleMinutes.value)
                                            : docMinutes;
   m_f.cmRepeat = m_pendingCmRepeat.appliesAt(now) ? *m_pendingCmRepeat.value : docCmRepeat;
 

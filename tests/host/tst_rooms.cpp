@@ -74,7 +74,7 @@ class RoomsTest : public QObject {
       if (file.readAll().contains("Q_OBJECT")) rooms.insert(QFileInfo(path).fileName());
     }
     QVERIFY(rooms.contains("team_library.h") && rooms.contains("tenvaro_desktop_page_state.h"));
-    static const QRegularExpression include(QStringLiteral(R"(#\s*include\s*[<"]([^>"]+)[>"])"));
+    static const QRegularExpression include(QStringLiteral("#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
     QStringList offenders;
     QDirIterator it(src.filePath("remote"), {"*.h", "*.cpp"}, QDir::Files);
     while (it.hasNext()) {
