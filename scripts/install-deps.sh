@@ -25,6 +25,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
   # tests and benchmarks
+  # the JSON benchmark compares the project's own passes with these parsers
+  libsimdjson-dev rapidjson-dev
   libbenchmark-dev sox ffmpeg zip unzip fonts-dejavu-core fonts-noto-color-emoji xvfb xauth iproute2 wrk
   # the load benchmark measures the host against nginx serving the same bytes
   nginx
