@@ -60,10 +60,12 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
                    QString::number(TvnClock::instance().epochMilliseconds()));
     // The poll sends back the tag of the last answer it found valid: while
     // nothing changes the server answers 304 and no document crosses at all.
-    // No gzip: on this machine packing and unpacking a changed document costs
-    // both ends more than copying it.
-    auto request = tvn::loopbackFetch(
-        loopbackNetwork(), {.url = url, .headTimeout = std::chrono::seconds(3), .ifNoneMatch = m_lastValidPollTag});
+    // No gzip ("identity" still asks for the tag): on this machine packing and
+    // unpacking a changed document costs both ends more than copying it.
+    auto request = tvn::loopbackFetch(loopbackNetwork(), {.url = url,
+                                                          .headTimeout = std::chrono::seconds(3),
+                                                          .ifNoneMatch = m_lastValidPollTag,
+                                                          .acceptEncoding = "identity"});
     const tvn::LoopbackAnswer answer = co_await request;
     if (!self) co_return;
     const bool unchanged = answer.status == 304 && !m_lastValidPollTag.isEmpty();
@@ -103,8 +105,9 @@ QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback
     QByteArray tag = polling ? m_lastStateTag : QByteArray();
     tvn::LoopbackAnswer answer;
     for (;;) {
-      auto request = tvn::loopbackFetch(loopbackNetwork(),
-                                        {.url = url, .headTimeout = std::chrono::seconds(4), .ifNoneMatch = tag});
+      auto request = tvn::loopbackFetch(
+          loopbackNetwork(),
+          {.url = url, .headTimeout = std::chrono::seconds(4), .ifNoneMatch = tag, .acceptEncoding = "identity"});
       answer = co_await request;
       if (!self) co_return;
       if (answer.status != 304 || tag.isEmpty()) break;

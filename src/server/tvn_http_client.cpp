@@ -223,6 +223,8 @@ QCoro::Task<LoopbackAnswer> loopbackFetch(QObject *owner, LoopbackRequest reques
   wire.set(bhttp::field::connection, "close");
   if (!request.contentType.isEmpty()) wire.set(bhttp::field::content_type, request.contentType.toStdString());
   if (!request.ifNoneMatch.isEmpty()) wire.set(bhttp::field::if_none_match, request.ifNoneMatch.toStdString());
+  if (!request.acceptEncoding.isEmpty())
+    wire.set(bhttp::field::accept_encoding, request.acceptEncoding.toStdString());
   wire.body().assign(request.body.constData(), std::size_t(request.body.size()));
   if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT")
     wire.content_length(std::uint64_t(request.body.size()));

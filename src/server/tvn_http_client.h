@@ -26,6 +26,9 @@ struct LoopbackRequest {
   // The tag of the copy the caller holds: an unchanged answer comes back as
   // 304 with no body.
   QByteArray ifNoneMatch;
+  // Sent as Accept-Encoding when set: "identity" asks for the tagged answer
+  // without gzip.
+  QByteArray acceptEncoding;
 };
 
 struct LoopbackAnswer {

@@ -193,6 +193,8 @@ class PushAndPollTest : public QObject {
   void pollAppliesOnlyNewerDocuments() {
     auto source = startedHost();
     TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    TvnTestAccess::server(*source->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*source->server()).lastTeamsTs = kBefore;
     TenvaroDesktopPageState reader;
     TvnTestAccess::server(*reader.server()).serverRunning = true;
     TvnTestAccess::server(*reader.server()).boundPort = source->server()->fields().boundPort;
@@ -251,6 +253,9 @@ class PushAndPollTest : public QObject {
     auto host = startedHost();
     const std::string longName(70000, 'n');
     TvnTestAccess::setTeams(*host->teams(), {TvnTeam::fromJson({{"id", "s"}, {"name", longName}})}, "s");
+    // Markers of their own: without them each document says "now".
+    TvnTestAccess::server(*host->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*host->server()).lastTeamsTs = kBefore;
     const QStringList before = logMessages(*host);
     auto cycleReads = [&] {
       const std::uint64_t start = tvn::loopbackBytesRead();
@@ -278,6 +283,8 @@ class PushAndPollTest : public QObject {
   void anUnchangedAnswerStandsForTheLastDocument() {
     auto source = startedHost();
     TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    TvnTestAccess::server(*source->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*source->server()).lastTeamsTs = kBefore;
     TenvaroDesktopPageState reader;
     auto &seen = TvnTestAccess::server(*reader.server());
     seen.serverRunning = true;
