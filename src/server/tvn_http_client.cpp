@@ -130,6 +130,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       return end(QStringLiteral("Verbindung ohne Antwort geschlossen"));
     if (ec) return end(failureText(ec));
     m_timer.cancel();
+    // A head that ends the answer (304, 204) leaves nothing to read.
+    if (m_parser.is_done()) return bodyRead({}, 0);
     bhttp::async_read(m_socket, m_buffer, m_parser,
                       [self = shared_from_this()](const beast::error_code &ec, std::size_t bytes) {
                         self->bodyRead(ec, bytes);
