@@ -56,23 +56,8 @@ void BM_JsonParseLibrary(benchmark::State &state) {
 }
 BENCHMARK(BM_JsonParseLibrary)->Arg(20)->Arg(200);
 
-// A state document as the host serves it for a library of `teams` x 40 cuts:
-// the team list, the markers after it, the fingerprint of the list as a text.
-QByteArray stateDocumentText(int teams) {
-  tvn::Json list = tvn::Json::array();
-  for (const auto &team : tvn::bench::buildLibrary(teams, 40)) list.push_back(team->toJson());
-  tvn::Json rest = tvn::Json::object();
-  rest["currentId"] = "team-1000";
-  rest["server_ts"] = 1797427537.257;
-  rest["teams_ts"] = 1797427537.25;
-  rest["teamsFingerprint"] = TvnTeamLibrary::teamsFingerprintFromJson(list).toStdString();
-  rest["commands"] = tvn::Json::array();
-  const QByteArray tail = tvn::jsonToBytes(rest);
-  return "{\"teams\":" + tvn::jsonToBytes(list) + "," + tail.mid(1);
-}
-
 void BM_StateDocumentDecode(benchmark::State &state) {
-  const QByteArray text = stateDocumentText(int(state.range(0)));
+  const QByteArray text = tvn::bench::stateDocumentText(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(tvn::parseJson(QByteArrayView(text)));
   state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
 }
@@ -80,7 +65,7 @@ BENCHMARK(BM_StateDocumentDecode)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The poll's validity check of /api/poll.
 void BM_StateDocumentCheck(benchmark::State &state) {
-  const QByteArray text = stateDocumentText(int(state.range(0)));
+  const QByteArray text = tvn::bench::stateDocumentText(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(tvn::isJsonText(QByteArrayView(text)));
   state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
 }
@@ -88,7 +73,7 @@ BENCHMARK(BM_StateDocumentCheck)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The poll's look at the markers of /api/state.
 void BM_StateDocumentMarkers(benchmark::State &state) {
-  const QByteArray text = stateDocumentText(int(state.range(0)));
+  const QByteArray text = tvn::bench::stateDocumentText(int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(tvn::server::readStateMarkers(QByteArrayView(text)));
   state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
 }

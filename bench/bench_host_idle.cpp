@@ -39,6 +39,7 @@
 #include "host_flows.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
+#include "tvn_http_client.h"
 #include "tvn_json.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
@@ -385,6 +386,10 @@ ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, i
 struct EditFigures {
   bool ran = false;
   std::vector<double> editMs, documentMs, totalMs, teamsTextMs, preferenceCopyMs;
+  // Bytes the host's own poll read per cycle while nothing changed (both
+  // requests, heads and bodies), and in the cycle that first read the library.
+  std::vector<double> unchangedPollBytes;
+  double firstPollBytes = 0;
   bool documentMatches = false;
 };
 
@@ -409,6 +414,19 @@ EditFigures measureEdits(const std::vector<TvnTeamPtr> &library, int edits) {
   (void)tvn::runToEnd(host->server()->nativeStateDocument(QString()));
   tvn::runToEnd(host->store()->saveLocalState());
   tvn::runToEnd(host->store()->localSaveIdle());
+
+  // The loopback poll at rest: the first cycle reads both documents, the
+  // following ones find them unchanged.
+  for (int cycle = 0; cycle <= 5; ++cycle) {
+    const std::uint64_t before = tvn::loopbackBytesRead();
+    tvn::runToEnd(host->server()->pollServerState());
+    host->server()->cancelTimers();
+    const double bytes = double(tvn::loopbackBytesRead() - before);
+    if (cycle == 0)
+      f.firstPollBytes = bytes;
+    else
+      f.unchangedPollBytes.push_back(bytes);
+  }
 
   QByteArray document;
   for (int i = 0; i <= edits; ++i) {
@@ -628,8 +646,8 @@ int main(int argc, char **argv) {
   if (runReal) {
     QString goal;
     if (emptyColumn != columns.end() && bigColumn != columns.end() && idleOf(*emptyColumn) && idleOf(*bigColumn)) {
-      const double limit = 3.0 * *idleOf(*emptyColumn);
-      goal = QStringLiteral("100 teams <= 3x empty (%1 %): %2").arg(figure(limit, 2), verdict(*idleOf(*bigColumn) <= limit));
+      const double limit = 2.0 * *idleOf(*emptyColumn);
+      goal = QStringLiteral("100 teams <= 2x empty (%1 %): %2").arg(figure(limit, 2), verdict(*idleOf(*bigColumn) <= limit));
     }
     printRow(QStringLiteral("idle CPU over %1 s (% of one core, median of %2)").arg(idleSeconds).arg(idleWindows),
              cells([&](const Column &c) { return idleOf(c) ? figure(*idleOf(c), 2) : QStringLiteral("-"); }), goal);
@@ -676,6 +694,14 @@ int main(int argc, char **argv) {
              edit([](const EditFigures &e) -> const std::vector<double> & { return e.teamsTextMs; }, false));
     printRow(QStringLiteral("  part: one write of tvn_local_player_state (ms)"),
              edit([](const EditFigures &e) -> const std::vector<double> & { return e.preferenceCopyMs; }, false));
+    goal.clear();
+    if (bigColumn != columns.end() && bigColumn->edits.ran)
+      goal = QStringLiteral("100 teams < 1024 B: %1").arg(verdict(maxOf(bigColumn->edits.unchangedPollBytes) < 1024.0));
+    printRow(QStringLiteral("own poll, bytes read per unchanged cycle (worst)"),
+             edit([](const EditFigures &e) -> const std::vector<double> & { return e.unchangedPollBytes; }, true), goal);
+    printRow(QStringLiteral("  first cycle, both documents read (bytes)"), cells([](const Column &c) {
+               return c.edits.ran ? figure(c.edits.firstPollBytes, 0) : QStringLiteral("-");
+             }));
     goal.clear();
     printRow(QStringLiteral("  document equals one made from scratch"), cells([](const Column &c) {
                return !c.edits.ran ? QStringLiteral("-") : c.edits.documentMatches ? QStringLiteral("yes") : QStringLiteral("NO");

@@ -4,6 +4,7 @@
 
 #include "tvn_audio_player.h"
 #include "tvn_json.h"
+#include "team_library.h"
 #include "tvn_team.h"
 
 #include <chrono>
@@ -90,6 +91,21 @@ inline std::vector<TvnTeamPtr> buildLibrary(int teamCount, int cutCount) {
     teams.push_back(TvnTeam::fromJson(team));
   }
   return teams;
+}
+
+// A state document as the host serves it for a library of `teams` x 40 cuts:
+// the team list, the markers after it, the fingerprint of the list as a text.
+inline QByteArray stateDocumentText(int teams) {
+  tvn::Json list = tvn::Json::array();
+  for (const auto &team : buildLibrary(teams, 40)) list.push_back(team->toJson());
+  tvn::Json rest = tvn::Json::object();
+  rest["currentId"] = "team-1000";
+  rest["server_ts"] = 1797427537.257;
+  rest["teams_ts"] = 1797427537.25;
+  rest["teamsFingerprint"] = TvnTeamLibrary::teamsFingerprintFromJson(list).toStdString();
+  rest["commands"] = tvn::Json::array();
+  const QByteArray tail = tvn::jsonToBytes(rest);
+  return "{\"teams\":" + tvn::jsonToBytes(list) + "," + tail.mid(1);
 }
 
 }  // namespace tvn::bench

@@ -35,6 +35,8 @@ run_packages=(
 
 test_packages=(
   # tests and benchmarks
+  # the JSON benchmark compares the project's own passes with these parsers
+  libsimdjson-dev rapidjson-dev
   libbenchmark-dev sox ffmpeg zip unzip xvfb xauth iproute2 wrk
   # the load benchmark measures the host against nginx serving the same bytes
   nginx

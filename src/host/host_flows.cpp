@@ -19,7 +19,7 @@
 #include "team_dialogs.h"
 #include "team_library.h"
 #include "tvn_clock.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_numbers.h"
 #include "tvn_pickers.h"
 

@@ -10,7 +10,7 @@
 #include "log_sink.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_numbers.h"
 
 #include <QRegularExpression>

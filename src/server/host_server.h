@@ -8,18 +8,20 @@
 #include "remote_commands.h"
 #include "power_control.h"
 #include "remote_access.h"
+#include "served_document.h"
 #include "served_files.h"
 #include "server_fields.h"
 #include "state_markers.h"
 #include "state_publisher.h"
 #include "tvn_http.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_setting.h"
 
 #include <QAbstractListModel>
 #include <QHostAddress>
 #include <QObject>
 #include <QQmlEngine>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 #include <chrono>
@@ -97,8 +99,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> loadHostInfo();
   // "http://127.0.0.1:<port>": where the host reaches its own server.
   QString loopbackBase() const;
-  // What the host's requests to itself are made under (each has a client of
-  // its own, see tvn_loopback_client.h); closing the server ends them.
+  // What the host's requests to itself are made under (each has a connection
+  // of its own, see tvn_http_client.h); closing the server ends them.
   QObject *loopbackNetwork();
   // Routes that change state open once the boot loaded the local document.
   void setLocalStateLoaded(bool loaded) { m_server.localStateLoaded = loaded; }
@@ -119,6 +121,13 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<tvn::Json> nativeStatePayload(QString cid, bool includeStageLinkDetails = false);
   QCoro::Task<TvnTextPieces> nativeStateDocument(QString cid, bool includeStageLinkDetails = false,
                                                 bool withCommands = false);
+  // The same document as a version: its text with the tag that names it.
+  QCoro::Task<std::shared_ptr<TvnServedDocument>> servedStateDocument(QString cid, bool includeStageLinkDetails,
+                                                                      bool withCommands);
+  // Answers a GET or HEAD of a state document: 304 to a reader that holds
+  // this version, gzip to one that takes it, today's answer to any other.
+  QCoro::Task<> answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
+                                    std::shared_ptr<TvnServedDocument> document);
   QCoro::Task<tvn::Json> nativeIpPayload();
   QString detectLocalIpAddress();
   std::optional<QString> nativeRemoteApkFile() const;
@@ -146,11 +155,6 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> pollServerState();
   QCoro::Task<> pollRemoteCommands();
   QCoro::Task<> loadServerState(bool polling = false, bool preservePlayback = false);
-  // The state documents answered to this host's own requests, found again by
-  // the asking side with its port and the request's URL (loopback_poll.cpp).
-  void noteLoopbackAnswer(const TvnHttpRequest &request, const TvnHttpReply &reply, const TvnTextPieces &text);
-  std::optional<TvnTextPieces> takeLoopbackAnswer(quint16 port, const QUrl &url);
-  tvn::LoopbackKnownAnswer knownAnswers();
   bool serverPollScheduled() const { return m_serverPollTimer.isActive(); }
   void cancelTimers() { m_serverPollTimer.stop(); }
 
@@ -230,25 +234,19 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   TvnServedFiles m_files;
   QTimer m_serverPollTimer;
   std::unique_ptr<QObject> m_loopbackNetwork;
-  // The last answer of /api/poll found to be JSON (while nothing changes, the
-  // very pieces the server keeps below, not a copy of its own).
-  TvnTextPieces m_lastValidPoll;
+  // The tags of the last answers of the loopback poll the host took as
+  // valid, sent back with the next request; with /api/state's markers, which
+  // an unchanged answer (304) carries again.
+  QByteArray m_lastValidPollTag;
+  QByteArray m_lastStateTag;
+  TvnStateMarkers m_lastStateMarkers;
+  // Names this server's document versions apart from those of an earlier run.
+  const QByteArray m_documentTagSeed = QByteArray::number(QRandomGenerator::global()->generate(), 36);
   // The last state document sent, with and without the poll's commands (the
-  // loopback poll asks for both in turn), reused while nothing in it changed;
-  // with the change markers it carries.
+  // loopback poll asks for both in turn), reused while nothing in it changed.
   struct LastStateDocument {
     int teamsGeneration = -1;
     QByteArray head, tail;
-    TvnTextPieces pieces;
-    TvnStateMarkers markers;
+    std::shared_ptr<TvnServedDocument> document;
   } m_lastStateDocuments[2];
-  // What was answered to requests from this machine, the newest last: kept
-  // until the asking side took it, a few at most (other programs on this
-  // machine may ask too and never take theirs).
-  struct LoopbackAnswerRecord {
-    quint16 port = 0;
-    QString path, t;
-    TvnTextPieces text;
-  };
-  std::vector<LoopbackAnswerRecord> m_loopbackAnswers;
 };

@@ -11,7 +11,7 @@
 #include "state_markers.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_memory.h"
 #include "tvn_team.h"
 
@@ -46,32 +46,6 @@ QCoro::Task<> TvnHostServer::pollServerState() {
   if (!m_ended && m_server.serverRunning) scheduleServerPoll(m_log.nextServerPollDelay(m_playback.anyPlayerPlaying()));
 }
 
-void TvnHostServer::noteLoopbackAnswer(const TvnHttpRequest &request, const TvnHttpReply &reply,
-                                       const TvnTextPieces &text) {
-  if (!request.fromLoopback() || request.peerPort == 0 || request.method != QStringLiteral("GET") || reply.sent() ||
-      reply.status < 200 || reply.status > 299)
-    return;
-  constexpr std::size_t kKept = 8;
-  if (m_loopbackAnswers.size() >= kKept) m_loopbackAnswers.erase(m_loopbackAnswers.begin());
-  m_loopbackAnswers.push_back(
-      {request.peerPort, request.path, request.queryValue(QStringLiteral("t")).value_or(QString()), text});
-}
-
-std::optional<TvnTextPieces> TvnHostServer::takeLoopbackAnswer(quint16 port, const QUrl &url) {
-  // The port tells the connection apart from every other one open now; the
-  // path and the time sent with the request tell it from an earlier one that
-  // had the same port.
-  const QString path = url.path();
-  const QString t = QUrlQuery(url).queryItemValue(QStringLiteral("t"));
-  for (auto it = m_loopbackAnswers.begin(); it != m_loopbackAnswers.end(); ++it) {
-    if (it->port != port || it->path != path || it->t != t) continue;
-    TvnTextPieces text = std::move(it->text);
-    m_loopbackAnswers.erase(it);
-    return text;
-  }
-  return std::nullopt;
-}
-
 QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   if (!m_server.serverRunning || m_server.remoteCommandPollInFlight) co_return;
   QPointer<TvnHostServer> self(this);
@@ -80,19 +54,27 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   try {
     const QUrl url(loopbackBase() + QStringLiteral("/api/poll?t=") +
                    QString::number(TvnClock::instance().epochMilliseconds()));
-    auto request = tvn::loopbackExchange(loopbackNetwork(), "GET", url, std::chrono::seconds(3), knownAnswers());
+    // The poll sends back the tag of the last answer it found valid: while
+    // nothing changes the server answers 304 and no document crosses at all.
+    // No gzip ("identity" still asks for the tag): on this machine packing and
+    // unpacking a changed document costs both ends more than copying it.
+    auto request = tvn::loopbackFetch(loopbackNetwork(), {.url = url,
+                                                          .headTimeout = std::chrono::seconds(3),
+                                                          .ifNoneMatch = m_lastValidPollTag,
+                                                          .acceptEncoding = "identity"});
     const tvn::LoopbackAnswer answer = co_await request;
     if (!self) co_return;
-    // A big library makes a document of megabytes: only its validity counts.
-    // While nothing changes the answer is the text found valid last time,
-    // which the server says it sent: nothing is looked at again. A text seen
-    // for the first time is checked off the UI thread without building it.
-    if (!(answer.known && answer.body.sameAs(m_lastValidPoll))) {
-      auto check = QtConcurrent::run([body = answer.body] { return tvn::isJsonText(QByteArrayView(body.joined())); });
+    const bool unchanged = answer.status == 304 && !m_lastValidPollTag.isEmpty();
+    if (!unchanged) {
+      if (answer.status < 200 || answer.status > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(answer.status));
+      // A big library makes a document of megabytes: only its validity
+      // counts, checked off the UI thread without building it.
+      m_lastValidPollTag.clear();
+      auto check = QtConcurrent::run([body = answer.body] { return tvn::isJsonText(QByteArrayView(body)); });
       const bool valid = co_await check;
       if (!self) co_return;
       if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
-      m_lastValidPoll = answer.body;
+      m_lastValidPollTag = answer.etag;
     }
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
@@ -103,50 +85,56 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
   m_server.remoteCommandPollInFlight = false;
 }
 
-tvn::LoopbackKnownAnswer TvnHostServer::knownAnswers() {
-  return [self = QPointer<TvnHostServer>(this)](quint16 port, const QUrl &url) -> std::optional<TvnTextPieces> {
-    if (!self) return std::nullopt;
-    return self->takeLoopbackAnswer(port, url);
-  };
-}
-
 QCoro::Task<> TvnHostServer::loadServerState(bool polling, bool preservePlayback) {
   QPointer<TvnHostServer> self(this);
+  auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
+    return incoming && (!known || *incoming > *known);
+  };
   try {
     QString query = QStringLiteral("?t=") + QString::number(TvnClock::instance().epochMilliseconds());
     if (m_server.lastServerTs && *m_server.lastServerTs > 0)
       query += QStringLiteral("&last_ts=") + tvn::doubleText(*m_server.lastServerTs);
     const QUrl url(loopbackBase() + QStringLiteral("/api/state") + query);
-    auto request = tvn::loopbackExchange(loopbackNetwork(), "GET", url, std::chrono::seconds(4), knownAnswers());
-    const tvn::LoopbackAnswer answer = co_await request;
-    if (!self) co_return;
-    auto newer = [](const std::optional<double> &incoming, const std::optional<double> &known) {
-      return incoming && (!known || *incoming > *known);
-    };
+    // A polling cycle asks with the tag of the last document it read: 304
+    // means that very document again, whose markers it kept. A one-off reload
+    // applies the document in any case and asks for it whole.
+    QByteArray tag = polling ? m_lastStateTag : QByteArray();
+    tvn::LoopbackAnswer answer;
+    for (;;) {
+      auto request = tvn::loopbackFetch(
+          loopbackNetwork(),
+          {.url = url, .headTimeout = std::chrono::seconds(4), .ifNoneMatch = tag, .acceptEncoding = "identity"});
+      answer = co_await request;
+      if (!self) co_return;
+      if (answer.status != 304 || tag.isEmpty()) break;
+      if (!newer(m_lastStateMarkers.serverTs, m_server.lastServerTs) &&
+          !newer(m_lastStateMarkers.teamsTs, m_server.lastTeamsTs))
+        co_return;
+      tag.clear();  // the page's markers went back: that document is needed whole
+    }
+    if (answer.status < 200 || answer.status > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(answer.status));
     if (polling) {
       // Mostly the markers are the page's own: they are read first, and the
       // document is decoded only when one of them is newer. A document that is
       // no JSON object applies nothing either way, silently while polling.
-      // The answer is mostly the very document this server last made, whose
-      // markers it knows.
-      const auto &served = m_lastStateDocuments[0];
-      TvnStateMarkers markers;
-      if (answer.known && !served.pieces.isEmpty() && answer.body.sameAs(served.pieces)) {
-        markers = served.markers;
-      } else {
-        auto peek = QtConcurrent::run(
-            [body = answer.body] { return tvn::server::readStateMarkers(QByteArrayView(body.joined())); });
-        markers = co_await peek;
-        if (!self) co_return;
+      auto peek = QtConcurrent::run(
+          [body = answer.body] { return tvn::server::readStateMarkers(QByteArrayView(body)); });
+      const TvnStateMarkers markers = co_await peek;
+      if (!self) co_return;
+      if (!newer(markers.serverTs, m_server.lastServerTs) && !newer(markers.teamsTs, m_server.lastTeamsTs)) {
+        m_lastStateTag = answer.etag;
+        m_lastStateMarkers = markers;
+        co_return;
       }
-      if (!newer(markers.serverTs, m_server.lastServerTs) && !newer(markers.teamsTs, m_server.lastTeamsTs)) co_return;
     }
-    auto decode = QtConcurrent::run([body = answer.body] { return tvn::parseJson(QByteArrayView(body.joined())); });
+    auto decode = QtConcurrent::run([body = answer.body] { return tvn::parseJson(QByteArrayView(body)); });
     const std::optional<Json> document = co_await decode;
     if (!self) co_return;
     if (!document || !document->is_object()) throw TvnHttpError(QStringLiteral("Ungueltige /api/state Antwort"));
     const auto serverTs = tvn::team::readMarkerValue(document->value("server_ts", Json()));
     const auto teamsTs = tvn::team::readMarkerValue(document->value("teams_ts", Json()));
+    m_lastStateTag = answer.etag;
+    m_lastStateMarkers = {serverTs, teamsTs};
     const bool serverNewer = newer(serverTs, m_server.lastServerTs);
     const bool teamsNewer = newer(teamsTs, m_server.lastTeamsTs);
     if (polling && !serverNewer && !teamsNewer) co_return;

@@ -8,7 +8,7 @@
 #include "log_sink.h"
 #include "tvn_clock.h"
 #include "tvn_http.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 
 #include <QProcess>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "tvn_clock.h"
 #include "tvn_dialog_host.h"
 #include "tvn_http.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 
 #include <cmath>
 

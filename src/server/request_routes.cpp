@@ -80,10 +80,11 @@ void TvnHostServer::registerRoutes() {
            if (!self) co_return;
            self->registerNativeRemote(request);
            const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
-           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), withSongs);
-           const TvnTextPieces pieces = co_await document;
-           if (self) self->noteLoopbackAnswer(request, *reply, pieces);
-           writeNativeJsonText(*reply, pieces);
+           auto document = self->servedStateDocument(nativeRemoteCidFrom(request), withSongs, false);
+           const std::shared_ptr<TvnServedDocument> served = co_await document;
+           if (!self || !served) co_return;
+           auto answer = self->answerStateDocument(request, reply, served);
+           co_await answer;
          }});
   route({.row = 3, .paths = {QStringLiteral("/api/ping")}, .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
            Json body = Json::object();
@@ -173,10 +174,11 @@ void TvnHostServer::registerRoutes() {
   route({.row = 18, .paths = {QStringLiteral("/api/poll")}, .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
            if (!self) co_return;
            self->registerNativeRemote(request);
-           auto document = self->nativeStateDocument(nativeRemoteCidFrom(request), false, true);
-           const TvnTextPieces pieces = co_await document;
-           if (self) self->noteLoopbackAnswer(request, *reply, pieces);
-           writeNativeJsonText(*reply, pieces);
+           auto document = self->servedStateDocument(nativeRemoteCidFrom(request), false, true);
+           const std::shared_ptr<TvnServedDocument> served = co_await document;
+           if (!self || !served) co_return;
+           auto answer = self->answerStateDocument(request, reply, served);
+           co_await answer;
          }});
   route({.row = 19,
          .methods = methods({"POST"}),

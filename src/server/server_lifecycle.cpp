@@ -14,7 +14,7 @@
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
 #include "tvn_http.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 
 using tvn::Json;
 

@@ -15,6 +15,9 @@
 #include "tvn_numbers.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +169,14 @@ QCoro::Task<Json> TvnHostServer::nativeStatePayload(QString cid, bool includeSta
 
 QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool includeStageLinkDetails,
                                                                         bool withCommands) {
+  auto served = servedStateDocument(std::move(cid), includeStageLinkDetails, withCommands);
+  const std::shared_ptr<TvnServedDocument> document = co_await served;
+  co_return document ? document->text : TvnTextPieces();
+}
+
+QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocument(QString cid,
+                                                                                  bool includeStageLinkDetails,
+                                                                                  bool withCommands) {
   m_live.prepareLiveState();
   syncNativeRemoteCount();
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
@@ -213,7 +224,7 @@ QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool 
     QPointer<TvnHostServer> self(this);
     auto describing = m_stageLinkSongs.stageLinkSongDescriptors();
     Json songs = co_await describing;
-    if (!self) co_return TvnTextPieces();
+    if (!self) co_return std::shared_ptr<TvnServedDocument>();
     tail["stageLinkSongs"] = std::move(songs);
   }
   if (withCommands) tail["commands"] = Json::array();
@@ -224,8 +235,8 @@ QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool 
   // Readers mostly poll a state that has not changed since the last answer:
   // they get the very same pieces, nothing copied again.
   auto &last = m_lastStateDocuments[withCommands ? 1 : 0];
-  if (last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
-    const TvnTextPieces shared = last.pieces;  // co_return of a member would move it out
+  if (last.document && last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
+    const std::shared_ptr<TvnServedDocument> shared = last.document;  // co_return of a member would move it out
     co_return shared;
   }
   // The document refers to the library's texts; its own bytes are the head
@@ -240,7 +251,59 @@ QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool 
   out.append(QByteArray(",").append(tailText.constData() + 1, tailText.size() - 1));
   // The markers lie in the head, ahead of every other member that could carry
   // them: read from it, they are the ones a reader finds in the whole text.
-  last = {teams.generation, headText, tailText, out, tvn::server::readStateMarkers(QByteArrayView(headText))};
-  co_return out;
+  auto document = std::make_shared<TvnServedDocument>();
+  document->text = std::move(out);
+  document->markers = tvn::server::readStateMarkers(QByteArrayView(headText));
+  // The version is named by what makes the text: the library's texts (their
+  // generation) and the bytes of head and tail. Equal text, equal tag, also
+  // for another reader whose document differs in between.
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  hash.addData(QByteArray::number(teams.generation));
+  hash.addData(QByteArrayView("\n"));
+  hash.addData(headText);
+  hash.addData(QByteArrayView("\n"));
+  hash.addData(tailText);
+  document->etag = '"' + m_documentTagSeed + '-' + hash.result().toHex().left(24) + '"';
+  last = {teams.generation, headText, tailText, document};
+  co_return document;
+}
+
+QCoro::Task<> TvnHostServer::answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
+                                                 std::shared_ptr<TvnServedDocument> document) {
+  const QByteArray ifNoneMatch = request.header("If-None-Match");
+  const QByteArray acceptEncoding = request.header("Accept-Encoding");
+  // A reader that asks neither gets the answer as it always was, byte for byte.
+  if (ifNoneMatch.isEmpty() && acceptEncoding.isEmpty()) {
+    writeNativeJsonText(*reply, document->text);
+    co_return;
+  }
+  reply->setHeader("ETag", document->etag);
+  // Browsers keep the document but ask again each time, with its tag.
+  reply->setHeader("Cache-Control", "no-cache");
+  reply->setHeader("Vary", "Accept-Encoding");
+  if (!ifNoneMatch.isEmpty() && tvn::server::tagMatches(ifNoneMatch, document->etag)) {
+    reply->status = 304;
+    reply->send(QByteArray());
+    co_return;
+  }
+  if (!tvn::server::acceptsGzip(acceptEncoding)) {
+    writeNativeJsonText(*reply, document->text);
+    co_return;
+  }
+  if (document->gzip.isEmpty()) {
+    // Once per version, off the UI thread; a HEAD needs its length too.
+    QPointer<TvnHostServer> self(this);
+    auto compress = QtConcurrent::run([text = document->text] { return tvn::server::gzipText(text); });
+    QByteArray gzip = co_await compress;
+    if (!self) co_return;
+    if (document->gzip.isEmpty()) document->gzip = std::move(gzip);
+  }
+  if (document->gzip.isEmpty()) {  // zlib failed: the plain text serves as well
+    writeNativeJsonText(*reply, document->text);
+    co_return;
+  }
+  reply->setHeader("Content-Type", "application/json; charset=utf-8");
+  reply->setHeader("Content-Encoding", "gzip");
+  reply->send(document->gzip);
 }
 

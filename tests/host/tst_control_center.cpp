@@ -11,7 +11,7 @@
 #include "season_dialogs.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_dialog_host.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"

@@ -3,7 +3,7 @@
 
 #include "tvn_async.h"
 #include "tvn_http.h"
-#include "tvn_loopback_client.h"
+#include "tvn_http_client.h"
 #include "tvn_test_support.h"
 
 #include <QPointer>
@@ -147,70 +147,38 @@ class LoopbackClientTest : public QObject {
     QVERIFY(server.received.contains("\r\nConnection: close\r\n"));
   }
 
-  // The server in this process may say what it wrote on the connection: then
-  // the body is still read to its end, but taken to be that text. A text of
-  // another length than announced is not believed, and a known body cut short
-  // fails like any other.
-  void aKnownAnswerIsReadWholeAndTakenAsThatText_data() {
-    QTest::addColumn<QList<Piece>>("pieces");
-    QTest::addColumn<int>("knownSize");  // -1: nothing known
-    QTest::addColumn<bool>("known");
-    QTest::addColumn<QString>("failure");
-
-    const QByteArray body(2 * 1024 * 1024 + 5, 'x');
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    const QList<Piece> paced{{head + body.left(10)}, {body.mid(10, 700000), 20}, {body.mid(700010), 20}};
-    QTest::newRow("known, read in pieces") << paced << int(body.size()) << true << QString();
-    QTest::newRow("known, in one piece") << QList<Piece>{{head + body}} << int(body.size()) << true << QString();
-    QTest::newRow("another length") << paced << int(body.size() - 1) << false << QString();
-    QTest::newRow("nothing known") << paced << -1 << false << QString();
-    QTest::newRow("known, cut short") << QList<Piece>{{head + body.left(1000)}} << int(body.size()) << false
-                                      << QStringLiteral("Verbindung vor dem Ende der Antwort geschlossen");
-    QTest::newRow("known, but 404") << QList<Piece>{{"HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}"}} << 2
-                                    << false << QStringLiteral("Status 404");
+  // A conditional request carries the tag it holds; the answer comes back
+  // with its status and tag whatever the status, a 304 without a body.
+  void conditionalRequests_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("etag");
+    QTest::newRow("unchanged") << QByteArray("HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\n\r\n") << 304
+                               << QByteArray() << QByteArray("\"v1\"");
+    QTest::newRow("changed") << QByteArray("HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 2\r\n\r\n{}") << 200
+                             << QByteArray("{}") << QByteArray("\"v2\"");
+    QTest::newRow("untagged 404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 1\r\n\r\nx") << 404
+                                  << QByteArray("x") << QByteArray();
   }
 
-  void aKnownAnswerIsReadWholeAndTakenAsThatText() {
-    QFETCH(QList<Piece>, pieces);
-    QFETCH(int, knownSize);
-    QFETCH(bool, known);
-    QFETCH(QString, failure);
+  void conditionalRequests() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, etag);
     ScriptedServer server;
-    server.pieces = pieces;
+    server.pieces = {{answer}};
+    server.close = false;  // the client ends the connection itself
     const quint16 port = server.listen();
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/state?t=7").arg(port));
-    const TvnTextPieces text = knownSize < 0 ? TvnTextPieces() : TvnTextPieces(QByteArray(knownSize, 'k'));
-    quint16 askedPort = 0;
-    QUrl askedUrl;
-    auto lookup = [&](quint16 localPort, const QUrl &asked) -> std::optional<TvnTextPieces> {
-      askedPort = localPort;
-      askedUrl = asked;
-      if (knownSize < 0) return std::nullopt;
-      return text;
-    };
     QObject owner;
-    QString error;
-    tvn::LoopbackAnswer answer;
-    try {
-      answer = tvn::test::waitFor(tvn::loopbackExchange(&owner, "GET", url, 3s, lookup));
-    } catch (const TvnHttpError &e) {
-      error = QString::fromUtf8(e.what());
-    }
-    QCOMPARE(error, failure);
-    if (!failure.isEmpty()) return;
-    QCOMPARE(askedPort, server.peerPort);
-    QCOMPARE(askedUrl, url);
-    QCOMPARE(answer.known, known);
-    if (known) {
-      QVERIFY(answer.body.sameAs(text));
-    } else {
-      const QByteArray wire = [&] {
-        QByteArray all;
-        for (const Piece &p : pieces) all += p.bytes;
-        return all.mid(all.indexOf("\r\n\r\n") + 4);
-      }();
-      QVERIFY(answer.body.equals(QByteArrayView(wire)));
-    }
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/poll?t=3").arg(port));
+    const tvn::LoopbackAnswer got =
+        tvn::test::waitFor(tvn::loopbackFetch(&owner, {.url = url, .headTimeout = 3s, .ifNoneMatch = "\"v1\""}));
+    QCOMPARE(got.status, status);
+    QCOMPARE(got.body, body);
+    QCOMPARE(got.etag, etag);
+    QVERIFY(server.received.contains("\r\nIf-None-Match: \"v1\"\r\n"));
   }
 
   void postsItsBody() {

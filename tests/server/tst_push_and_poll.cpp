@@ -193,6 +193,8 @@ class PushAndPollTest : public QObject {
   void pollAppliesOnlyNewerDocuments() {
     auto source = startedHost();
     TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    TvnTestAccess::server(*source->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*source->server()).lastTeamsTs = kBefore;
     TenvaroDesktopPageState reader;
     TvnTestAccess::server(*reader.server()).serverRunning = true;
     TvnTestAccess::server(*reader.server()).boundPort = source->server()->fields().boundPort;
@@ -244,67 +246,64 @@ class PushAndPollTest : public QObject {
     QCOMPARE(logMessages(host), QStringList{"Remote-Befehle konnten nicht gelesen werden: Ungültiges JSON"});
   }
 
-  // The server says what it answered to a request from this machine, found by
-  // the asking connection's port, the path and the time it sent; to nobody
-  // else, and only what was answered with success.
-  void loopbackAnswersAreFoundByTheirConnection() {
-    TenvaroDesktopPageState host;
-    TvnHostServer &server = *host.server();
-    auto request = [](const char *peer, quint16 port, const char *method, const QString &path, const QString &t) {
-      TvnHttpRequest r;
-      r.peer = QHostAddress(QString::fromLatin1(peer));
-      r.peerPort = port;
-      r.method = QString::fromLatin1(method);
-      r.path = path;
-      r.query = {{QStringLiteral("t"), t}};
-      return r;
-    };
-    auto url = [](const QString &path, const QString &t) {
-      return QUrl(QStringLiteral("http://127.0.0.1:8000") + path + QStringLiteral("?t=") + t + QStringLiteral("&last_ts=5"));
-    };
-    const QString state = QStringLiteral("/api/state"), poll = QStringLiteral("/api/poll");
-    const TvnTextPieces text(QByteArray("{\"teams\":[]}"));
-    TvnCapturedHttpReply ok, sent, refused;
-    sent.send(QByteArray("{}"));
-    refused.status = 404;
-    server.noteLoopbackAnswer(request("127.0.0.1", 5001, "GET", state, "1"), ok, text);
-    server.noteLoopbackAnswer(request("10.0.0.7", 5002, "GET", state, "1"), ok, text);
-    server.noteLoopbackAnswer(request("127.0.0.1", 5003, "HEAD", state, "1"), ok, text);
-    server.noteLoopbackAnswer(request("127.0.0.1", 5004, "GET", state, "1"), sent, text);
-    server.noteLoopbackAnswer(request("127.0.0.1", 5005, "GET", state, "1"), refused, text);
-    for (quint16 port : {5002, 5003, 5004, 5005}) QVERIFY(!server.takeLoopbackAnswer(port, url(state, "1")));
-    QVERIFY(!server.takeLoopbackAnswer(5001, url(poll, "1")));
-    QVERIFY(!server.takeLoopbackAnswer(5001, url(state, "2")));
-    QVERIFY(!server.takeLoopbackAnswer(5009, url(state, "1")));
-    const auto found = server.takeLoopbackAnswer(5001, url(state, "1"));
-    QVERIFY(found && found->sameAs(text));
-    QVERIFY(!server.takeLoopbackAnswer(5001, url(state, "1")));  // taken once
-
-    // Answers nobody takes (another program on this machine asked) are not
-    // kept for ever: the oldest go.
-    for (quint16 port = 6000; port < 6020; ++port)
-      server.noteLoopbackAnswer(request("127.0.0.1", port, "GET", poll, "3"), ok, text);
-    QCOMPARE(TvnTestAccess::heldLoopbackAnswers(server), 8u);
-    QVERIFY(!server.takeLoopbackAnswer(6000, url(poll, "3")));
-    QVERIFY(server.takeLoopbackAnswer(6019, url(poll, "3")));
-  }
-
-  // The host polling its own server is told what it was sent: it takes every
-  // answer, reports nothing, and keeps the server's own poll document as the
-  // last valid one, also after the library changed.
-  void selfPollTakesTheServersOwnAnswers() {
+  // The host polling its own server revalidates: once it read a document it
+  // sends that document's tag, and while nothing changes each cycle reads a
+  // few hundred bytes of heads, not the library. A change is read whole again.
+  void selfPollRevalidatesItsDocuments() {
     auto host = startedHost();
-    TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    const std::string longName(70000, 'n');
+    TvnTestAccess::setTeams(*host->teams(), {TvnTeam::fromJson({{"id", "s"}, {"name", longName}})}, "s");
+    // Markers of their own: without them each document says "now".
+    TvnTestAccess::server(*host->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*host->server()).lastTeamsTs = kBefore;
     const QStringList before = logMessages(*host);
-    for (int cycle = 0; cycle < 4; ++cycle) {
-      if (cycle == 2) TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"t","name":"T"})")}, "t");
+    auto cycleReads = [&] {
+      const std::uint64_t start = tvn::loopbackBytesRead();
       tvn::test::waitFor(host->server()->pollServerState());
-      QCOMPARE(TvnTestAccess::heldLoopbackAnswers(*host->server()), 0u);
-      QVERIFY(TvnTestAccess::pollKeepsTheServedDocument(*host->server()));
+      return tvn::loopbackBytesRead() - start;
+    };
+    QVERIFY(cycleReads() > 2 * 70000);  // both documents, whole
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      QVERIFY(cycleReads() < 1024);
+      QVERIFY(TvnTestAccess::pollHoldsTheServedTags(*host->server()));
     }
+    TvnTestAccess::setTeams(*host->teams(), {TvnTeam::fromJson({{"id", "t"}, {"name", longName}})}, "t");
+    QVERIFY(cycleReads() > 2 * 70000);
+    QVERIFY(TvnTestAccess::pollHoldsTheServedTags(*host->server()));
+    QVERIFY(cycleReads() < 1024);
     TvnTestAccess::setServerRunning(*host->server(), false);
     QCOMPARE(logMessages(*host), before);
     QCOMPARE(host->teams()->teams()[0]->id, QStringLiteral("t"));
+  }
+
+  // A 304 stands for the last document read: when a push moved a marker past
+  // the page's while the document stayed the same, nothing is applied; when
+  // the page's markers went back below that document's, the poll reads it
+  // whole again and applies it.
+  void anUnchangedAnswerStandsForTheLastDocument() {
+    auto source = startedHost();
+    TvnTestAccess::setTeams(*source->teams(), {team(R"({"id":"s","name":"S"})")}, "s");
+    TvnTestAccess::server(*source->server()).lastServerTs = kBefore;
+    TvnTestAccess::server(*source->server()).lastTeamsTs = kBefore;
+    TenvaroDesktopPageState reader;
+    auto &seen = TvnTestAccess::server(*reader.server());
+    seen.serverRunning = true;
+    seen.boundPort = source->server()->fields().boundPort;
+    tvn::test::waitFor(reader.server()->loadServerState(true));
+    QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("s"));
+    const std::optional<double> markers = seen.lastServerTs;
+
+    TvnTestAccess::setTeams(*reader.teams(), {team(R"({"id":"r","name":"R"})")}, "r");
+    const std::uint64_t start = tvn::loopbackBytesRead();
+    tvn::test::waitFor(reader.server()->loadServerState(true));
+    QVERIFY(tvn::loopbackBytesRead() - start < 1024);  // 304
+    QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("r"));
+
+    seen.lastServerTs = *markers - 1.0;
+    seen.lastTeamsTs = *markers - 1.0;
+    tvn::test::waitFor(reader.server()->loadServerState(true));
+    QCOMPARE(reader.teams()->teams()[0]->id, QStringLiteral("s"));
+    QCOMPARE(seen.lastServerTs, markers);
   }
 
   // A polling cycle looks at the markers alone: a document that changed under

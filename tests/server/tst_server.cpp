@@ -15,8 +15,30 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 using tvn::Json;
 using namespace tvn::test::server;
+
+namespace {
+QByteArray gunzip(const QByteArray &packed) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+  QByteArray out;
+  char buffer[65536];
+  stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+  stream.avail_in = uInt(packed.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef *>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? out : QByteArray("not gzip");
+}
+}  // namespace
 using namespace std::chrono_literals;
 
 class ServerTest : public QObject {
@@ -170,6 +192,87 @@ class ServerTest : public QObject {
     QCOMPARE(answers[0].header("Content-Length"), QByteArray::number(state.size()));
     QVERIFY(answers[0].body.isEmpty());
     QCOMPARE(answers[1].body, state.joined());
+  }
+
+  // The state documents revalidate: a reader that sends its tag gets 304 with
+  // no body while the document is the same, one that takes gzip gets the text
+  // packed, and a reader that asks neither gets the answer it always got.
+  void stateDocumentsRevalidate_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("asks");  // header lines; <tag> is the current tag
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("form");  // "plain", "tagged", "gzip" or "none"
+    const QByteArray get = "GET", head = "HEAD";
+    QTest::newRow("nothing asked") << get << QByteArray() << 200 << QByteArray("plain");
+    QTest::newRow("current tag") << get << QByteArray("If-None-Match: <tag>\r\n") << 304 << QByteArray("none");
+    QTest::newRow("current tag, weak, among others")
+        << get << QByteArray("If-None-Match: \"x-1\", W/<tag>\r\n") << 304 << QByteArray("none");
+    QTest::newRow("any tag") << get << QByteArray("If-None-Match: *\r\n") << 304 << QByteArray("none");
+    QTest::newRow("stale tag") << get << QByteArray("If-None-Match: \"x-1\"\r\n") << 200 << QByteArray("tagged");
+    QTest::newRow("gzip") << get << QByteArray("Accept-Encoding: gzip, deflate, br\r\n") << 200 << QByteArray("gzip");
+    QTest::newRow("gzip refused") << get << QByteArray("Accept-Encoding: gzip;q=0, identity\r\n") << 200
+                                  << QByteArray("tagged");
+    QTest::newRow("gzip and stale tag") << get << QByteArray("Accept-Encoding: gzip\r\nIf-None-Match: \"x-1\"\r\n")
+                                        << 200 << QByteArray("gzip");
+    QTest::newRow("gzip and current tag") << get << QByteArray("Accept-Encoding: gzip\r\nIf-None-Match: <tag>\r\n")
+                                          << 304 << QByteArray("none");
+    QTest::newRow("HEAD") << head << QByteArray() << 200 << QByteArray("plain");
+    QTest::newRow("HEAD, gzip") << head << QByteArray("Accept-Encoding: gzip\r\n") << 200 << QByteArray("gzip");
+    QTest::newRow("HEAD, current tag") << head << QByteArray("If-None-Match: <tag>\r\n") << 304 << QByteArray("none");
+  }
+
+  void stateDocumentsRevalidate() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, asks);
+    QFETCH(int, status);
+    QFETCH(QByteArray, form);
+    auto host = startedHost();
+    std::vector<TvnTeamPtr> teams;
+    for (int t = 0; t < 60; ++t)
+      teams.push_back(TvnTeam::fromJson({{"id", "t" + std::to_string(t)}, {"name", "Team " + std::to_string(t)}}));
+    TvnTestAccess::setTeams(*host->teams(), teams, "t0");
+    const quint16 port = host->server()->fields().boundPort;
+    auto exchange = [&](const QByteArray &verb, const QByteArray &path, const QByteArray &lines) {
+      const QList<bool> headOnly{verb == "HEAD"};
+      const RawExchange raw = rawExchangeServing(
+          port, {{verb + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lines + "\r\n"}}, 10s,
+          [&](const QByteArray &received) { return !parseResponses(received, headOnly).isEmpty(); });
+      return raw.responses(headOnly).value(0);
+    };
+    for (const QByteArray path : {QByteArray("/api/state"), QByteArray("/api/poll")}) {
+      const QByteArray today =
+          tvn::test::waitFor(host->server()->nativeStateDocument(QString(), false, path == "/api/poll")).joined();
+      const QByteArray tag = exchange("GET", path, "Accept-Encoding: identity\r\n").header("ETag");
+      QVERIFY(tag.startsWith('"') && tag.endsWith('"') && tag.size() > 8);
+      const RawResponse answer = exchange(method, path, QByteArray(asks).replace("<tag>", tag));
+      QCOMPARE(answer.status, status);
+      const bool withBody = method == "GET";
+      if (form == "plain") {
+        // Byte for byte what every reader got before tags existed, head included.
+        QByteArrayList names;
+        for (const auto &header : answer.headers) names << header.first.toLower();
+        QCOMPARE(names, (QByteArrayList{"access-control-allow-origin", "access-control-allow-methods",
+                                        "access-control-allow-headers", "content-type", "content-length"}));
+        QCOMPARE(answer.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(answer.header("Content-Length"), QByteArray::number(today.size()));
+        QCOMPARE(answer.body, withBody ? today : QByteArray());
+        continue;
+      }
+      QCOMPARE(answer.header("ETag"), tag);
+      QCOMPARE(answer.header("Cache-Control"), QByteArray("no-cache"));
+      if (form == "none") {
+        QVERIFY(answer.body.isEmpty());
+        QVERIFY(answer.header("Content-Length").isEmpty());
+      } else if (form == "tagged") {
+        QVERIFY(answer.header("Content-Encoding").isEmpty());
+        QCOMPARE(answer.body, today);
+      } else {
+        QCOMPARE(answer.header("Content-Encoding"), QByteArray("gzip"));
+        const qsizetype packed = answer.header("Content-Length").toLongLong();
+        QVERIFY(packed > 0 && packed < today.size() / 2);
+        if (withBody) QCOMPARE(gunzip(answer.body), today);
+      }
+    }
   }
 
   // Asked with stageLink=1, the document ends with one song descriptor per

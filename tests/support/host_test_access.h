@@ -97,11 +97,11 @@ struct TvnTestAccess {
     auto *http = httpServer(server);
     return http ? http->openConnections() : 0;
   }
-  // Answers to this machine's requests not yet taken by the asking side.
-  static std::size_t heldLoopbackAnswers(const TvnHostServer &server) { return server.m_loopbackAnswers.size(); }
-  // The poll's last valid answer is the server's own last poll document, shared.
-  static bool pollKeepsTheServedDocument(const TvnHostServer &server) {
-    return server.m_lastValidPoll.sameAs(server.m_lastStateDocuments[1].pieces);
+  // The tags the loopback poll holds are those of the server's current
+  // documents (with and without the poll's commands).
+  static bool pollHoldsTheServedTags(const TvnHostServer &server) {
+    const auto &state = server.m_lastStateDocuments[0].document, &poll = server.m_lastStateDocuments[1].document;
+    return state && poll && server.m_lastStateTag == state->etag && server.m_lastValidPollTag == poll->etag;
   }
 
   // --- team transfer ------------------------------------------------------------
