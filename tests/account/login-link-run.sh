@@ -70,7 +70,8 @@ link=$(curl -s -o /dev/null -w '%{redirect_url}' "$hop")
 case "$link" in tenvaro://login-callback/\?code=*) ;; *) echo "unexpected link: $link" >&2; exit 1 ;; esac
 xdg-open "$link"
 wait_for "the exchanged session" grep -q refresh_token "$session"
+# The tokens can land before the user's record that the exchange asks for next.
+wait_for "the session's user" grep -q "\"email\":\"$email\"" "$session"
 [ "$(stat -c %a "$session")" = 600 ]
-grep -q "\"email\":\"$email\"" "$session"
 kill -0 "$first"
 echo "login link handed over and exchanged"
