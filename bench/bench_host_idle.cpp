@@ -94,19 +94,9 @@ double maxOf(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_
 
 // --- the network namespace -----------------------------------------------------
 
-bool onlyLoopbackInterfaces() {
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool only = true;
-  for (ifaddrs *i = list; i; i = i->ifa_next)
-    if (i->ifa_name && std::strcmp(i->ifa_name, "lo") != 0) only = false;
-  freeifaddrs(list);
-  return only;
-}
-
 // Moves this process into a network namespace of its own (as root), or says how to.
 void ensureOwnNetworkNamespace(int argc, char **argv) {
-  if (onlyLoopbackInterfaces()) return;
+  if (tvn::bench::onlyLoopbackInterfaces()) return;
   bool again = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--in-own-netns") == 0) again = true;

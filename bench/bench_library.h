@@ -8,11 +8,25 @@
 #include "tvn_team.h"
 
 #include <chrono>
+#include <cstring>
+#include <ifaddrs.h>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace tvn::bench {
+
+// True inside a network namespace of our own: nothing but loopback is up, so
+// the program under test cannot reach another network.
+inline bool onlyLoopbackInterfaces() {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool only = true;
+  for (ifaddrs *i = list; i; i = i->ifa_next)
+    if (i->ifa_name && std::strcmp(i->ifa_name, "lo") != 0) only = false;
+  freeifaddrs(list);
+  return only;
+}
 
 // Players that do nothing: the benchmarks are about the host's other work, and
 // real Qt Multimedia players would bring GStreamer threads into the picture.

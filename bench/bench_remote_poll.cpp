@@ -36,16 +36,6 @@ using namespace std::chrono;
 
 namespace {
 
-bool onlyLoopbackInterfaces() {
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool only = true;
-  for (ifaddrs *i = list; i; i = i->ifa_next)
-    if (i->ifa_name && std::strcmp(i->ifa_name, "lo") != 0) only = false;
-  freeifaddrs(list);
-  return only;
-}
-
 double quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -161,7 +151,7 @@ int main(int argc, char **argv) {
   cli.addOptions({teamsOpt, cutsOpt, pollsOpt, changesOpt, programOpt});
   cli.addHelpOption();
   cli.process(app);
-  if (!onlyLoopbackInterfaces()) {
+  if (!tvn::bench::onlyLoopbackInterfaces()) {
     std::fprintf(stderr, "run in a network namespace of its own: unshare -rn sh -c 'ip link set lo up; %s'\n", argv[0]);
     return 2;
   }
