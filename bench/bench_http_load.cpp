@@ -204,7 +204,9 @@ SaturationResult runH2load(const QString &url, int connections, int threads, int
   process.start(h2load, {QStringLiteral("--h1"), QStringLiteral("-t%1").arg(threads),
                          QStringLiteral("-c%1").arg(std::max(connections, threads)), QStringLiteral("-D"),
                          QString::number(seconds), QStringLiteral("--warm-up-time=1"), QStringLiteral("-T"),
-                         QStringLiteral("5"), QStringLiteral("--log-file=") + log, url});
+                         QStringLiteral("5"), QStringLiteral("--log-file=") + log,
+                         // The same bytes from every server: h2load asks for gzip unless told otherwise.
+                         QStringLiteral("-H"), QStringLiteral("Accept-Encoding: identity"), url});
   loop.exec();
   late = ticks.stop();
   const QString text = QString::fromUtf8(process.readAll());
