@@ -10,6 +10,9 @@
 //      400 requests per second on a fixed schedule. Its latency counts from the
 //      moment a request was due, so time spent waiting for a free connection
 //      shows up instead of hiding (a closed loop cannot show that);
+//      both loads again as a remote polls: with the current tag in
+//      If-None-Match and Accept-Encoding: gzip (each answer a 304), and with
+//      gzip alone (each answer the compressed document), beside the full answers;
 //   4. both loads against nginx (Debian's package, one worker) serving the
 //      same bytes from a file, started here in a temporary folder with its own
 //      configuration: the yardstick, measured in the same run on the same
@@ -183,8 +186,8 @@ struct SaturationResult {
   QString transfer;
 };
 
-SaturationResult runH2load(const QString &url, int connections, int threads, int seconds, TickWatch &ticks,
-                           std::vector<double> &late) {
+SaturationResult runH2load(const QString &url, const QList<QByteArray> &headers, int connections, int threads,
+                           int seconds, TickWatch &ticks, std::vector<double> &late) {
   SaturationResult r;
   const QString h2load = QStandardPaths::findExecutable(QStringLiteral("h2load"));
   if (h2load.isEmpty()) {
@@ -200,13 +203,15 @@ SaturationResult runH2load(const QString &url, int connections, int threads, int
   QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) loop.quit();
   });
+  QStringList args{QStringLiteral("--h1"), QStringLiteral("-t%1").arg(threads),
+                   QStringLiteral("-c%1").arg(std::max(connections, threads)), QStringLiteral("-D"),
+                   QString::number(seconds), QStringLiteral("--warm-up-time=1"), QStringLiteral("-T"),
+                   QStringLiteral("5"), QStringLiteral("--log-file=") + log};
+  // h2load asks for gzip unless told otherwise: the full answers name identity.
+  for (const QByteArray &header : headers) args << QStringLiteral("-H") << QString::fromUtf8(header);
+  args << url;
   ticks.start();
-  process.start(h2load, {QStringLiteral("--h1"), QStringLiteral("-t%1").arg(threads),
-                         QStringLiteral("-c%1").arg(std::max(connections, threads)), QStringLiteral("-D"),
-                         QString::number(seconds), QStringLiteral("--warm-up-time=1"), QStringLiteral("-T"),
-                         QStringLiteral("5"), QStringLiteral("--log-file=") + log,
-                         // The same bytes from every server: h2load asks for gzip unless told otherwise.
-                         QStringLiteral("-H"), QStringLiteral("Accept-Encoding: identity"), url});
+  process.start(h2load, args);
   loop.exec();
   late = ticks.stop();
   const QString text = QString::fromUtf8(process.readAll());
@@ -251,10 +256,13 @@ struct PacedResult {
 
 class PacedClient {
  public:
-  PacedClient(quint16 port, QByteArray path, int connections, double rate, double seconds)
+  PacedClient(quint16 port, QByteArray path, const QList<QByteArray> &headers, int connections, double rate,
+              double seconds)
       : m_port(port), m_connections(connections), m_rate(rate), m_seconds(seconds) {
     m_request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                "\r\nConnection: keep-alive\r\nAccept: application/json\r\n\r\n";
+                "\r\nConnection: keep-alive\r\nAccept: application/json\r\n";
+    for (const QByteArray &header : headers) m_request += header.toStdString() + "\r\n";
+    m_request += "\r\n";
   }
 
   PacedResult run() {
@@ -387,15 +395,17 @@ class PacedClient {
     if (headerEnd == std::string::npos) return;
     std::string head = c.in.substr(0, headerEnd);
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    // 304 Not Modified: a header alone.
+    const bool notModified = head.rfind("http/1.1 304", 0) == 0;
     const auto lengthAt = head.find("\r\ncontent-length:");
-    if (lengthAt == std::string::npos) {
+    if (lengthAt == std::string::npos && !notModified) {
       fail(c, "answer without Content-Length");
       return;
     }
-    const std::size_t length = std::stoul(head.substr(lengthAt + 17));
+    const std::size_t length = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 17));
     if (c.in.size() < headerEnd + 4 + length) return;
     const auto done = Clock::now();
-    const bool ok = head.rfind("http/1.1 200", 0) == 0;
+    const bool ok = head.rfind("http/1.1 200", 0) == 0 || notModified;
     if (!c.busy || c.in.size() > headerEnd + 4 + length) {
       fail(c, "an answer nobody asked for");
       return;
@@ -433,17 +443,19 @@ class PacedClient {
 int pacedClientMain(int argc, char **argv) {
   quint16 port = 0;
   QByteArray path = "/api/state";
+  QList<QByteArray> headers;
   int connections = 20;
   double rate = 400, seconds = 10;
   for (int i = 1; i + 1 < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--port") port = quint16(std::atoi(argv[++i]));
     else if (name == "--path") path = argv[++i];
+    else if (name == "--header") headers.append(argv[++i]);
     else if (name == "--connections") connections = std::atoi(argv[++i]);
     else if (name == "--rate") rate = std::atof(argv[++i]);
     else if (name == "--seconds") seconds = std::atof(argv[++i]);
   }
-  const PacedResult r = PacedClient(port, path, connections, rate, seconds).run();
+  const PacedResult r = PacedClient(port, path, headers, connections, rate, seconds).run();
   std::printf("%lld %lld %lld %lld %lld %lld %.6f %lld\n%s\n", (long long)r.planned, (long long)r.completed,
               (long long)r.errors, (long long)r.unanswered, (long long)r.reconnects, (long long)r.sentLate, r.seconds,
               (long long)r.bodyBytes, qPrintable(r.firstError.isEmpty() ? QStringLiteral("-") : r.firstError));
@@ -452,8 +464,8 @@ int pacedClientMain(int argc, char **argv) {
 }
 
 // Starts the paced client process and keeps this thread's event loop (and the server) running meanwhile.
-PacedResult runPaced(quint16 port, const QByteArray &path, int connections, double rate, double seconds,
-                     TickWatch &ticks, std::vector<double> &late) {
+PacedResult runPaced(quint16 port, const QByteArray &path, const QList<QByteArray> &headers, int connections,
+                     double rate, double seconds, TickWatch &ticks, std::vector<double> &late) {
   PacedResult result;
   QProcess process;
   QEventLoop loop;
@@ -462,11 +474,12 @@ PacedResult runPaced(quint16 port, const QByteArray &path, int connections, doub
     if (error == QProcess::FailedToStart) loop.quit();
   });
   ticks.start();
-  process.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--paced-client"), QStringLiteral("--port"), QString::number(port),
-                 QStringLiteral("--path"), QString::fromUtf8(path), QStringLiteral("--connections"),
-                 QString::number(connections), QStringLiteral("--rate"), QString::number(rate),
-                 QStringLiteral("--seconds"), QString::number(seconds)});
+  QStringList args{QStringLiteral("--paced-client"), QStringLiteral("--port"), QString::number(port),
+                   QStringLiteral("--path"), QString::fromUtf8(path), QStringLiteral("--connections"),
+                   QString::number(connections), QStringLiteral("--rate"), QString::number(rate),
+                   QStringLiteral("--seconds"), QString::number(seconds)};
+  for (const QByteArray &header : headers) args << QStringLiteral("--header") << QString::fromUtf8(header);
+  process.start(QCoreApplication::applicationFilePath(), args);
   loop.exec();
   late = ticks.stop();
   const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
@@ -497,7 +510,7 @@ PacedResult runPaced(quint16 port, const QByteArray &path, int connections, doub
 
 void printPaced(const PacedResult &r, double rate, int connections) {
   std::printf(
-      "  planned %lld requests at %.0f req/s over %d connections: %lld answered 200, %lld errors, "
+      "  planned %lld requests at %.0f req/s over %d connections: %lld answered (200, or 304 to a current tag), %lld errors, "
       "%lld still unanswered 10 s after the last was due, %lld reconnects, %lld sent >1 ms after due\n",
       (long long)r.planned, rate, connections, (long long)r.completed, (long long)r.errors, (long long)r.unanswered,
       (long long)r.reconnects, (long long)r.sentLate);
@@ -518,6 +531,9 @@ struct LoadPlan {
   int connections, clientThreads;
   QByteArray path;
   bool saturation, paced;
+  // What every request of both clients carries. The full answers ask for
+  // identity, so every server sends the same bytes.
+  QList<QByteArray> headers{"Accept-Encoding: identity"};
 };
 
 // What one target gave under both loads, for the summary.
@@ -538,7 +554,8 @@ LoadResult loadRuns(const QString &target, const QString &url, quint16 port, con
     std::printf("\nh2load --h1 -t%d -c%d -D %d (after 1 s warm-up) %s\n", plan.clientThreads, plan.connections,
                 plan.seconds, qPrintable(url));
     std::fflush(stdout);
-    const SaturationResult w = runH2load(url, plan.connections, plan.clientThreads, plan.seconds, ticks, late);
+    const SaturationResult w =
+        runH2load(url, plan.headers, plan.connections, plan.clientThreads, plan.seconds, ticks, late);
     if (!w.ran) {
       std::printf("  skipped: %s\n", qPrintable(w.failure));
     } else {
@@ -556,8 +573,9 @@ LoadResult loadRuns(const QString &target, const QString &url, quint16 port, con
               plan.connections, plan.seconds);
   std::fflush(stdout);
   // Warm-up, not counted: every connection open and used once, at a pace any server keeps.
-  (void)runPaced(port, plan.path, plan.connections, std::min(plan.rate, double(plan.connections)), 1.0, ticks, late);
-  const PacedResult r = runPaced(port, plan.path, plan.connections, plan.rate, plan.seconds, ticks, late);
+  (void)runPaced(port, plan.path, plan.headers, plan.connections, std::min(plan.rate, double(plan.connections)), 1.0,
+                 ticks, late);
+  const PacedResult r = runPaced(port, plan.path, plan.headers, plan.connections, plan.rate, plan.seconds, ticks, late);
   printPaced(r, plan.rate, plan.connections);
   printTicks("during paced run", late, r.seconds);
   result.paced = r;
@@ -887,6 +905,29 @@ int main(int argc, char **argv) {
       seconds, rate, connections, clientThreads, path.toUtf8(), !cli.isSet(noSaturationOpt), !cli.isSet(noPacedOpt)};
   std::vector<LoadResult> results;
   results.push_back(loadRuns(QStringLiteral("host ") + path, url, port, plan, ticks));
+
+  // --- a remote's way of polling, beside the full answers -----------------------------
+  // A remote that keeps the document it has asks with its tag and takes gzip:
+  // an unchanged document then costs a header, a changed one its gzip form.
+  if (plan.saturation || plan.paced) {
+    TvnHttpRequest asked;
+    asked.method = QStringLiteral("GET");
+    asked.path = path;
+    asked.peer = QHostAddress(QHostAddress::LocalHost);
+    asked.headers = {{"If-None-Match", "\"none\""}};
+    auto tagged = std::make_shared<TvnCapturedHttpReply>();
+    tvn::runToEnd(host->server()->handleNativeServerRequest(asked, tagged));
+    const QByteArray etag = tagged->headerValue("ETag");
+    LoadPlan revalidating = plan;
+    revalidating.headers = {"If-None-Match: " + etag, "Accept-Encoding: gzip"};
+    std::printf("\n--- remote-style polling: If-None-Match %s (the current tag) and Accept-Encoding: gzip ---",
+                etag.constData());
+    results.push_back(loadRuns(QStringLiteral("host, current tag + gzip (304)"), url, port, revalidating, ticks));
+    LoadPlan zipped = plan;
+    zipped.headers = {"Accept-Encoding: gzip"};
+    std::printf("\n--- remote-style full answers: Accept-Encoding: gzip, no tag ---");
+    results.push_back(loadRuns(QStringLiteral("host, gzip (200)"), url, port, zipped, ticks));
+  }
 
   // The same paced load while the main track plays: every document differs
   // from the one before, so each answer is written anew.
