@@ -399,8 +399,8 @@ class HostPageTest : public QObject {
     for (auto *child : f.page()->findChild<QQuickItem *>("host-content")->parentItem()->childItems())
       if (!child->objectName().isEmpty()) order << child->objectName();
     QCOMPARE(order, (QStringList{"host-content", "host-edit-mode-notice", "host-bottom-navigation", "host-slot-power",
-                                 "host-slot-special", "host-no-output", "host-notice", "host-boot-overlay",
-                                 "host-intro", "host-navigator"}));
+                                 "host-slot-special", "host-no-output", "host-notice", "host-save-failure",
+                                 "host-boot-overlay", "host-intro", "host-navigator"}));
   }
 
   // The intro plays inside the page and the boot goes on after it, however it ends.

@@ -587,7 +587,9 @@ class ServerProcessTest : public QObject {
       }
       const QString config = host.dataRoot() + "/data/studio_config.json";
       auto pushName = [](const char *name) {
-        const auto answer = post("/api/push_state", QByteArray(R"({"teams":[{"id":"t","name":")") + name + R"("}],"currentId":"t"})");
+        tvn::Json state = tvn::Json::parse(R"({"teams":[{"id":"t"}],"currentId":"t"})");
+        state["teams"][0]["name"] = name;
+        const auto answer = post("/api/push_state", tvn::jsonToBytes(state));
         return answer && answer->status == 200;
       };
       for (const char *name : {"Eins", "Zwei"})
