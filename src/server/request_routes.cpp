@@ -225,7 +225,16 @@ void TvnHostServer::registerRoutes() {
              co_return;
            }
            auto running = self->m_remoteCommands.executeRemoteCommand(body);
-           co_await running;
+           std::optional<std::pair<int, QString>> refused;
+           try {
+             co_await running;
+           } catch (const TvnRemoteCommandRefused &e) {
+             refused = std::make_pair(e.status, QString::fromUtf8(e.what()));
+           }
+           if (refused) {
+             answerError(*reply, refused->first, refused->second);
+             co_return;
+           }
            Json answer = Json::object();
            answer["ok"] = true;
            answer["serverKind"] = kServerKind.toStdString();
