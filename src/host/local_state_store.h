@@ -104,7 +104,15 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
 
  private:
   friend struct TvnTestAccess;
-  QCoro::Task<> saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup);
+  // One write of the document, with every save that joined it while it waited.
+  struct QueuedSave {
+    TvnTextPieces teams;
+    QByteArray rest;
+    bool forceTimestampBackup = false;
+    bool started = false;
+    TvnChainLink written;
+  };
+  QCoro::Task<> saveLocalStateToDisk(std::shared_ptr<QueuedSave> queued);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
 
   struct ReadAhead;
@@ -118,6 +126,7 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   QDateTime m_lastTimestampBackupAt = tvnEpoch();
   std::optional<TvnBackupInfo> m_backupInfo;
   TvnSerialChain m_localSaveChain;
+  std::shared_ptr<QueuedSave> m_queuedSave;
   // Tests interrupt a disk save between its steps: the hook throws to fail there.
   std::function<void(const QString &step)> m_diskSaveFaultHook;
 };

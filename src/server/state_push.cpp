@@ -8,6 +8,8 @@
 #include "team_source.h"
 #include "tvn_clock.h"
 
+#include <QPointer>
+
 void TvnHostServer::markNativeStateChanged(bool teams) {
   const double now = tvn::records::nowMarker();
   m_server.lastServerTs = now;
@@ -16,8 +18,10 @@ void TvnHostServer::markNativeStateChanged(bool teams) {
 
 QCoro::Task<> TvnHostServer::pushTeamsState() {
   if (m_server.server) markNativeStateChanged(true);
+  QPointer<TvnHostServer> self(this);
   auto save = m_store.saveLocalState();
   co_await save;
+  if (self) emit teamsPushed();
 }
 
 QCoro::Task<> TvnHostServer::pushCurrentTeam(QString id) {
