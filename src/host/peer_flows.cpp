@@ -16,6 +16,7 @@
 #include "team_library.h"
 #include "tvn_numbers.h"
 
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 #include <stdexcept>
@@ -69,6 +70,17 @@ std::vector<T> orderedBy(const std::vector<T> &items, const QStringList &order, 
 }
 
 
+// The hosts whose flows are inside a received batch, with how many batches
+// each runs. Their events' saves are not awaited one by one: the batch awaits
+// one save at its end, which completes only after a write holding every
+// event's state (saves waiting behind a running write share the next one), so
+// nothing is acknowledged before it is on disk and a batch of hundreds of
+// events still answers within the sender's time.
+QHash<const TvnHostFlows *, int> &batchesRunning() {
+  static QHash<const TvnHostFlows *, int> running;
+  return running;
+}
+
 }  // namespace
 
 // --- a batch -----------------------------------------------------------------------
@@ -91,7 +103,18 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
   int applied = 0;
   int deferred = 0;
   const Json events = std::move(body["events"]);
+  ++batchesRunning()[this];
+  struct BatchEnd {
+    const TvnHostFlows *flows;
+    ~BatchEnd() {
+      if (--batchesRunning()[flows] <= 0) batchesRunning().remove(flows);
+    }
+  } batchEnd{this};
   for (const Json &element : events) {
+    // The UI thread takes its turn between events.
+    auto turn = tvn::sleepFor(std::chrono::milliseconds(0));
+    co_await turn;
+    if (!self) co_return Json::object();
     if (!element.is_object()) continue;
     Json event = element;
     if (!senderName.isEmpty()) event["_sourceName"] = senderName.toStdString();
@@ -119,9 +142,7 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
         continue;
       }
       r.peerSync.markStageLinkEventSeen(id);
-      auto saving = r.store.saveLocalState();
-      co_await saving;
-      if (!self) co_return Json::object();
+      tvn::startDetached(r.store.saveLocalState(), QStringLiteral("saveLocalState"));
       acked.push_back(key);
       outcomes[key] = result == TvnStageLinkApplyResult::applied ? "applied" : "ignored";
       if (result == TvnStageLinkApplyResult::applied) ++applied;
@@ -129,9 +150,7 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
     }
     r.peerSync.addDeferredStageLinkEvent(event);
     r.peerSync.markStageLinkEventSeen(id);
-    auto saving = r.store.saveLocalState();
-    co_await saving;
-    if (!self) co_return Json::object();
+    tvn::startDetached(r.store.saveLocalState(), QStringLiteral("saveLocalState"));
     ++deferred;
     tvn::startDetached(r.peerSync.appendStageLinkJournal(QStringLiteral("deferred_playback_active"), event,
                                                          QStringLiteral("in"), peer),
@@ -139,6 +158,10 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
     acked.push_back(key);
     outcomes[key] = "deferredDurably";
   }
+  // Every acknowledged event's state is on disk before the answer.
+  auto saving = r.store.saveLocalState();
+  co_await saving;
+  if (!self) co_return Json::object();
   if (!m_ended) r.peerSync.noteStageLinkExchange(deferred == 0 ? QStringLiteral("Synchron") : QStringLiteral("Warteschlange"));
   Json answer = Json::object();
   answer["ok"] = true;
@@ -240,8 +263,12 @@ QCoro::Task<TvnStageLinkApplyResult> TvnHostFlows::applyStageLinkEvent(Json even
   if (!changed) co_return TvnStageLinkApplyResult::ignored;
   r.server.markNativeStateChanged(true);
   auto saving = r.store.saveLocalState(true);
-  co_await saving;
-  if (!self) co_return TvnStageLinkApplyResult::applied;
+  if (batchesRunning().contains(this)) {
+    tvn::startDetached(std::move(saving), QStringLiteral("saveLocalState"));
+  } else {
+    co_await saving;
+    if (!self) co_return TvnStageLinkApplyResult::applied;
+  }
   journal("applied");
   co_return TvnStageLinkApplyResult::applied;
 }
