@@ -85,6 +85,16 @@ QByteArrayView viewOf(std::string_view raw, const simdjson::padded_string &copy,
   return original.sliced(raw.data() - copy.data(), qsizetype(raw.size()));
 }
 
+// `walk` over the on-demand document of `body`, read from a padded copy.
+template <class Walk>
+void walkDocument(QByteArrayView body, Walk walk) {
+  simdjson::ondemand::parser parser;
+  const simdjson::padded_string copy = paddedCopy(body);
+  simdjson::ondemand::document document;
+  if (parser.iterate(copy).get(document)) return;
+  walk(document, copy);
+}
+
 }  // namespace
 
 bool isJsonText(QByteArrayView bytes) {
@@ -108,34 +118,30 @@ void forEachTopLevelMember(QByteArrayView text,
                            const std::function<bool(std::string_view key, QByteArrayView value)> &member) {
   QByteArrayView body = beforeNul(text);
   if (startsWithByteOrderMark(body)) body = body.sliced(3);
-  simdjson::ondemand::parser parser;
-  const simdjson::padded_string copy = paddedCopy(body);
-  simdjson::ondemand::document document;
-  if (parser.iterate(copy).get(document)) return;
-  simdjson::ondemand::object object;
-  if (document.get_object().get(object)) return;
-  for (auto field : object) {
-    std::string_view key, raw;
-    simdjson::ondemand::value value;
-    if (field.unescaped_key().get(key) || field.value().get(value) || !rawValue(value, raw)) return;
-    if (!member(key, viewOf(raw, copy, body))) return;
-  }
+  walkDocument(body, [&](simdjson::ondemand::document &document, const simdjson::padded_string &copy) {
+    simdjson::ondemand::object object;
+    if (document.get_object().get(object)) return;
+    for (auto field : object) {
+      std::string_view key, raw;
+      simdjson::ondemand::value value;
+      if (field.unescaped_key().get(key) || field.value().get(value) || !rawValue(value, raw)) return;
+      if (!member(key, viewOf(raw, copy, body))) return;
+    }
+  });
 }
 
 void forEachArrayElement(QByteArrayView arrayText, const std::function<bool(QByteArrayView element)> &element) {
   const QByteArrayView body = beforeNul(arrayText);
-  simdjson::ondemand::parser parser;
-  const simdjson::padded_string copy = paddedCopy(body);
-  simdjson::ondemand::document document;
-  if (parser.iterate(copy).get(document)) return;
-  simdjson::ondemand::array array;
-  if (document.get_array().get(array)) return;
-  for (auto entry : array) {
-    std::string_view raw;
-    simdjson::ondemand::value value;
-    if (entry.get(value) || !rawValue(value, raw)) return;
-    if (!element(viewOf(raw, copy, body))) return;
-  }
+  walkDocument(body, [&](simdjson::ondemand::document &document, const simdjson::padded_string &copy) {
+    simdjson::ondemand::array array;
+    if (document.get_array().get(array)) return;
+    for (auto entry : array) {
+      std::string_view raw;
+      simdjson::ondemand::value value;
+      if (entry.get(value) || !rawValue(value, raw)) return;
+      if (!element(viewOf(raw, copy, body))) return;
+    }
+  });
 }
 
 }  // namespace tvn

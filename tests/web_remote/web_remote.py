@@ -190,6 +190,8 @@ def run(program, shots):
         seed(home)
         process = start_program(program, home)
         driver = browser(430, 900)
+        # The page's polls from its first one on: the checks below only read.
+        polls = StatePolls(driver)
 
         # The page: the host's name and its teams, the current one marked, names as text.
         driver.get(BASE + "/")
@@ -215,15 +217,13 @@ def run(program, shots):
         # While the host does not change, each poll revalidates the document
         # the browser keeps: 304, under 1 KiB on the wire, where the document
         # itself took more.
-        polls = StatePolls(driver)
-        polls.read()
         wait_for("three unchanged polls", lambda: sum(1 for status, _ in polls.read() if status == 304) >= 3)
         unchanged = [size for status, size in polls.polls if status == 304]
         print("web remote: bytes per unchanged poll:", unchanged, "document:", len(http("GET", "/api/state")[1]))
         if max(unchanged) >= 1024:
             fail(f"an unchanged poll moved {max(unchanged)} bytes")
         whole = [size for status, size in polls.polls if status == 200]
-        if whole and min(whole) <= max(unchanged):
+        if not whole or min(whole) <= max(unchanged):
             fail(f"a whole document ({whole}) took no more than an unchanged poll ({unchanged})")
 
         # A tap on a team makes it current; the page follows.
