@@ -12,14 +12,14 @@ Item {
     palette.windowText: TvnColors.text
     palette.base: "#141A2B"
     palette.text: TvnColors.text
-    palette.button: "#1C2338"
+    palette.button: TvnTheme.raisedFill
     palette.buttonText: TvnColors.text
     palette.highlight: TvnColors.primaryPink
     palette.highlightedText: "white"
     palette.mid: "#2A3350"
     palette.light: "#26304A"
     palette.dark: "#0C1020"
-    palette.toolTipBase: "#1C2338"
+    palette.toolTipBase: TvnTheme.raisedFill
     palette.toolTipText: TvnColors.text
 
     TvnAppState {

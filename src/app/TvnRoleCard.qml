@@ -72,7 +72,7 @@ AbstractButton {
                 anchors.centerIn: parent
                 text: card.actionLabel
                 textFormat: Text.PlainText
-                color: "white"
+                color: TvnTheme.onAccent
                 font.pixelSize: 16 * card.scaleFactor
                 font.weight: 800
             }

@@ -52,7 +52,7 @@ TvnBackdrop {
                         Text {
                             anchors.centerIn: parent
                             text: "T"
-                            color: "white"
+                            color: TvnTheme.onAccent
                             font.pixelSize: 17 * page.s
                             font.weight: 900
                         }
@@ -128,7 +128,7 @@ TvnBackdrop {
                     Layout.fillWidth: true
                     implicitHeight: hint.implicitHeight + 24 * page.s
                     radius: 14 * page.s
-                    color: Qt.rgba(1, 1, 1, 0.04)
+                    color: TvnTheme.tintFaint
                     border.color: TvnColors.hairline
                     Text {
                         id: hint

@@ -3,6 +3,7 @@
 #include "account_service.h"
 #include "login_link.h"
 #include "tvn_locale_controller.h"
+#include "tvn_palette.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QQuickWindow>
 
 namespace tvn {
 
@@ -21,10 +23,12 @@ void prepareEngine(QQmlEngine &engine) {
   static bool styled = false;
   if (!styled) {
     // Every control is drawn by the kit; the Basic style needs no shader effects,
-    // so it renders the same on the software backend.
+    // so it renders the same on the software backend. What the kit does not
+    // draw (Qt's own dialogs, combo boxes, tool tips) takes the dark palette.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     styled = true;
   }
+  widgets::applyThemePalette(qobject_cast<QQuickWindow *>(engine.parent()));
 }
 
 void initializeMediaEngine() {

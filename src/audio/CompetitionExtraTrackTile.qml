@@ -30,12 +30,12 @@ Rectangle {
 
     implicitHeight: sizes.tile
     Behavior on implicitHeight { NumberAnimation { duration: 180 } }
-    radius: 14
+    radius: TvnTheme.radiusButton
     clip: true
-    color: active ? Qt.rgba(1, 1, 1, 0.10)
-                  : played ? TvnColors.withAlpha(TvnColors.accentBlue, 0.14) : Qt.rgba(1, 1, 1, 0.04)
+    color: active ? TvnTheme.tint(0.10)
+                  : played ? TvnColors.withAlpha(TvnColors.accentBlue, 0.14) : TvnTheme.tintFaint
     border.width: played && !active ? 1.4 : 1
-    border.color: played && !active ? TvnColors.withAlpha(TvnColors.accentBlue, 0.85) : Qt.rgba(1, 1, 1, 0.08)
+    border.color: played && !active ? TvnColors.withAlpha(TvnColors.accentBlue, 0.85) : TvnTheme.tonalFill
 
     Rectangle {
         objectName: "stage-extra-progress"

@@ -30,10 +30,10 @@ Rectangle {
 
     visible: count > 0
     implicitHeight: TvnStagePlayerRules.extraSectionHeight(count, form)
-    radius: 18
-    color: Qt.rgba(1, 1, 1, 0.035)
+    radius: TvnTheme.radiusTile
+    color: TvnTheme.tint(0.035)
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.07)
+    border.color: TvnTheme.tint(0.07)
 
     Item {
         id: header

@@ -26,6 +26,6 @@ AbstractButton {
                                 : control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, control.down ? 0.34 : 0.22)
                                                   : Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.06)
         border.width: control.enabled ? 1 : 0
-        border.color: control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : Qt.rgba(1, 1, 1, 0.1)
+        border.color: control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : TvnTheme.tint(0.1)
     }
 }

@@ -14,7 +14,7 @@ AbstractButton {
     ToolTip.delay: 600
     ToolTip.text: english ? "Menu" : "Menü"
     background: Rectangle {
-        radius: 16
+        radius: TvnTheme.radiusBox
         color: Qt.rgba(0.45, 0.6, 0.95, control.down ? 0.22 : control.hovered ? 0.16 : 0.11)
     }
     contentItem: Item {

@@ -20,7 +20,7 @@ Rectangle {
     color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.26 : 0.16)
                    : Qt.rgba(1, 1, 1, area.pressed ? 0.10 : 0.05)
     border.width: 1
-    border.color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, 0.7) : Qt.rgba(1, 1, 1, 0.12)
+    border.color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, 0.7) : TvnTheme.tintHover
 
     Column {
         id: body

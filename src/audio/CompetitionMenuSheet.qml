@@ -37,7 +37,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: destroy()
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: Item {}
 
     function choose(action) {
@@ -51,7 +51,7 @@ Popup {
             anchors.fill: parent
             onClicked: sheet.close()
         }
-        CompetitionSheetFrame {
+        TvnSheet {
             id: frame
             anchors.fill: parent
             heightFactor: sheet.form.heightFactor

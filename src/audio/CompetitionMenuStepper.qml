@@ -50,7 +50,7 @@ Item {
             width: parent.width
             text: stepper.title
             elide: Text.ElideRight
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
             color: TvnColors.text
         }
@@ -58,7 +58,7 @@ Item {
             width: parent.width
             text: stepper.subtitle
             elide: Text.ElideRight
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             color: TvnColors.mutedGrey
         }
     }
@@ -78,11 +78,11 @@ Item {
                 text: "\u2212"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 20
+                font.pixelSize: TvnTheme.fontTitleLarge
                 color: parent.enabled ? TvnColors.text : TvnColors.withAlpha(TvnColors.text, 0.3)
             }
             background: Rectangle {
-                radius: 18
+                radius: TvnTheme.radiusTile
                 color: Qt.rgba(1, 1, 1, parent.enabled ? (parent.down ? 0.16 : 0.09) : 0.03)
             }
         }
@@ -93,7 +93,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: stepper.shownValue + stepper.unit
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
             color: TvnColors.text
         }
@@ -108,12 +108,12 @@ Item {
                 text: "+"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 20
+                font.pixelSize: TvnTheme.fontTitleLarge
                 color: parent.enabled ? "#06140C" : TvnColors.withAlpha(TvnColors.text, 0.3)
             }
             background: Rectangle {
-                radius: 18
-                color: parent.enabled ? (parent.down ? "#25A35B" : TvnColors.accentGreen) : Qt.rgba(1, 1, 1, 0.03)
+                radius: TvnTheme.radiusTile
+                color: parent.enabled ? (parent.down ? "#25A35B" : TvnColors.accentGreen) : TvnTheme.tint(0.03)
             }
         }
     }

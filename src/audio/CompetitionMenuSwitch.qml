@@ -33,7 +33,7 @@ Item {
             width: parent.width
             text: row.title
             elide: Text.ElideRight
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
             color: TvnColors.text
         }
@@ -42,7 +42,7 @@ Item {
             text: row.subtitle
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             color: TvnColors.mutedGrey
         }
     }
@@ -61,13 +61,13 @@ Item {
             implicitWidth: 46
             implicitHeight: 26
             radius: 13
-            color: toggle.checked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.45) : Qt.rgba(1, 1, 1, 0.12)
+            color: toggle.checked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.45) : TvnTheme.tintHover
             border.width: 1
-            border.color: toggle.checked ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.28)
+            border.color: toggle.checked ? TvnColors.accentGreen : TvnTheme.tint(0.28)
             Rectangle {
                 width: 20
                 height: 20
-                radius: 10
+                radius: TvnTheme.radiusControl
                 y: 3
                 x: toggle.checked ? parent.width - width - 3 : 3
                 color: toggle.checked ? TvnColors.accentGreen : TvnColors.mutedGrey

@@ -121,13 +121,13 @@ Item {
                     GradientStop { position: 1; color: Qt.darker(root.tone, 1.35) }
                 }
                 border.width: 2
-                border.color: Qt.rgba(1, 1, 1, 0.18)
+                border.color: TvnTheme.tint(0.18)
                 TvnIcon {
                     anchors.centerIn: parent
                     anchors.horizontalCenterOffset: -face.width * 0.02
                     name: "play"
                     size: face.width * 0.42
-                    color: "white"
+                    color: TvnTheme.onAccent
                 }
                 MouseArea {
                     id: area
@@ -167,7 +167,7 @@ Item {
             width: Math.min(implicitWidth, root.width)
             text: root.cueActive ? "Cue läuft - loslassen setzt zurück" : "Stage ready"
             elide: Text.ElideRight
-            font.pixelSize: 13
+            font.pixelSize: TvnTheme.fontSmall
             font.weight: Font.DemiBold
             color: root.cueActive ? "#A9C6FF" : TvnColors.lightGreen
             opacity: root.cueActive || root.ready ? 0.72 : 0

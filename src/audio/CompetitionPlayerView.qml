@@ -121,7 +121,7 @@ Item {
                 text: "Stage Player"
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 26
+                font.pixelSize: TvnTheme.fontDisplay
                 font.weight: Font.Black
                 color: TvnColors.text
             }
@@ -149,9 +149,9 @@ Item {
                     id: lockedText
                     anchors.centerIn: parent
                     text: view.english ? "Locked" : "Gesperrt"
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Black
-                    color: "white"
+                    color: TvnTheme.onAccent
                 }
             }
         }
@@ -169,7 +169,7 @@ Item {
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
                 radius: 30
-                color: "black"
+                color: TvnTheme.onLight
                 opacity: 0.35
             }
             Rectangle {
@@ -180,7 +180,7 @@ Item {
                     GradientStop { position: 1; color: "#0A0D14" }
                 }
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                border.color: TvnTheme.tonalFill
             }
             Loader {
                 id: layoutLoader
@@ -263,21 +263,27 @@ Item {
                 width: parent.width
                 height: implicitHeight
                 implicitHeight: 52
-                CompetitionButton {
+                TvnButton {
+                    accent: TvnTheme.gold
+                    fontSize: TvnTheme.fontLead
+                    fontWeight: Font.Black
                     objectName: "stage-pause"
                     width: (parent.width - 12) / 2
                     height: parent.height
-                    label: "Pause"
+                    text: "Pause"
                     enabled: view.mainPlaying
                     highlighted: view.mainPlaying
                     onClicked: view.pause()
                 }
-                CompetitionButton {
+                TvnButton {
+                    accent: TvnTheme.gold
+                    fontSize: TvnTheme.fontLead
+                    fontWeight: Font.Black
                     objectName: "stage-reset"
                     x: (parent.width + 12) / 2
                     width: (parent.width - 12) / 2
                     height: parent.height
-                    label: "Reset"
+                    text: "Reset"
                     enabled: view.canReset
                     onClicked: view.reset()
                 }
@@ -312,7 +318,7 @@ Item {
                         text: "Stage Player"
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Bold
                         font.letterSpacing: 2.4
                         color: TvnColors.mutedGrey
@@ -399,21 +405,27 @@ Item {
                     width: parent.width
                     height: implicitHeight
                     implicitHeight: 52
-                    CompetitionButton {
+                    TvnButton {
+                        accent: TvnTheme.gold
+                        fontSize: TvnTheme.fontLead
+                        fontWeight: Font.Black
                         objectName: "stage-pause"
                         width: (parent.width - 12) / 2
                         height: parent.height
-                        label: "Pause"
+                        text: "Pause"
                         enabled: view.mainPlaying
                         highlighted: view.mainPlaying
                         onClicked: view.pause()
                     }
-                    CompetitionButton {
+                    TvnButton {
+                        accent: TvnTheme.gold
+                        fontSize: TvnTheme.fontLead
+                        fontWeight: Font.Black
                         objectName: "stage-reset"
                         x: (parent.width + 12) / 2
                         width: (parent.width - 12) / 2
                         height: parent.height
-                        label: "Reset"
+                        text: "Reset"
                         enabled: view.canReset
                         onClicked: view.reset()
                     }

@@ -35,7 +35,7 @@ Item {
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
-        font.pixelSize: 22
+        font.pixelSize: TvnTheme.fontHeadline
         font.weight: Font.Black
         color: box.selectAvailable ? TvnColors.text : TvnColors.withAlpha(TvnColors.text, 0.7)
     }
@@ -44,7 +44,7 @@ Item {
         anchors.top: name.bottom
         anchors.topMargin: 2
         text: "\u25BE"
-        font.pixelSize: 16
+        font.pixelSize: TvnTheme.fontSubtitle
         color: TvnColors.mutedGrey
     }
     Rectangle {
@@ -52,7 +52,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width * 0.8
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.16)
+        color: TvnTheme.tintStrong
     }
     MouseArea {
         anchors.fill: parent
@@ -65,10 +65,10 @@ Item {
         width: Math.max(220, box.width)
         background: Rectangle {
             implicitWidth: 220
-            radius: 14
+            radius: TvnTheme.radiusButton
             color: "#151A26"
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.color: TvnTheme.tintHover
         }
         Repeater {
             model: box.programs
@@ -83,7 +83,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: box.shown && modelData.id === box.shown.id ? "\u2713" : "\u266A"
-                        font.pixelSize: 16
+                        font.pixelSize: TvnTheme.fontSubtitle
                         color: box.shown && modelData.id === box.shown.id ? TvnColors.accentGreen : TvnColors.mutedGrey
                     }
                     Text {
@@ -91,11 +91,11 @@ Item {
                         text: String(modelData.name)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         color: TvnColors.text
                     }
                 }
-                background: Rectangle { color: parent.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+                background: Rectangle { color: parent.highlighted ? TvnTheme.tonalFill : "transparent" }
                 onTriggered: box.selected(modelData.id)
             }
         }

@@ -18,10 +18,10 @@ Rectangle {
     }
 
     implicitHeight: rows.implicitHeight + 12
-    radius: 18
-    color: Qt.rgba(1, 1, 1, 0.03)
+    radius: TvnTheme.radiusTile
+    color: TvnTheme.tint(0.03)
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.10)
+    border.color: TvnTheme.tint(0.10)
 
     Column {
         id: rows
@@ -39,7 +39,7 @@ Rectangle {
             value: box.valueOf(setting)
             onChanged: function(value) { box.settingEdited(setting, value) }
         }
-        Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
+        Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: TvnTheme.tint(0.07) }
         CompetitionMenuSwitch {
             objectName: "quick-force-volume"
             visible: box.showSwitches
@@ -51,7 +51,7 @@ Rectangle {
             value: box.valueOf(setting)
             onChanged: function(value) { box.settingEdited(setting, value) }
         }
-        Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
+        Rectangle { visible: box.showSwitches; width: parent.width; height: 1; color: TvnTheme.tint(0.07) }
         CompetitionMenuStepper {
             objectName: "quick-fade-seconds"
             width: parent.width
@@ -67,7 +67,7 @@ Rectangle {
             unit: "s"
             onChanged: function(value) { box.settingEdited(setting, value) }
         }
-        Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
+        Rectangle { width: parent.width; height: 1; color: TvnTheme.tint(0.07) }
         CompetitionMenuStepper {
             objectName: "quick-played-threshold"
             width: parent.width
@@ -83,7 +83,7 @@ Rectangle {
             unit: "%"
             onChanged: function(value) { box.settingEdited(setting, value) }
         }
-        Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.07) }
+        Rectangle { width: parent.width; height: 1; color: TvnTheme.tint(0.07) }
         CompetitionMenuStepper {
             objectName: "quick-played-minutes"
             width: parent.width

@@ -10,11 +10,11 @@ Rectangle {
     signal tapped()
 
     implicitHeight: Math.max(68, label.implicitHeight + 28)
-    radius: 18
+    radius: TvnTheme.radiusTile
     color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.30 : 0.20)
                     : Qt.rgba(1, 1, 1, (odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
     border.width: 1
-    border.color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : Qt.rgba(1, 1, 1, 0.08)
+    border.color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnTheme.tonalFill
     Text {
         id: label
         anchors.left: parent.left
@@ -28,7 +28,7 @@ Rectangle {
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight
-        font.pixelSize: 22
+        font.pixelSize: TvnTheme.fontHeadline
         font.weight: Font.Black
         color: TvnColors.text
     }

@@ -38,7 +38,7 @@ Item {
         anchors.top: name.bottom
         anchors.topMargin: 2
         text: "\u25BE"
-        font.pixelSize: 16
+        font.pixelSize: TvnTheme.fontSubtitle
         color: TvnColors.mutedGrey
     }
     Rectangle {
@@ -46,7 +46,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: parent.width * 0.8
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.16)
+        color: TvnTheme.tintStrong
     }
     MouseArea {
         anchors.fill: parent

@@ -27,7 +27,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: done(answer)
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: Item {}
 
     function choose(id) {
@@ -40,7 +40,7 @@ Popup {
             anchors.fill: parent
             onClicked: sheet.close()
         }
-        CompetitionSheetFrame {
+        TvnSheet {
             id: frame
             anchors.fill: parent
             sheetWidth: sheet.areaWidth
@@ -57,7 +57,7 @@ Popup {
                 width: frame.contentWidth
                 text: sheet.english ? "No teams loaded." : "Keine Teams geladen."
                 wrapMode: Text.Wrap
-                font.pixelSize: 15
+                font.pixelSize: TvnTheme.fontBodyLarge
                 color: TvnColors.mutedGrey
             }
             Flow {

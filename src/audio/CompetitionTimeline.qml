@@ -42,9 +42,9 @@ Item {
         width: parent.width
         height: 18
         radius: 9
-        color: Qt.rgba(1, 1, 1, 0.07)
+        color: TvnTheme.tint(0.07)
         border.width: 1
-        border.color: timeline.mix(Qt.rgba(1, 1, 1, 0.14), timeline.red, timeline.level)
+        border.color: timeline.mix(TvnTheme.tonalPressed, timeline.red, timeline.level)
         Rectangle {
             objectName: "stage-timeline-fill"
             x: 2
@@ -79,7 +79,7 @@ Item {
         anchors.left: parent.left
         text: timeline.state.elapsedText
         font.family: "monospace"
-        font.pixelSize: 13
+        font.pixelSize: TvnTheme.fontSmall
         color: TvnColors.textSecondary
     }
     Text {
@@ -89,7 +89,7 @@ Item {
         anchors.right: parent.right
         text: timeline.state.remainingText
         font.family: "monospace"
-        font.pixelSize: 13
+        font.pixelSize: TvnTheme.fontSmall
         color: timeline.warning ? timeline.mix(TvnColors.textSecondary, timeline.red, 0.5 + 0.5 * timeline.strength)
                                 : TvnColors.textSecondary
     }

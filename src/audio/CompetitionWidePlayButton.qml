@@ -11,7 +11,7 @@ Rectangle {
     property bool pointerMoved: false
 
     radius: Math.min(16, 0.32 * height)
-    color: enabled || ready ? (area.pressed ? "#25A35B" : TvnColors.accentGreen) : Qt.rgba(1, 1, 1, 0.06)
+    color: enabled || ready ? (area.pressed ? "#25A35B" : TvnColors.accentGreen) : TvnTheme.tintSubtle
     opacity: enabled ? 1 : 0.55
 
     TvnIcon {

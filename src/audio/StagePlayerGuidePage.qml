@@ -49,7 +49,7 @@ Item {
         radius: 30
         color: "#07080D"
         border.width: 2
-        border.color: Qt.rgba(1, 1, 1, 0.8)
+        border.color: TvnTheme.tint(0.8)
         Item {
             id: clipper
             anchors.fill: parent
@@ -100,7 +100,7 @@ Item {
         font.pixelSize: 86
         font.weight: Font.Black
         font.letterSpacing: 10
-        color: "white"
+        color: TvnTheme.onAccent
         opacity: 0.055
         rotation: -0.28 * 180 / Math.PI
         enabled: false
@@ -125,10 +125,10 @@ Item {
         height: cardBody.implicitHeight + 28
         x: page.landscape ? page.width - width - 14 : (page.width - width) / 2
         y: model.step === 0 ? page.height - height - 14 : 14
-        radius: 22
+        radius: TvnTheme.radiusPanel
         color: Qt.rgba(0.04, 0.05, 0.08, 0.94)
         border.width: 1.4
-        border.color: Qt.rgba(1, 1, 1, 0.22)
+        border.color: TvnTheme.outline
         Column {
             id: cardBody
             x: 14
@@ -148,7 +148,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: (model.step + 1) + "/" + model.stepCount
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
                     color: TvnColors.textSecondary
                 }
@@ -160,7 +160,7 @@ Item {
                 text: model.stepText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                font.pixelSize: 17
+                font.pixelSize: TvnTheme.fontLead
                 font.weight: Font.Black
                 color: TvnColors.text
             }
@@ -168,19 +168,25 @@ Item {
             Item {
                 width: parent.width
                 height: 44
-                CompetitionButton {
+                TvnButton {
+                    accent: TvnTheme.gold
+                    fontSize: TvnTheme.fontLead
+                    fontWeight: Font.Black
                     objectName: "stage-guide-exit"
                     width: (parent.width - 10) / 2
                     height: parent.height
-                    label: page.english ? "Exit" : "Beenden"
+                    text: page.english ? "Exit" : "Beenden"
                     onClicked: page.close()
                 }
-                CompetitionButton {
+                TvnButton {
+                    accent: TvnTheme.gold
+                    fontSize: TvnTheme.fontLead
+                    fontWeight: Font.Black
                     objectName: "stage-guide-restart"
                     x: (parent.width + 10) / 2
                     width: (parent.width - 10) / 2
                     height: parent.height
-                    label: page.english ? "Restart" : "Neu starten"
+                    text: page.english ? "Restart" : "Neu starten"
                     onClicked: model.restartGuide()
                 }
             }
@@ -196,12 +202,12 @@ Item {
                                                            : (page.english ? "Finish" : "Fertig")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    font.pixelSize: 17
+                    font.pixelSize: TvnTheme.fontLead
                     font.weight: Font.Black
-                    color: "black"
+                    color: TvnTheme.onLight
                 }
                 background: Rectangle {
-                    radius: 24
+                    radius: TvnTheme.radiusCard
                     color: next.down ? "#25A35B" : TvnColors.accentGreen
                 }
             }
@@ -223,7 +229,7 @@ Item {
             modal: true
             focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+            Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
             background: Item {}
             onClosed: {
                 if (answer !== "") model.chooseTeam(answer)
@@ -234,7 +240,7 @@ Item {
                     anchors.fill: parent
                     onClicked: sheet.close()
                 }
-                CompetitionSheetFrame {
+                TvnSheet {
                     id: frame
                     anchors.fill: parent
                     sheetWidth: sheet.width

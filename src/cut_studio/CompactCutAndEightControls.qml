@@ -14,8 +14,8 @@ Item {
     signal captureAction()
     signal markEightCountOne()
 
-    readonly property color violet: "#B98CFF"
-    readonly property color captureColor: capturing ? "#DD5648" : "#2DBF6C"
+    readonly property color violet: TvnTheme.lightViolet
+    readonly property color captureColor: capturing ? TvnTheme.alertRed : TvnTheme.accentGreen
     readonly property int anchorCount: eightCountAnchors ? eightCountAnchors.length : 0
     readonly property string estimate: TvnCutControls.estimatedEightText(eightCountAnchors || [])
     property bool eightCountExpanded: true
@@ -57,7 +57,7 @@ Item {
                     visible: root.captureEnabled
                     anchors.fill: parent
                     anchors.margins: -4
-                    radius: 18
+                    radius: TvnTheme.radiusTile
                     color: "transparent"
                     border.width: 4
                     border.color: TvnColors.withAlpha(root.captureColor, 0.14)
@@ -65,10 +65,10 @@ Item {
                 Rectangle {
                     objectName: "cut-capture-side-fill"
                     anchors.fill: parent
-                    radius: 14
+                    radius: TvnTheme.radiusButton
                     border.width: 1
                     color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
-                                               : Qt.rgba(1, 1, 1, 0.04)
+                                               : TvnTheme.tintFaint
                     border.color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, 0.72) : TvnColors.hairline
                     Behavior on color { ColorAnimation { duration: 180 } }
                     Behavior on border.color { ColorAnimation { duration: 180 } }
@@ -92,7 +92,7 @@ Item {
                         text: root.capturing ? "CUT ENDE" : "CUT START"
                         textFormat: Text.PlainText
                         color: root.captureEnabled ? "white" : TvnColors.mutedGrey
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
@@ -107,6 +107,10 @@ Item {
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 6
+                        // Two short lines rather than a word cut off in a narrow tile.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
                     }
                 }
             }
@@ -131,7 +135,7 @@ Item {
             ToolTip.delay: 500
             onClicked: root.eightCountExpanded = true
             background: Rectangle {
-                radius: 14
+                radius: TvnTheme.radiusButton
                 color: Qt.rgba(0.725, 0.55, 1, summary.down ? 0.18 : 0.10)
                 border.color: Qt.rgba(0.725, 0.55, 1, 0.38)
             }
@@ -145,7 +149,7 @@ Item {
                         text: "8ER-RASTER"
                         textFormat: Text.PlainText
                         color: TvnColors.text
-                        font.pixelSize: 11
+                        font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Black
                     }
                 }
@@ -158,7 +162,7 @@ Item {
                                                    : root.anchorCount + " Einsen · ÄNDERN"
                     textFormat: Text.PlainText
                     color: root.violet
-                    font.pixelSize: 11
+                    font.pixelSize: TvnTheme.fontCaption
                     font.weight: Font.Bold
                     elide: Text.ElideRight
                 }
@@ -186,9 +190,9 @@ Item {
             Accessible.name: ToolTip.text
             onMark: root.markEightCountOne()
             background: Rectangle {
-                radius: 14
+                radius: TvnTheme.radiusButton
                 border.width: 1.4
-                color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : Qt.rgba(1, 1, 1, 0.04)
+                color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
                 border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
             }
             contentItem: RowLayout {
@@ -210,7 +214,7 @@ Item {
                         text: root.anchorCount === 0 ? "8ER SETZEN" : "NÄCHSTE 1"
                         textFormat: Text.PlainText
                         color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.Black
                         elide: Text.ElideRight
                     }
@@ -220,7 +224,7 @@ Item {
                         text: root.anchorCount + " gespeichert"
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 10
+                        font.pixelSize: TvnTheme.fontMicro
                         elide: Text.ElideRight
                     }
                 }
@@ -235,14 +239,14 @@ Item {
             Layout.preferredHeight: 36
             onClicked: root.eightCountExpanded = false
             background: Rectangle {
-                radius: 10
+                radius: TvnTheme.radiusControl
                 color: done.down ? Qt.rgba(0.725, 0.55, 1, 0.16) : "transparent"
             }
             contentItem: Text {
                 text: "Fertig"
                 textFormat: Text.PlainText
                 color: root.violet
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

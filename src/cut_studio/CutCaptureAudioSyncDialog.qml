@@ -30,7 +30,7 @@ Popup {
             relay.report(value)
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: TvnTheme.scrim }
     background: TvnCard { strong: true }
 
     contentItem: ColumnLayout {
@@ -47,7 +47,7 @@ Popup {
                 text: "Audio-Synchronisierung"
                 textFormat: Text.PlainText
                 color: TvnColors.text
-                font.pixelSize: 19
+                font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
                 elide: Text.ElideRight
             }
@@ -61,7 +61,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.mutedGrey
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
         }
         Flow {
             Layout.fillWidth: true
@@ -82,8 +82,8 @@ Popup {
                     implicitWidth: chipText.implicitWidth + 28
                     onClicked: dialog.update(modelData)
                     background: Rectangle {
-                        radius: 10
-                        color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : Qt.rgba(1, 1, 1, 0.05)
+                        radius: TvnTheme.radiusControl
+                        color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : TvnTheme.tint(0.05)
                         border.width: 1
                         border.color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnColors.hairline
                     }
@@ -92,7 +92,7 @@ Popup {
                         text: chip.modelData === 0 ? "0 ms · Direkt" : chip.modelData + " ms"
                         textFormat: Text.PlainText
                         color: chip.selected ? TvnColors.accentGreen : TvnColors.text
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Bold
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -128,13 +128,13 @@ Popup {
                     id: doneRow
                     anchors.centerIn: parent
                     spacing: 6
-                    CutStudioIcon { anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 18; color: "black" }
+                    CutStudioIcon { anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 18; color: TvnTheme.onLight }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Fertig"
                         textFormat: Text.PlainText
-                        color: "black"
-                        font.pixelSize: 14
+                        color: TvnTheme.onLight
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
                 }

@@ -14,7 +14,7 @@ Rectangle {
     signal pressed()
 
     readonly property bool en: TvnLocaleController.english
-    readonly property color captureColor: capturing ? "#E6604D" : "#2DBF6C"
+    readonly property color captureColor: capturing ? "#E6604D" : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitHeight: 68
@@ -45,8 +45,8 @@ Rectangle {
             implicitHeight: 48
             onClicked: bar.pressed()
             background: Rectangle {
-                radius: 8
-                color: !action.enabled ? Qt.rgba(1, 1, 1, 0.06)
+                radius: TvnTheme.radiusSmall
+                color: !action.enabled ? TvnTheme.tintSubtle
                                        : Qt.darker(bar.captureColor, action.down ? 1.15 : 1.0)
                 Behavior on color { ColorAnimation { duration: 180 } }
             }
@@ -69,7 +69,7 @@ Rectangle {
                                             : (bar.en ? "Set start point" : "Startpunkt setzen")
                         textFormat: Text.PlainText
                         color: actionRow.ink
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
                 }
@@ -92,7 +92,7 @@ Rectangle {
             }
             Rectangle {
                 anchors.fill: parent
-                radius: 5
+                radius: TvnTheme.radiusTiny
                 color: bar.captureColor
                 Behavior on color { ColorAnimation { duration: 180 } }
             }
@@ -111,7 +111,7 @@ Rectangle {
                                     : (bar.en ? "Cut marking ready" : "Cut-Markierung bereit")
                 textFormat: Text.PlainText
                 color: TvnColors.text
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
                 font.weight: Font.Black
                 elide: Text.ElideRight
             }
@@ -123,7 +123,7 @@ Rectangle {
                                              : "Position im Hauptlied wählen oder Wiedergabe starten")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
-                font.pixelSize: 11
+                font.pixelSize: TvnTheme.fontCaption
                 elide: Text.ElideRight
             }
         }

@@ -13,7 +13,7 @@ Item {
     signal pressed()
 
     readonly property bool en: TvnLocaleController.english
-    readonly property color captureColor: capturing ? "#FF9B89" : "#2DBF6C"
+    readonly property color captureColor: capturing ? "#FF9B89" : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitWidth: 200
@@ -37,7 +37,7 @@ Item {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             color: TvnColors.mutedGrey
-            font.pixelSize: 10
+            font.pixelSize: TvnTheme.fontMicro
             font.weight: Font.Bold
             font.letterSpacing: 1
         }
@@ -50,7 +50,7 @@ Item {
             onClicked: root.pressed()
             background: TvnGlassPlaySurface {
                 ready: root.enabled
-                radius: 18
+                radius: TvnTheme.radiusTile
                 opacity: tile.down ? 0.8 : 1
             }
             contentItem: Item {
@@ -70,7 +70,7 @@ Item {
                         text: root.capturing ? (root.en ? "END POINT" : "ENDPUNKT") : (root.en ? "START POINT" : "STARTPUNKT")
                         textFormat: Text.PlainText
                         color: parent.ink
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Black
                     }
                 }
@@ -96,7 +96,7 @@ Item {
                       : (root.en ? "Ready to mark" : "Bereit zum Markieren")
                 textFormat: Text.PlainText
                 color: root.captureColor
-                font.pixelSize: 10
+                font.pixelSize: TvnTheme.fontMicro
                 elide: Text.ElideRight
             }
         }

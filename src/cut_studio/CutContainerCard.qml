@@ -59,7 +59,7 @@ Item {
         objectName: "cut-card-frame"
         readonly property real fraction: Math.max(0, Math.min(1, card.progress))
         anchors.fill: parent
-        radius: 16
+        radius: TvnTheme.radiusBox
         border.width: 1
         border.color: card.active ? TvnColors.withAlpha(TvnColors.accentGreen, 0.35) : TvnColors.hairline
         color: "#1A1D24"
@@ -128,7 +128,7 @@ Item {
                     enabled: !card.readOnly
                     commitAvailable: card.renameAvailable
                     hintText: "Cut"
-                    font.pixelSize: 15
+                    font.pixelSize: TvnTheme.fontBodyLarge
                     font.weight: Font.Bold
                     horizontalAlignment: TextInput.AlignLeft
                     onCommit: (text) => card.renamed(text)
@@ -142,7 +142,7 @@ Item {
                     text: card.name
                     textFormat: Text.PlainText
                     color: TvnColors.text
-                    font.pixelSize: 15
+                    font.pixelSize: TvnTheme.fontBodyLarge
                     font.weight: Font.Bold
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -241,8 +241,8 @@ Item {
         ToolTip.text: tip
         ToolTip.delay: 500
         background: Rectangle {
-            radius: 10
-            color: button.enabled ? TvnColors.withAlpha(button.tint, button.down ? 0.28 : 0.16) : Qt.rgba(1, 1, 1, 0.04)
+            radius: TvnTheme.radiusControl
+            color: button.enabled ? TvnColors.withAlpha(button.tint, button.down ? 0.28 : 0.16) : TvnTheme.tintFaint
         }
         contentItem: Item {
             CutStudioIcon {

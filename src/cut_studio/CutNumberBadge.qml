@@ -7,7 +7,7 @@ AbstractButton {
     id: control
     property int number: 1
     objectName: "cut-number-" + number
-    readonly property color tint: number % 2 === 1 ? "#2196D3" : "#2DBF6C"
+    readonly property color tint: number % 2 === 1 ? "#2196D3" : TvnTheme.accentGreen
 
     hoverEnabled: true
     leftPadding: 7
@@ -33,7 +33,7 @@ AbstractButton {
         textFormat: Text.PlainText
         color: control.tint
         font.family: "DejaVu Sans Mono"
-        font.pixelSize: 12
+        font.pixelSize: TvnTheme.fontLabel
         font.weight: Font.Black
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

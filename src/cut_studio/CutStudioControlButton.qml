@@ -28,7 +28,7 @@ AbstractButton {
     background: Rectangle {
         radius: control.round > 0 ? control.round / 2 : height / 2
         visible: control.framed
-        color: control.pressed ? Qt.rgba(1, 1, 1, 0.16) : (control.hovered ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.06))
+        color: control.pressed ? TvnTheme.tintStrong : (control.hovered ? TvnTheme.tint(0.10) : TvnTheme.tintSubtle)
         border.width: 1
         border.color: Qt.rgba(control.accent.r, control.accent.g, control.accent.b, 0.34)
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tenvaro
 import QtQuick.Shapes
 
 // Line icons of the cut studio's controls, drawn on a 24×24 grid and tinted
@@ -6,7 +7,7 @@ import QtQuick.Shapes
 Item {
     id: root
     property string name: ""
-    property color color: "white"
+    property color color: TvnTheme.onAccent
     property real size: 24
     implicitWidth: size
     implicitHeight: size

@@ -57,7 +57,7 @@ Rectangle {
         onTriggered: timeline.frameTick()
     }
 
-    readonly property color purple: "#B98CFF"
+    readonly property color purple: TvnTheme.lightViolet
     readonly property color amber: "#FFB547"
     readonly property int pad: compact ? 8 : 12
 
@@ -120,9 +120,9 @@ Rectangle {
                     height: root.compact ? 22 : 26
                     width: zoomRow.implicitWidth + 6
                     radius: height / 2
-                    color: Qt.rgba(1, 1, 1, 0.05)
+                    color: TvnTheme.tint(0.05)
                     border.width: 1
-                    border.color: Qt.rgba(1, 1, 1, 0.10)
+                    border.color: TvnTheme.tint(0.10)
                     Row {
                         id: zoomRow
                         anchors.centerIn: parent
@@ -143,7 +143,7 @@ Rectangle {
                             text: timeline.windowText
                             textFormat: Text.PlainText
                             color: TvnColors.text
-                            font.pixelSize: 11
+                            font.pixelSize: TvnTheme.fontCaption
                             font.weight: Font.Bold
                         }
                         CutStudioControlButton {
@@ -272,7 +272,7 @@ Rectangle {
                 text: "0:00"
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
-                font.pixelSize: 11
+                font.pixelSize: TvnTheme.fontCaption
                 font.weight: Font.Bold
             }
             Text {
@@ -380,7 +380,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 1
                                 height: eightCount.height - 12
-                                color: Qt.rgba(1, 1, 1, 0.16)
+                                color: TvnTheme.tintStrong
                             }
                             CutStudioControlButton {
                                 id: undoButton
@@ -448,7 +448,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 1
                                 height: 16
-                                color: Qt.rgba(1, 1, 1, 0.16)
+                                color: TvnTheme.tintStrong
                             }
                             CutStudioControlButton {
                                 objectName: "cut-studio-cue-clear"
@@ -515,7 +515,7 @@ Rectangle {
                             radius: playButton.height / 2
                             Row {
                                 spacing: 6
-                                readonly property color tint: playButton.enabled ? "white" : "#9CA8BA"
+                                readonly property color tint: playButton.enabled ? "white" : TvnTheme.mutedGrey
                                 TvnIcon {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: root.isPlaying ? "pause" : "play"

@@ -332,7 +332,7 @@ TvnCard {
                             visible: tile.card !== null
                             anchors.fill: cardLoader
                             scale: tile.card ? tile.card.scale : 1
-                            radius: 18
+                            radius: TvnTheme.radiusTile
                             color: "transparent"
                             border.width: 1.2
                             border.color: TvnColors.accentGreen

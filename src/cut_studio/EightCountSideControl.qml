@@ -14,7 +14,7 @@ Item {
     signal undoEightCountOne()
     signal clearEightCounts()
 
-    readonly property color violet: "#B98CFF"
+    readonly property color violet: TvnTheme.lightViolet
     readonly property int anchorCount: eightCountAnchors ? eightCountAnchors.length : 0
     readonly property string estimate: TvnCutControls.estimatedEightText(eightCountAnchors || [])
     property bool expanded: true
@@ -56,7 +56,7 @@ Item {
             Accessible.name: "Gespeichertes 8er-Raster bearbeiten"
             onClicked: root.expanded = true
             background: Rectangle {
-                radius: 14
+                radius: TvnTheme.radiusButton
                 color: Qt.rgba(1, 1, 1, summary.down ? 0.08 : 0.04)
                 border.color: TvnColors.hairline
             }
@@ -70,7 +70,7 @@ Item {
                         text: "8ER-RASTER"
                         textFormat: Text.PlainText
                         color: TvnColors.text
-                        font.pixelSize: 11
+                        font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Black
                         font.letterSpacing: 0.8
                     }
@@ -82,7 +82,7 @@ Item {
                               : root.anchorCount + " Einsen gespeichert"
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 11
+                        font.pixelSize: TvnTheme.fontCaption
                         elide: Text.ElideRight
                     }
                 }
@@ -101,7 +101,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 color: TvnColors.mutedGrey
-                font.pixelSize: 10
+                font.pixelSize: TvnTheme.fontMicro
                 font.weight: Font.Bold
                 font.letterSpacing: 1
             }
@@ -119,17 +119,17 @@ Item {
                         visible: root.canMarkEightCount
                         anchors.fill: parent
                         anchors.margins: -4
-                        radius: 22
+                        radius: TvnTheme.radiusPanel
                         color: "transparent"
                         border.width: 4
                         border.color: Qt.rgba(0.725, 0.55, 1, 0.14)
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: 18
+                        radius: TvnTheme.radiusTile
                         border.width: 1.4
                         color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.30 : 0.18)
-                                                      : Qt.rgba(1, 1, 1, 0.04)
+                                                      : TvnTheme.tintFaint
                         border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
                     }
                 }
@@ -153,7 +153,7 @@ Item {
                             text: root.anchorCount === 0 ? "SETZEN" : "NÄCHSTE 1"
                             textFormat: Text.PlainText
                             color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
-                            font.pixelSize: 13
+                            font.pixelSize: TvnTheme.fontSmall
                             font.weight: Font.Black
                             elide: Text.ElideRight
                         }
@@ -165,57 +165,63 @@ Item {
                                                              : root.anchorCount + " gespeichert"
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
-                            font.pixelSize: 11
+                            font.pixelSize: TvnTheme.fontCaption
                             elide: Text.ElideRight
                         }
                     }
                 }
             }
-            RowLayout {
-                visible: root.anchorCount >= 1
+            // Undo, clear and "Fertig" keep their room while hidden, so the "1"
+            // tile above stays where the coach taps in rhythm.
+            Item {
                 Layout.fillWidth: true
-                Layout.topMargin: 7
-                spacing: 6
-                SmallIconButton {
-                    objectName: "eight-count-side-undo"
-                    iconName: "undo"
-                    tint: root.violet
-                    tip: "Letzte 1 zurücknehmen"
-                    onClicked: root.undoEightCountOne()
-                }
-                SmallIconButton {
-                    objectName: "eight-count-side-clear"
-                    iconName: "bin"
-                    tint: TvnColors.mutedGrey
-                    tip: "8er-Raster löschen"
-                    onClicked: root.clearEightCounts()
-                }
-                AbstractButton {
-                    id: done
-                    objectName: "eight-count-side-done"
-                    Layout.fillWidth: true
-                    implicitHeight: 36
-                    enabled: root.anchorCount >= 2
-                    onClicked: root.expanded = false
-                    background: Rectangle {
-                        radius: 10
-                        color: done.down ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "transparent"
+                Layout.preferredHeight: 7 + 36
+                RowLayout {
+                    visible: root.anchorCount >= 1
+                    y: 7
+                    width: parent.width
+                    spacing: 6
+                    SmallIconButton {
+                        objectName: "eight-count-side-undo"
+                        iconName: "undo"
+                        tint: root.violet
+                        tip: "Letzte 1 zurücknehmen"
+                        onClicked: root.undoEightCountOne()
                     }
-                    contentItem: Row {
-                        spacing: 4
-                        anchors.centerIn: parent
-                        CutStudioIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "check"; size: 16
-                            color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                    SmallIconButton {
+                        objectName: "eight-count-side-clear"
+                        iconName: "bin"
+                        tint: TvnColors.mutedGrey
+                        tip: "8er-Raster löschen"
+                        onClicked: root.clearEightCounts()
+                    }
+                    AbstractButton {
+                        id: done
+                        objectName: "eight-count-side-done"
+                        Layout.fillWidth: true
+                        implicitHeight: 36
+                        enabled: root.anchorCount >= 2
+                        onClicked: root.expanded = false
+                        background: Rectangle {
+                            radius: TvnTheme.radiusControl
+                            color: done.down ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "transparent"
                         }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "Fertig"
-                            textFormat: Text.PlainText
-                            color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
-                            font.pixelSize: 13
-                            font.weight: Font.Bold
+                        contentItem: Row {
+                            spacing: 4
+                            anchors.centerIn: parent
+                            CutStudioIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "check"; size: 16
+                                color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Fertig"
+                                textFormat: Text.PlainText
+                                color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                                font.pixelSize: TvnTheme.fontSmall
+                                font.weight: Font.Bold
+                            }
                         }
                     }
                 }
@@ -235,7 +241,7 @@ Item {
         ToolTip.text: tip
         ToolTip.delay: 500
         background: Rectangle {
-            radius: 10
+            radius: TvnTheme.radiusControl
             color: TvnColors.withAlpha(button.tint, button.down ? 0.24 : 0.12)
         }
         contentItem: Item {

@@ -35,15 +35,15 @@ Item {
         visible: card.active
         color: "transparent"
         border.width: 4
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TvnTheme.tonalFill
     }
     Rectangle {
         id: frame
         objectName: "extra-track-card-frame"
         anchors.fill: parent
-        radius: 16
+        radius: TvnTheme.radiusBox
         border.width: 1
-        border.color: card.active ? Qt.rgba(1, 1, 1, 0.40) : TvnColors.hairline
+        border.color: card.active ? TvnTheme.tint(0.40) : TvnColors.hairline
         color: "#1A1D24"
         // The played share in green, with a hard edge.
         Item {
@@ -86,7 +86,7 @@ Item {
                 text: card.name.trim().length > 0 ? card.name.trim() : (card.en ? "Extra track" : "Einspieler")
                 textFormat: Text.PlainText
                 color: TvnColors.text
-                font.pixelSize: 15
+                font.pixelSize: TvnTheme.fontBodyLarge
                 font.weight: 800
                 maximumLineCount: 1
                 elide: Text.ElideRight

@@ -45,12 +45,12 @@ Rectangle {
         shownExpanded = expanded
     }
 
-    radius: 16
+    radius: TvnTheme.radiusBox
     border.width: 1
     border.color: TvnColors.hairline
     gradient: Gradient {
-        GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.045) }
-        GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.02) }
+        GradientStop { position: 0; color: TvnTheme.tint(0.045) }
+        GradientStop { position: 1; color: TvnTheme.tint(0.02) }
     }
     implicitHeight: 14 + header.height + bodyBox.height + 14
     clip: true
@@ -77,7 +77,7 @@ Rectangle {
             text: section.en ? "Extra tracks" : "Einspieler"
             textFormat: Text.PlainText
             color: TvnColors.text
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 800
             elide: Text.ElideRight
         }
@@ -95,7 +95,7 @@ Rectangle {
                                            : (section.en ? "Show extra tracks" : "Einspieler einblenden")
             onClicked: section.expandRequested(!section.expanded)
             background: Rectangle {
-                radius: 10
+                radius: TvnTheme.radiusControl
                 color: Qt.rgba(1, 1, 1, toggle.down ? 0.14 : (toggle.hovered ? 0.10 : 0.06))
             }
             contentItem: Item {
@@ -148,7 +148,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: TvnColors.mutedGrey
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
             }
 
             Flow {
@@ -208,7 +208,7 @@ Rectangle {
                         Rectangle {
                             anchors.fill: trackCard
                             scale: trackCard.scale
-                            radius: 18
+                            radius: TvnTheme.radiusTile
                             color: "transparent"
                             border.width: 1.2
                             border.color: TvnColors.accentGreen
@@ -224,7 +224,7 @@ Rectangle {
                             anchors.topMargin: 8
                             width: 28
                             height: 28
-                            radius: 8
+                            radius: TvnTheme.radiusSmall
                             color: "#0B0E14"
                             border.width: 1
                             border.color: TvnColors.hairline

@@ -33,7 +33,7 @@ TextField {
     selectByMouse: true
 
     background: Rectangle {
-        radius: 8
+        radius: TvnTheme.radiusSmall
         color: "transparent"
         border.width: field.activeFocus && field.enabled ? 1 : 0
         border.color: TvnColors.accentGreen

@@ -14,7 +14,7 @@ Item {
     property alias playing: counter.playing
     readonly property alias badgeState: counter
 
-    readonly property color accent: counter.pop ? TvnColors.accentGreen : "#B98CFF"
+    readonly property color accent: counter.pop ? TvnColors.accentGreen : TvnTheme.lightViolet
 
     implicitWidth: 64
     implicitHeight: 30
@@ -83,7 +83,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 color: counter.pop ? TvnColors.accentGreen : TvnColors.text
                 font.family: "DejaVu Sans Mono"
-                font.pixelSize: 20
+                font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: Font.Black
             }
         }

@@ -23,7 +23,7 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: control.enabled ? (control.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen)
-                               : Qt.rgba(1, 1, 1, 0.06)
+                               : TvnTheme.tintSubtle
     }
     contentItem: Row {
         spacing: 4
@@ -38,7 +38,7 @@ AbstractButton {
             text: "Neu"
             textFormat: Text.PlainText
             font.weight: Font.Bold
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             color: control.enabled ? "black" : TvnColors.mutedGrey
         }
     }

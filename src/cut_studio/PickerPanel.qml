@@ -9,14 +9,14 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: -22
         radius: 30
-        color: "black"
+        color: TvnTheme.onLight
         opacity: 0.28
     }
     Rectangle {
         anchors.fill: parent
-        radius: 22
+        radius: TvnTheme.radiusPanel
         color: "#10131C"
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TvnTheme.tonalFill
     }
 }

@@ -10,11 +10,11 @@ AbstractButton {
     implicitHeight: 44
     padding: 0
     background: Rectangle {
-        radius: 12
+        radius: TvnTheme.radiusField
         color: control.enabled ? (control.down ? Qt.darker(TvnColors.accentGreen, 1.2) : TvnColors.accentGreen)
-                               : Qt.rgba(1, 1, 1, 0.04)
+                               : TvnTheme.tintFaint
         border.width: 1
-        border.color: control.enabled ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.08)
+        border.color: control.enabled ? TvnColors.accentGreen : TvnTheme.tonalFill
     }
     contentItem: Item {
         CutStudioIcon {

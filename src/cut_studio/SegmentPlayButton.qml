@@ -12,7 +12,7 @@ AbstractButton {
 
     background: TvnGlassPlaySurface {
         ready: control.enabled
-        radius: 12
+        radius: TvnTheme.radiusField
         opacity: control.down ? 0.8 : 1
     }
     contentItem: Item {
@@ -22,8 +22,8 @@ AbstractButton {
             visible: control.enabled
             text: "PLAY"
             textFormat: Text.PlainText
-            color: Qt.rgba(0, 0, 0, 0.45)
-            font.pixelSize: 14
+            color: TvnTheme.shade(0.45)
+            font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Black
             font.letterSpacing: 2.4
         }
@@ -32,7 +32,7 @@ AbstractButton {
             text: "PLAY"
             textFormat: Text.PlainText
             color: control.enabled ? "white" : TvnColors.mutedGrey
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Black
             font.letterSpacing: 2.4
         }

@@ -27,7 +27,7 @@ Column {
         text: root.label.toUpperCase()
         textFormat: Text.PlainText
         color: TvnColors.mutedGrey
-        font.pixelSize: 10
+        font.pixelSize: TvnTheme.fontMicro
         font.weight: Font.Bold
         font.letterSpacing: 1.2
     }
@@ -38,7 +38,7 @@ Column {
         width: root.width
         implicitHeight: 40
         height: implicitHeight
-        radius: 12
+        radius: TvnTheme.radiusField
         color: Qt.rgba(0.02, 0.03, 0.06, 0.6)
         border.color: TvnColors.hairline
         border.width: 1
@@ -52,7 +52,7 @@ Column {
             textFormat: Text.PlainText
             color: TvnColors.text
             font.family: "DejaVu Sans Mono"
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
@@ -73,7 +73,7 @@ Column {
             commitAvailable: root.changeAvailable
             hintText: "--:--"
             font.family: "DejaVu Sans Mono"
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             horizontalAlignment: TextInput.AlignHCenter
             inputMethodHints: Qt.ImhTime
             onCommit: (text) => root.changed(text)

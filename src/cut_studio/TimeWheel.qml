@@ -23,8 +23,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
         height: root.itemExtent
-        radius: 10
-        color: Qt.rgba(1, 1, 1, 0.07)
+        radius: TvnTheme.radiusControl
+        color: TvnTheme.tint(0.07)
     }
 
     Tumbler {

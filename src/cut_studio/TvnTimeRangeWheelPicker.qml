@@ -46,7 +46,7 @@ Popup {
                                                trackLimit))
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.6) }
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160 } }
     background: PickerPanel {}
 
@@ -147,17 +147,21 @@ Popup {
                 Layout.topMargin: picker.dialogForm ? 2 : 6
                 Layout.bottomMargin: picker.dialogForm ? 10 : 14
                 spacing: 10
-                PickerButton {
+                TvnButton {
+                    cornerRadius: TvnTheme.radiusButton
+                    fontSize: TvnTheme.fontBodyLarge
                     objectName: "time-range-cancel"
                     Layout.fillWidth: true
                     text: "Abbrechen"
                     minimumHeight: picker.dialogForm ? 42 : 48
                     onClicked: picker.answerWith(undefined)
                 }
-                PickerButton {
+                TvnButton {
+                    cornerRadius: TvnTheme.radiusButton
+                    fontSize: TvnTheme.fontBodyLarge
                     objectName: "time-range-apply"
                     Layout.fillWidth: true
-                    primary: true
+                    variant: "filled"
                     text: "Übernehmen"
                     minimumHeight: picker.dialogForm ? 42 : 48
                     onClicked: picker.confirm()
@@ -180,7 +184,7 @@ Popup {
             text: row.label
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Black
         }
         RowLayout {

@@ -32,7 +32,7 @@ Popup {
     }
     function confirm() { answerWith(TvnCutControls.wheelTimeText(minute, second)) }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.45) }
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160 } }
 
     background: PickerPanel {}
@@ -94,17 +94,21 @@ Popup {
             Layout.rightMargin: 14
             Layout.bottomMargin: 14
             spacing: 10
-            PickerButton {
+            TvnButton {
+                cornerRadius: TvnTheme.radiusButton
+                fontSize: TvnTheme.fontBodyLarge
                 objectName: "time-wheel-no-end"
                 visible: sheet.editsEnd
                 Layout.fillWidth: true
                 text: "Ohne Ende"
                 onClicked: sheet.answerWith("")
             }
-            PickerButton {
+            TvnButton {
+                cornerRadius: TvnTheme.radiusButton
+                fontSize: TvnTheme.fontBodyLarge
                 objectName: "time-wheel-apply"
                 Layout.fillWidth: true
-                primary: true
+                variant: "filled"
                 text: "Übernehmen"
                 minimumHeight: 48
                 onClicked: sheet.confirm()

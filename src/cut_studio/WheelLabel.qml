@@ -5,6 +5,6 @@ import Tenvaro
 Text {
     textFormat: Text.PlainText
     color: TvnColors.mutedGrey
-    font.pixelSize: 14
+    font.pixelSize: TvnTheme.fontBody
     font.weight: Font.Bold
 }

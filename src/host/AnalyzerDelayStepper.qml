@@ -45,10 +45,10 @@ Flow {
         ToolTip.delay: 500
         onClicked: root.setValue(root.valueMs + delta)
         background: Rectangle {
-            radius: 10
-            color: step.pressed ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, step.hovered ? 0.10 : 0.06)
+            radius: TvnTheme.radiusControl
+            color: step.pressed ? TvnTheme.tintStrong : Qt.rgba(1, 1, 1, step.hovered ? 0.10 : 0.06)
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.color: TvnTheme.tintHover
         }
         contentItem: Text {
             text: (step.delta > 0 ? "+" : "−") + Math.abs(step.delta)
@@ -56,7 +56,7 @@ Flow {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             color: TvnColors.text
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Bold
         }
     }
@@ -83,15 +83,15 @@ Flow {
         color: TvnColors.accentGreen
         font.family: "DejaVu Sans Mono"
         font.weight: Font.Black
-        font.pixelSize: 15
+        font.pixelSize: TvnTheme.fontBodyLarge
         inputMethodHints: Qt.ImhDigitsOnly
         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
         rightPadding: 30
         background: Rectangle {
-            radius: 10
-            color: Qt.rgba(0, 0, 0, 0.35)
+            radius: TvnTheme.radiusControl
+            color: TvnTheme.shade(0.35)
             border.width: 1
-            border.color: field.activeFocus ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.14)
+            border.color: field.activeFocus ? TvnColors.accentGreen : TvnTheme.tonalPressed
         }
         Text {
             anchors.right: parent.right
@@ -100,7 +100,7 @@ Flow {
             text: "ms"
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
-            font.pixelSize: 11
+            font.pixelSize: TvnTheme.fontCaption
         }
         onEditingFinished: root.commitText()
     }

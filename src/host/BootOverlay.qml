@@ -45,7 +45,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 color: TvnColors.lightGreen
-                font.pixelSize: 26
+                font.pixelSize: TvnTheme.fontDisplay
                 font.weight: 900
             }
             Text {
@@ -58,7 +58,7 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: TvnColors.textSecondary
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
             }
             ProgressBar {
                 id: bar
@@ -70,7 +70,7 @@ Item {
                 background: Rectangle {
                     implicitHeight: 8
                     radius: 4
-                    color: Qt.rgba(1, 1, 1, 0.10)
+                    color: TvnTheme.tint(0.10)
                 }
                 contentItem: Item {
                     implicitHeight: 8

@@ -24,8 +24,8 @@ Row {
         Rectangle {
             objectName: "connection-status-dot"
             anchors.fill: parent
-            radius: 5
-            color: root.active ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.24)
+            radius: TvnTheme.radiusTiny
+            color: root.active ? TvnColors.accentGreen : TvnTheme.tint(0.24)
         }
     }
     Text {
@@ -33,6 +33,6 @@ Row {
         text: root.label
         textFormat: Text.PlainText
         color: TvnColors.mutedGrey
-        font.pixelSize: 12
+        font.pixelSize: TvnTheme.fontLabel
     }
 }

@@ -37,7 +37,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: control.selected ? "black" : TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
                 Behavior on color { ColorAnimation { duration: 200 } }
             }

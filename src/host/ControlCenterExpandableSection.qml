@@ -17,8 +17,8 @@ Rectangle {
     readonly property real pad: 16
 
     implicitHeight: column.implicitHeight + 2 * pad
-    radius: 18
-    color: Qt.rgba(1, 1, 1, 0.035)
+    radius: TvnTheme.radiusTile
+    color: TvnTheme.tint(0.035)
     border.color: TvnColors.hairline
     border.width: 1
 
@@ -59,7 +59,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: TvnColors.text
-                        font.pixelSize: 16
+                        font.pixelSize: TvnTheme.fontSubtitle
                         font.weight: Font.Bold
                     }
                     Text {
@@ -68,7 +68,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                     }
                 }
                 Item {

@@ -19,7 +19,7 @@ Item {
             text: root.title
             textFormat: Text.PlainText
             color: TvnColors.textSecondary
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Bold
         }
         Rectangle {

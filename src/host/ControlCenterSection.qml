@@ -15,8 +15,8 @@ Rectangle {
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 2 * pad
-    radius: 18
-    color: Qt.rgba(1, 1, 1, 0.035)
+    radius: TvnTheme.radiusTile
+    color: TvnTheme.tint(0.035)
     border.color: TvnColors.hairline
     border.width: 1
 
@@ -48,7 +48,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
-                    font.pixelSize: 16
+                    font.pixelSize: TvnTheme.fontSubtitle
                     font.weight: Font.Bold
                 }
                 Text {
@@ -58,7 +58,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     color: TvnColors.mutedGrey
-                    font.pixelSize: 12
+                    font.pixelSize: TvnTheme.fontLabel
                 }
             }
             Item {

@@ -38,7 +38,7 @@ Flickable {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.DemiBold
             }
             Text {
@@ -48,7 +48,7 @@ Flickable {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: TvnColors.mutedGrey
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
             }
         }
         TvnSwitch {
@@ -98,18 +98,21 @@ Flickable {
                         text: root.sheet.statusText
                         textFormat: Text.PlainText
                         color: TvnColors.text
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
                 }
                 HeaderPrimaryButton {
+                    id: serverStart
                     objectName: "control-center-server-start"
                     label: root.en ? "Start" : "Starten"
                     enabled: !root.running && !root.starting
                     onPressedAction: function() { root.sheet.startServer() }
                 }
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-server-stop"
+                    minimumHeight: serverStart.height
                     text: root.en ? "Stop" : "Stoppen"
                     iconName: "stop"
                     enabled: root.running
@@ -119,14 +122,16 @@ Flickable {
             Flow {
                 width: parent.width
                 spacing: 10
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-open-local"
                     text: root.en ? "Open Tenvaro" : "Tenvaro öffnen"
                     iconName: "open-in-new"
                     enabled: root.running
                     onClicked: root.sheet.openLocalView()
                 }
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-sync-debug"
                     text: "Sync Debug"
                     iconName: "debug"
@@ -158,23 +163,30 @@ Flickable {
             Flow {
                 width: parent.width
                 spacing: 10
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-mode-player"
+                    // The current choice keeps its colour; it is only not offered again.
+                    highlighted: !enabled
                     text: root.en ? "Play music" : "Musik abspielen"
                     iconName: "play"
                     enabled: root.sheet.appMode !== "player"
                     onClicked: root.sheet.selectMode("player", true)
                 }
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-mode-remote"
+                    // The current choice keeps its colour; it is only not offered again.
+                    highlighted: !enabled
                     text: root.en ? "Remote control" : "Fernbedienung"
                     iconName: "link"
                     enabled: root.sheet.appMode !== "remote"
                     onClicked: root.sheet.selectMode("remote", true)
                 }
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-mode-forget"
-                    kind: "text"
+                    variant: "text"
                     text: root.en ? "Ask again on next startup" : "Beim nächsten Start wieder fragen"
                     iconName: "restart"
                     onClicked: {
@@ -202,16 +214,22 @@ Flickable {
             Flow {
                 width: parent.width
                 spacing: 10
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-view-training"
+                    // The current choice keeps its colour; it is only not offered again.
+                    highlighted: !enabled
                     text: root.en ? "Training view" : "Trainingsansicht"
                     iconName: "dashboard"
                     enabled: root.sheet.startupViewStagePlayer
                     onClicked: root.sheet.startupViewStagePlayerEdited(false)
                 }
-                ControlCenterButton {
+                TvnButton {
+                    dense: true
                     objectName: "control-center-view-stage"
-                    kind: "green"
+                    // The current choice keeps its colour; it is only not offered again.
+                    highlighted: !enabled
+                    variant: "filled"
                     text: "Stage Player"
                     iconName: "award"
                     enabled: !root.sheet.startupViewStagePlayer
@@ -248,7 +266,7 @@ Flickable {
                         text: root.en ? "Intro volume" : "Intro-Lautstärke"
                         textFormat: Text.PlainText
                         color: TvnColors.text
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.DemiBold
                     }
                     Text {
@@ -256,7 +274,7 @@ Flickable {
                         text: root.sheet.startupIntroVolume + "%"
                         textFormat: Text.PlainText
                         color: TvnColors.lightGreen
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
                 }
@@ -352,7 +370,7 @@ Flickable {
                 textFormat: Text.PlainText
                 color: TvnColors.lightGreen
                 font.family: "monospace"
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
             AnalyzerDelayStepper {
@@ -403,7 +421,8 @@ Flickable {
             width: parent.width
             title: root.en ? "Diagnostics" : "Diagnose"
             subtitle: root.en ? "Runtime directory and server log" : "Laufzeitordner und Server-Log"
-            action: ControlCenterButton {
+            action: TvnButton {
+                dense: true
                 objectName: "control-center-copy-logs"
                 text: root.en ? "Copy logs" : "Logs kopieren"
                 iconName: "copy"
@@ -420,13 +439,13 @@ Flickable {
                 text: "Runtime: " + (root.sheet.runtimeDir.length > 0 ? root.sheet.runtimeDir
                                                                        : (root.en ? "not found" : "nicht gefunden"))
                 color: TvnColors.textSecondary
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
             }
             Rectangle {
                 width: parent.width
                 height: 260
-                radius: 12
-                color: Qt.rgba(0, 0, 0, 0.35)
+                radius: TvnTheme.radiusField
+                color: TvnTheme.shade(0.35)
                 border.color: TvnColors.hairline
                 ListView {
                     id: logView
@@ -447,7 +466,7 @@ Flickable {
                         text: line
                         color: TvnColors.textSecondary
                         font.family: "monospace"
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                     }
                 }
                 Text {
@@ -457,7 +476,7 @@ Flickable {
                     text: root.en ? "No log entries yet." : "Noch keine Log-Einträge."
                     textFormat: Text.PlainText
                     color: TvnColors.mutedGrey
-                    font.pixelSize: 13
+                    font.pixelSize: TvnTheme.fontSmall
                 }
             }
         }

@@ -98,7 +98,7 @@ Popup {
     y: (viewHeight - height) / 2
     onClosed: done(undefined)
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.45) }
     background: Item {}
 
     contentItem: TvnCard {
@@ -160,7 +160,7 @@ Popup {
                 anchors.bottomMargin: 18
                 width: Math.min(parent.width - 32, snackText.implicitWidth + 36)
                 height: snackText.implicitHeight + 24
-                radius: 12
+                radius: TvnTheme.radiusField
                 color: "#E6262A36"
                 border.color: TvnColors.hairline
                 Text {
@@ -171,7 +171,7 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     color: TvnColors.text
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                 }
                 Timer { id: snackTimer; interval: 4000 }
             }

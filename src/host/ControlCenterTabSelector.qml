@@ -24,8 +24,8 @@ Item {
         width: segments.implicitWidth + 6
         height: 42
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.03)
-        border.color: Qt.rgba(1, 1, 1, 0.22)
+        color: TvnTheme.tint(0.03)
+        border.color: TvnTheme.outline
         Row {
             id: segments
             anchors.centerIn: parent
@@ -59,7 +59,7 @@ Item {
                                 text: root.tabs[index].label
                                 textFormat: Text.PlainText
                                 color: segment.current ? TvnColors.lightGreen : TvnColors.text
-                                font.pixelSize: 14
+                                font.pixelSize: TvnTheme.fontBody
                                 font.weight: Font.Bold
                             }
                         }
@@ -74,7 +74,7 @@ Item {
         anchors.fill: parent
         visible: root.compact
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.05)
+        color: TvnTheme.tint(0.05)
         border.color: TvnColors.hairline
         Row {
             anchors.fill: parent

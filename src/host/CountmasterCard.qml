@@ -33,9 +33,9 @@ Item {
         id: frame
         anchors.fill: parent
         radius: 20
-        color: Qt.rgba(1, 1, 1, 0.02)
+        color: TvnTheme.tint(0.02)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TvnTheme.tonalFill
         clip: true
         Rectangle {
             objectName: "countmaster-progress"

@@ -17,7 +17,7 @@ Item {
         TvnIcon {
             name: "play"
             size: 28
-            color: root.ready ? "#FFFFFF" : TvnColors.mutedGrey
+            color: root.ready ? TvnTheme.onAccent : TvnColors.mutedGrey
         }
     }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
         width: 56
         height: 56
         radius: 28
-        color: Qt.rgba(1, 1, 1, 0.14)
+        color: TvnTheme.tonalPressed
         visible: tap.pressed
     }
     TapHandler {

@@ -47,7 +47,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: TvnColors.text
-                font.pixelSize: 20
+                font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: 900
             }
             Text {
@@ -57,7 +57,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: TvnColors.textSecondary
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 lineHeight: 1.2
             }
             AbstractButton {
@@ -87,7 +87,7 @@ Item {
                         text: leaveButton.text
                         textFormat: Text.PlainText
                         color: TvnColors.accentGreen
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: 700
                     }
                 }

@@ -13,7 +13,7 @@ Rectangle {
 
     implicitWidth: pencil.width + row.spacing + root.naturalTextWidth + 2 * padding
     implicitHeight: Math.max(pencil.height, label.implicitHeight) + 2 * padding
-    radius: 14
+    radius: TvnTheme.radiusButton
     color: TvnColors.withAlpha(TvnColors.pendingAmber, 0.12)
     border.color: TvnColors.withAlpha(TvnColors.pendingAmber, 0.45)
     border.width: 1
@@ -56,7 +56,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: TvnColors.pendingAmber
-            font.pixelSize: 13
+            font.pixelSize: TvnTheme.fontSmall
             font.weight: 700
         }
     }

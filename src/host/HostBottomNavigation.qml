@@ -53,7 +53,7 @@ Rectangle {
                 text: item.text
                 textFormat: Text.PlainText
                 color: item.selectedItem ? TvnColors.text : TvnColors.mutedGrey
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
                 font.weight: item.selectedItem ? 800 : 600
             }
         }

@@ -26,7 +26,7 @@ Rectangle {
 
     implicitWidth: grid.implicitWidth + 2 * padding
     implicitHeight: grid.implicitHeight + 2 * padding
-    radius: 16
+    radius: TvnTheme.radiusBox
     color: TvnColors.withAlpha(TvnColors.cardFill, 0.6)
     border.color: TvnColors.hairline
     border.width: 1
@@ -55,7 +55,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: TvnColors.text
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 700
         }
         TextField {
@@ -68,16 +68,16 @@ Rectangle {
             color: TvnColors.text
             selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
             selectedTextColor: "white"
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             leftPadding: 12
             rightPadding: 12
             topPadding: 9
             bottomPadding: 9
             onAccepted: root.submit()
             background: Rectangle {
-                radius: 10
-                color: Qt.rgba(1, 1, 1, 0.06)
-                border.color: field.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
+                radius: TvnTheme.radiusControl
+                color: TvnTheme.tintSubtle
+                border.color: field.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
                 border.width: 1
             }
         }
@@ -100,8 +100,8 @@ Rectangle {
             contentItem: Text {
                 text: saveButton.text
                 textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 14
+                color: TvnTheme.onAccent
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -128,19 +128,19 @@ TvnCard {
                   Row {
                     spacing: 8
                     anchors.centerIn: parent
-                    TvnIcon { name: "link"; size: 18; color: "#FFFFFF"; anchors.verticalCenter: parent.verticalCenter }
+                    TvnIcon { name: "link"; size: 18; color: TvnTheme.onAccent; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: remoteAccess.text
                         textFormat: Text.PlainText
-                        color: "#FFFFFF"
-                        font.pixelSize: 15
+                        color: TvnTheme.onAccent
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
                   }
                 }
                 background: Rectangle {
-                    radius: 16
+                    radius: TvnTheme.radiusBox
                     color: TvnColors.accentGreen
                     opacity: remoteAccess.enabled ? (remoteAccess.down ? 0.8 : 1) : 0.45
                 }
@@ -163,13 +163,13 @@ TvnCard {
                         text: stagePlayer.text
                         textFormat: Text.PlainText
                         color: TvnColors.lightGreen
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
                   }
                 }
                 background: Rectangle {
-                    radius: 16
+                    radius: TvnTheme.radiusBox
                     color: TvnColors.withAlpha(TvnColors.accentGreen, stagePlayer.down ? 0.3 : 0.18)
                 }
             }
@@ -182,7 +182,7 @@ TvnCard {
                 text: card.host ? card.host.server.serverAddress : ""
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
             }
         }
     }

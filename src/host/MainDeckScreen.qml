@@ -40,10 +40,10 @@ Item {
         id: frame
         objectName: "main-deck-frame"
         anchors.fill: parent
-        radius: 22
-        color: root.cutCaptureActive ? "#2A0C0C" : Qt.rgba(0, 0, 0, 0.32)
+        radius: TvnTheme.radiusPanel
+        color: root.cutCaptureActive ? "#2A0C0C" : TvnTheme.shade(0.32)
         border.width: root.cutCaptureActive ? 2 : 1
-        border.color: root.cutCaptureActive ? TvnColors.alertRed : Qt.rgba(1, 1, 1, 0.09)
+        border.color: root.cutCaptureActive ? TvnColors.alertRed : TvnTheme.tint(0.09)
         Behavior on color { ColorAnimation { duration: 180 } }
         Behavior on border.color { ColorAnimation { duration: 180 } }
         // The red glow of a running capture.
@@ -80,8 +80,8 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
-                color: root.cutCaptureActive ? "#FFFFFF" : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
-                font.pixelSize: 20
+                color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
+                font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: Font.Bold
             }
             Row {
@@ -104,8 +104,8 @@ Item {
                         anchors.centerIn: parent
                         text: "CUT " + TvnMainDeck.timeText(Math.max(0, root.cutCaptureStartUs))
                         textFormat: Text.PlainText
-                        color: "#FFFFFF"
-                        font.pixelSize: 11
+                        color: TvnTheme.onAccent
+                        font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Bold
                     }
                 }
@@ -113,7 +113,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 10
                     height: 10
-                    radius: 5
+                    radius: TvnTheme.radiusTiny
                     color: TvnColors.alertRed
                 }
             }
@@ -127,7 +127,7 @@ Item {
             textFormat: Text.PlainText
             horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
             color: TvnColors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
         }
 
         // The analyzer: the cached spectrum of the loaded track, else the live bands.
@@ -177,12 +177,12 @@ Item {
                 visible: !root.seekEnabled
                 anchors.fill: parent
                 radius: 2
-                color: Qt.rgba(1, 1, 1, 0.10)
+                color: TvnTheme.tint(0.10)
                 Rectangle {
                     width: parent.width * root.progress
                     height: parent.height
                     radius: 2
-                    color: root.cutCaptureActive ? "#FA8072" : "#FFFFFF"
+                    color: root.cutCaptureActive ? "#FA8072" : TvnTheme.onAccent
                 }
             }
         }
@@ -198,7 +198,7 @@ Item {
                 text: TvnMainDeck.timeText(root.positionUs)
                 textFormat: Text.PlainText
                 color: TvnColors.text
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }
             Item {
@@ -232,7 +232,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
                 color: TvnColors.textSecondary
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }
         }

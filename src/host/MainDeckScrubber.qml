@@ -26,7 +26,7 @@ Item {
         height: 6
         radius: 3
         anchors.verticalCenter: parent.verticalCenter
-        color: Qt.rgba(1, 1, 1, 0.14)
+        color: TvnTheme.tonalPressed
         Rectangle {
             width: parent.width * root.shownValue
             height: parent.height
@@ -38,10 +38,10 @@ Item {
         objectName: "main-deck-scrubber-thumb"
         width: 10
         height: 10
-        radius: 5
+        radius: TvnTheme.radiusTiny
         x: root.trackWidth * root.shownValue
         anchors.verticalCenter: parent.verticalCenter
-        color: "#FFFFFF"
+        color: TvnTheme.onAccent
     }
     MouseArea {
         anchors.fill: parent

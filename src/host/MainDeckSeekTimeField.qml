@@ -41,21 +41,21 @@ Row {
         horizontalAlignment: TextInput.AlignHCenter
         verticalAlignment: TextInput.AlignVCenter
         placeholderText: "m:ss"
-        placeholderTextColor: Qt.rgba(1, 1, 1, 0.3)
+        placeholderTextColor: TvnTheme.tint(0.3)
         inputMethodHints: Qt.ImhPreferNumbers | Qt.ImhTime
         EnterKey.type: Qt.EnterKeyGo
         maximumLength: 8
         validator: RegularExpressionValidator { regularExpression: /[0-9:]*/ }
         color: root.invalid ? TvnColors.alertRed : TvnColors.text
-        font.pixelSize: 13
+        font.pixelSize: TvnTheme.fontSmall
         font.family: "monospace"
         padding: 4
         background: Rectangle {
-            radius: 10
-            color: Qt.rgba(1, 1, 1, 0.05)
+            radius: TvnTheme.radiusControl
+            color: TvnTheme.tint(0.05)
             border.width: root.invalid ? 1.5 : 1
             border.color: root.invalid ? TvnColors.alertRed
-                          : input.activeFocus ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.14)
+                          : input.activeFocus ? TvnColors.accentGreen : TvnTheme.tonalPressed
             opacity: input.enabled ? 1 : 0.45
         }
         onTextEdited: if (root.invalid) root.invalid = false

@@ -28,7 +28,7 @@ Item {
             height: 148
             radius: width / 2
             color: TvnColors.withAlpha(TvnColors.alertRed, 0.92)
-            border.color: Qt.rgba(1, 1, 1, 0.55)
+            border.color: TvnTheme.tint(0.55)
             border.width: 3
 
             Shape {
@@ -52,9 +52,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Zur Zeit keine Ausgabe"
             textFormat: Text.PlainText
-            color: "white"
+            color: TvnTheme.onAccent
             style: Text.Raised
-            styleColor: Qt.rgba(0, 0, 0, 0.45)
+            styleColor: TvnTheme.shade(0.45)
             font.pixelSize: 34
             font.weight: 900
         }
@@ -63,7 +63,7 @@ Item {
             text: "Lautstärke ist auf 0%"
             textFormat: Text.PlainText
             color: "#FFE1DC"
-            font.pixelSize: 18
+            font.pixelSize: TvnTheme.fontTitleSmall
             font.weight: 700
         }
     }

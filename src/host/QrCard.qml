@@ -21,9 +21,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 20
-        color: Qt.rgba(1, 1, 1, 0.03)
+        color: TvnTheme.tint(0.03)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TvnTheme.tonalFill
     }
 
     Column {
@@ -35,8 +35,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 132
             height: 132
-            radius: 8
-            color: "#FFFFFF"
+            radius: TvnTheme.radiusSmall
+            color: TvnTheme.onAccent
             TvnQrCode {
                 objectName: "qr-card-code"
                 anchors.fill: parent
@@ -49,7 +49,7 @@ Item {
             text: "Remote"
             textFormat: Text.PlainText
             color: TvnColors.accentGreen
-            font.pixelSize: 11
+            font.pixelSize: TvnTheme.fontCaption
             font.weight: Font.Bold
         }
         Text {
@@ -61,14 +61,14 @@ Item {
             elide: Text.ElideRight
             color: TvnColors.text
             font.family: "monospace"
-            font.pixelSize: 18
+            font.pixelSize: TvnTheme.fontTitleSmall
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Scannen zum Verbinden"
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
-            font.pixelSize: 11
+            font.pixelSize: TvnTheme.fontCaption
         }
         ConnectionStatusRow {
             objectName: "qr-card-remotes"

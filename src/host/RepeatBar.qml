@@ -17,9 +17,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: TvnTheme.shade(0.35)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: TvnTheme.tonalFill
     }
     Row {
         anchors.fill: parent
@@ -37,13 +37,13 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: segment.marked ? Qt.rgba(1, 1, 1, 0.22) : "transparent"
+                    color: segment.marked ? TvnTheme.outline : "transparent"
                 }
                 Text {
                     anchors.centerIn: parent
                     text: segment.modelData === "Infinity" ? "∞" : segment.modelData
                     textFormat: Text.PlainText
-                    color: segment.marked ? "#FFFFFF" : TvnColors.mutedGrey
+                    color: segment.marked ? TvnTheme.onAccent : TvnColors.mutedGrey
                     font.bold: segment.marked
                     font.pixelSize: segment.modelData === "Infinity" ? 14 : 11
                 }

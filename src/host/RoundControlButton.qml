@@ -34,18 +34,18 @@ Item {
         radius: width / 2
         color: root.look === "active" ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.26)
                : root.look === "pause" ? TvnColors.withAlpha(TvnColors.accentGreen, 0.82)
-               : root.look === "plain" ? Qt.rgba(1, 1, 1, 0.09) : Qt.rgba(1, 1, 1, 0.04)
+               : root.look === "plain" ? TvnTheme.tint(0.09) : TvnTheme.tintFaint
         border.width: 1
         border.color: root.look === "active" ? TvnColors.pendingAmber
                       : root.look === "pause" ? TvnColors.withAlpha(TvnColors.lightGreen, 0.7)
-                      : Qt.rgba(1, 1, 1, 0.12)
+                      : TvnTheme.tintHover
         // The splash of a press.
         Rectangle {
             anchors.centerIn: parent
             width: root.size * 1.1
             height: width
             radius: width / 2
-            color: Qt.rgba(1, 1, 1, 0.14)
+            color: TvnTheme.tonalPressed
             visible: tap.pressed
         }
         TvnIcon {
@@ -53,7 +53,7 @@ Item {
             name: root.iconName
             size: root.size * 0.52
             color: root.look === "active" ? TvnColors.pendingAmber
-                   : root.look === "pause" ? "#FFFFFF"
+                   : root.look === "pause" ? TvnTheme.onAccent
                    : root.look === "plain" ? TvnColors.text : TvnColors.mutedGrey
         }
     }

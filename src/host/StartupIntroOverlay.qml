@@ -94,7 +94,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: TvnTheme.onLight
     }
     VideoOutput {
         id: video
@@ -115,8 +115,8 @@ Item {
             implicitWidth: speakerRow.implicitWidth + 24
             implicitHeight: speakerRow.implicitHeight + 16
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, 0.55)
-            border.color: Qt.rgba(1, 1, 1, 0.22)
+            color: TvnTheme.scrim
+            border.color: TvnTheme.outline
             border.width: 1
             Row {
                 id: speakerRow
@@ -144,7 +144,7 @@ Item {
                     text: root.en ? "Speaker test" : "Lautsprecher-Test"
                     textFormat: Text.PlainText
                     color: TvnColors.text
-                    font.pixelSize: 13
+                    font.pixelSize: TvnTheme.fontSmall
                     font.weight: 700
                 }
             }
@@ -164,9 +164,9 @@ Item {
             implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
             onClicked: root.finish(true)
             background: Rectangle {
-                radius: 12
+                radius: TvnTheme.radiusField
                 color: Qt.rgba(0.45, 0.6, 0.95, skipButton.down ? 0.26 : skipButton.hovered ? 0.20 : 0.14)
-                border.color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: TvnTheme.tintHover
                 border.width: 1
                 opacity: skipButton.enabled ? 1 : 0.45
             }
@@ -194,7 +194,7 @@ Item {
                     text: skipButton.text
                     textFormat: Text.PlainText
                     color: TvnColors.text
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: 700
                 }
             }
@@ -206,7 +206,7 @@ Item {
         objectName: "startup-intro-waiting"
         anchors.fill: parent
         visible: !root.started
-        color: "black"
+        color: TvnTheme.onLight
         BusyIndicator {
             anchors.centerIn: parent
             running: parent.visible
@@ -218,7 +218,7 @@ Item {
         id: fade
         objectName: "startup-intro-fade"
         anchors.fill: parent
-        color: "black"
+        color: TvnTheme.onLight
         opacity: 0
         visible: root.finishing
         MouseArea {

@@ -24,11 +24,11 @@ Item {
         anchors.fill: parent
         radius: root.shownRadius
         border.width: 1
-        border.color: root.ready ? TvnColors.withAlpha(TvnColors.accentGreen, 0.72) : Qt.rgba(1, 1, 1, 0.08)
+        border.color: root.ready ? TvnColors.withAlpha(TvnColors.accentGreen, 0.72) : TvnTheme.tonalFill
         gradient: Gradient {
-            GradientStop { position: 0.0; color: root.ready ? Qt.rgba(0.24, 0.86, 0.50, 0.55) : Qt.rgba(1, 1, 1, 0.06) }
-            GradientStop { position: 0.5; color: root.ready ? Qt.rgba(0.12, 0.62, 0.34, 0.50) : Qt.rgba(1, 1, 1, 0.05) }
-            GradientStop { position: 1.0; color: root.ready ? Qt.rgba(0.06, 0.36, 0.20, 0.60) : Qt.rgba(1, 1, 1, 0.05) }
+            GradientStop { position: 0.0; color: root.ready ? Qt.rgba(0.24, 0.86, 0.50, 0.55) : TvnTheme.tintSubtle }
+            GradientStop { position: 0.5; color: root.ready ? Qt.rgba(0.12, 0.62, 0.34, 0.50) : TvnTheme.tint(0.05) }
+            GradientStop { position: 1.0; color: root.ready ? Qt.rgba(0.06, 0.36, 0.20, 0.60) : TvnTheme.tint(0.05) }
         }
         Behavior on border.color { ColorAnimation { duration: 140 } }
     }
@@ -39,8 +39,8 @@ Item {
         radius: Math.max(0, root.shownRadius - 2)
         opacity: root.ready ? 1 : 0
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(1, 1, 1, 0.28) }
-            GradientStop { position: 1.0; color: Qt.rgba(1, 1, 1, 0.0) }
+            GradientStop { position: 0.0; color: TvnTheme.tint(0.28) }
+            GradientStop { position: 1.0; color: TvnTheme.tint(0.0) }
         }
         Behavior on opacity { NumberAnimation { duration: 140 } }
     }

@@ -120,8 +120,8 @@ Rectangle {
         maximumLineCount: 1
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
-        color: "white"
-        font.pixelSize: 14
+        color: TvnTheme.onAccent
+        font.pixelSize: TvnTheme.fontBody
         font.weight: 700
     }
 
@@ -141,8 +141,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                color: "white"
-                font.pixelSize: 14
+                color: TvnTheme.onAccent
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: 700
             }
             Text {
@@ -151,7 +151,7 @@ Rectangle {
                 text: root.percentText(root.progress)
                 textFormat: Text.PlainText
                 color: TvnColors.lightGreen
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: 800
             }
         }
@@ -165,7 +165,7 @@ Rectangle {
             background: Rectangle {
                 implicitHeight: 6
                 radius: 3
-                color: Qt.rgba(1, 1, 1, 0.12)
+                color: TvnTheme.tintHover
             }
             contentItem: Item {
                 implicitHeight: 6

@@ -32,9 +32,9 @@ Item {
         id: track
         anchors.fill: parent
         radius: root.compact ? 12 : 16
-        color: Qt.rgba(1, 1, 1, 0.05)
+        color: TvnTheme.tint(0.05)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.09)
+        border.color: TvnTheme.tint(0.09)
         Rectangle {
             objectName: "volume-bar-fill"
             x: 3
@@ -54,7 +54,7 @@ Item {
             visible: root.labelShown
             text: root.label.toUpperCase()
             textFormat: Text.PlainText
-            color: Qt.rgba(1, 1, 1, 0.42)
+            color: TvnTheme.tint(0.42)
             font.pixelSize: root.compact ? 9 : 11
             font.weight: Font.DemiBold
             font.letterSpacing: 1.6
@@ -64,7 +64,7 @@ Item {
             width: percent.implicitWidth + 12
             height: root.compact ? 20 : 24
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, 0.35)
+            color: TvnTheme.shade(0.35)
             Text {
                 id: percent
                 objectName: "volume-bar-value"

@@ -16,7 +16,7 @@ AbstractButton {
     ToolTip.text: TvnLocaleController.english ? "Language" : "Sprache"
 
     background: Rectangle {
-        radius: 12
+        radius: TvnTheme.radiusField
         color: Qt.rgba(1, 1, 1, control.hovered || menu.opened ? 0.12 : 0.06)
         border.color: TvnColors.hairline
         border.width: 1

@@ -9,9 +9,9 @@ Rectangle {
     objectName: "language-setting"
     implicitHeight: 48
     implicitWidth: 260
-    radius: 10
+    radius: TvnTheme.radiusControl
     color: "transparent"
-    border.color: Qt.rgba(1, 1, 1, 0.28)
+    border.color: TvnTheme.tint(0.28)
     border.width: 1
 
     RowLayout {

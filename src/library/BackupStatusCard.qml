@@ -45,6 +45,6 @@ Column {
         text: root.known ? String(root.info.folder || "") : "Wird nach dem ersten Speichern angelegt"
         color: TvnColors.mutedGrey
         selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.4)
-        font.pixelSize: 12
+        font.pixelSize: TvnTheme.fontLabel
     }
 }

@@ -30,7 +30,7 @@ Rectangle {
         text: TvnCategoryPills.code(pill.category)
         textFormat: Text.PlainText
         color: pill.colors.text
-        font.pixelSize: 11
+        font.pixelSize: TvnTheme.fontCaption
         font.weight: Font.Bold
         font.letterSpacing: 0.4
     }

@@ -41,34 +41,40 @@ Item {
         Row {
             id: toolRow
             spacing: 8
-            ControlCenterButton {
+            TvnButton {
+                dense: true
                 objectName: "coaches-export-all"
                 text: bar.compact ? "Alle" : "Alle exportieren"
                 iconName: "archive"
                 enabled: bar.teamCount > 0
                 onClicked: bar.tab.sheet.exportTeams()
             }
-            ControlCenterButton {
+            TvnButton {
+                dense: true
                 objectName: "coaches-selection-mode"
                 iconName: "check"
-                tint: bar.selectionMode ? TvnColors.accentGreen : "transparent"
+                highlighted: bar.selectionMode
+                accent: TvnColors.accentGreen
                 enabled: bar.teamCount > 0
                 tip: bar.selectionMode ? "Auswahl beenden" : "Teams auswählen"
                 onClicked: bar.tab.marking.toggleSelectionMode()
             }
-            ControlCenterButton {
+            TvnButton {
+                dense: true
                 objectName: "coaches-import"
                 text: bar.compact ? "Import" : "Importieren"
                 iconName: "unarchive"
                 onClicked: bar.tab.sheet.importTeamZip()
             }
-            ControlCenterButton {
+            TvnButton {
+                dense: true
                 objectName: "coaches-legacy"
                 text: bar.compact ? "Alt" : "Alte Daten"
                 iconName: "history"
                 onClicked: bar.tab.sheet.importLegacyFolder()
             }
-            ControlCenterButton {
+            TvnButton {
+                dense: true
                 objectName: "coaches-send-all"
                 text: bar.compact ? "Senden" : "An Gerät senden"
                 iconName: "send"
@@ -136,8 +142,8 @@ Item {
                     visible: root.compact
                     width: parent.width
                     height: visible ? compactRow.implicitHeight + 16 : 0
-                    radius: 14
-                    color: Qt.rgba(1, 1, 1, 0.035)
+                    radius: TvnTheme.radiusButton
+                    color: TvnTheme.tint(0.035)
                     border.color: TvnColors.hairline
                     RowLayout {
                         id: compactRow
@@ -150,7 +156,7 @@ Item {
                             text: "Team-Pakete"
                             textFormat: Text.PlainText
                             color: TvnColors.text
-                            font.pixelSize: 14
+                            font.pixelSize: TvnTheme.fontBody
                             font.weight: Font.Bold
                         }
                         Loader {
@@ -167,7 +173,7 @@ Item {
                     visible: tabState.selectionMode
                     width: parent.width
                     height: visible ? markRow.implicitHeight + 16 : 0
-                    radius: 14
+                    radius: TvnTheme.radiusButton
                     color: TvnColors.withAlpha(TvnColors.accentGreen, 0.10)
                     border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.45)
                     RowLayout {
@@ -183,23 +189,26 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: TvnColors.lightGreen
-                            font.pixelSize: 14
+                            font.pixelSize: TvnTheme.fontBody
                             font.weight: Font.Bold
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-mark-all"
-                            kind: "text"
+                            variant: "text"
                             text: tabState.allSelected ? "Leeren" : "Alle"
                             onClicked: tabState.toggleAllTeams()
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-export-marked"
                             text: "Export"
                             iconName: "upload"
                             enabled: tabState.selectedCount > 0
                             onClicked: root.sheet.exportSelectedTeams(tabState.selectedIds)
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-send-marked"
                             text: "Senden"
                             iconName: "send"
@@ -218,7 +227,7 @@ Item {
                     text: "Keine Teams geladen."
                     textFormat: Text.PlainText
                     color: TvnColors.mutedGrey
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                 }
             }
 
@@ -234,8 +243,8 @@ Item {
 
                 width: ListView.view.width
                 height: cardLayout.implicitHeight + 24
-                radius: 16
-                color: marked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : Qt.rgba(1, 1, 1, 0.035)
+                radius: TvnTheme.radiusBox
+                color: marked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : TvnTheme.tint(0.035)
                 border.color: marked ? TvnColors.accentGreen : TvnColors.hairline
                 border.width: 1
 
@@ -258,7 +267,7 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: TvnColors.text
-                            font.pixelSize: 15
+                            font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
                         Text {
@@ -269,7 +278,7 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: TvnColors.mutedGrey
-                            font.pixelSize: 12
+                            font.pixelSize: TvnTheme.fontLabel
                         }
                     }
 
@@ -305,37 +314,45 @@ Item {
                                 category: card.category
                             }
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-export-team"
                             iconName: "upload"
-                            tint: TvnColors.accentGreen
+                            highlighted: true
+                            accent: TvnColors.accentGreen
                             tip: "Dieses Team exportieren"
                             onClicked: root.sheet.exportTeam(card.teamId)
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-season-history"
                             readonly property int archives: root.sheet.seasonArchiveCount(card.teamId)
                             iconName: "history"
-                            tint: TvnColors.accentBlue
+                            highlighted: true
+                            accent: TvnColors.accentBlue
                             tip: archives !== 0 ? "Saisonarchiv (" + archives + ")" : "Saisonarchiv"
                             onClicked: root.sheet.showSeasonHistory(card.teamId)
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-new-season"
                             text: "Neue Saison"
                             iconName: "sync"
                             onClicked: root.sheet.startNewSeason(card.teamId)
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-edit"
                             text: "Bearbeiten"
                             iconName: "edit"
                             onClicked: root.sheet.editTeam(card.teamId)
                         }
-                        ControlCenterButton {
+                        TvnButton {
+                            dense: true
                             objectName: "coaches-delete"
                             iconName: "delete"
-                            tint: TvnColors.alertRed
+                            highlighted: true
+                            accent: TvnColors.alertRed
                             tip: "Team löschen"
                             onClicked: root.sheet.deleteTeam(card.teamId)
                         }

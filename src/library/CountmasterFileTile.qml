@@ -16,8 +16,8 @@ AbstractButton {
     onClicked: tile.select()
 
     background: Rectangle {
-        radius: 14
-        color: tile.down ? Qt.rgba(1, 1, 1, 0.08) : tile.hovered ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(1, 1, 1, 0.03)
+        radius: TvnTheme.radiusButton
+        color: tile.down ? TvnTheme.tonalFill : tile.hovered ? TvnTheme.tint(0.05) : TvnTheme.tint(0.03)
         border.color: TvnColors.hairline
     }
     contentItem: Item {
@@ -44,7 +44,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
             Text {
@@ -54,7 +54,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: TvnColors.textSecondary
-                font.pixelSize: 11
+                font.pixelSize: TvnTheme.fontCaption
             }
         }
         AbstractButton {
@@ -71,8 +71,8 @@ AbstractButton {
             ToolTip.delay: 600
             ToolTip.text: tile.previewing ? "Vorhören stoppen" : "Vorhören"
             background: Rectangle {
-                radius: 10
-                color: tile.previewing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+                radius: TvnTheme.radiusControl
+                color: tile.previewing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.2) : TvnTheme.tonalFill
             }
             contentItem: Item {
                 TvnIcon {

@@ -35,7 +35,7 @@ Popup {
         function onSelected(trackPath) { dialog.finish({ cmTrack: trackPath, importFile: false }) }
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: TvnCard { strong: true }
 
     contentItem: ColumnLayout {
@@ -62,16 +62,16 @@ Popup {
             color: TvnColors.text
             selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
             selectedTextColor: "white"
-            font.pixelSize: 13
+            font.pixelSize: TvnTheme.fontSmall
             leftPadding: 38
             rightPadding: 12
             topPadding: 8
             bottomPadding: 8
             onTextEdited: dialog.viewModel.query = text
             background: Rectangle {
-                radius: 10
-                color: Qt.rgba(1, 1, 1, 0.06)
-                border.color: search.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
+                radius: TvnTheme.radiusControl
+                color: TvnTheme.tintSubtle
+                border.color: search.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
                 TvnIcon {
                     layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                     x: 11
@@ -115,24 +115,24 @@ Popup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.textSecondary
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
             }
         }
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 16
             spacing: 10
-            TeamDialogButton {
+            TvnButton {
                 objectName: "countmaster-import"
                 Layout.fillWidth: true
-                kind: "tonal"
+                variant: "tonal"
                 iconName: "upload"
                 text: "Importieren"
                 onClicked: dialog.finish({ importFile: true })
             }
-            TeamDialogButton {
+            TvnButton {
                 objectName: "countmaster-cancel"
-                kind: "tonal"
+                variant: "tonal"
                 text: "Abbrechen"
                 onClicked: dialog.finish(null)
             }

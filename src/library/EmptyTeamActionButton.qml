@@ -13,7 +13,7 @@ AbstractButton {
     property bool primary: false
     property bool compact: false
 
-    readonly property color foreground: primary ? "#000000" : TvnColors.text
+    readonly property color foreground: primary ? TvnTheme.onLight : TvnColors.text
 
     enabled: typeof onPressedAction === "function"
     implicitWidth: 240
@@ -29,7 +29,7 @@ AbstractButton {
         color: button.primary ? (button.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen)
                               : Qt.rgba(1, 1, 1, button.down ? 0.12 : (button.hovered && button.enabled ? 0.09 : 0.06))
         border.width: button.primary ? 0 : 1
-        border.color: Qt.rgba(1, 1, 1, 0.16)
+        border.color: TvnTheme.tintStrong
         opacity: button.enabled ? 1 : 0.4
     }
     contentItem: Item {

@@ -69,7 +69,7 @@ Flickable {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: TvnColors.mutedGrey
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
         }
         Item { width: 1; height: root.showActions ? (root.compact ? 10 : 18) : 0 }
         Column {

@@ -31,18 +31,18 @@ Column {
     Row {
         width: parent.width
         spacing: 8
-        TeamDialogButton {
+        TvnButton {
             objectName: "extra-track-pick-" + row.draft.draftId
-            kind: "outlined"
+            variant: "outlined"
             iconName: "music-note"
             width: parent.width - removeButton.width - parent.spacing
             text: row.draft.fileStatus
             onClicked: row.pick()
         }
-        TeamDialogButton {
+        TvnButton {
             id: removeButton
             objectName: "extra-track-remove-" + row.draft.draftId
-            kind: "tonal"
+            variant: "tonal"
             iconName: "delete"
             leftPadding: 12
             rightPadding: 12

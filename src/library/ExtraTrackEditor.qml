@@ -14,8 +14,8 @@ Rectangle {
     readonly property bool english: TvnLocaleController.english
 
     implicitHeight: column.implicitHeight + 28
-    radius: 14
-    color: Qt.rgba(1, 1, 1, 0.025)
+    radius: TvnTheme.radiusButton
+    color: TvnTheme.tint(0.025)
     border.color: TvnColors.hairline
 
     Column {
@@ -36,14 +36,14 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
-            TeamDialogButton {
+            TvnButton {
                 id: addButton
                 objectName: "extra-track-add"
                 anchors.right: parent.right
-                kind: "tonal"
+                variant: "tonal"
                 iconName: "plus"
                 implicitHeight: 36
                 text: editor.english ? "Add" : "Hinzufügen"
@@ -59,7 +59,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
         }
         Repeater {
             model: editor.drafts

@@ -43,7 +43,7 @@ Popup {
 
     Overlay.modal: Rectangle {
         objectName: "library-menu-barrier"
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: TvnTheme.scrim
         Accessible.role: Accessible.Button
         Accessible.name: menu.en ? "Close menu" : "Menü schließen"
     }
@@ -58,7 +58,7 @@ Popup {
     }
 
     background: Rectangle {
-        radius: 22
+        radius: TvnTheme.radiusPanel
         color: TvnColors.withAlpha(TvnColors.cardFill, 0.97)
         border.width: 1
         border.color: TvnColors.hairline
@@ -159,7 +159,7 @@ Popup {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 color: TvnColors.mutedGrey
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
                 font.weight: 700
                 font.letterSpacing: 0.6
             }

@@ -33,7 +33,7 @@ Column {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
                 font.weight: Font.Bold
             }
             TeamDialogField {

@@ -19,15 +19,15 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: TvnColors.text
-        font.pixelSize: 13
+        font.pixelSize: TvnTheme.fontSmall
         font.weight: Font.Bold
     }
     Rectangle {
         width: parent.width
         height: 44
-        radius: 22
-        color: Qt.rgba(1, 1, 1, 0.04)
-        border.color: Qt.rgba(1, 1, 1, 0.16)
+        radius: TvnTheme.radiusPanel
+        color: TvnTheme.tintFaint
+        border.color: TvnTheme.tintStrong
         Row {
             anchors.fill: parent
             anchors.margins: 3
@@ -66,7 +66,7 @@ Column {
                                 text: root.english ? segment.modelData.en : segment.modelData.de
                                 textFormat: Text.PlainText
                                 color: segment.selected ? TvnColors.text : TvnColors.textSecondary
-                                font.pixelSize: 13
+                                font.pixelSize: TvnTheme.fontSmall
                                 font.weight: Font.DemiBold
                             }
                         }
@@ -95,7 +95,7 @@ Column {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
         }
         Text {
             id: shown
@@ -105,7 +105,7 @@ Column {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
         }
         ParallelAnimation {
             id: crossFade

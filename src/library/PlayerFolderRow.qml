@@ -24,7 +24,7 @@ RowLayout {
             text: root.title
             textFormat: Text.PlainText
             color: TvnColors.text
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
@@ -34,12 +34,12 @@ RowLayout {
             text: root.folderPath.trim().length === 0 ? "Standardordner" : root.folderPath
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             maximumLineCount: 1
             elide: Text.ElideRight
         }
     }
-    TeamDialogButton {
+    TvnButton {
         objectName: "pickFolderButton"
         text: "Ordner"
         iconName: "folder-open"
@@ -59,7 +59,7 @@ RowLayout {
         onClicked: root.reset()
         background: Rectangle {
             radius: width / 2
-            color: resetButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.08)
+            color: resetButton.down ? TvnTheme.tonalPressed : TvnTheme.tonalFill
             border.width: 1
             border.color: TvnColors.hairline
         }

@@ -30,7 +30,7 @@ Popup {
         close()
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: TvnCard { strong: true }
 
     contentItem: Item {
@@ -51,7 +51,7 @@ Popup {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: TvnColors.text
-                font.pixelSize: 19
+                font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TvnColors.hairline }
@@ -84,7 +84,7 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
-                    font.pixelSize: 15
+                    font.pixelSize: TvnTheme.fontBodyLarge
                 }
 
                 Repeater {
@@ -133,7 +133,7 @@ Popup {
                                 elide: Text.ElideRight
                                 maximumLineCount: 2
                                 color: TvnColors.text
-                                font.pixelSize: 15
+                                font.pixelSize: TvnTheme.fontBodyLarge
                                 font.weight: Font.Bold
                             }
                             Text {
@@ -143,7 +143,7 @@ Popup {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: TvnColors.textSecondary
-                                font.pixelSize: 13
+                                font.pixelSize: TvnTheme.fontSmall
                             }
                         }
 
@@ -152,9 +152,9 @@ Popup {
                             spacing: 8
                             x: row.width - 22 - width
                             y: row.wide ? 12 : textColumn.y + textColumn.implicitHeight + 10
-                            TeamDialogButton {
+                            TvnButton {
                                 objectName: "season-history-restore"
-                                kind: "tonal"
+                                variant: "tonal"
                                 iconName: "upload"
                                 text: dialog.english ? "Restore" : "Wieder hochladen"
                                 enabled: !dialog.viewModel.deleting
@@ -201,12 +201,12 @@ Popup {
             width: parent.width
             height: 70
             Rectangle { width: parent.width; height: 1; color: TvnColors.hairline }
-            TeamDialogButton {
+            TvnButton {
                 objectName: "season-history-close"
                 anchors.right: parent.right
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
-                kind: "tonal"
+                variant: "tonal"
                 text: dialog.english ? "Close" : "Schließen"
                 onClicked: dialog.finish(undefined)
             }

@@ -61,14 +61,14 @@ Popup {
             active: GraphicsInfo.api !== GraphicsInfo.Software && dialog.pageItem() !== null
             sourceComponent: GaussianBlur {
                 source: ShaderEffectSource { sourceItem: dialog.pageItem(); live: true }
-                radius: 18
+                radius: TvnTheme.radiusTile
                 samples: 37
                 deviation: 7
             }
         }
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(0, 0, 0, 0.22)
+            color: TvnTheme.shade(0.22)
         }
     }
     background: TvnCard { strong: true }
@@ -149,7 +149,7 @@ Popup {
                     visible: dialog.viewModel.message.length > 0
                     width: parent.width
                     height: messageText.implicitHeight + 16
-                    radius: 10
+                    radius: TvnTheme.radiusControl
                     color: TvnColors.withAlpha(TvnColors.alertRed, 0.18)
                     border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.5)
                     Text {
@@ -161,23 +161,23 @@ Popup {
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
                         color: TvnColors.text
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                     }
                 }
                 Row {
                     width: parent.width
                     spacing: 10
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-edit-save"
                         width: (parent.width - parent.spacing) / 2
-                        kind: "primary"
+                        variant: "filled"
                         text: dialog.english ? "Save" : "Speichern"
                         onClicked: dialog.save()
                     }
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-edit-cancel"
                         width: (parent.width - parent.spacing) / 2
-                        kind: "tonal"
+                        variant: "tonal"
                         text: dialog.english ? "Cancel" : "Abbrechen"
                         onClicked: dialog.finish(false)
                     }
@@ -283,7 +283,7 @@ Popup {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.DemiBold
             }
             TeamEditActionRow {
@@ -323,7 +323,7 @@ Popup {
                 width: shareSection.codeSize
                 height: shareSection.codeSize
                 x: shareSection.narrow ? (parent.width - width) / 2 : 0
-                color: "white"
+                color: TvnTheme.onAccent
                 radius: 6
                 TvnQrCode {
                     anchors.fill: parent
@@ -344,7 +344,7 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.text
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
                 }
                 Text {
@@ -355,7 +355,7 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
-                    font.pixelSize: 12
+                    font.pixelSize: TvnTheme.fontLabel
                 }
                 Text {
                     objectName: "team-edit-share-url"
@@ -367,7 +367,7 @@ Popup {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     color: TvnColors.mutedGrey
-                    font.pixelSize: 11
+                    font.pixelSize: TvnTheme.fontCaption
                 }
             }
         }

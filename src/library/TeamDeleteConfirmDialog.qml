@@ -35,7 +35,7 @@ Popup {
         if (viewModel.confirmed) finish(true)
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: TvnCard { strong: true }
 
     contentItem: Item {
@@ -73,7 +73,7 @@ Popup {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: TvnColors.text
-                    font.pixelSize: 22
+                    font.pixelSize: TvnTheme.fontHeadline
                     font.weight: Font.Bold
                 }
                 Text {
@@ -84,7 +84,7 @@ Popup {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     lineHeight: 1.15
                 }
                 TeamDialogField {
@@ -100,17 +100,17 @@ Popup {
                 RowLayout {
                     width: parent.width
                     spacing: 10
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-delete-confirm"
                         Layout.fillWidth: true
-                        kind: "destructive"
+                        variant: "danger"
                         text: dialog.english ? "Delete permanently" : "Endgültig löschen"
                         enabled: dialog.viewModel.confirmed
                         onClicked: dialog.confirm()
                     }
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-delete-cancel"
-                        kind: "tonal"
+                        variant: "tonal"
                         text: dialog.english ? "Cancel" : "Abbrechen"
                         onClicked: dialog.finish(false)
                     }

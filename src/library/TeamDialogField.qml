@@ -26,7 +26,7 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: TvnColors.textSecondary
-        font.pixelSize: 12
+        font.pixelSize: TvnTheme.fontLabel
         font.weight: Font.DemiBold
     }
     TextField {
@@ -53,9 +53,9 @@ Column {
             }
         }
         background: Rectangle {
-            radius: 10
-            color: Qt.rgba(1, 1, 1, 0.06)
-            border.color: field.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
+            radius: TvnTheme.radiusControl
+            color: TvnTheme.tintSubtle
+            border.color: field.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
             border.width: 1
         }
     }

@@ -19,8 +19,8 @@ AbstractButton {
     onClicked: if (tappable) onTap()
 
     background: Rectangle {
-        radius: 14
-        color: row.down ? Qt.rgba(1, 1, 1, 0.08) : row.hovered ? Qt.rgba(1, 1, 1, 0.05) : Qt.rgba(1, 1, 1, 0.03)
+        radius: TvnTheme.radiusButton
+        color: row.down ? TvnTheme.tonalFill : row.hovered ? TvnTheme.tint(0.05) : TvnTheme.tint(0.03)
         border.color: TvnColors.hairline
         border.width: 1
     }
@@ -49,7 +49,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: TvnColors.text
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
             Text {
@@ -60,7 +60,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: TvnColors.textSecondary
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
             }
         }
     }

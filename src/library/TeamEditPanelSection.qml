@@ -11,8 +11,8 @@ Rectangle {
 
     implicitWidth: 300
     implicitHeight: heading.height + 12 + body.childrenRect.height + 2 * 14
-    radius: 16
-    color: Qt.rgba(1, 1, 1, 0.025)
+    radius: TvnTheme.radiusBox
+    color: TvnTheme.tint(0.025)
     border.color: TvnColors.hairline
     border.width: 1
 
@@ -38,7 +38,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: TvnColors.text
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
         }
     }

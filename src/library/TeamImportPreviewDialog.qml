@@ -34,7 +34,7 @@ Popup {
         close()
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: TvnTheme.scrim }
     background: TvnCard { strong: true }
 
     component PreviewRow: RowLayout {
@@ -50,14 +50,14 @@ Popup {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: TvnColors.text
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Bold
         }
         Text {
             text: parent.value
             textFormat: Text.PlainText
             color: TvnColors.primaryPink
-            font.pixelSize: 14
+            font.pixelSize: TvnTheme.fontBody
             font.weight: Font.DemiBold
         }
     }
@@ -69,8 +69,8 @@ Popup {
         Layout.fillWidth: true
         visible: names.length > 0
         implicitHeight: namesText.implicitHeight + 16
-        radius: 10
-        color: Qt.rgba(1, 1, 1, 0.04)
+        radius: TvnTheme.radiusControl
+        color: TvnTheme.tintFaint
         border.color: TvnColors.hairline
         Text {
             id: namesText
@@ -84,7 +84,7 @@ Popup {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: TvnColors.textSecondary
-            font.pixelSize: 13
+            font.pixelSize: TvnTheme.fontSmall
         }
     }
 
@@ -107,7 +107,7 @@ Popup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.text
-                font.pixelSize: 19
+                font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
             ColumnLayout {
@@ -139,7 +139,7 @@ Popup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.mutedGrey
-                font.pixelSize: 12
+                font.pixelSize: TvnTheme.fontLabel
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -158,7 +158,7 @@ Popup {
                     onClicked: dialog.answerWith(false)
                     background: Rectangle {
                         radius: height / 2
-                        color: cancelButton.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+                        color: cancelButton.down ? TvnTheme.tint(0.10) : TvnTheme.tintFaint
                         border.color: TvnColors.hairline
                     }
                     contentItem: Text {
@@ -166,7 +166,7 @@ Popup {
                         text: cancelButton.text
                         textFormat: Text.PlainText
                         color: TvnColors.text
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.DemiBold
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -187,8 +187,8 @@ Popup {
                         id: importText
                         text: importButton.text
                         textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: 14
+                        color: TvnTheme.onAccent
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

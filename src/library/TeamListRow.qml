@@ -46,10 +46,10 @@ Item {
                 visible: row.reorderMode
                 Layout.preferredWidth: 30
                 Layout.preferredHeight: 30
-                radius: 8
-                color: Qt.rgba(1, 1, 1, 0.05)
+                radius: TvnTheme.radiusSmall
+                color: TvnTheme.tint(0.05)
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.16)
+                border.color: TvnTheme.tintStrong
                 Grid {
                     anchors.centerIn: parent
                     columns: 2
@@ -65,11 +65,11 @@ Item {
                 id: nameBox
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                radius: 12
+                radius: TvnTheme.radiusField
                 color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.16)
-                     : row.reorderMode ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                     : row.reorderMode ? TvnTheme.tintFaint : "transparent"
                 border.width: row.selected || row.reorderMode ? 1 : 0
-                border.color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.75) : Qt.rgba(1, 1, 1, 0.10)
+                border.color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.75) : TvnTheme.tint(0.10)
 
                 // The soft glow of the current team.
                 Rectangle {
@@ -95,7 +95,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: row.selected ? "white" : TvnColors.mutedGrey
-                    font.pixelSize: 15
+                    font.pixelSize: TvnTheme.fontBodyLarge
                     font.weight: row.selected ? Font.Bold : Font.Normal
                 }
             }
@@ -123,7 +123,7 @@ Item {
                 objectName: "team-program-" + modelData.id
                 width: programList.width
                 height: 38
-                radius: 10
+                radius: TvnTheme.radiusControl
                 color: active ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.12) : "transparent"
                 Row {
                     anchors.left: parent.left
@@ -146,7 +146,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: active ? "white" : TvnColors.mutedGrey
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                         font.weight: active ? Font.Bold : Font.Normal
                     }
                 }

@@ -38,7 +38,7 @@ Popup {
         if (viewModel.canSave) finish(true)
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    Overlay.modal: Rectangle { color: TvnTheme.shade(0.54) }
     background: TvnCard { strong: true }
 
     contentItem: Item {
@@ -131,17 +131,17 @@ Popup {
                 RowLayout {
                     width: parent.width
                     spacing: 10
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-create-save"
                         Layout.fillWidth: true
-                        kind: "primary"
+                        variant: "filled"
                         text: dialog.english ? "Create team" : "Team anlegen"
                         enabled: dialog.viewModel.canSave
                         onClicked: dialog.save()
                     }
-                    TeamDialogButton {
+                    TvnButton {
                         objectName: "team-create-cancel"
-                        kind: "tonal"
+                        variant: "tonal"
                         text: dialog.english ? "Cancel" : "Abbrechen"
                         onClicked: dialog.finish(false)
                     }

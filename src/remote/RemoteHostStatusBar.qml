@@ -23,7 +23,7 @@ TvnCollapsibleStatusPill {
     tooltip: shownText
     collapsible: collapsibleWhenOnline && online
     foregroundColor: toneColor
-    backgroundColor: tone === TvnRemoteHostStatus.Online ? Qt.rgba(0, 0, 0, 0.38) : TvnColors.withAlpha(toneColor, 0.12)
+    backgroundColor: tone === TvnRemoteHostStatus.Online ? TvnTheme.shade(0.38) : TvnColors.withAlpha(toneColor, 0.12)
     borderColor: tone === TvnRemoteHostStatus.Online ? TvnColors.hairline : TvnColors.withAlpha(toneColor, 0.45)
     icon: Item {
         implicitWidth: 16

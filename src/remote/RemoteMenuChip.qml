@@ -23,11 +23,11 @@ AbstractButton {
     onClicked: if (typeof onTap === "function") onTap()
 
     background: Rectangle {
-        radius: 16
+        radius: TvnTheme.radiusBox
         color: chip.danger ? Qt.rgba(0.94, 0.27, 0.27, chip.down ? 0.22 : 0.12)
                            : Qt.rgba(1, 1, 1, chip.down ? 0.11 : (chip.hovered && chip.enabled ? 0.08 : 0.05))
         border.width: 1
-        border.color: chip.danger ? Qt.rgba(0.97, 0.44, 0.44, 0.45) : Qt.rgba(1, 1, 1, 0.12)
+        border.color: chip.danger ? Qt.rgba(0.97, 0.44, 0.44, 0.45) : TvnTheme.tintHover
     }
     contentItem: Column {
         spacing: 6
@@ -50,7 +50,7 @@ AbstractButton {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 8
             color: chip.tint
-            font.pixelSize: 11
+            font.pixelSize: TvnTheme.fontCaption
             font.weight: 700
         }
     }

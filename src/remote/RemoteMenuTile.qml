@@ -28,10 +28,10 @@ AbstractButton {
         Rectangle {
             width: parent.width
             height: 52
-            radius: 14
-            color: tile.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, tile.hovered && tile.enabled ? 0.075 : 0.045)
+            radius: TvnTheme.radiusButton
+            color: tile.down ? TvnTheme.tint(0.10) : Qt.rgba(1, 1, 1, tile.hovered && tile.enabled ? 0.075 : 0.045)
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
+            border.color: TvnTheme.tonalFill
         }
     }
     contentItem: Item {
@@ -54,7 +54,7 @@ AbstractButton {
                 visible: tile.leadingIcon === ""
                 text: tile.leadingText
                 textFormat: Text.PlainText
-                font.pixelSize: 17
+                font.pixelSize: TvnTheme.fontLead
             }
         }
         Text {
@@ -69,7 +69,7 @@ AbstractButton {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: tile.enabled ? TvnColors.text : TvnColors.withAlpha(TvnColors.mutedGrey, 0.55)
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 700
         }
         ShortcutBadge {

@@ -57,7 +57,7 @@ Popup {
                 id: header
                 width: parent.width
                 height: 60
-                radius: 18
+                radius: TvnTheme.radiusTile
                 color: TvnColors.cardFill
                 border.color: TvnColors.hairline
                 AbstractButton {
@@ -71,8 +71,8 @@ Popup {
                     ToolTip.text: "Zurück"
                     onClicked: page.close()
                     background: Rectangle {
-                        radius: 12
-                        color: backButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                        radius: TvnTheme.radiusField
+                        color: backButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
                         TvnIcon { anchors.centerIn: parent; name: "back"; size: 20; color: TvnColors.text }
@@ -89,7 +89,7 @@ Popup {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
-                    font.pixelSize: 18
+                    font.pixelSize: TvnTheme.fontTitleSmall
                     font.weight: Font.Bold
                 }
             }
@@ -100,7 +100,7 @@ Popup {
                 objectName: "scanner-camera-card"
                 width: parent.width
                 height: Math.max(120, column.height - header.height - inputCard.height - 2 * column.spacing)
-                radius: 22
+                radius: TvnTheme.radiusPanel
                 color: TvnColors.cardFill
                 border.color: TvnColors.hairline
                 clip: true
@@ -128,7 +128,7 @@ Popup {
                     anchors.centerIn: parent
                     width: 230
                     height: 230
-                    radius: 24
+                    radius: TvnTheme.radiusCard
                     color: "transparent"
                     border.color: TvnColors.accentGreen
                     border.width: 3
@@ -162,7 +162,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
-                        font.pixelSize: 17
+                        font.pixelSize: TvnTheme.fontLead
                         font.weight: Font.DemiBold
                     }
                 }
@@ -173,7 +173,7 @@ Popup {
                 id: inputCard
                 width: parent.width
                 height: inputColumn.implicitHeight + 32
-                radius: 22
+                radius: TvnTheme.radiusPanel
                 color: TvnColors.cardFill
                 border.color: TvnColors.hairline
                 Column {
@@ -190,7 +190,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.textSecondary
-                        font.pixelSize: 14
+                        font.pixelSize: TvnTheme.fontBody
                     }
                     Text {
                         width: parent.width
@@ -198,7 +198,7 @@ Popup {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: TvnColors.textSecondary
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.DemiBold
                     }
                     TextField {
@@ -211,16 +211,16 @@ Popup {
                         color: TvnColors.text
                         selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
                         selectedTextColor: "white"
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         leftPadding: 12
                         rightPadding: 12
                         topPadding: 10
                         bottomPadding: 10
                         onAccepted: page.submit()
                         background: Rectangle {
-                            radius: 10
-                            color: Qt.rgba(1, 1, 1, 0.06)
-                            border.color: addressField.activeFocus ? TvnColors.accentBlue : Qt.rgba(1, 1, 1, 0.16)
+                            radius: TvnTheme.radiusControl
+                            color: TvnTheme.tintSubtle
+                            border.color: addressField.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
                         }
                     }
                     AbstractButton {
@@ -231,7 +231,7 @@ Popup {
                         text: page.viewModel ? page.viewModel.submitLabel : ""
                         onClicked: page.submit()
                         background: Rectangle {
-                            radius: 14
+                            radius: TvnTheme.radiusButton
                             color: submitButton.down ? Qt.darker(TvnColors.accentGreen, 1.2) : TvnColors.accentGreen
                         }
                         contentItem: Item {
@@ -242,14 +242,14 @@ Popup {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: page.viewModel ? page.viewModel.submitIcon : ""
                                     size: 20
-                                    color: "white"
+                                    color: TvnTheme.onAccent
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: submitButton.text
                                     textFormat: Text.PlainText
-                                    color: "white"
-                                    font.pixelSize: 15
+                                    color: TvnTheme.onAccent
+                                    font.pixelSize: TvnTheme.fontBodyLarge
                                     font.weight: Font.Bold
                                 }
                             }

@@ -89,7 +89,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: TvnColors.text
-                        font.pixelSize: 20
+                        font.pixelSize: TvnTheme.fontTitleLarge
                         font.weight: 900
                         font.letterSpacing: 1.2
                     }
@@ -110,7 +110,7 @@ Item {
                                           : (root.isPlaying ? "TRAINING LÄUFT..." : "BEREIT")
                     textFormat: Text.PlainText
                     color: root.isPlaying && root.hasTracks ? TvnColors.accentGreen : TvnColors.mutedGrey
-                    font.pixelSize: 13
+                    font.pixelSize: TvnTheme.fontSmall
                     font.weight: 800
                     font.letterSpacing: 1
                 }
@@ -148,7 +148,7 @@ Item {
                     text: "Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus."
                     textFormat: Text.PlainText
                     color: TvnColors.textSecondary
-                    font.pixelSize: 13
+                    font.pixelSize: TvnTheme.fontSmall
                 }
                 Column {
                     visible: root.showPicker
@@ -158,7 +158,7 @@ Item {
                         text: "Lied auswählen"
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                         font.weight: 700
                     }
                     ComboBox {
@@ -194,7 +194,7 @@ Item {
                             maximumLineCount: 1
                             verticalAlignment: Text.AlignVCenter
                             color: TvnColors.text
-                            font.pixelSize: 14
+                            font.pixelSize: TvnTheme.fontBody
                         }
                     }
                 }

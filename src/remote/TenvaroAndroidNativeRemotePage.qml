@@ -73,7 +73,7 @@ TvnBackdrop {
                               : "Die Fernbedienung ist in dieser Version noch nicht verfügbar."
                 textFormat: Text.PlainText
                 color: TvnColors.textSecondary
-                font.pixelSize: 15
+                font.pixelSize: TvnTheme.fontBodyLarge
                 wrapMode: Text.WordWrap
             }
             HeaderPrimaryButton {

@@ -23,7 +23,7 @@ Item {
     Rectangle {
         objectName: "power-overlay-backdrop"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.8)
+        color: TvnTheme.shade(0.8)
         MouseArea {
             anchors.fill: parent
             onClicked: countdown.submit("cancel")
@@ -37,7 +37,7 @@ Item {
         width: Math.min(520, overlay.width - 32)
         height: Math.min(body.implicitHeight + 2 * padding, overlay.height - 32)
         readonly property int padding: overlay.compact ? 18 : 28
-        radius: 22
+        radius: TvnTheme.radiusPanel
         color: "#12151F"
         border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.7)
         border.width: 1
@@ -116,10 +116,10 @@ Item {
                             text: modelData.label
                             onClicked: countdown.submit(modelData.action)
                             background: Rectangle {
-                                radius: 12
+                                radius: TvnTheme.radiusField
                                 color: button.modelData.filled
                                        ? (button.down ? Qt.darker(TvnColors.alertRed, 1.15) : TvnColors.alertRed)
-                                       : (button.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.03))
+                                       : (button.down ? TvnTheme.tint(0.10) : TvnTheme.tint(0.03))
                                 border.width: button.modelData.filled ? 0 : 1
                                 border.color: button.modelData.action === "reboot"
                                               ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.7) : TvnColors.hairline
@@ -127,7 +127,7 @@ Item {
                             contentItem: Text {
                                 text: button.text
                                 textFormat: Text.PlainText
-                                color: "white"
+                                color: TvnTheme.onAccent
                                 font.pixelSize: overlay.compact ? 13 : 15
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight

@@ -5,7 +5,7 @@ import Tenvaro
 // Remote access: whether other devices can control the music, the QR code of
 // the host's address while the server runs, and the action that opens or
 // stops the access. What it shows follows the server as it changes.
-Popup {
+TvnDialogFrame {
     id: dialog
     objectName: "remote-access-dialog"
     property TvnRemoteAccess access: null
@@ -20,22 +20,10 @@ Popup {
     readonly property bool compact: Math.min(windowWidth, windowHeight) < 700
     readonly property real margin: compact ? 16 : 24
 
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: compact ? Math.max(0, Math.min(windowWidth - 32, 380)) : 420
     implicitHeight: Math.min(body.implicitHeight + 2 * margin, windowHeight - 2 * margin)
-    padding: 0
     onClosed: done(undefined)
-
-    Overlay.modal: Rectangle { color: "transparent" }
-
-    background: Rectangle {
-        radius: 24
-        color: "#10131D"
-        border.color: TvnColors.hairline
-    }
 
     contentItem: Flickable {
         objectName: "remote-access-scroll"
@@ -64,7 +52,7 @@ Popup {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
-                    font.pixelSize: 19
+                    font.pixelSize: TvnTheme.fontTitle
                     font.weight: Font.Bold
                 }
                 AbstractButton {
@@ -76,8 +64,8 @@ Popup {
                     implicitHeight: 36
                     onClicked: dialog.close()
                     background: Rectangle {
-                        radius: 10
-                        color: closeButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                        radius: TvnTheme.radiusControl
+                        color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
                         TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
@@ -90,8 +78,8 @@ Popup {
                 objectName: "remote-access-banner"
                 width: parent.width
                 height: bannerText.implicitHeight + 24
-                radius: 14
-                color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+                radius: TvnTheme.radiusButton
+                color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : TvnTheme.tintFaint
                 border.color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : TvnColors.hairline
                 Rectangle {
                     id: bannerDot
@@ -99,7 +87,7 @@ Popup {
                     y: 17
                     width: 10
                     height: 10
-                    radius: 5
+                    radius: TvnTheme.radiusTiny
                     color: dialog.running ? TvnColors.accentGreen : TvnColors.mutedGrey
                 }
                 Column {
@@ -117,7 +105,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
                     Text {
@@ -131,7 +119,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.textSecondary
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                     }
                 }
             }
@@ -144,8 +132,8 @@ Popup {
                 visible: dialog.running
                 width: parent.width
                 height: visible ? qrColumn.implicitHeight + 32 : 0
-                radius: 18
-                color: Qt.rgba(1, 1, 1, 0.04)
+                radius: TvnTheme.radiusTile
+                color: TvnTheme.tintFaint
                 border.color: TvnColors.hairline
                 readonly property int remoteCount: dialog.server ? dialog.server.remoteOnlineCount : 0
                 readonly property string linkStatus: dialog.access ? dialog.access.stageLinkStatus : ""
@@ -169,7 +157,7 @@ Popup {
                         width: 132
                         height: 132
                         radius: 6
-                        color: "white"
+                        color: TvnTheme.onAccent
                         TvnQrCode {
                             objectName: "remote-access-qr"
                             anchors.fill: parent
@@ -182,7 +170,7 @@ Popup {
                         text: "Remote"
                         textFormat: Text.PlainText
                         color: TvnColors.accentGreen
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.DemiBold
                     }
                     Text {
@@ -195,14 +183,14 @@ Popup {
                         elide: Text.ElideMiddle
                         color: TvnColors.text
                         font.family: "monospace"
-                        font.pixelSize: 18
+                        font.pixelSize: TvnTheme.fontTitleSmall
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Scannen zum Verbinden"
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 12
+                        font.pixelSize: TvnTheme.fontLabel
                     }
                     Row {
                         objectName: "remote-access-remote-count"
@@ -211,7 +199,7 @@ Popup {
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 10; height: 10; radius: 5
-                            color: qrCard.remoteCount > 0 ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.25)
+                            color: qrCard.remoteCount > 0 ? TvnColors.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {
                             text: qrCard.remoteCount > 0
@@ -219,7 +207,7 @@ Popup {
                                   : "Warte auf Remote..."
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
-                            font.pixelSize: 12
+                            font.pixelSize: TvnTheme.fontLabel
                         }
                     }
                     Row {
@@ -229,13 +217,13 @@ Popup {
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 10; height: 10; radius: 5
-                            color: qrCard.linkStatus !== "Entscheidung offen" ? TvnColors.accentGreen : Qt.rgba(1, 1, 1, 0.25)
+                            color: qrCard.linkStatus !== "Entscheidung offen" ? TvnColors.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {
                             text: qrCard.linkLabels[qrCard.linkStatus] || ""
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
-                            font.pixelSize: 12
+                            font.pixelSize: TvnTheme.fontLabel
                         }
                     }
                 }
@@ -247,8 +235,8 @@ Popup {
                 visible: !dialog.running
                 width: parent.width
                 height: visible ? placeholderColumn.implicitHeight + 36 : 0
-                radius: 18
-                color: Qt.rgba(1, 1, 1, 0.03)
+                radius: TvnTheme.radiusTile
+                color: TvnTheme.tint(0.03)
                 border.color: TvnColors.hairline
                 Column {
                     id: placeholderColumn
@@ -269,7 +257,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
-                        font.pixelSize: 15
+                        font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
                     Text {
@@ -279,7 +267,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.mutedGrey
-                        font.pixelSize: 13
+                        font.pixelSize: TvnTheme.fontSmall
                     }
                 }
             }
@@ -303,7 +291,7 @@ Popup {
                     else dialog.access.openAccess()
                 }
                 background: Rectangle {
-                    radius: 14
+                    radius: TvnTheme.radiusButton
                     color: actionButton.down ? Qt.darker(actionButton.fill, 1.2) : actionButton.fill
                     opacity: actionButton.enabled ? 1 : 0.5
                 }
@@ -315,14 +303,14 @@ Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             name: dialog.running ? "link-off" : "link"
                             size: 20
-                            color: "white"
+                            color: TvnTheme.onAccent
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: actionButton.text
                             textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: 15
+                            color: TvnTheme.onAccent
+                            font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
                     }

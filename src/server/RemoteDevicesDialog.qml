@@ -6,7 +6,7 @@ import Tenvaro
 // choice of the master remote. The list is the one loaded before opening; it
 // changes only by the reload button, a double tap on an IP chip or a master
 // change.
-Popup {
+TvnDialogFrame {
     id: dialog
     objectName: "remote-devices-dialog"
     property TvnRemoteAccess access: null
@@ -23,23 +23,11 @@ Popup {
         initialRemotes: dialog.initialRemotes
     }
 
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     // 560 × 560, never larger than the window less 16 on each side.
     width: Math.max(0, Math.min(560, windowWidth - 32))
     height: Math.max(0, Math.min(560, windowHeight - 32))
-    padding: 0
     onClosed: done(undefined)
-
-    Overlay.modal: Rectangle { color: "transparent" }
-
-    background: Rectangle {
-        radius: 24
-        color: "#10131D"
-        border.color: TvnColors.hairline
-    }
 
     contentItem: Item {
         // Title bar: reload and close.
@@ -58,7 +46,7 @@ Popup {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
-                font.pixelSize: 19
+                font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
             AbstractButton {
@@ -72,8 +60,8 @@ Popup {
                 enabled: !devices.loading
                 onClicked: devices.reload()
                 background: Rectangle {
-                    radius: 10
-                    color: reloadButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                    radius: TvnTheme.radiusControl
+                    color: reloadButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     opacity: reloadButton.enabled ? 1 : 0.45
                 }
                 contentItem: Item {
@@ -89,8 +77,8 @@ Popup {
                 implicitHeight: 36
                 onClicked: dialog.close()
                 background: Rectangle {
-                    radius: 10
-                    color: closeButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                    radius: TvnTheme.radiusControl
+                    color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                 }
                 contentItem: Item {
                     TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
@@ -110,7 +98,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.mutedGrey
-            font.pixelSize: 12
+            font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Bold
         }
 
@@ -139,7 +127,7 @@ Popup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.mutedGrey
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
             }
 
             ListView {
@@ -161,8 +149,8 @@ Popup {
                     objectName: "remote-device-" + index
                     width: ListView.view.width
                     height: 64
-                    radius: 14
-                    color: Qt.rgba(1, 1, 1, 0.04)
+                    radius: TvnTheme.radiusButton
+                    color: TvnTheme.tintFaint
                     border.color: tile.master ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.55) : TvnColors.hairline
                     readonly property bool narrow: width < 400
 
@@ -171,7 +159,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10
                         height: 10
-                        radius: 5
+                        radius: TvnTheme.radiusTiny
                         color: tile.online ? TvnColors.accentGreen : TvnColors.mutedGrey
                     }
                     Column {
@@ -186,7 +174,7 @@ Popup {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: TvnColors.text
-                            font.pixelSize: 15
+                            font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
                         Text {
@@ -196,7 +184,7 @@ Popup {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: TvnColors.mutedGrey
-                            font.pixelSize: 11
+                            font.pixelSize: TvnTheme.fontCaption
                         }
                     }
                     AbstractButton {
@@ -210,9 +198,9 @@ Popup {
                         text: tile.master ? "Master" : "Als Master"
                         onClicked: devices.setMasterAt(tile.index)
                         background: Rectangle {
-                            radius: 10
+                            radius: TvnTheme.radiusControl
                             color: tile.master ? TvnColors.withAlpha(TvnColors.pendingAmber, masterButton.down ? 0.35 : 0.22)
-                                               : (masterButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06))
+                                               : (masterButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle)
                         }
                         contentItem: Item {
                             Row {
@@ -231,7 +219,7 @@ Popup {
                                     text: masterButton.text
                                     textFormat: Text.PlainText
                                     color: tile.master ? TvnColors.pendingAmber : TvnColors.text
-                                    font.pixelSize: 12
+                                    font.pixelSize: TvnTheme.fontLabel
                                     font.weight: Font.DemiBold
                                 }
                             }
@@ -245,8 +233,8 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         height: 28
                         width: Math.min(ipText.implicitWidth + 18, tile.narrow ? 110 : 150)
-                        radius: 8
-                        color: Qt.rgba(1, 1, 1, 0.05)
+                        radius: TvnTheme.radiusSmall
+                        color: TvnTheme.tint(0.05)
                         border.color: TvnColors.hairline
                         Text {
                             id: ipText
@@ -257,7 +245,7 @@ Popup {
                             elide: Text.ElideRight
                             color: TvnColors.accentGreen
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: TvnTheme.fontLabel
                         }
                         HoverHandler { id: chipHover }
                         ToolTip.visible: chipHover.hovered

@@ -28,8 +28,8 @@ Popup {
     Overlay.modal: Rectangle { color: "transparent" }
 
     background: Rectangle {
-        radius: 24
-        color: "#10131D"
+        radius: TvnTheme.radiusCard
+        color: TvnTheme.sheetFill
         border.color: TvnColors.hairline
     }
 
@@ -59,7 +59,7 @@ Popup {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
-                    font.pixelSize: 19
+                    font.pixelSize: TvnTheme.fontTitle
                     font.weight: Font.Bold
                 }
                 AbstractButton {
@@ -71,8 +71,8 @@ Popup {
                     implicitHeight: 36
                     onClicked: dialog.close()
                     background: Rectangle {
-                        radius: 10
-                        color: closeButton.down ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(1, 1, 1, 0.06)
+                        radius: TvnTheme.radiusControl
+                        color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
                         TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
@@ -88,7 +88,7 @@ Popup {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.textSecondary
-                font.pixelSize: 14
+                font.pixelSize: TvnTheme.fontBody
             }
 
             Rectangle {
@@ -96,8 +96,8 @@ Popup {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: dialog.qrSize
                 height: dialog.qrSize
-                radius: 16
-                color: "white"
+                radius: TvnTheme.radiusBox
+                color: TvnTheme.onAccent
                 TvnQrCode {
                     objectName: "send-teams-qr"
                     anchors.fill: parent
@@ -119,7 +119,7 @@ Popup {
                 selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
                 selectedTextColor: "white"
                 font.family: "monospace"
-                font.pixelSize: 13
+                font.pixelSize: TvnTheme.fontSmall
             }
 
             AbstractButton {
@@ -130,8 +130,8 @@ Popup {
                 text: "Adresse kopieren"
                 onClicked: if (dialog.viewModel) dialog.viewModel.copyAddress()
                 background: Rectangle {
-                    radius: 14
-                    color: copyButton.down ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08)
+                    radius: TvnTheme.radiusButton
+                    color: copyButton.down ? TvnTheme.tintStrong : TvnTheme.tonalFill
                     border.color: TvnColors.hairline
                 }
                 contentItem: Item {
@@ -144,7 +144,7 @@ Popup {
                             text: copyButton.text
                             textFormat: Text.PlainText
                             color: TvnColors.text
-                            font.pixelSize: 15
+                            font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
                     }

@@ -30,7 +30,7 @@ Item {
     // Top corners rounded to fit the card; the bottom edge is square. The
     // rounded top strip and the square rest meet without overlapping, so the
     // translucent tint is laid once everywhere (no lighter band below).
-    readonly property color tint: transparent ? "transparent" : Qt.rgba(1, 1, 1, 0.035)
+    readonly property color tint: transparent ? "transparent" : TvnTheme.tint(0.035)
     Item {
         objectName: "bevel-bar-rounded-top"
         width: parent.width
@@ -39,7 +39,7 @@ Item {
         Rectangle {
             width: parent.width
             height: 48
-            radius: 24
+            radius: TvnTheme.radiusCard
             color: root.tint
         }
     }

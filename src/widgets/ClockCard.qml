@@ -7,7 +7,7 @@ Rectangle {
     property string timeText: "--:--"
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
 
-    radius: 16
+    radius: TvnTheme.radiusBox
     color: Qt.rgba(0.02, 0.03, 0.06, 0.55)
     border.color: TvnColors.hairline
     border.width: 1

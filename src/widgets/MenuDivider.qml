@@ -1,5 +1,6 @@
 import QtQuick
 
+import Tenvaro
 // A hairline between groups of menu entries.
 Item {
     implicitHeight: 9
@@ -9,6 +10,6 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.10)
+        color: TvnTheme.tint(0.10)
     }
 }

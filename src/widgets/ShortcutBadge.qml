@@ -5,8 +5,8 @@ import Tenvaro
 Rectangle {
     property string label: ""
     radius: 7
-    color: Qt.rgba(1, 1, 1, 0.06)
-    border.color: Qt.rgba(1, 1, 1, 0.12)
+    color: TvnTheme.tintSubtle
+    border.color: TvnTheme.tintHover
     border.width: 1
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
@@ -16,7 +16,7 @@ Rectangle {
         text: parent.label
         textFormat: Text.PlainText
         color: TvnColors.mutedGrey
-        font.pixelSize: 10
+        font.pixelSize: TvnTheme.fontMicro
         font.weight: 900
         font.letterSpacing: 0.4
     }

@@ -21,7 +21,7 @@ Item {
         anchors.centerIn: parent
         width: 16
         height: 16
-        radius: 8
+        radius: TvnTheme.radiusSmall
         color: TvnColors.withAlpha(root.lightColor, 0.35)
     }
     Rectangle {

@@ -19,7 +19,7 @@ Rectangle {
         text: root.label
         textFormat: Text.PlainText
         color: root.tone
-        font.pixelSize: 12
+        font.pixelSize: TvnTheme.fontLabel
         font.weight: 900
     }
 }

@@ -43,8 +43,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.45) }
+            GradientStop { position: 0.0; color: TvnTheme.shade(0.0) }
+            GradientStop { position: 1.0; color: TvnTheme.shade(0.45) }
         }
     }
     Item {

@@ -16,7 +16,7 @@ Item {
         anchors.topMargin: 4
         anchors.bottomMargin: -16
         radius: 30
-        color: "#000000"
+        color: TvnTheme.onLight
         opacity: 0.16
     }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: -6
         radius: 25
-        color: "#000000"
+        color: TvnTheme.onLight
         opacity: 0.24
     }
     // The strong card is the frame of every sheet and dialog. Its 5 % of
@@ -36,12 +36,12 @@ Item {
         objectName: "card-ground"
         visible: root.strong
         anchors.fill: parent
-        radius: 24
+        radius: TvnTheme.radiusCard
         color: TvnColors.pageBase
     }
     Rectangle {
         anchors.fill: parent
-        radius: 24
+        radius: TvnTheme.radiusCard
         color: TvnColors.withAlpha(TvnColors.cardFill, root.strong ? 0.95 : 0.70)
         border.color: TvnColors.hairline
         border.width: 1

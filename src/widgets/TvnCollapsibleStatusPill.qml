@@ -10,7 +10,7 @@ Rectangle {
     property string tooltip: ""
     property Item icon: null
     property color foregroundColor: TvnColors.text
-    property color backgroundColor: Qt.rgba(1, 1, 1, 0.06)
+    property color backgroundColor: TvnTheme.tintSubtle
     property color borderColor: TvnColors.hairline
     property bool collapsible: false
     property var onTap: null
@@ -37,7 +37,7 @@ Rectangle {
         onTapAction: root.onTap()
     }
 
-    radius: 16
+    radius: TvnTheme.radiusBox
     color: backgroundColor
     border.color: borderColor
     border.width: 1
@@ -70,7 +70,7 @@ Rectangle {
             text: root.label
             textFormat: Text.PlainText
             color: root.foregroundColor
-            font.pixelSize: 11
+            font.pixelSize: TvnTheme.fontCaption
             font.weight: 900
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight

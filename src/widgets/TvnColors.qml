@@ -1,22 +1,23 @@
 pragma Singleton
 import QtQuick
+import Tenvaro
 
-// Colours with a meaning. Only these carry one; the rest is decoration.
+// Colours with a meaning, by their old names: the theme holds the values.
 QtObject {
-    readonly property color accentGreen: "#2DBF6C"
-    readonly property color mutedGrey: "#9CA8BA"
-    readonly property color alertRed: "#DD5648"
-    readonly property color pendingAmber: "#FFC857"
-    readonly property color primaryPink: "#C76586"
-    readonly property color eightCountViolet: "#9B6BFF"
-    readonly property color hairline: Qt.rgba(0xB7 / 255, 0xC7 / 255, 0xE6 / 255, 0.14)
-    readonly property color accentBlue: "#4F8CFF"
+    readonly property color accentGreen: TvnTheme.accentGreen
+    readonly property color mutedGrey: TvnTheme.mutedGrey
+    readonly property color alertRed: TvnTheme.alertRed
+    readonly property color pendingAmber: TvnTheme.pendingAmber
+    readonly property color primaryPink: TvnTheme.primaryPink
+    readonly property color eightCountViolet: TvnTheme.eightCountViolet
+    readonly property color hairline: TvnTheme.hairline
+    readonly property color accentBlue: TvnTheme.accentBlue
 
-    readonly property color text: "#EEF2FA"
-    readonly property color textSecondary: "#B9C3D6"
-    readonly property color cardFill: "#0B0E18"
-    readonly property color pageBase: "#06070D"
-    readonly property color lightGreen: "#A6F0C4"
+    readonly property color text: TvnTheme.text
+    readonly property color textSecondary: TvnTheme.textSecondary
+    readonly property color cardFill: TvnTheme.cardFill
+    readonly property color pageBase: TvnTheme.pageBase
+    readonly property color lightGreen: TvnTheme.lightGreen
 
-    function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function withAlpha(c, a) { return TvnTheme.withAlpha(c, a) }
 }

@@ -31,7 +31,7 @@ Popup {
         close()
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: TvnTheme.scrim }
 
     background: Item {
         TvnCard { anchors.fill: parent; strong: true; visible: dialog.cardColor === "" }
@@ -39,7 +39,7 @@ Popup {
             objectName: "confirm-dialog-background"
             anchors.fill: parent
             visible: dialog.cardColor !== ""
-            radius: 24
+            radius: TvnTheme.radiusCard
             color: dialog.cardColor !== "" ? dialog.cardColor : "transparent"
             border.color: TvnColors.hairline
         }
@@ -57,7 +57,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.text
-            font.pixelSize: 19
+            font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
         Text {
@@ -69,7 +69,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }
         RowLayout {
@@ -89,7 +89,7 @@ Popup {
                 onClicked: dialog.answerWith(false)
                 background: Rectangle {
                     radius: height / 2
-                    color: cancelButton.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.04)
+                    color: cancelButton.down ? TvnTheme.tint(0.10) : TvnTheme.tintFaint
                     border.color: TvnColors.hairline
                 }
                 contentItem: Text {
@@ -97,7 +97,7 @@ Popup {
                     text: cancelButton.text
                     textFormat: Text.PlainText
                     color: TvnColors.text
-                    font.pixelSize: 14
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.DemiBold
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -119,8 +119,8 @@ Popup {
                     id: confirmText
                     text: confirmButton.text
                     textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 14
+                    color: TvnTheme.onAccent
+                    font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

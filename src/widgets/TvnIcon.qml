@@ -1,11 +1,12 @@
 import QtQuick
+import Tenvaro
 import QtQuick.Shapes
 
 // Line icons drawn on a 24×24 grid, tinted with `color`.
 Item {
     id: root
     property string name: ""
-    property color color: "white"
+    property color color: TvnTheme.onAccent
     property real size: 24
     implicitWidth: size
     implicitHeight: size

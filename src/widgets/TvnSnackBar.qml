@@ -27,10 +27,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: TvnTheme.radiusField
         color: "#F0252B3A"
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: TvnTheme.tintHover
     }
     Text {
         id: label
@@ -42,7 +42,7 @@ Item {
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
         color: TvnColors.text
-        font.pixelSize: 14
+        font.pixelSize: TvnTheme.fontBody
     }
     Timer {
         running: true

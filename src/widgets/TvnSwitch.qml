@@ -15,14 +15,14 @@ Switch {
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
-        color: control.checked ? TvnColors.primaryPink : Qt.rgba(1, 1, 1, 0.12)
-        border.color: control.checked ? TvnColors.primaryPink : Qt.rgba(1, 1, 1, 0.28)
+        color: control.checked ? TvnColors.primaryPink : TvnTheme.tintHover
+        border.color: control.checked ? TvnColors.primaryPink : TvnTheme.tint(0.28)
         border.width: 1
         Behavior on color { ColorAnimation { duration: 140 } }
         Rectangle {
             width: 20
             height: 20
-            radius: 10
+            radius: TvnTheme.radiusControl
             y: 3
             x: control.checked ? parent.width - width - 3 : 3
             color: control.checked ? "white" : TvnColors.mutedGrey

@@ -2,13 +2,16 @@
 
 #include "tvn_dialog_host.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace {
 
 QVariantMap pickerProperties(const QString &mode, const TvnFilePickerRequest &request) {
   return {{QStringLiteral("mode"), mode},
           {QStringLiteral("title"), request.title},
           {QStringLiteral("nameFilters"), request.nameFilters},
-          {QStringLiteral("initialFolder"), request.initialFolder}};
+          {QStringLiteral("initialFolder"), tvn::widgets::pickerStartFolder(mode, request)}};
 }
 
 std::optional<QString> pathOf(const QVariant &answer) {
@@ -18,6 +21,25 @@ std::optional<QString> pathOf(const QVariant &answer) {
 }
 
 }  // namespace
+
+namespace tvn::widgets {
+
+QString pickerStartFolder(const QString &mode, const TvnFilePickerRequest &request) {
+  if (!request.initialFolder.isEmpty()) return request.initialFolder;
+  // Packages and archives arrive as downloads; songs and music folders live
+  // in the music folder. A folder that does not exist yet is passed over.
+  const bool packages = mode != QStringLiteral("folder") &&
+                        request.nameFilters.join(QLatin1Char(' ')).contains(QStringLiteral("*.zip"), Qt::CaseInsensitive);
+  const auto first = packages ? QStandardPaths::DownloadLocation : QStandardPaths::MusicLocation;
+  const auto second = packages ? QStandardPaths::MusicLocation : QStandardPaths::DownloadLocation;
+  for (auto location : {first, second, QStandardPaths::HomeLocation}) {
+    const QString folder = QStandardPaths::writableLocation(location);
+    if (!folder.isEmpty() && QDir(folder).exists()) return folder;
+  }
+  return {};
+}
+
+}  // namespace tvn::widgets
 
 QCoro::Task<bool> TvnQmlDialogService::confirm(TvnConfirmRequest request) {
   auto asking = TvnDialogHost::instance().open(QStringLiteral("TvnConfirmDialog"),

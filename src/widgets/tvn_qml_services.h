@@ -23,4 +23,7 @@ namespace tvn::widgets {
 // What the program does at start: dialogs open in `window`, and the pickers
 // and confirmations are the real ones.
 void installDialogServices(QQuickWindow *window, QQmlEngine *engine);
+// Where a picker opens when its caller names no folder: the downloads folder
+// for packages (zip), else the music folder; the home folder when neither exists.
+QString pickerStartFolder(const QString &mode, const TvnFilePickerRequest &request);
 }  // namespace tvn::widgets

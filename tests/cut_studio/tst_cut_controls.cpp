@@ -543,6 +543,31 @@ class CutControlsTest : public QObject {
     QCOMPARE(root->property("clears").toInt(), 1);
   }
 
+  // A coach taps the "1" tile in rhythm at one spot: it stays there from the
+  // first tap on, as undo and clear appear below it, so no tap misses.
+  void sideTileStaysUnderEightTaps() {
+    QQuickItem *root = show(320, 700, R"(Item {
+        property var grid: []
+        EightCountSideControl {
+            anchors.bottom: parent.bottom
+            width: 220
+            eightCountAnchors: parent.grid
+            canMarkEightCount: true
+            onMarkEightCountOne: parent.grid = parent.grid.concat([parent.grid.length * 2.0])
+        }
+    })");
+    QVERIFY(root);
+    QQuickItem *tile = find("eight-count-side-mark");
+    const QPointF top = tile->mapToScene(QPointF(0, 0));
+    // Near the tile's lower edge, where a hurried thumb lands.
+    const QPoint spot = tile->mapToScene(QPointF(tile->width() / 2, tile->height() - 6)).toPoint();
+    for (int tap = 1; tap <= 8; ++tap) {
+      QTest::mouseClick(window(), Qt::LeftButton, {}, spot);
+      QTRY_COMPARE(root->property("grid").toList().size(), tap);
+      QCOMPARE(tile->mapToScene(QPointF(0, 0)), top);
+    }
+  }
+
   void sideControlCollapsesOnlyByItsButtons() {
     QQuickItem *root = show(600, 700, R"(Item {
         property var grid: [10.0, 12.45, 14.9]

@@ -336,5 +336,6 @@ QObject *makeCoachRoadTest();
 QObject *makeFirstStartTest();
 QObject *makePageMessagesTest();
 QObject *makeFailureLogsTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest())
+QObject *makeLayoutCheckTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest())
 #include "tst_host.moc"

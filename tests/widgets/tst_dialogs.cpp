@@ -6,6 +6,7 @@
 #include "dialog_test_support.h"
 #include "tvn_test_support.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -150,6 +151,60 @@ class DialogsTest : public QObject {
     QMetaObject::invokeMethod(folderDialog, "reject");
     QTRY_VERIFY(done);
     QVERIFY(!folderPicked->has_value());
+  }
+
+  // Without a folder of their own, pickers open where a user keeps such files.
+  void pickersStartInTheUsersFolders_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("expected");
+    const QStringList both{"Music", "Downloads"};
+    QTest::newRow("song") << "file" << QStringList{"Audio (*.mp3 *.wav)"} << "" << both << "Music";
+    QTest::newRow("package") << "file" << QStringList{"Tenvaro-Paket (*.zip)"} << "" << both << "Downloads";
+    QTest::newRow("package, no downloads") << "file" << QStringList{"Paket (*.ZIP)"} << "" << QStringList{"Music"} << "Music";
+    QTest::newRow("music folder") << "folder" << QStringList{} << "" << both << "Music";
+    QTest::newRow("song, no music") << "files" << QStringList{"Audio (*.mp3)"} << "" << QStringList{"Downloads"} << "Downloads";
+    QTest::newRow("neither") << "file" << QStringList{"Audio (*.mp3)"} << "" << QStringList{} << "";
+    QTest::newRow("caller's folder") << "file" << QStringList{"Audio (*.mp3)"} << "Downloads" << both << "Downloads";
+  }
+  void pickersStartInTheUsersFolders() {
+    QFETCH(QString, mode);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, given);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    for (const QString &folder : folders) QDir(home.path()).mkpath(folder);
+    TvnFilePickerRequest request{"Auswählen", filters, given.isEmpty() ? QString() : home.filePath(given)};
+    const QString folder = tvn::widgets::pickerStartFolder(mode, request);
+    qputenv("HOME", oldHome);
+    QCOMPARE(folder, expected.isEmpty() ? home.path() : home.filePath(expected));
+  }
+
+  // The controls Qt draws for the program come up dark, with light text.
+  void systemControlsAreDark() {
+    QQuickItem *root = m_window->load(R"(import QtQuick
+        import QtQuick.Controls
+        Item {
+            ComboBox { objectName: "combo"; model: ["Deutsch", "English"] }
+            CheckBox { objectName: "check"; y: 50; text: "Alle" }
+            ScrollBar { objectName: "scroll"; y: 100; height: 200; size: 0.3; policy: ScrollBar.AlwaysOn }
+        })");
+    QVERIFY(root);
+    auto lightness = [](const QVariant &colour) { return colour.value<QColor>().lightnessF(); };
+    auto *combo = root->findChild<QQuickItem *>("combo");
+    QVERIFY(lightness(combo->property("background").value<QQuickItem *>()->property("color")) < 0.3);
+    QVERIFY(lightness(combo->property("contentItem").value<QQuickItem *>()->property("color")) > 0.8);
+    auto *check = root->findChild<QQuickItem *>("check");
+    QVERIFY(lightness(check->property("indicator").value<QQuickItem *>()->property("color")) < 0.3);
+    QVERIFY(lightness(check->property("contentItem").value<QQuickItem *>()->property("color")) > 0.8);
+    // The scroll bar's handle stands out light against the dark page.
+    auto *scroll = root->findChild<QQuickItem *>("scroll");
+    QVERIFY(lightness(scroll->property("contentItem").value<QQuickItem *>()->property("color")) > 0.3);
   }
 };
 

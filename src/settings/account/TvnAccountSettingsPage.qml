@@ -41,7 +41,7 @@ TvnBackdrop {
                 text: page.service && !page.service.available ? page.service.message : ""
                 textFormat: Text.PlainText
                 color: TvnColors.textSecondary
-                font.pixelSize: 15
+                font.pixelSize: TvnTheme.fontBodyLarge
                 wrapMode: Text.WordWrap
             }
         }

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 import Tenvaro
 
-// The frame of the Stage Player's sheets: a card at the bottom of the sheet,
-// its content scrolling inside.
+// A sheet: an opaque card at the bottom of the area it is given, its content
+// scrolling inside with a visible indicator. The page under it must never
+// read through, so the card is the strong one.
 Item {
     id: frame
     property real heightFactor: -1      // below 0: by orientation
@@ -23,6 +25,7 @@ Item {
     TvnCard {
         id: card
         objectName: "stage-sheet-card"
+        strong: true
         x: 12
         width: Math.max(0, frame.width - 24)
         height: Math.max(0, frame.sheetHeight * frame.fraction - 24 - frame.bottomInset)
@@ -33,6 +36,7 @@ Item {
             contentHeight: column.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator {}
             Column {
                 id: column
                 width: parent.width

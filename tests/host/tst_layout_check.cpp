@@ -1,0 +1,208 @@
+// The layout check: the real host page and everything it opens over itself,
+// at the window sizes coaches use, in German and English. Every visible text
+// fits or elides, controls neither overlap nor leave the window, and nothing
+// usable lies under an opaque layer that is not its own.
+
+#include "dialog_test_support.h"
+#include "host_page_fixture.h"
+#include "host_test_access.h"
+#include "layout_audit.h"
+#include "tvn_dialog_host.h"
+#include "tvn_files.h"
+#include "tvn_locale_controller.h"
+#include "tvn_paths.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtQuickTest/quicktest.h>
+
+using tvn::test::host::HostPageFixture;
+
+namespace {
+
+QStringList rulesOf(const QList<tvn::test::LayoutFinding> &findings) {
+  QStringList rules;
+  for (const auto &finding : findings) rules << finding.rule + QLatin1Char(' ') + finding.item.section(QLatin1Char(' '), 0, 0);
+  rules.sort();
+  return rules;
+}
+
+// A finding as the fixture lists it: positions and sizes of items left out.
+QString withoutPositions(const QString &finding) {
+  static const QRegularExpression position(QStringLiteral(" \\(-?\\d+,-?\\d+ \\d+x\\d+\\)"));
+  return QString(finding).remove(position);
+}
+
+QList<QRegularExpression> knownFindings() {
+  QFile file(QStringLiteral(TVN_SOURCE_DIR "/tests/host/fixtures/layout-known-faults.txt"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QList<QRegularExpression> patterns;
+  for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+    if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('#')))
+      patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+          line.trimmed(), QRegularExpression::UnanchoredWildcardConversion).prepend('^').append('$'));
+  return patterns;
+}
+
+bool isKnown(const QList<QRegularExpression> &known, const QString &finding) {
+  const QString plain = withoutPositions(finding);
+  return std::any_of(known.begin(), known.end(), [&plain](const QRegularExpression &p) { return p.match(plain).hasMatch(); });
+}
+
+}  // namespace
+
+class LayoutCheckTest : public QObject {
+  Q_OBJECT
+
+  QStringList m_findings;
+
+  void look(QQuickWindow *window, const QString &where) {
+    // A dialog is looked at once it has opened, and the page once its layout
+    // and any moving layer have come to rest: two looks in a row agree.
+    if (QObject *top = TvnDialogHost::instance().topDialog()) QTRY_VERIFY(top->property("opened").toBool());
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QStringList previous{QStringLiteral("-")}, current;
+    QTRY_VERIFY_WITH_TIMEOUT((previous = current, current = tvn::test::describeFindings(tvn::test::auditLayout(window), where),
+                              previous == current),
+                             5000);
+    m_findings << current;
+  }
+
+  static void closeTopDialog() {
+    if (QObject *top = TvnDialogHost::instance().topDialog()) QMetaObject::invokeMethod(top, "close");
+    QTRY_VERIFY(!TvnDialogHost::instance().topDialog());
+  }
+
+ private slots:
+  void init() { tvn::test::failOnQmlWarnings(); }
+
+  // The check itself: each planted fault is found and named, a sound layout
+  // gives nothing.
+  void plantedFaults_data() {
+    QTest::addColumn<QString>("qml");
+    QTest::addColumn<QStringList>("expected");
+    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\nItem {\n");
+    QTest::newRow("sound") << head + R"(
+        Text { width: 60; text: "Eine sehr lange Beschriftung"; elide: Text.ElideRight }
+        Button { x: 10; y: 40; width: 80; text: "A" }
+        Button { x: 100; y: 40; width: 80; text: "B" }
+        Flickable { y: 100; width: 200; height: 60; clip: true; contentHeight: 300
+          Button { y: 200; text: "scrolled away" } } })"
+                           << QStringList();
+    QTest::newRow("long label without elide") << head + R"(
+        Text { objectName: "long-label"; width: 60; text: "Eine sehr lange Beschriftung" } })"
+                                              << QStringList{"text-overflow long-label"};
+    QTest::newRow("button moved over another") << head + R"(
+        Button { objectName: "first"; x: 10; y: 10; width: 80; text: "A" }
+        Button { objectName: "second"; x: 50; y: 10; width: 80; text: "B" } })"
+                                               << QStringList{"overlap first"};
+    QTest::newRow("button outside the window") << head + R"(
+        Button { objectName: "far"; x: 360; y: 10; width: 80; text: "A" } })"
+                                               << QStringList{"outside-window far"};
+    QTest::newRow("button under an opaque card") << head + R"(
+        Button { objectName: "hidden"; x: 10; y: 10; width: 80; text: "A" }
+        Rectangle { objectName: "card"; width: 200; height: 100; color: "#10131D" } })"
+                                                 << QStringList{"covered hidden"};
+    QTest::newRow("label cut by its frame") << head + R"(
+        Item { objectName: "frame"; width: 50; height: 30; clip: true
+          Text { objectName: "cut"; text: "Importieren" } } })"
+                                            << QStringList{"clipped cut"};
+    QTest::newRow("label spilling out of its button") << head + R"(
+        Button { objectName: "tile"; width: 60; height: 40
+          contentItem: Item { Text { objectName: "spill"; text: "STARTPUNKT SETZEN" } } } })"
+                                                      << QStringList{"text-outside-box spill"};
+  }
+  void plantedFaults() {
+    QFETCH(QString, qml);
+    QFETCH(QStringList, expected);
+    tvn::test::QmlWindow w(400, 300);
+    QVERIFY(w.load(qml));
+    const auto findings = tvn::test::auditLayout(&w.view());
+    const QStringList found = rulesOf(findings);
+    QVERIFY2(found == expected, qPrintable(tvn::test::describeFindings(findings, QStringLiteral("400x300")).join('\n')));
+  }
+
+  // The host page and what it opens, at each size and in each language.
+  void hostScreens_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("english");
+    for (const QSize size : {QSize(1440, 900), QSize(1280, 800), QSize(1000, 700), QSize(900, 430), QSize(430, 900)})
+      for (const bool english : {false, true})
+        QTest::addRow("%dx%d %s", size.width(), size.height(), english ? "en" : "de") << size << english;
+  }
+  void hostScreens() {
+    QFETCH(QSize, size);
+    QFETCH(bool, english);
+    const QString where = QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(english ? "en" : "de");
+    m_findings.clear();
+    TvnLocaleController::instance().setLanguage(english ? TvnLanguage::English : TvnLanguage::German);
+    HostPageFixture f({size.width(), size.height()});
+    QDir().mkpath(tvn::paths::localLibraryRoot());
+    HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/demo.wav", 3);
+    QDir().mkpath(tvn::paths::localDataDir());
+    QFile teams(QStringLiteral(TVN_SOURCE_DIR "/tools/render_page/scenes/library-teams.json"));
+    QVERIFY(teams.open(QIODevice::ReadOnly));
+    tvn::files::writeFileAtomic(tvn::paths::localDataDir() + "/studio_config.json", teams.readAll());
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QQuickWindow *window = &f.window().view();
+    look(window, where + " page");
+
+    if (f.shown(QStringLiteral("library-panel-menu"))) {
+      f.click(QStringLiteral("library-panel-menu"));
+      QTRY_VERIFY(tvn::test::shownItem(window, "library-menu-scroller"));
+      look(window, where + " library menu");
+      QTest::keyClick(window, Qt::Key_Escape);
+      QTRY_VERIFY(!tvn::test::shownItem(window, "library-menu-scroller"));
+    }
+
+    f.host()->controlCenter()->show();
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    look(window, where + " control center");
+    closeTopDialog();
+
+    f.host()->server()->remoteAccess()->openRemotePairing();
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    look(window, where + " remote access");
+    closeTopDialog();
+
+    f.host()->server()->remoteAccess()->openRemoteDevices();
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    look(window, where + " connected remotes");
+    closeTopDialog();
+
+    // The cut studio with an eight-count grid.
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(f.host()->screens()->hostDeckSplitMode());
+    look(window, where + " cut studio");
+    f.host()->screens()->toggleHostDeckSplitMode();
+    QTRY_VERIFY(!f.host()->screens()->hostDeckSplitMode());
+
+    TvnTestAccess::setCompetitionMode(*f.host()->playback(), true);
+    QTRY_VERIFY(f.shown(QStringLiteral("host-stage-player")));
+    look(window, where + " Stage Player");
+    tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
+    QTRY_VERIFY(tvn::test::shownItem(window, "stage-menu-guide"));
+    look(window, where + " Stage Player menu");
+    tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-guide"));
+    QQuickItem *guide = nullptr;
+    QTRY_VERIFY((guide = tvn::test::shownItem(window, "stage-guide-page")));
+    QTRY_VERIFY(!f.find("host-navigator")->property("busy").toBool());
+    look(window, where + " guided tour");
+
+    // Faults known and not yet mended are listed (without positions) in the
+    // fixture; anything else fails, named with the size and the screen.
+    QStringList fresh, known;
+    const QList<QRegularExpression> listed = knownFindings();
+    for (const QString &finding : std::as_const(m_findings)) (isKnown(listed, finding) ? known : fresh) << finding;
+    fresh.removeDuplicates();
+    if (!known.isEmpty()) qInfo().noquote() << "known layout faults:\n" + known.join(QLatin1Char('\n'));
+    QVERIFY2(fresh.isEmpty(), qPrintable("\n" + fresh.join(QLatin1Char('\n'))));
+  }
+};
+
+QObject *makeLayoutCheckTest() { return new LayoutCheckTest; }
+
+#include "tst_layout_check.moc"

@@ -1,0 +1,26 @@
+#pragma once
+// A look at a shown window as a user would take it in: every visible text
+// fits its box (or elides) and stays inside the frame that holds it; no two
+// controls overlap unless one holds the other; no control lies outside the
+// window, is cut by a clipping frame that does not scroll, or lies under an
+// opaque layer that is not its own. Each finding names the item.
+
+#include <QString>
+#include <QStringList>
+
+class QQuickWindow;
+
+namespace tvn::test {
+
+struct LayoutFinding {
+  QString rule;  // "text-overflow", "text-outside-box", "overlap", "outside-window", "clipped", "covered"
+  QString item;  // a readable name of the item at fault
+  QString detail;
+  QString toString() const { return rule + QStringLiteral(": ") + item + QStringLiteral(" ") + detail; }
+};
+
+QList<LayoutFinding> auditLayout(QQuickWindow *window);
+// The findings as lines, each prefixed with `where` (e.g. "1280x800 de").
+QStringList describeFindings(const QList<LayoutFinding> &findings, const QString &where);
+
+}  // namespace tvn::test
