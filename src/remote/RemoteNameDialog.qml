@@ -6,19 +6,16 @@ import Tenvaro
 // Asks for the name this device shows at a host. A tap outside keeps it
 // open; "Speichern" and the done key answer the trimmed name, never a blank
 // one; "Abbrechen" answers nothing.
-Popup {
+TvnDialogFrame {
     id: dialog
     objectName: "remote-name-dialog"
     signal done(var result)
 
     property var answer: undefined
     readonly property string trimmedName: nameField.text.trim()
-    modal: true
-    focus: true
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
     width: Math.min(440, (parent ? parent.width : 440) - 32)
-    padding: 0
     onOpened: nameField.field.forceActiveFocus()
     onClosed: done(answer)
 
@@ -27,9 +24,6 @@ Popup {
         answer = trimmedName
         close()
     }
-
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
-    background: TvnCard { strong: true }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -42,7 +36,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.text
-            font.pixelSize: 19
+            font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
         Text {
@@ -53,7 +47,7 @@ Popup {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
-            font.pixelSize: 15
+            font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }
         TeamDialogField {
@@ -75,50 +69,17 @@ Popup {
             Layout.topMargin: 6
             spacing: 10
             Item { Layout.fillWidth: true }
-            AbstractButton {
-                id: cancelButton
+            TvnButton {
                 objectName: "remote-name-cancel"
+                variant: "tonal"
                 text: "Abbrechen"
-                implicitHeight: 42
-                implicitWidth: cancelText.implicitWidth + 36
                 onClicked: dialog.close()
-                background: Rectangle {
-                    radius: height / 2
-                    color: cancelButton.down ? Qt.rgba(1, 1, 1, 0.10) : Qt.rgba(1, 1, 1, 0.04)
-                    border.color: TvnColors.hairline
-                }
-                contentItem: Text {
-                    id: cancelText
-                    text: cancelButton.text
-                    textFormat: Text.PlainText
-                    color: TvnColors.text
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
-            AbstractButton {
-                id: saveButton
+            TvnButton {
                 objectName: "remote-name-save"
+                variant: "pill"
                 text: "Speichern"
-                implicitHeight: 42
-                implicitWidth: saveText.implicitWidth + 36
                 onClicked: dialog.save()
-                background: Rectangle {
-                    radius: height / 2
-                    color: saveButton.down ? Qt.darker(TvnColors.primaryPink, 1.15) : TvnColors.primaryPink
-                }
-                contentItem: Text {
-                    id: saveText
-                    text: saveButton.text
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 14
-                    font.weight: Font.Bold
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
         }
     }

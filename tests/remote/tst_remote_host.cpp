@@ -69,17 +69,12 @@ class RemoteHostTest : public QObject {
   }
 
   void renamedCutArrivesAsOneRow() {
-    auto host = std::make_unique<TenvaroDesktopPageState>();
-    host->initState();
-    TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    host->server()->setLocalStateLoaded(true);
-    host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-    tvn::test::waitFor(host->server()->startServer());
+    auto host = startHost();
     QVERIFY(host->server()->serverRunning());
     TvnTestAccess::setTeams(*host->teams(), {teamWithCuts("a", 3), teamWithCuts("b", 2)}, QStringLiteral("a"));
 
     RemoteRig rig;
-    rig.connection().switchServer(QUrl("http://127.0.0.2:" + QString::number(host->server()->fields().boundPort)));
+    rig.connection().switchServer(addressOf(*host));
     rig.poll();
     QVERIFY(rig.connection().connected());
     TvnCutListModel *cuts = rig.mirror().cuts();
