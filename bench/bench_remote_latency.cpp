@@ -152,7 +152,7 @@ class WireTap {
     QByteArray body = answer.mid(headEnd + 4);
     try {
       if (head.contains("content-encoding: gzip")) body = tvn::remote::gunzip(body);
-      const auto doc = tvn::parseJson(body);
+      const auto doc = tvn::parseJson(QByteArrayView(body));
       if (!doc || !doc->is_object()) return;
       document.activeSegment = doc->value("activeSegment", -1);
       document.mainPlaying = doc->value("mainPlaying", false);
