@@ -36,6 +36,7 @@
 
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
+#include "bench_netns.h"
 #include "host_flows.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
@@ -91,33 +92,6 @@ double median(std::vector<double> v) {
 }
 
 double maxOf(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
-
-// --- the network namespace -----------------------------------------------------
-
-// Moves this process into a network namespace of its own (as root), or says how to.
-void ensureOwnNetworkNamespace(int argc, char **argv) {
-  if (tvn::bench::onlyLoopbackInterfaces()) return;
-  bool again = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--in-own-netns") == 0) again = true;
-  char self[4096] = {};
-  if (!again && geteuid() == 0 && readlink("/proc/self/exe", self, sizeof self - 1) > 0) {
-    std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"), const_cast<char *>("--"),
-                             const_cast<char *>("sh"), const_cast<char *>("-c"),
-                             const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\""),
-                             self};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(const_cast<char *>("--in-own-netns"));
-    args.push_back(nullptr);
-    std::fflush(stdout);
-    execvp("unshare", args.data());
-  }
-  std::fprintf(stderr,
-               "This benchmark starts the real program, which listens on all addresses: run it in a network\n"
-               "namespace of its own, e.g.  unshare -rn sh -c 'ip link set lo up; %s'\n",
-               argv[0]);
-  std::exit(2);
-}
 
 // --- a plain HTTP client on loopback -------------------------------------------------
 
@@ -471,7 +445,7 @@ void printRow(const QString &label, const std::vector<QString> &cells, const QSt
 }  // namespace
 
 int main(int argc, char **argv) {
-  ensureOwnNetworkNamespace(argc, argv);
+  tvn::bench::ensureOwnNetworkNamespace(argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   QTemporaryDir home;

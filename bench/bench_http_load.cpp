@@ -4,29 +4,38 @@
 // Five measurements, each while a 10 ms timer on that thread records how late
 // it fires (the screens would stutter by as much):
 //   1. in-process probes: how long each step of one /api/state answer takes;
-//   2. wrk as a child process, 20 connections on 2 threads, as fast as it can
-//      (the most the server answers per second);
-//   3. a paced client on its own thread, 20 keep-alive connections sending
+//   2. h2load as a child process, 20 HTTP/1.1 connections on 4 threads, as
+//      fast as it can (the most the server answers per second);
+//   3. a paced client, a process of its own, 20 keep-alive connections sending
 //      400 requests per second on a fixed schedule. Its latency counts from the
 //      moment a request was due, so time spent waiting for a free connection
-//      shows up instead of hiding (wrk's closed loop cannot show that);
+//      shows up instead of hiding (a closed loop cannot show that);
+//      both loads again as a remote polls: with the current tag in
+//      If-None-Match and Accept-Encoding: gzip (each answer a 304), and with
+//      gzip alone (each answer the compressed document), beside the full answers;
 //   4. both loads against nginx (Debian's package, one worker) serving the
 //      same bytes from a file, started here in a temporary folder with its own
-//      configuration: the yardstick, measured in the same run on the same machine;
+//      configuration: the yardstick, measured in the same run on the same
+//      machine; then the saturation command against nginx with as many workers
+//      as the client has threads, which must give at least 1.5 x the faster
+//      figure, else the client may be what limits them and the summary says so;
 //   5. both loads again against the same bytes sent from a cache through the
 //      project's own server class: what the HTTP layer alone costs.
-// The goals: saturation at least 0.8 x nginx's, p99 below 5 ms at 400 requests
-// per second, and the UI thread's timer p99 lateness below 2 ms meanwhile.
+// The goals: saturation at least 0.8 x nginx's, paced p50 at most 1.3 x
+// nginx's and p99 below 5 ms at 400 requests per second, and the UI thread's
+// timer p99 lateness below 2 ms meanwhile.
 //
-//   build/bench/tvn-bench-http-load [--duration 10] [--rate 400] [--connections 20]
-//                                   [--teams 30] [--cuts 40] [--no-probes] [--no-wrk] [--no-paced]
+//   build/bench/tvn-bench-http-load [--duration 10] [--rate 400] [--connections 20] [--client-threads 4]
+//                                   [--teams 30] [--cuts 40] [--no-probes] [--no-saturation] [--no-paced]
 //                                   [--no-floor] [--no-nginx]
 //
-// wrk and nginx come from scripts/install-deps.sh; without one its runs are
-// skipped. Everything listens on and talks to 127.0.0.1 only.
+// h2load and nginx come from scripts/install-deps.sh; without one its runs are
+// skipped. Everything listens on and talks to 127.0.0.1 only, in a network
+// namespace of its own (as root the benchmark moves itself into one).
 
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
+#include "bench_netns.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
 #include "tvn_audio_player.h"
@@ -164,60 +173,29 @@ ProbeResult probe(const QString &name, int iterations, const std::function<void(
   });
 }
 
-// --- wrk ----------------------------------------------------------------------------
+// --- h2load: saturation ------------------------------------------------------------
 
-struct WrkResult {
+// h2load speaking HTTP/1.1, its connections spread over several threads so that
+// the client is not what limits the figure (checked against nginx with as many
+// workers as the client has threads, see main).
+struct SaturationResult {
   bool ran = false;
   QString failure;
-  double requestsPerSecond = 0, p50Ms = 0, p75Ms = 0, p90Ms = 0, p99Ms = 0, maxMs = 0;
-  qint64 requests = 0;
-  QString errors;  // "Socket errors" / "Non-2xx" lines, empty when none
+  double requestsPerSecond = 0, p50Ms = 0, p99Ms = 0, maxMs = 0;
+  qint64 succeeded = 0, failed = 0;
   QString transfer;
-  QByteArray raw;
 };
 
-double wrkMs(const QString &text) {
-  static const QRegularExpression re(QStringLiteral(R"(^([0-9.]+)(us|ms|s|m)$)"));
-  const auto m = re.match(text.trimmed());
-  if (!m.hasMatch()) return -1;
-  const double v = m.captured(1).toDouble();
-  const QString unit = m.captured(2);
-  if (unit == QLatin1String("us")) return v / 1000.0;
-  if (unit == QLatin1String("ms")) return v;
-  if (unit == QLatin1String("s")) return v * 1000.0;
-  return v * 60000.0;
-}
-
-void parseWrk(WrkResult &r) {
-  const QString text = QString::fromUtf8(r.raw);
-  auto grab = [&text](const QString &pattern) {
-    const auto m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
-  };
-  r.requestsPerSecond = grab(QStringLiteral(R"(^Requests/sec:\s+([0-9.]+))")).toDouble();
-  r.requests = grab(QStringLiteral(R"(^\s*([0-9]+) requests in)")).toLongLong();
-  r.transfer = grab(QStringLiteral(R"(^Transfer/sec:\s+(\S+))"));
-  r.p50Ms = wrkMs(grab(QStringLiteral(R"(^\s+50%\s+(\S+))")));
-  r.p75Ms = wrkMs(grab(QStringLiteral(R"(^\s+75%\s+(\S+))")));
-  r.p90Ms = wrkMs(grab(QStringLiteral(R"(^\s+90%\s+(\S+))")));
-  r.p99Ms = wrkMs(grab(QStringLiteral(R"(^\s+99%\s+(\S+))")));
-  r.maxMs = wrkMs(grab(QStringLiteral(R"(^\s+Latency\s+\S+\s+\S+\s+(\S+))")));
-  QStringList errors;
-  for (const QString &line : text.split(QLatin1Char('\n')))
-    if (line.contains(QLatin1String("Socket errors")) || line.contains(QLatin1String("Non-2xx")))
-      errors << line.trimmed();
-  r.errors = errors.join(QStringLiteral("; "));
-}
-
-// wrk runs as its own process while this thread keeps serving: only the event loop waits.
-WrkResult runWrk(const QString &url, int connections, int threads, int seconds, TickWatch &ticks,
-                 std::vector<double> &late) {
-  WrkResult r;
-  const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
-  if (wrk.isEmpty()) {
-    r.failure = QStringLiteral("wrk not found (scripts/install-deps.sh installs it)");
+SaturationResult runH2load(const QString &url, const QList<QByteArray> &headers, int connections, int threads,
+                           int seconds, TickWatch &ticks, std::vector<double> &late) {
+  SaturationResult r;
+  const QString h2load = QStandardPaths::findExecutable(QStringLiteral("h2load"));
+  if (h2load.isEmpty()) {
+    r.failure = QStringLiteral("h2load not found (scripts/install-deps.sh installs nghttp2-client)");
     return r;
   }
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("requests.tsv"));
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   QEventLoop loop;
@@ -225,20 +203,43 @@ WrkResult runWrk(const QString &url, int connections, int threads, int seconds, 
   QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) loop.quit();
   });
+  QStringList args{QStringLiteral("--h1"), QStringLiteral("-t%1").arg(threads),
+                   QStringLiteral("-c%1").arg(std::max(connections, threads)), QStringLiteral("-D"),
+                   QString::number(seconds), QStringLiteral("--warm-up-time=1"), QStringLiteral("-T"),
+                   QStringLiteral("5"), QStringLiteral("--log-file=") + log};
+  // h2load asks for gzip unless told otherwise: the full answers name identity.
+  for (const QByteArray &header : headers) args << QStringLiteral("-H") << QString::fromUtf8(header);
+  args << url;
   ticks.start();
-  process.start(wrk, {QStringLiteral("-t%1").arg(threads), QStringLiteral("-c%1").arg(connections),
-                      QStringLiteral("-d%1s").arg(seconds), QStringLiteral("--timeout"), QStringLiteral("5s"),
-                      QStringLiteral("--latency"), url});
+  process.start(h2load, args);
   loop.exec();
   late = ticks.stop();
+  const QString text = QString::fromUtf8(process.readAll());
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    r.failure = QStringLiteral("wrk failed: ") + process.errorString() + QLatin1Char(' ') +
-                QString::fromUtf8(process.readAll());
+    r.failure = QStringLiteral("h2load failed: ") + process.errorString() + QLatin1Char(' ') + text;
     return r;
   }
-  r.ran = true;
-  r.raw = process.readAll();
-  parseWrk(r);
+  auto grab = [&text](const QString &pattern) {
+    const auto m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+  };
+  r.requestsPerSecond = grab(QStringLiteral(R"(^finished in [0-9.]+\w+, ([0-9.]+) req/s)")).toDouble();
+  r.transfer = grab(QStringLiteral(R"(^finished in [0-9.]+\w+, [0-9.]+ req/s, (\S+))"));
+  r.succeeded = grab(QStringLiteral(R"(^requests: .* ([0-9]+) succeeded)")).toLongLong();
+  r.failed = grab(QStringLiteral(R"(^requests: .* ([0-9]+) failed)")).toLongLong();
+  // One line per request: start (us since the epoch), status, microseconds to the answer's end.
+  std::vector<double> ms;
+  QFile file(log);
+  if (file.open(QIODevice::ReadOnly))
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      const QList<QByteArray> columns = line.split('\t');
+      if (columns.size() >= 3) ms.push_back(columns[2].toDouble() / 1000.0);
+    }
+  r.p50Ms = percentile(ms, 50);
+  r.p99Ms = percentile(ms, 99);
+  r.maxMs = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
+  r.ran = r.requestsPerSecond > 0;
+  if (!r.ran) r.failure = QStringLiteral("no figure in h2load's output: ") + text;
   return r;
 }
 
@@ -255,10 +256,13 @@ struct PacedResult {
 
 class PacedClient {
  public:
-  PacedClient(quint16 port, QByteArray path, int connections, double rate, double seconds)
+  PacedClient(quint16 port, QByteArray path, const QList<QByteArray> &headers, int connections, double rate,
+              double seconds)
       : m_port(port), m_connections(connections), m_rate(rate), m_seconds(seconds) {
     m_request = "GET " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                "\r\nConnection: keep-alive\r\nAccept: application/json\r\n\r\n";
+                "\r\nConnection: keep-alive\r\nAccept: application/json\r\n";
+    for (const QByteArray &header : headers) m_request += header.toStdString() + "\r\n";
+    m_request += "\r\n";
   }
 
   PacedResult run() {
@@ -391,15 +395,17 @@ class PacedClient {
     if (headerEnd == std::string::npos) return;
     std::string head = c.in.substr(0, headerEnd);
     std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    // 304 Not Modified: a header alone.
+    const bool notModified = head.rfind("http/1.1 304", 0) == 0;
     const auto lengthAt = head.find("\r\ncontent-length:");
-    if (lengthAt == std::string::npos) {
+    if (lengthAt == std::string::npos && !notModified) {
       fail(c, "answer without Content-Length");
       return;
     }
-    const std::size_t length = std::stoul(head.substr(lengthAt + 17));
+    const std::size_t length = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 17));
     if (c.in.size() < headerEnd + 4 + length) return;
     const auto done = Clock::now();
-    const bool ok = head.rfind("http/1.1 200", 0) == 0;
+    const bool ok = head.rfind("http/1.1 200", 0) == 0 || notModified;
     if (!c.busy || c.in.size() > headerEnd + 4 + length) {
       fail(c, "an answer nobody asked for");
       return;
@@ -430,25 +436,81 @@ class PacedClient {
   PacedResult m_result;
 };
 
-// The client works on its own thread; this one keeps its event loop (and the server) running.
-PacedResult runPaced(quint16 port, const QByteArray &path, int connections, double rate, double seconds,
-                     TickWatch &ticks, std::vector<double> &late) {
+// The paced client as a process of its own (this program started again with
+// --paced-client): on a thread of the process it measures, it would share that
+// process's scheduling and allocator with the server and report its own delays.
+// It prints its counts, then one line per answer: milliseconds from due and from send.
+int pacedClientMain(int argc, char **argv) {
+  quint16 port = 0;
+  QByteArray path = "/api/state";
+  QList<QByteArray> headers;
+  int connections = 20;
+  double rate = 400, seconds = 10;
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--port") port = quint16(std::atoi(argv[++i]));
+    else if (name == "--path") path = argv[++i];
+    else if (name == "--header") headers.append(argv[++i]);
+    else if (name == "--connections") connections = std::atoi(argv[++i]);
+    else if (name == "--rate") rate = std::atof(argv[++i]);
+    else if (name == "--seconds") seconds = std::atof(argv[++i]);
+  }
+  const PacedResult r = PacedClient(port, path, headers, connections, rate, seconds).run();
+  std::printf("%lld %lld %lld %lld %lld %lld %.6f %lld\n%s\n", (long long)r.planned, (long long)r.completed,
+              (long long)r.errors, (long long)r.unanswered, (long long)r.reconnects, (long long)r.sentLate, r.seconds,
+              (long long)r.bodyBytes, qPrintable(r.firstError.isEmpty() ? QStringLiteral("-") : r.firstError));
+  for (std::size_t i = 0; i < r.fromDueMs.size(); ++i) std::printf("%.4f %.4f\n", r.fromDueMs[i], r.fromSendMs[i]);
+  return 0;
+}
+
+// Starts the paced client process and keeps this thread's event loop (and the server) running meanwhile.
+PacedResult runPaced(quint16 port, const QByteArray &path, const QList<QByteArray> &headers, int connections,
+                     double rate, double seconds, TickWatch &ticks, std::vector<double> &late) {
   PacedResult result;
+  QProcess process;
   QEventLoop loop;
-  ticks.start();
-  std::thread client([&] {
-    result = PacedClient(port, path, connections, rate, seconds).run();
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) loop.quit();
   });
+  ticks.start();
+  QStringList args{QStringLiteral("--paced-client"), QStringLiteral("--port"), QString::number(port),
+                   QStringLiteral("--path"), QString::fromUtf8(path), QStringLiteral("--connections"),
+                   QString::number(connections), QStringLiteral("--rate"), QString::number(rate),
+                   QStringLiteral("--seconds"), QString::number(seconds)};
+  for (const QByteArray &header : headers) args << QStringLiteral("--header") << QString::fromUtf8(header);
+  process.start(QCoreApplication::applicationFilePath(), args);
   loop.exec();
-  client.join();
   late = ticks.stop();
+  const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || lines.size() < 2) {
+    result.firstError = QStringLiteral("the paced client failed: ") + process.errorString() +
+                        QString::fromUtf8(process.readAllStandardError());
+    return result;
+  }
+  long long planned = 0, completed = 0, errors = 0, unanswered = 0, reconnects = 0, sentLate = 0, bodyBytes = 0;
+  std::sscanf(lines[0].constData(), "%lld %lld %lld %lld %lld %lld %lf %lld", &planned, &completed, &errors,
+              &unanswered, &reconnects, &sentLate, &result.seconds, &bodyBytes);
+  result.planned = planned;
+  result.completed = completed;
+  result.errors = errors;
+  result.unanswered = unanswered;
+  result.reconnects = reconnects;
+  result.sentLate = sentLate;
+  result.bodyBytes = bodyBytes;
+  if (lines[1] != "-") result.firstError = QString::fromUtf8(lines[1]);
+  for (qsizetype i = 2; i < lines.size(); ++i) {
+    double due = 0, sent = 0;
+    if (std::sscanf(lines[i].constData(), "%lf %lf", &due, &sent) != 2) continue;
+    result.fromDueMs.push_back(due);
+    result.fromSendMs.push_back(sent);
+  }
   return result;
 }
 
 void printPaced(const PacedResult &r, double rate, int connections) {
   std::printf(
-      "  planned %lld requests at %.0f req/s over %d connections: %lld answered 200, %lld errors, "
+      "  planned %lld requests at %.0f req/s over %d connections: %lld answered (200, or 304 to a current tag), %lld errors, "
       "%lld still unanswered 10 s after the last was due, %lld reconnects, %lld sent >1 ms after due\n",
       (long long)r.planned, rate, connections, (long long)r.completed, (long long)r.errors, (long long)r.unanswered,
       (long long)r.reconnects, (long long)r.sentLate);
@@ -466,54 +528,54 @@ void printPaced(const PacedResult &r, double rate, int connections) {
 struct LoadPlan {
   int seconds;
   double rate;
-  int connections, wrkThreads;
+  int connections, clientThreads;
   QByteArray path;
-  bool wrk, paced;
+  bool saturation, paced;
+  // What every request of both clients carries. The full answers ask for
+  // identity, so every server sends the same bytes.
+  QList<QByteArray> headers{"Accept-Encoding: identity"};
 };
 
 // What one target gave under both loads, for the summary.
 struct LoadResult {
   QString target;
-  std::optional<WrkResult> wrk;
-  std::vector<double> wrkLate;
+  std::optional<SaturationResult> saturation;
+  std::vector<double> saturationLate;
   std::optional<PacedResult> paced;
   std::vector<double> pacedLate;
 };
 
-// wrk as fast as it goes, then the paced client, each with the timer running.
+// h2load as fast as it goes, then the paced client, each with the timer running.
 LoadResult loadRuns(const QString &target, const QString &url, quint16 port, const LoadPlan &plan, TickWatch &ticks) {
   LoadResult result;
   result.target = target;
   std::vector<double> late;
-  if (plan.wrk) {
-    std::printf("\nwrk -t%d -c%d -d%ds --latency %s\n", plan.wrkThreads, plan.connections, plan.seconds,
-                qPrintable(url));
+  if (plan.saturation) {
+    std::printf("\nh2load --h1 -t%d -c%d -D %d (after 1 s warm-up) %s\n", plan.clientThreads, plan.connections,
+                plan.seconds, qPrintable(url));
     std::fflush(stdout);
-    const WrkResult w = runWrk(url, plan.connections, plan.wrkThreads, plan.seconds, ticks, late);
+    const SaturationResult w =
+        runH2load(url, plan.headers, plan.connections, plan.clientThreads, plan.seconds, ticks, late);
     if (!w.ran) {
       std::printf("  skipped: %s\n", qPrintable(w.failure));
     } else {
-      std::printf("  %lld requests, %.1f req/s, transfer %s/s\n", (long long)w.requests, w.requestsPerSecond,
-                  qPrintable(w.transfer));
-      std::printf("  latency p50 %.2f ms, p75 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", w.p50Ms, w.p75Ms,
-                  w.p90Ms, w.p99Ms, w.maxMs);
-      std::printf("  errors: %s\n", w.errors.isEmpty() ? "none" : qPrintable(w.errors));
-      if (w.requestsPerSecond > 0 && !target.startsWith(QLatin1String("nginx")))
-        std::printf("  => this thread spends ~%.2f ms per answer at saturation (socket work included)\n",
-                    1000.0 / w.requestsPerSecond);
-      printTicks("during wrk", late, plan.seconds);
-      result.wrk = w;
-      result.wrkLate = late;
+      std::printf("  %.1f req/s, %s/s, %lld succeeded, %lld failed\n", w.requestsPerSecond, qPrintable(w.transfer),
+                  (long long)w.succeeded, (long long)w.failed);
+      std::printf("  latency p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", w.p50Ms, w.p99Ms, w.maxMs);
+      printTicks("during h2load", late, plan.seconds + 1);
+      result.saturation = w;
+      result.saturationLate = late;
     }
-    spin(500ms);  // let wrk's connections go before the next run
+    spin(500ms);  // let the client's connections go before the next run
   }
   if (!plan.paced) return result;
-  std::printf("\nPaced client: %.0f req/s over %d keep-alive connections for %d s (own thread)\n", plan.rate,
+  std::printf("\nPaced client: %.0f req/s over %d keep-alive connections for %d s (a process of its own)\n", plan.rate,
               plan.connections, plan.seconds);
   std::fflush(stdout);
   // Warm-up, not counted: every connection open and used once, at a pace any server keeps.
-  (void)runPaced(port, plan.path, plan.connections, std::min(plan.rate, double(plan.connections)), 1.0, ticks, late);
-  const PacedResult r = runPaced(port, plan.path, plan.connections, plan.rate, plan.seconds, ticks, late);
+  (void)runPaced(port, plan.path, plan.headers, plan.connections, std::min(plan.rate, double(plan.connections)), 1.0,
+                 ticks, late);
+  const PacedResult r = runPaced(port, plan.path, plan.headers, plan.connections, plan.rate, plan.seconds, ticks, late);
   printPaced(r, plan.rate, plan.connections);
   printTicks("during paced run", late, r.seconds);
   result.paced = r;
@@ -523,13 +585,14 @@ LoadResult loadRuns(const QString &target, const QString &url, quint16 port, con
 
 // --- nginx, the yardstick -------------------------------------------------------------
 
-// Debian's nginx with one worker, serving `bytes` as the file behind `path`
-// from a temporary folder with its own configuration, on 127.0.0.1 at a free port.
+// Debian's nginx with `workers` worker processes, serving `bytes` as the file
+// behind `path` from a temporary folder with its own configuration, on
+// 127.0.0.1 at a free port.
 class NginxServer {
  public:
   ~NginxServer() { stop(); }
 
-  bool start(const QByteArray &path, const QByteArray &bytes) {
+  bool start(const QByteArray &path, const QByteArray &bytes, int workers = 1) {
     const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {"/usr/sbin", "/usr/local/sbin"});
     if (nginx.isEmpty()) return fail(QStringLiteral("nginx not found (scripts/install-deps.sh installs it)"));
     if (!m_dir.isValid()) return fail(QStringLiteral("no temporary folder"));
@@ -548,7 +611,7 @@ class NginxServer {
     m_port = freePort();
     const QString d = m_dir.path();
     const QString conf = QStringLiteral(
-                             "worker_processes 1;\n"
+                             "worker_processes %3;\n"
                              "daemon off;\n"
                              "master_process on;\n"
                              "pid %1/nginx.pid;\n"
@@ -568,7 +631,8 @@ class NginxServer {
                              "  }\n"
                              "}\n")
                              .arg(d)
-                             .arg(m_port);
+                             .arg(m_port)
+                             .arg(workers);
     QFile confFile(m_dir.filePath(QStringLiteral("nginx.conf")));
     if (!confFile.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write nginx.conf"));
     confFile.write(conf.toUtf8());
@@ -641,30 +705,54 @@ class NginxServer {
 
 // --- the summary ------------------------------------------------------------------------
 
-void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan) {
+void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan,
+                  const std::optional<SaturationResult> &clientCheck) {
   std::printf("\n=== Summary: the same bytes, the same machine, one run ===\n");
-  std::printf("  %-34s %10s %9s %11s %11s %14s %14s\n", "target", "wrk req/s", "wrk p99", "paced req/s",
-              "paced p99", "UI p99 (wrk)", "UI p99 (paced)");
+  std::printf("  %-40s %10s %9s %11s %11s %11s %14s %14s\n", "target", "sat req/s", "sat p99", "paced req/s",
+              "paced p50", "paced p99", "UI p99 (sat)", "UI p99 (paced)");
   for (const LoadResult &r : results) {
     auto number = [](bool has, double v, const char *unit) {
       if (!has) return QStringLiteral("-");
       return unit[0] == 'r' ? QString::number(v, 'f', 0) : QString::number(v, 'f', 2) + QString::fromLatin1(unit);
     };
     const double achieved = r.paced && r.paced->seconds > 0 ? double(r.paced->completed) / r.paced->seconds : 0.0;
-    std::printf("  %-34s %10s %9s %11s %11s %14s %14s\n", qPrintable(r.target),
-                qPrintable(number(bool(r.wrk), r.wrk ? r.wrk->requestsPerSecond : 0, "r")),
-                qPrintable(number(bool(r.wrk), r.wrk ? r.wrk->p99Ms : 0, " ms")),
+    std::printf("  %-40s %10s %9s %11s %11s %11s %14s %14s\n", qPrintable(r.target),
+                qPrintable(number(bool(r.saturation), r.saturation ? r.saturation->requestsPerSecond : 0, "r")),
+                qPrintable(number(bool(r.saturation), r.saturation ? r.saturation->p99Ms : 0, " ms")),
                 qPrintable(number(bool(r.paced), achieved, "r")),
+                qPrintable(number(bool(r.paced), r.paced ? percentile(r.paced->fromDueMs, 50) : 0, " ms")),
                 qPrintable(number(bool(r.paced), r.paced ? percentile(r.paced->fromDueMs, 99) : 0, " ms")),
-                qPrintable(number(bool(r.wrk), percentile(r.wrkLate, 99), " ms")),
+                qPrintable(number(bool(r.saturation), percentile(r.saturationLate, 99), " ms")),
                 qPrintable(number(bool(r.paced), percentile(r.pacedLate, 99), " ms")));
   }
   const LoadResult &host = results.front();
   const auto nginx = std::find_if(results.begin(), results.end(),
                                   [](const LoadResult &r) { return r.target.startsWith(QLatin1String("nginx")); });
-  if (host.wrk && nginx != results.end() && nginx->wrk && nginx->wrk->requestsPerSecond > 0) {
-    const double ratio = host.wrk->requestsPerSecond / nginx->wrk->requestsPerSecond;
-    std::printf("\nGoal saturation >= 0.8 x nginx: %s (%.2f x)\n", ratio >= 0.8 ? "MET" : "MISSED", ratio);
+  const bool withNginx = nginx != results.end();
+  if (host.saturation && withNginx && nginx->saturation && nginx->saturation->requestsPerSecond > 0) {
+    const double ratio = host.saturation->requestsPerSecond / nginx->saturation->requestsPerSecond;
+    std::printf("\nGoal saturation >= 0.8 x nginx (one worker each): %s (%.2f x)\n", ratio >= 0.8 ? "MET" : "MISSED",
+                ratio);
+    // The client shows it is not the limit when the same command gets at least
+    // 1.5 x the faster of both figures out of an nginx with more workers.
+    const double faster = std::max(host.saturation->requestsPerSecond, nginx->saturation->requestsPerSecond);
+    if (clientCheck && clientCheck->ran) {
+      const double headroom = clientCheck->requestsPerSecond / faster;
+      if (headroom >= 1.5)
+        std::printf("The client is not the limit: it got %.0f req/s (%.2f x) from nginx with %d workers\n",
+                    clientCheck->requestsPerSecond, headroom, plan.clientThreads);
+      else
+        std::printf("THE CLIENT MAY BE THE LIMIT: nginx with %d workers gave it only %.0f req/s (%.2f x, not 1.5 x): "
+                    "the saturation figures above compare the client, not the servers\n",
+                    plan.clientThreads, clientCheck->requestsPerSecond, headroom);
+    } else {
+      std::printf("The client's headroom was not checked (no run against nginx with more workers)\n");
+    }
+  }
+  if (host.paced && withNginx && nginx->paced && !nginx->paced->fromDueMs.empty()) {
+    const double p50 = percentile(host.paced->fromDueMs, 50), nginxP50 = percentile(nginx->paced->fromDueMs, 50);
+    std::printf("Goal paced p50 <= 1.3 x nginx at %.0f req/s: %s (%.2f ms against %.2f ms, %.2f x)\n", plan.rate,
+                p50 <= 1.3 * nginxP50 ? "MET" : "MISSED", p50, nginxP50, nginxP50 > 0 ? p50 / nginxP50 : 0.0);
   }
   if (host.paced) {
     const PacedResult &r = *host.paced;
@@ -682,6 +770,9 @@ void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan) 
 }  // namespace
 
 int main(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--paced-client") == 0) return pacedClientMain(argc, argv);
+  tvn::bench::ensureOwnNetworkNamespace(argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   // Nothing of this run may land in the user's folders.
@@ -698,28 +789,30 @@ int main(int argc, char **argv) {
                                    QStringLiteral("n"), QStringLiteral("400"));
   const QCommandLineOption connOpt(QStringLiteral("connections"), QStringLiteral("Connections of each client."),
                                    QStringLiteral("n"), QStringLiteral("20"));
-  const QCommandLineOption threadsOpt(QStringLiteral("wrk-threads"), QStringLiteral("wrk threads."),
-                                      QStringLiteral("n"), QStringLiteral("2"));
+  const QCommandLineOption threadsOpt(QStringLiteral("client-threads"), QStringLiteral("h2load threads."),
+                                      QStringLiteral("n"), QStringLiteral("4"));
   const QCommandLineOption teamsOpt(QStringLiteral("teams"), QStringLiteral("Teams in the library."),
                                     QStringLiteral("n"), QStringLiteral("30"));
   const QCommandLineOption cutsOpt(QStringLiteral("cuts"), QStringLiteral("Cuts per team."), QStringLiteral("n"),
                                    QStringLiteral("40"));
   const QCommandLineOption pathOpt(QStringLiteral("path"), QStringLiteral("Route to load."), QStringLiteral("path"),
                                    QStringLiteral("/api/state"));
-  const QCommandLineOption noWrkOpt(QStringLiteral("no-wrk"), QStringLiteral("Skip the wrk run."));
+  const QCommandLineOption noSaturationOpt(QStringLiteral("no-saturation"), QStringLiteral("Skip the h2load runs."));
   const QCommandLineOption noPacedOpt(QStringLiteral("no-paced"), QStringLiteral("Skip the paced run."));
   const QCommandLineOption noFloorOpt(QStringLiteral("no-floor"),
                                       QStringLiteral("Skip the runs against cached bytes."));
   const QCommandLineOption noNginxOpt(QStringLiteral("no-nginx"), QStringLiteral("Skip the runs against nginx."));
   const QCommandLineOption noProbesOpt(
       QStringLiteral("no-probes"), QStringLiteral("Skip the in-process steps (a profiler then sees only the load)."));
-  cli.addOptions({durationOpt, rateOpt, connOpt, threadsOpt, teamsOpt, cutsOpt, pathOpt, noWrkOpt, noPacedOpt,
+  QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
+  netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+  cli.addOptions({netnsOpt, durationOpt, rateOpt, connOpt, threadsOpt, teamsOpt, cutsOpt, pathOpt, noSaturationOpt, noPacedOpt,
                   noProbesOpt, noFloorOpt, noNginxOpt});
   cli.process(app);
   const int seconds = std::max(1, cli.value(durationOpt).toInt());
   const double rate = std::max(1.0, cli.value(rateOpt).toDouble());
   const int connections = std::max(1, cli.value(connOpt).toInt());
-  const int wrkThreads = std::max(1, cli.value(threadsOpt).toInt());
+  const int clientThreads = std::max(1, cli.value(threadsOpt).toInt());
   const QString path = cli.value(pathOpt);
 
   TvnPreferenceStore::setInstance(std::make_shared<TvnMemoryPreferenceStore>());
@@ -809,9 +902,32 @@ int main(int argc, char **argv) {
 
   // --- 2. and 3. the load, against the host's own server ----------------------------
   const LoadPlan plan{
-      seconds, rate, connections, wrkThreads, path.toUtf8(), !cli.isSet(noWrkOpt), !cli.isSet(noPacedOpt)};
+      seconds, rate, connections, clientThreads, path.toUtf8(), !cli.isSet(noSaturationOpt), !cli.isSet(noPacedOpt)};
   std::vector<LoadResult> results;
   results.push_back(loadRuns(QStringLiteral("host ") + path, url, port, plan, ticks));
+
+  // --- a remote's way of polling, beside the full answers -----------------------------
+  // A remote that keeps the document it has asks with its tag and takes gzip:
+  // an unchanged document then costs a header, a changed one its gzip form.
+  if (plan.saturation || plan.paced) {
+    TvnHttpRequest asked;
+    asked.method = QStringLiteral("GET");
+    asked.path = path;
+    asked.peer = QHostAddress(QHostAddress::LocalHost);
+    asked.headers = {{"If-None-Match", "\"none\""}};
+    auto tagged = std::make_shared<TvnCapturedHttpReply>();
+    tvn::runToEnd(host->server()->handleNativeServerRequest(asked, tagged));
+    const QByteArray etag = tagged->headerValue("ETag");
+    LoadPlan revalidating = plan;
+    revalidating.headers = {"If-None-Match: " + etag, "Accept-Encoding: gzip"};
+    std::printf("\n--- remote-style polling: If-None-Match %s (the current tag) and Accept-Encoding: gzip ---",
+                etag.constData());
+    results.push_back(loadRuns(QStringLiteral("host, current tag + gzip (304)"), url, port, revalidating, ticks));
+    LoadPlan zipped = plan;
+    zipped.headers = {"Accept-Encoding: gzip"};
+    std::printf("\n--- remote-style full answers: Accept-Encoding: gzip, no tag ---");
+    results.push_back(loadRuns(QStringLiteral("host, gzip (200)"), url, port, zipped, ticks));
+  }
 
   // The same paced load while the main track plays: every document differs
   // from the one before, so each answer is written anew.
@@ -826,7 +942,7 @@ int main(int argc, char **argv) {
     playing.start(20);
     std::printf("\n--- while the main track plays (position moves every 20 ms) ---");
     LoadPlan pacedOnly = plan;
-    pacedOnly.wrk = false;
+    pacedOnly.saturation = false;
     LoadResult whilePlaying = loadRuns(QStringLiteral("host ") + path + QStringLiteral(", track playing"), url, port,
                                        pacedOnly, ticks);
     results.push_back(std::move(whilePlaying));
@@ -873,6 +989,20 @@ int main(int argc, char **argv) {
       results.push_back(loadRuns(QStringLiteral("nginx, 1 worker"), nginxUrl, nginx.port(), plan, ticks));
     }
   }
+  // The client's headroom: the same saturation command against nginx with as
+  // many workers as the client has threads.
+  std::optional<SaturationResult> clientCheck;
+  if (!cli.isSet(noNginxOpt) && plan.saturation) {
+    NginxServer nginx;
+    if (nginx.start(path.toUtf8(), body, clientThreads)) {
+      const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(nginx.port()).arg(path);
+      std::printf("\n=== The client's headroom: nginx with %d workers, the same bytes ===\n", clientThreads);
+      LoadPlan saturationOnly = plan;
+      saturationOnly.paced = false;
+      clientCheck = loadRuns(QStringLiteral("nginx, more workers"), nginxUrl, nginx.port(), saturationOnly, ticks)
+                        .saturation;
+    }
+  }
 
   // --- 5. the floor: the same bytes from a cache, through the same HTTP layer ---------
   // What answering costs once the document is built: the project's server class
@@ -892,7 +1022,7 @@ int main(int argc, char **argv) {
     cached.closeForcibly();
   }
 
-  printSummary(results, plan);
+  printSummary(results, plan, clientCheck);
 
   host->dispose();
   return 0;

@@ -2,6 +2,7 @@
 // What the benchmarks share: a big library made like a coach's season, and
 // players that play nothing.
 
+#include "bench_netns.h"
 #include "tvn_audio_player.h"
 #include "tvn_json.h"
 #include "team_library.h"
@@ -9,24 +10,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <ifaddrs.h>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace tvn::bench {
-
-// True inside a network namespace of our own: nothing but loopback is up, so
-// the program under test cannot reach another network.
-inline bool onlyLoopbackInterfaces() {
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool only = true;
-  for (ifaddrs *i = list; i; i = i->ifa_next)
-    if (i->ifa_name && std::strcmp(i->ifa_name, "lo") != 0) only = false;
-  freeifaddrs(list);
-  return only;
-}
 
 // Players that do nothing: the benchmarks are about the host's other work, and
 // real Qt Multimedia players would bring GStreamer threads into the picture.

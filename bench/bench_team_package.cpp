@@ -5,7 +5,8 @@
 //     (which stores the MP3 as the export does);
 //   - import: the host's import of the package bytes (checked read, media
 //     inflated and renamed into place, teams applied, state saved) against
-//     `unzip -q` of the same package followed by `sync`;
+//     `unzip -q` of the same package followed by an fsync of each file and
+//     folder it wrote (a system-wide `sync` would wait for other programs' writes);
 //   - the longest stall of the UI thread during either, seen by a 1 ms timer.
 // Medians of --runs runs; prints times and ratios.
 //
@@ -30,11 +31,41 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Makes what unzip wrote under `root` durable: every file, then every folder
+// (the names in it), the deepest first.
+void fsyncTree(const QString &root) {
+  QStringList folders{root};
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    if (it.fileInfo().isDir()) {
+      folders << it.filePath();
+      continue;
+    }
+    const int fd = ::open(QFile::encodeName(it.filePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+  std::reverse(folders.begin(), folders.end());
+  for (const QString &folder : folders) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
 }
 
 // The longest gap between ticks of a 1 ms timer on the UI thread, beyond 1 ms.
@@ -165,7 +196,7 @@ int main(int argc, char **argv) {
     QElapsedTimer u;
     u.start();
     runProcess("unzip", {"-q", "-o", packagePath, "-d", out}, home.path());
-    runProcess("sync", {}, home.path());
+    fsyncTree(out);
     unzipMs.push_back(double(u.nsecsElapsed()) / 1e6);
   }
 
@@ -174,7 +205,7 @@ int main(int argc, char **argv) {
   std::printf("%-8s %10s  %s\n", "measure", "median", "compared");
   std::printf("%-8s %8.1f ms  %.2fx of zip -q -r (%.1f ms); %.2fx of zip -q -r -n .mp3 (%.1f ms)  [goal <= 1.2x zip -q -r]\n",
               "export", e, e / z, z, e / zs, zs);
-  std::printf("%-8s %8.1f ms  %.2fx of unzip -q + sync (%.1f ms)  [goal <= 1.5x]\n", "import", im, im / uz, uz);
+  std::printf("%-8s %8.1f ms  %.2fx of unzip -q + fsync of its files (%.1f ms)  [goal <= 1.5x]\n", "import", im, im / uz, uz);
   std::printf("%-8s %8.1f ms export, %.1f ms import (longest, all runs)  [goal <= 50 ms]\n", "UI stall",
               *std::max_element(exportStall.begin(), exportStall.end()),
               *std::max_element(importStall.begin(), importStall.end()));

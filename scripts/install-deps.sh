@@ -38,8 +38,11 @@ test_packages=(
   # the JSON benchmark compares the project's own passes with these parsers
   libsimdjson-dev rapidjson-dev
   libbenchmark-dev sox ffmpeg zip unzip xvfb xauth iproute2 wrk
-  # the load benchmark measures the host against nginx serving the same bytes
-  nginx
+  # the player tests capture what GStreamer plays with a sink of their own
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the load benchmark measures the host against nginx serving the same bytes,
+  # with h2load's several threads as a client that is not the limit
+  nginx nghttp2-client
   # the web remote page is tested in headless Chromium driven by Selenium
   chromium chromium-driver python3-selenium
   # the local account backend of the tests: a throwaway PostgreSQL cluster with

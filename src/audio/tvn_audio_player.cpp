@@ -4,6 +4,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
 // would overshoot its end by up to that much; while playing, the player's own
 // position is read at a short interval as well, and each new value is
 // reported once.
+// The backend's timeline runs `m_leadIn` ahead of the waveform's for files with
+// an encoder delay; everything crossing the seam is on the waveform's.
 class QtAudioPlayer final : public TvnAudioPlayer {
  public:
   explicit QtAudioPlayer(std::chrono::milliseconds pollInterval) {
@@ -67,6 +70,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     ++m_generation;
     m_held = {};
     m_error.clear();
+    m_leadIn = leadInOf(filePath);
     const QUrl url = filePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(filePath);
     m_loading = !url.isEmpty();
     // The same file again (after a failure, or changed on disk) is opened anew.
@@ -94,10 +98,11 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   }
   void seek(std::chrono::microseconds position) override {
     m_lastReportedMs = -1;
+    const qint64 backendMs = toBackendMs(position);
     if (m_loading)
-      m_held.seekMs = position.count() / 1000;
+      m_held.seekMs = backendMs;
     else
-      m_player.setPosition(position.count() / 1000);
+      m_player.setPosition(backendMs);
   }
   bool sourceLoading() const override { return m_loading; }
   QString sourceError() const override { return m_error; }
@@ -105,10 +110,10 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   double outputVolume() const override { return double(m_output.volume()); }
   void setStopAtEnd() override { m_player.setLoops(1); }
   std::chrono::microseconds position() const override {
-    if (m_loading) return std::chrono::milliseconds(m_held.seekMs.value_or(0));
-    return std::chrono::milliseconds(m_player.position());
+    if (m_loading) return fromBackendMs(m_held.seekMs.value_or(0));
+    return fromBackendMs(m_player.position());
   }
-  std::chrono::microseconds duration() const override { return std::chrono::milliseconds(m_player.duration()); }
+  std::chrono::microseconds duration() const override { return fromBackendMs(m_player.duration()); }
   State state() const override {
     switch (m_player.playbackState()) {
       case QMediaPlayer::PlayingState:
@@ -151,13 +156,31 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     // While a file opens the backend reports its start, not where a held seek goes.
     if (m_loading || ms == m_lastReportedMs) return;
     m_lastReportedMs = ms;
-    emit positionChanged(std::chrono::milliseconds(ms));
+    emit positionChanged(fromBackendMs(ms));
+  }
+
+  static std::chrono::microseconds leadInOf(const QString &filePath) {
+    if (filePath.isEmpty()) return {};
+    const auto &probe = tvn::audio::playerLeadInProbe();
+    // A lead-in is a few frames; anything beyond a second is no encoder delay.
+    return probe ? std::clamp(probe(filePath), std::chrono::microseconds(0), std::chrono::microseconds(1000000))
+                 : std::chrono::microseconds(0);
+  }
+  qint64 toBackendMs(std::chrono::microseconds position) const {
+    return (std::max(position, std::chrono::microseconds(0)) + m_leadIn + std::chrono::microseconds(500)).count() /
+           1000;
+  }
+  // The backend's first lead-in milliseconds come before the waveform's 0:00.
+  std::chrono::microseconds fromBackendMs(qint64 ms) const {
+    return std::max(std::chrono::microseconds(std::chrono::milliseconds(ms)) - m_leadIn,
+                    std::chrono::microseconds(0));
   }
 
   QMediaPlayer m_player;
   QAudioOutput m_output;
   QTimer m_poll;
   qint64 m_lastReportedMs = -1;
+  std::chrono::microseconds m_leadIn{0};
   bool m_loading = false;
   int m_generation = 0;  // of the source set last
   Held m_held;
@@ -182,6 +205,11 @@ QCoro::Task<QString> waitForSource(QPointer<TvnAudioPlayer> player, std::chrono:
       co_return QStringLiteral("the file did not open within %1 s").arg(limit.count() / 1000);
   }
   co_return player->sourceError();
+}
+
+TvnPlayerLeadInProbe &playerLeadInProbe() {
+  static TvnPlayerLeadInProbe probe;
+  return probe;
 }
 
 TvnAudioPlayerFactory &playerFactory() {

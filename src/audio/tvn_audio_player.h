@@ -56,9 +56,18 @@ enum class TvnPlayerRole { Main, Extra, CountMaster, Special };
 
 using TvnAudioPlayerFactory = std::function<std::unique_ptr<TvnAudioPlayer>(TvnPlayerRole)>;
 
+// How much sooner than the waveform the playback backend puts a sound of this
+// file: an MP3 encoder's priming samples, which the analysis drops and the
+// backend plays. The player shifts its seeks and positions by it, so a cut
+// starts where the coach set it on the waveform.
+using TvnPlayerLeadInProbe = std::function<std::chrono::microseconds(const QString &filePath)>;
+
 namespace tvn::audio {
 // The factory new host pages use; the default makes Qt Multimedia players.
 TvnAudioPlayerFactory &playerFactory();
+// The lead-in of a file as the players made by makeQtAudioPlayer read it; none
+// by default, the program installs the decoder's.
+TvnPlayerLeadInProbe &playerLeadInProbe();
 // positionPoll: how often the position is read while playing, besides the
 // backend's own reports; 0 reads it only when the backend reports.
 std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer(std::chrono::milliseconds positionPoll = std::chrono::milliseconds(10));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tvn::files {
@@ -24,29 +25,76 @@ void fsyncDirectory(const QString &dir) {
   ::close(fd);
 }
 
-void writeFileAtomic(const QString &path, const QByteArray &bytes) {
-  const QString tmp = path + QStringLiteral(".tmp");
-  QFile file(tmp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Cannot write"), tmp, file.errorString());
+void writeFileSynced(const QString &path, const QByteArray &bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Cannot write"), path, file.errorString());
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     const QString reason = file.errorString();
     file.close();
-    QFile::remove(tmp);
-    fail(QStringLiteral("Cannot write"), tmp, reason);
+    QFile::remove(path);
+    fail(QStringLiteral("Cannot write"), path, reason);
   }
   if (::fsync(file.handle()) != 0) {
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     file.close();
-    QFile::remove(tmp);
-    fail(QStringLiteral("Cannot sync"), tmp, reason);
+    QFile::remove(path);
+    fail(QStringLiteral("Cannot sync"), path, reason);
   }
   file.close();
+}
+
+void writeFileAtomic(const QString &path, const QByteArray &bytes) {
+  const QString tmp = path + QStringLiteral(".tmp");
+  writeFileSynced(tmp, bytes);
   if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
     QFile::remove(tmp);
     fail(QStringLiteral("Cannot replace"), path, reason);
   }
   fsyncDirectory(QFileInfo(path).absolutePath());
+}
+
+BoundedRead readRegularFile(const QString &path, qint64 maxBytes) {
+  BoundedRead read;
+  // Without O_NONBLOCK the open of a FIFO waits for a writer that never comes.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    read.missing = errno == ENOENT;
+    read.reason = read.missing ? QStringLiteral("nicht vorhanden") : QString::fromLocal8Bit(std::strerror(errno));
+    return read;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    read.reason = QString::fromLocal8Bit(std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    read.reason = QStringLiteral("keine reguläre Datei");
+  } else if (info.st_size > maxBytes) {
+    read.reason = QStringLiteral("größer als %1 MiB").arg(maxBytes / (1024 * 1024));
+  } else {
+    // The file may grow while it is read: never past the limit.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read.reason = QString::fromLocal8Bit(std::strerror(errno));
+        break;
+      }
+      if (n == 0) {
+        read.bytes = std::move(bytes);
+        break;
+      }
+      if (bytes.size() + n > maxBytes) {
+        read.reason = QStringLiteral("größer als %1 MiB").arg(maxBytes / (1024 * 1024));
+        break;
+      }
+      bytes.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  return read;
 }
 
 void copyFileNew(const QString &from, const QString &to) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace tvn::files {
@@ -19,6 +20,10 @@ class FileError : public std::runtime_error {
 // Throws FileError; the old file stays on failure.
 void writeFileAtomic(const QString &path, const QByteArray &bytes);
 
+// Writes `bytes` to a file of the caller's own (replaced when there), flushed
+// and fsynced; on failure the file is removed and FileError thrown.
+void writeFileSynced(const QString &path, const QByteArray &bytes);
+
 // Copies a file to a path that must not exist yet (never overwrites). Throws FileError.
 void copyFileNew(const QString &from, const QString &to);
 
@@ -26,5 +31,18 @@ void copyFileNew(const QString &from, const QString &to);
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 void fsyncDirectory(const QString &dir);
+
+// A document of the program's own read from a path that anything may have
+// taken over: only a regular file (after following links) of at most
+// `maxBytes` is read, so a FIFO, a device or a folder never blocks or floods
+// the reader. `reason` says why nothing was read ("missing" when nothing is
+// there at all).
+struct BoundedRead {
+  std::optional<QByteArray> bytes;
+  QString reason;
+  bool missing = false;
+};
+inline constexpr qint64 kDocumentReadLimit = qint64(64) * 1024 * 1024;
+BoundedRead readRegularFile(const QString &path, qint64 maxBytes = kDocumentReadLimit);
 
 }  // namespace tvn::files

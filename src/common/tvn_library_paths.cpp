@@ -56,6 +56,14 @@ bool tvn::library::isExportableMediaPath(const QString &path) {
   return audioExtensions().contains(ext) || images.contains(ext);
 }
 
+std::optional<QString> tvn::library::servableMediaFile(const QString &file) {
+  const QFileInfo info(file);
+  if (!info.exists()) return std::nullopt;
+  const QString target = info.canonicalFilePath();
+  if (target.isEmpty() || !QFileInfo(target).isFile() || !isExportableMediaPath(target)) return std::nullopt;
+  return target;
+}
+
 std::optional<QString> tvn::library::safeLibraryRelativePath(const QString &text) {
   QString t = text.trimmed();
   t.replace(QLatin1Char('\\'), QLatin1Char('/'));

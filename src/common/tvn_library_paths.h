@@ -11,6 +11,10 @@ bool escapesLibraryRoot(const QString &normalized);
 QString normalizePosixPath(const QString &path);
 bool isAudioPath(const QString &path);
 bool isExportableMediaPath(const QString &path);
+// The file `file` names, links followed, when that is a regular file whose
+// own name is a media path: what may leave the machine (file routes, package
+// builder). Blocking: call from a worker.
+std::optional<QString> servableMediaFile(const QString &file);
 std::optional<QString> safeLibraryRelativePath(const QString &text);
 QString safeFilePart(const QString &text);
 // Blocking: call from a worker.

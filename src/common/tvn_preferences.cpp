@@ -91,9 +91,10 @@ QString TvnSettingsPreferenceStore::largeValueFile(const QString &key) const {
 }
 
 std::optional<QString> TvnSettingsPreferenceStore::readLargeValue(const QString &key) const {
-  QFile file(largeValueFile(key));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return QString::fromUtf8(file.readAll());
+  // Bounded like the document it copies: a FIFO or device in its place reads as no copy.
+  auto read = tvn::files::readRegularFile(largeValueFile(key));
+  if (!read.bytes) return std::nullopt;
+  return QString::fromUtf8(*read.bytes);
 }
 
 bool TvnSettingsPreferenceStore::removeLargeValue(const QString &key) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 
 struct TvnRemoteCommand {
   // Takes the body by value: an operation that is not waited for runs on
@@ -28,6 +29,14 @@ struct TvnRemoteCommand {
 
   bool masterOnly() const { return sender == MasterOnly; }
   bool waits() const { return answer == AnswersWhenDone; }
+};
+
+// Thrown by an operation that refuses its command before it starts (the
+// thing it waits for is taken already): the route answers `status` with
+// {"ok": false, "error": error}.
+struct TvnRemoteCommandRefused : std::runtime_error {
+  TvnRemoteCommandRefused(int status, const char *error) : std::runtime_error(error), status(status) {}
+  int status;
 };
 
 // Where rooms register their commands.

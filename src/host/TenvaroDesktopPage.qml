@@ -382,6 +382,17 @@ TvnBackdrop {
         }
     }
 
+    // A failed save stays in sight until a later save succeeds: the edits it
+    // carried are not on disk yet.
+    TvnNoticeBubble {
+        objectName: "host-save-failure"
+        visible: host.store.saveFailureText !== "" && !page.lay.notice
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 18
+        text: host.store.saveFailureText
+    }
+
     BootOverlay {
         objectName: "host-boot-overlay"
         anchors.fill: parent

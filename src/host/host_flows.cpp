@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
@@ -561,6 +562,10 @@ QCoro::Task<> TvnHostFlows::pickCountmasterTrack() {
   // belongs to the team it was opened for, whatever is current by then.
   const QString teamId = team->id;
   QPointer<TvnHostFlows> self(this);
+  m_countmasterPicking = true;
+  const auto pickingEnds = qScopeGuard([self] {
+    if (self) self->m_countmasterPicking = false;
+  });
   std::optional<QString> runtime = r.boot.runtimeDir();
   if (!runtime) {
     auto search = r.boot.findRuntimeDir();

@@ -158,4 +158,6 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   TvnHostRooms m_rooms;
   bool m_bootStarted = false;
   bool m_ended = false;
+  // A count-master pick runs (its picker is open or about to open).
+  bool m_countmasterPicking = false;
 };

@@ -21,6 +21,8 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <qcoro/qcorofuture.h>
 
@@ -46,13 +48,57 @@ QFileInfoList timestampBackups(const QString &folder) {
   return out;
 }
 
-// Parsed object of a file, or nothing: never throws.
-std::optional<Json> safeRead(const QString &path) {
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  auto parsed = tvn::parseJson(QByteArrayView(file.readAll()));
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  return parsed;
+void trimTimestampBackups(const QString &folder) {
+  QFileInfoList all = timestampBackups(folder);
+  std::sort(all.begin(), all.end(), [](const QFileInfo &a, const QFileInfo &b) {
+    return a.lastModified().toMSecsSinceEpoch() < b.lastModified().toMSecsSinceEpoch();
+  });
+  for (qsizetype i = 0; i < all.size() && all.size() - i > kKeptTimestampBackups; ++i)
+    QFile::remove(all[i].absoluteFilePath());
+}
+
+bool sameContent(const QString &a, const QString &b) {
+  const QFileInfo first(a), second(b);
+  if (!first.isFile() || !second.isFile() || first.size() != second.size()) return false;
+  const auto x = tvn::files::readRegularFile(a);
+  const auto y = tvn::files::readRegularFile(b);
+  return x.bytes && y.bytes && *x.bytes == *y.bytes;
+}
+
+// The document becomes `.bak1` and `.bak1` becomes `.bak2`: the copy is made
+// beside them first and the two moves are renames, so the step either happens
+// whole or leaves both as they were. A document that is already `.bak1` (the first
+// save after a restore, or a save of what was saved before) moves nothing, so
+// the older generation is not pushed out by a copy of the current one.
+void rotatePreviousVersions(const QString &configFile) {
+  const QString bak1 = configFile + QStringLiteral(".bak1");
+  const QString bak2 = configFile + QStringLiteral(".bak2");
+  const QString next = bak1 + QStringLiteral(".tmp");
+  if (!QFileInfo(configFile).isFile() || sameContent(configFile, bak1)) return;
+  QFile::remove(next);
+  if (!QFile::copy(configFile, next)) {
+    QFile::remove(next);
+    throw tvn::files::FileError("Nicht kopierbar: " + configFile.toStdString());
+  }
+  if (QFileInfo::exists(bak1) &&
+      std::rename(QFile::encodeName(bak1).constData(), QFile::encodeName(bak2).constData()) != 0) {
+    const std::string reason = std::strerror(errno);
+    QFile::remove(next);
+    throw tvn::files::FileError("Nicht umbenennbar: " + bak1.toStdString() + ": " + reason);
+  }
+  if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(bak1).constData()) != 0)
+    throw tvn::files::FileError("Nicht umbenennbar: " + next.toStdString() + ": " + std::strerror(errno));
+}
+
+// A document read as the boot reads it: only a regular file of bounded size.
+struct ReadDocument {
+  std::optional<QByteArray> bytes;
+  QString reason;  // why there are no bytes; empty when nothing is at the path
+};
+
+ReadDocument readDocumentBytes(const QString &path) {
+  auto read = tvn::files::readRegularFile(path);
+  return ReadDocument{std::move(read.bytes), read.missing ? QString() : read.reason};
 }
 
 // What tells one file from another at a path: a save writes a new file in
@@ -72,10 +118,15 @@ std::optional<FileStamp> stampOf(const QString &path) {
                    std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-std::optional<TvnLocalStateDocument> readLocalStateFile(const QString &path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return tvnReadLocalStateText(QByteArrayView(file.readAll()));
+// The document at `path`; `unreadable` says why a file that is there could
+// not be read at all (no regular file, too big, no right to read).
+std::optional<TvnLocalStateDocument> readLocalStateFile(const QString &path, QString *unreadable = nullptr) {
+  ReadDocument read = readDocumentBytes(path);
+  if (!read.bytes) {
+    if (unreadable) *unreadable = read.reason;
+    return std::nullopt;
+  }
+  return tvnReadLocalStateText(QByteArrayView(*read.bytes));
 }
 
 struct DiskSaveResult {
@@ -86,6 +137,7 @@ struct DiskSaveResult {
 struct RestoreResult {
   std::optional<TvnLocalStateDocument> document;
   QStringList logLines;
+  bool documentPresent = false;  // a document was there that did not read, and no backup took its place
 };
 
 // A team entry that holds something worth keeping: a track, a name or cuts.
@@ -190,7 +242,25 @@ QString TvnLocalStateStore::backupTimestamp(const QDateTime &time) {
 }
 
 TvnLocalStateStore::TvnLocalStateStore(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent)
-    : QObject(parent), m_log(log), m_runtime(runtime) {}
+    : QObject(parent), m_log(log), m_runtime(runtime) {
+  // Edits answered as saved must reach the disk once there is room again,
+  // also when no further edit comes to save them.
+  m_saveRetry.setSingleShot(true);
+  m_saveRetry.setInterval(kSaveRetryInterval);
+  connect(&m_saveRetry, &QTimer::timeout, this, [this] {
+    if (!m_ended) tvn::startDetached(saveLocalState(), QStringLiteral("saveLocalState retry"));
+  });
+}
+
+void TvnLocalStateStore::setSaveFailure(const QString &text) {
+  if (text.isEmpty())
+    m_saveRetry.stop();
+  else if (!m_ended)
+    m_saveRetry.start();
+  if (m_saveFailureText == text) return;
+  m_saveFailureText = text;
+  emit saveFailureChanged();
+}
 
 void TvnLocalStateStore::setSections(TeamsJson teams, std::vector<Section> sections) {
   m_teamsJson = std::move(teams);
@@ -253,6 +323,8 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByt
 
     auto work1 = QtConcurrent::run([=]() -> DiskSaveResult {
       DiskSaveResult r;
+      const QString tmp = configFile + QStringLiteral(".tmp");
+      std::optional<QString> takenBackup;
       try {
         // The file's form is made from the compact text, not from a decoded
         // document: a big library would otherwise leave tens of megabytes.
@@ -260,35 +332,34 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByt
           throw tvn::files::FileError("Interner Fehler: Dokument nicht lesbar");
         const QByteArray text = tvn::indentCompactJson(QByteArrayView(compactDocument), 2);
         if (!QDir().mkpath(dataDir)) throw tvn::files::FileError("Ordner nicht anlegbar: " + dataDir.toStdString());
-        if (due && QFileInfo::exists(configFile)) {
+        // The new document is on disk before any older file moves: a save
+        // that fails (a full disk, a path that cannot be written) leaves the
+        // document and every backup generation as they were.
+        if (fault) fault(QStringLiteral("write"));
+        tvn::files::writeFileSynced(tmp, text);
+        if (due && QFileInfo(configFile).isFile()) {
           r.backupTaken = true;
           if (fault) fault(QStringLiteral("backup"));
           const QString backups = dataDir + QStringLiteral("/backups");
           QDir().mkpath(backups);
           const QString target = backups + QStringLiteral("/studio_config.") + stamp + QStringLiteral(".json");
           QFile::remove(target);  // a second forced backup within the same second replaces the first
-          if (!QFile::copy(configFile, target))
+          if (!QFile::copy(configFile, target)) {
+            QFile::remove(target);
             throw tvn::files::FileError("Backup nicht kopierbar: " + target.toStdString());
-          QFileInfoList all = timestampBackups(backups);
-          std::sort(all.begin(), all.end(), [](const QFileInfo &a, const QFileInfo &b) {
-            return a.lastModified().toMSecsSinceEpoch() < b.lastModified().toMSecsSinceEpoch();
-          });
-          for (qsizetype i = 0; i < all.size() && all.size() - i > kKeptTimestampBackups; ++i)
-            QFile::remove(all[i].absoluteFilePath());
+          }
+          takenBackup = target;
         }
         if (fault) fault(QStringLiteral("rotate"));
-        const QString bak1 = configFile + QStringLiteral(".bak1");
-        const QString bak2 = configFile + QStringLiteral(".bak2");
-        if (QFileInfo::exists(bak2) && !QFile::remove(bak2))
-          throw tvn::files::FileError("Nicht loeschbar: " + bak2.toStdString());
-        if (QFileInfo::exists(bak1) && !QFile::rename(bak1, bak2))
-          throw tvn::files::FileError("Nicht umbenennbar: " + bak1.toStdString());
-        if (QFileInfo::exists(configFile) && !QFile::copy(configFile, bak1) && QFileInfo::exists(configFile))
-          throw tvn::files::FileError("Nicht kopierbar: " + configFile.toStdString());
-        if (fault) fault(QStringLiteral("write"));
-        tvn::files::writeFileAtomic(configFile, text);
+        rotatePreviousVersions(configFile);
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(configFile).constData()) != 0)
+          throw tvn::files::FileError("Nicht ersetzbar: " + configFile.toStdString() + ": " + std::strerror(errno));
+        tvn::files::fsyncDirectory(dataDir);
+        if (takenBackup) trimTimestampBackups(dataDir + QStringLiteral("/backups"));
       } catch (const std::exception &e) {
         r.error = QString::fromUtf8(e.what());
+        QFile::remove(tmp);
+        if (takenBackup) QFile::remove(*takenBackup);
       }
       return r;
     });
@@ -299,8 +370,10 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByt
     if (!result.error.isEmpty()) {
       qDebug().noquote() << "local save failed:" << result.error;
       self->m_log.appendLog(QStringLiteral("Lokales Config-Backup fehlgeschlagen: ") + result.error);
+      self->setSaveFailure(QStringLiteral("Speichern fehlgeschlagen: ") + result.error);
       co_return;
     }
+    self->setSaveFailure(QString());
     tvn::startDetached(self->refreshBackupInfo(), QStringLiteral("refreshBackupInfo"));
   };
   try {
@@ -389,15 +462,19 @@ QCoro::Task<std::optional<TvnLocalStateDocument>> TvnLocalStateStore::loadLocalS
       // The file is read as the boot needs it: its team records made here,
       // or taken from the read ahead when the file is still the one it read.
       std::optional<TvnLocalStateDocument> current;
+      QString unreadable;
       if (ahead && ahead->read && ahead->path == configFile && stampOf(configFile) == ahead->stamp)
         current = std::move(ahead->read);
       else
-        current = readLocalStateFile(configFile);
+        current = readLocalStateFile(configFile, &unreadable);
       if (current && current->usableTeams) {
         r.document = std::move(current);
         return r;
       }
       if (current) r.logLines << QStringLiteral("Lokale Config ohne nutzbare Teams erkannt. Suche Backup...");
+      if (!unreadable.isEmpty())
+        r.logLines << QStringLiteral("Lokale Config nicht lesbar (%1). Suche Backup...").arg(unreadable);
+      r.documentPresent = !current && (!unreadable.isEmpty() || QFileInfo(configFile).isFile());
       QFileInfoList candidates{QFileInfo(configFile + QStringLiteral(".bak1")),
                                QFileInfo(configFile + QStringLiteral(".bak2"))};
       candidates += timestampBackups(dataDir + QStringLiteral("/backups"));
@@ -405,13 +482,22 @@ QCoro::Task<std::optional<TvnLocalStateDocument>> TvnLocalStateStore::loadLocalS
       std::stable_sort(candidates.begin(), candidates.end(),
                        [&](const QFileInfo &a, const QFileInfo &b) { return timeOf(a) > timeOf(b); });
       for (const QFileInfo &candidate : candidates) {
-        auto data = safeRead(candidate.absoluteFilePath());
-        if (!data || !tvnLocalStateHasUsableTeams(&*data)) continue;
-        if (QFileInfo::exists(configFile))
-          QFile::copy(configFile, dataDir + QStringLiteral("/studio_config.broken.") + brokenStamp + QStringLiteral(".json"));
-        tvn::files::writeFileAtomic(configFile, tvn::jsonToBytesIndented(*data, 2));
+        const auto bytes = readDocumentBytes(candidate.absoluteFilePath()).bytes;
+        auto data = bytes ? tvn::parseJson(QByteArrayView(*bytes)) : std::nullopt;
+        if (!data || !data->is_object() || !tvnLocalStateHasUsableTeams(&*data)) continue;
+        const QString broken = dataDir + QStringLiteral("/studio_config.broken.") + brokenStamp + QStringLiteral(".json");
+        // What cannot be read (a FIFO, a folder, a link to a device) is moved
+        // aside whole: copying it would block or never end.
+        if (unreadable.isEmpty() && QFileInfo::exists(configFile))
+          QFile::copy(configFile, broken);
+        else if (!unreadable.isEmpty())
+          std::rename(QFile::encodeName(configFile).constData(), QFile::encodeName(broken).constData());
+        // The backup's own bytes: the document is then that generation,
+        // which the next save does not push out as a copy of itself.
+        tvn::files::writeFileAtomic(configFile, *bytes);
         r.logLines << QStringLiteral("Lokale Config aus Backup wiederhergestellt: ") + candidate.fileName();
         r.document = TvnLocalStateDocument{std::move(*data), std::nullopt, true};
+        r.documentPresent = false;
         return r;
       }
     } catch (const std::exception &e) {
@@ -421,8 +507,10 @@ QCoro::Task<std::optional<TvnLocalStateDocument>> TvnLocalStateStore::loadLocalS
     return r;
   });
   RestoreResult result = co_await work3;
-  if (self)
+  if (self) {
     for (const QString &line : result.logLines) self->m_log.appendLog(line);
+    self->m_unrestoredDocument = result.documentPresent;
+  }
   co_return std::move(result.document);
 }
 
@@ -486,14 +574,16 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
   if (!self) co_return load;
   if (!legacy) {
     load.teamStatusText = QStringLiteral("Keine Teamdaten gefunden");
+    if (m_unrestoredDocument && !m_ended) {
+      // A document was there but nothing of it could be read: starting empty
+      // without a word would look like a lost library.
+      m_log.appendLog(QStringLiteral("Keine lesbare Kopie der lokalen Config gefunden: Start ohne Teams"));
+      m_log.showShortcutNotice(QStringLiteral("Lokale Daten nicht lesbar – keine Sicherung gefunden"));
+    }
     co_return load;
   }
   const QString path = *legacy;
-  auto work5 = QtConcurrent::run([path]() -> std::optional<QByteArray> {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-  });
+  auto work5 = QtConcurrent::run([path]() -> std::optional<QByteArray> { return readDocumentBytes(path).bytes; });
   const auto bytes = co_await work5;
   if (!self) co_return load;
   QString error;

@@ -15,6 +15,8 @@
 #include <QFuture>
 #include <QObject>
 #include <QQmlEngine>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,8 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   Q_PROPERTY(QString backupFolder READ backupFolder NOTIFY backupInfoChanged)
   Q_PROPERTY(int backupCount READ backupCount NOTIFY backupInfoChanged)
   Q_PROPERTY(QDateTime lastBackupAt READ lastBackupAt NOTIFY backupInfoChanged)
+  // "Speichern fehlgeschlagen: …" while the last disk save failed; empty once one succeeds.
+  Q_PROPERTY(QString saveFailureText READ saveFailureText NOTIFY saveFailureChanged)
 
  public:
   // A room's part of the document: it adds its keys to the object it is given.
@@ -92,7 +96,12 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   // what was read only from the very file that is there by then.
   void readAhead();
   QCoro::Task<> localSaveIdle();
-  void end() { m_ended = true; }
+  void end() {
+    m_ended = true;
+    m_saveRetry.stop();
+  }
+  QString saveFailureText() const { return m_saveFailureText; }
+  static constexpr std::chrono::milliseconds kSaveRetryInterval{10'000};
 
   const std::optional<TvnBackupInfo> &backupInfo() const { return m_backupInfo; }
   QString backupFolder() const { return m_backupInfo ? m_backupInfo->folder : QString(); }
@@ -101,11 +110,13 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
 
  signals:
   void backupInfoChanged();
+  void saveFailureChanged();
 
  private:
   friend struct TvnTestAccess;
   QCoro::Task<> saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
+  void setSaveFailure(const QString &text);
 
   struct ReadAhead;
   std::optional<QFuture<std::shared_ptr<ReadAhead>>> m_readAhead;
@@ -117,6 +128,10 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   std::vector<Section> m_sections;
   QDateTime m_lastTimestampBackupAt = tvnEpoch();
   std::optional<TvnBackupInfo> m_backupInfo;
+  // The boot found a document it could neither read nor restore.
+  bool m_unrestoredDocument = false;
+  QString m_saveFailureText;
+  QTimer m_saveRetry;
   TvnSerialChain m_localSaveChain;
   // Tests interrupt a disk save between its steps: the hook throws to fail there.
   std::function<void(const QString &step)> m_diskSaveFaultHook;

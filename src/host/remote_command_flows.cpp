@@ -66,7 +66,12 @@ void TvnHostFlows::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
   commands.add({"toggle_pause_reset_mode", C::AnyRemote, C::AnswersWhenDone,
                 [this](Json) { return togglePauseResetMode(); }});
   // A pick keeps its request open until the host's user closes the picker.
-  waited("pick_cm", [this](Json) { return pickCountmasterTrack(); });
+  // One pick at a time: every further one would hold a connection for as
+  // long as the picker on the host stays open.
+  waited("pick_cm", [this](Json) {
+    if (m_countmasterPicking) throw TvnRemoteCommandRefused(409, "picker_busy");
+    return pickCountmasterTrack();
+  });
   atOnce("clear_cm", [this](Json) {
     clearCountmasterTrack();
     return finishedTask();

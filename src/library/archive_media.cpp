@@ -9,8 +9,28 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+
+namespace {
+
+constexpr qint64 kKeptFreeBytes = qint64(256) * 1024 * 1024;
+
+// Files are placed only below real folders of the library: a folder on the
+// way, or the target, that is a symbolic link would carry the write outside.
+void requireNoLinkOnTheWay(const QString &libraryRoot, const QString &relativePath) {
+  QString at = QDir::cleanPath(libraryRoot);
+  for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    at += QLatin1Char('/') + part;
+    const QFileInfo info(at);
+    if (info.isSymLink())
+      throw std::runtime_error(("Verknüpfung im Bibliothekspfad, nichts importiert: " + at).toStdString());
+    if (!info.exists()) return;
+  }
+}
+
+}  // namespace
 
 // Inflates every media entry into a folder of its own inside the library;
 // only when all of them read cleanly are they renamed into place. A failure
@@ -20,9 +40,17 @@ int tvn::library::placeArchiveMedia(const tvn::zip::CheckedReader &archive, cons
   if (media.empty()) return 0;
   if (!QDir().mkpath(libraryRoot)) throw std::runtime_error(("Bibliothek nicht anlegbar: " + libraryRoot).toStdString());
   qint64 needed = 0;
-  for (const auto &item : media) needed += item.entry.size;
+  for (const auto &item : media) {
+    if (tvn::zip::inflatesLikeABomb(item.entry))
+      throw std::runtime_error(("ZIP-Eintrag entpackt sich verdächtig groß: " + item.entry.name).toStdString());
+    needed += item.entry.size;
+    requireNoLinkOnTheWay(libraryRoot, item.path);
+  }
+  // The import may not take the disk's last space: the state document and
+  // its backups must still be writable after it.
   const QStorageInfo storage(libraryRoot);
-  if (storage.isValid() && needed > storage.bytesAvailable())
+  const qint64 reserve = storage.isValid() ? std::min(kKeptFreeBytes, storage.bytesTotal() / 20) : 0;
+  if (storage.isValid() && needed > storage.bytesAvailable() - reserve)
     throw std::runtime_error(("Nicht genug Speicherplatz für die Musikdateien (" + TvnTeamPackages::formatByteSize(needed) +
                               " benötigt)")
                                  .toStdString());

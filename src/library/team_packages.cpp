@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -82,6 +83,12 @@ struct TvnTeamPackages::Build {
   std::vector<Json> teams;
   // Library-relative path -> file, in the order first attached.
   std::vector<std::pair<QString, QString>> attached;
+  // Attached files the file routes would not serve (no regular media file
+  // once links are followed): never packed.
+  QSet<QString> unservable;
+  bool packs(const QString &path, const QString &file) const {
+    return L::isExportableMediaPath(path) && !unservable.contains(file);
+  }
   QHash<QString, std::size_t> attachedIndex;
   QStringList missing;
   qint64 mediaBytes = 0;
@@ -175,6 +182,13 @@ QCoro::Task<> TvnTeamPackages::attachAll(std::shared_ptr<Build> build) {
     if (noTrack(text)) co_return std::nullopt;
     auto resolving = m_teams.resolveLibraryFile(text);
     const std::optional<QString> file = co_await resolving;
+    if (file) {
+      // Packed is what the file routes would serve: a link named like a song
+      // that leads to a system file is attached (and counted) but stays behind.
+      auto checking = tvn::runOnWorker([found = *file] { return L::servableMediaFile(found).has_value(); });
+      const bool servable = co_await checking;
+      if (!servable) build->unservable.insert(*file);
+    }
     if (!file) {
       build->missing << text;
       co_return std::nullopt;
@@ -395,7 +409,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     std::vector<qint64> runningBytes;
     std::vector<QString> packedFiles;
     for (const auto &[path, file] : build->attached) {
-      if (!L::isExportableMediaPath(path)) continue;
+      if (!build->packs(path, file)) continue;
       entries.push_back({QStringLiteral("library/") + path, {}, file});
       packedFiles.push_back(file);
     }
@@ -485,7 +499,7 @@ QCoro::Task<TvnTeamPackage> TvnTeamPackages::buildTeamPackage(std::optional<QStr
   entries.push_back({QStringLiteral("studio_config.json"), tvn::jsonToBytesIndented(build->document, 2), {}});
   entries.push_back({QStringLiteral("teams.json"), tvn::jsonToBytesIndented(build->document["teams"], 2), {}});
   for (const auto &[path, file] : build->attached)
-    if (L::isExportableMediaPath(path)) entries.push_back({QStringLiteral("library/") + path, {}, file});
+    if (build->packs(path, file)) entries.push_back({QStringLiteral("library/") + path, {}, file});
   auto encoding = tvn::runOnWorker([entries = std::move(entries)] { return tvn::zip::writeArchiveBytes(entries); });
   TvnTeamPackage package;
   package.bytes = co_await encoding;
@@ -705,7 +719,73 @@ struct PackageRead {
   std::vector<tvn::library::ArchiveMedia> media;
   qint64 byteTotal = 0;
   int existing = 0;
+  QStringList droppedPaths;  // track paths outside the library, stored empty
 };
+
+// Whether a stored track text from a package names a file of the library: a
+// relative path that stays inside it, or an absolute one that lies inside it
+// once links are resolved. A package's own files are relative paths.
+bool namesLibraryFile(const QString &text, const QString &libraryRoot) {
+  QString path = text.trimmed();
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (!QDir::isAbsolutePath(path)) return L::safeLibraryRelativePath(path).has_value();
+  const QString root = QFileInfo(libraryRoot).canonicalFilePath();
+  if (root.isEmpty()) return false;
+  // The nearest part of the path that exists, links resolved, must lie inside.
+  QFileInfo at(QDir::cleanPath(path));
+  QString rest;
+  while (!at.exists() && at.filePath() != at.path()) {
+    rest = QLatin1Char('/') + at.fileName() + rest;
+    at = QFileInfo(at.path());
+  }
+  const QString resolved = at.canonicalFilePath() + rest;
+  return !at.canonicalFilePath().isEmpty() && resolved.startsWith(root + QLatin1Char('/'));
+}
+
+// What a package's teams bring from outside is held to what the host can
+// keep: a track path outside the library would leave the machine with the
+// next export, so it is stored empty (the track counts as missing; the paths
+// dropped are listed); a name is cut to the length of every name from outside.
+void acceptIncomingTeams(Json &document, const QString &libraryRoot, QStringList &dropped) {
+  auto track = [&](Json &record, const char *key) {
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return;
+    const QString text = QString::fromStdString(it->get<std::string>());
+    if (noTrack(text) || namesLibraryFile(text, libraryRoot)) return;
+    dropped << text;
+    *it = "";
+  };
+  auto name = [](Json &record) {
+    const auto it = record.find("name");
+    if (it == record.end() || !it->is_string() || it->get_ref<const std::string &>().size() <= tvn::kMaxOutsideNameLength)
+      return;
+    *it = tvn::cutOutsideName(QString::fromStdString(it->get<std::string>())).toStdString();
+  };
+  auto each = [](Json &record, const char *list, const auto &visit) {
+    const auto it = record.find(list);
+    if (it == record.end() || !it->is_array()) return;
+    for (Json &entry : *it)
+      if (entry.is_object()) visit(entry);
+  };
+  const auto teams = document.find("teams");
+  if (teams == document.end() || !teams->is_array()) return;
+  for (Json &team : *teams) {
+    if (!team.is_object()) continue;
+    track(team, "track");
+    track(team, "cmTrack");
+    name(team);
+    each(team, "segments", name);
+    each(team, "extraTracks", [&](Json &extra) {
+      track(extra, "track");
+      name(extra);
+    });
+    each(team, "mainPrograms", [&](Json &program) {
+      track(program, "track");
+      name(program);
+      each(program, "segments", name);
+    });
+  }
+}
 
 Json parseDocument(const QByteArray &bytes, const QString &name) {
   const auto text = tvn::decodeUtf8Strict(bytes);
@@ -742,6 +822,7 @@ PackageRead readPackage(std::shared_ptr<tvn::zip::CheckedReader> archive, const 
   }
   for (const auto &media : read.media)
     if (QFileInfo::exists(QDir::cleanPath(libraryRoot + QLatin1Char('/') + media.path))) ++read.existing;
+  if (read.document) acceptIncomingTeams(*read.document, libraryRoot, read.droppedPaths);
   return read;
 }
 
@@ -756,6 +837,8 @@ QCoro::Task<Json> TvnTeamPackages::importCommon(std::function<std::shared_ptr<tv
   if (!self) throw std::runtime_error("Seite beendet");
   if (!read.document || !read.document->contains("teams") || !(*read.document)["teams"].is_array())
     throw std::runtime_error("Teamdaten fehlen im ZIP");
+  for (const QString &path : read.droppedPaths)
+    m_log.appendLog(QStringLiteral("Team-ZIP: Pfad außerhalb der Bibliothek nicht übernommen: ") + path);
   Json document = *read.document;
   std::vector<Json> incoming;
   for (const Json &team : document["teams"])

@@ -157,6 +157,12 @@ bool isRegular(const RawEntry &raw, const QString &name) {
 
 }  // namespace
 
+bool inflatesLikeABomb(const EntryInfo &entry) {
+  constexpr qint64 kSmallEntry = 1024 * 1024;
+  constexpr qint64 kMostRatio = 200;
+  return entry.size > kSmallEntry && entry.size / kMostRatio > entry.compressedSize;
+}
+
 bool storesUncompressed(const QString &name) {
   static const QStringList compressed{".mp3", ".mpeg", ".mpg", ".m4a", ".aac", ".ogg",
                                       ".flac", ".opus", ".jpg", ".jpeg", ".png"};
@@ -348,6 +354,9 @@ void CheckedReader::load() {
     zip_stat_init(&st);
     if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_UNCHANGED, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) broken();
     info.size = st.size > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(st.size);
+    if (st.valid & ZIP_STAT_COMP_SIZE)
+      info.compressedSize = st.comp_size > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                        : qint64(st.comp_size);
     m_entries.push_back(std::move(info));
   }
 }
@@ -371,6 +380,7 @@ void CheckedReader::readChecked(const EntryInfo &entry, qint64 maxBytes, Sink &&
   if (zip_stat_index(m_handle->za, zip_uint64_t(entry.index), 0, &st) != 0 || !(st.valid & ZIP_STAT_CRC)) broken();
   const qint64 declared = entry.size;
   if (declared > maxBytes) throw ZipError(QStringLiteral("ZIP-Eintrag ist zu groß: ") + entry.name);
+  if (inflatesLikeABomb(entry)) throw ZipError(QStringLiteral("ZIP-Eintrag entpackt sich verdächtig groß: ") + entry.name);
   zip_file_t *file = zip_fopen_index(m_handle->za, zip_uint64_t(entry.index), 0);
   if (!file) throw ZipError(QStringLiteral("ZIP-Eintrag nicht lesbar: ") + entry.name + QStringLiteral(": ") + libzipError(m_handle->za));
   struct Close {

@@ -59,7 +59,13 @@ struct EntryInfo {
   bool nameAccepted = false;
   bool regular = false;   // a plain file (no link, folder or other special entry)
   qint64 size = 0;        // declared uncompressed size
+  qint64 compressedSize = 0;
 };
+
+// An entry over 1 MiB that inflates to more than 200 times its compressed
+// size: no song or document does that, a zip bomb does. Refused before a
+// byte of it is written.
+bool inflatesLikeABomb(const EntryInfo &entry);
 
 class CheckedReader {
  public:

@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include "native_audio_analysis.h"
 #include "native_audio_channel.h"
+#include "tvn_audio_player.h"
 #include "tvn_app_main.h"
 #include "tvn_async.h"
 #include "competition_team_sheet_service.h"
@@ -28,6 +30,7 @@ void MainPlimsaWindow::start() {
   tvn::audio::installCompetitionTeamSheet();
   tvn::library::installSeasonDialogs();
   tvn::host::installNativeAudioChannel();
+  tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn;
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();
   QPointer<QWindow> self(this);

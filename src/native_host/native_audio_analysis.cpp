@@ -464,6 +464,17 @@ class FloatBlockReader {
   int m_filled = 0;
 };
 
+// The encoder's priming samples at the start of an MP3 (its LAME header's
+// delay), which FFmpeg's decoder drops and reports as the stream's start; zero
+// for every other stream. GStreamer plays them; it honours the edit list that
+// skips an AAC file's priming, as FFmpeg does.
+std::int64_t encoderDelayFrames(const AVStream *stream, int rate) {
+  if (stream->codecpar->codec_id != AV_CODEC_ID_MP3 || stream->start_time == AV_NOPTS_VALUE ||
+      stream->start_time <= 0)
+    return 0;
+  return av_rescale_q(stream->start_time, stream->time_base, AVRational{1, rate});
+}
+
 // Opens a "file:" URL; the whitelist keeps every nested open (playlists,
 // references inside a container) on local files too.
 std::unique_ptr<AVFormatContext, FormatCloser> openInput(const QByteArray &url) {
@@ -576,7 +587,9 @@ AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, co
   // packets instead, which reads the file but decodes nothing.
   if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
     if (const auto counted = countFramesByPackets(url, streamIndex, rate, cancel)) total = *counted;
-  total = std::max<std::int64_t>(total, 1);
+  // The length counts the priming samples the decoder drops: without them the
+  // waveform spans what is heard, as the player's length does.
+  total = std::max<std::int64_t>(total - encoderDelayFrames(stream, rate), 1);
 
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -613,6 +626,22 @@ AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, co
   drainDecoder();
   reader.finish();
   return accumulator.finish();
+}
+
+}  // namespace tvn::host
+
+namespace tvn::host {
+
+std::chrono::microseconds playerLeadIn(const QString &path) {
+  try {
+    auto format = openInput(QByteArrayLiteral("file:") + QFile::encodeName(path));
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        return std::chrono::microseconds(encoderDelayFrames(format->streams[i], 1000000));
+  } catch (const AudioAnalysisError &) {
+    // A file the analysis cannot open has no waveform to agree with.
+  }
+  return {};
 }
 
 }  // namespace tvn::host

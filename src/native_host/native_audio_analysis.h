@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -58,5 +59,10 @@ std::uint8_t spectrumByte(double level);
 // AudioAnalysisError. `cancel`, when given and set, ends the analysis early
 // with kCancelled; it is checked once per block.
 AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, const std::atomic_bool *cancel = nullptr);
+
+// How far ahead of this analysis the playback backend places the sounds of
+// the file at `path` (the players' lead-in probe); zero when they agree or the
+// file cannot be opened.
+std::chrono::microseconds playerLeadIn(const QString &path);
 
 }  // namespace tvn::host

@@ -12,6 +12,7 @@
 #include "tvn_clock.h"
 #include "tvn_http_client.h"
 #include "tvn_numbers.h"
+#include "tvn_text.h"
 
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -50,9 +51,11 @@ QString TvnHostServer::generateDefaultHostName() {
 }
 
 QCoro::Task<QString> TvnHostServer::loadOrCreateHostName(TvnPreferenceStore &store) {
-  const QString stored = kHostName.load(store);
+  // The preferences are a file anyone may have edited: the name is held to
+  // the length the host-name route accepts.
+  const QString stored = tvn::cutOutsideName(kHostName.load(store));
   if (!stored.isEmpty()) co_return stored;
-  const QString legacy = readLegacyHostName(store);
+  const QString legacy = tvn::cutOutsideName(readLegacyHostName(store));
   const QString name = !legacy.isEmpty() && legacy != QLatin1String("Tenvaro") ? legacy : generateDefaultHostName();
   kHostName.save(store, name);
   co_return name;
@@ -106,7 +109,7 @@ void TvnHostServer::writeHostNameState(Json &document) const {
 void TvnHostServer::readState(const Json &document) {
   using namespace tvn::state;
   if (!m_server.hostNameLoaded) {
-    const QString name = tvn::jsonValueText(valueOf(document, kHostName.documentKey)).trimmed();
+    const QString name = tvn::cutOutsideName(tvn::jsonValueText(valueOf(document, kHostName.documentKey)).trimmed());
     if (!name.isEmpty() && name != m_server.hostName) {
       m_server.hostName = name;
       emit hostNameChanged();

@@ -190,6 +190,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QString serverUrl() const { return m_server.serverUrl; }
   int remoteOnlineCount() const { return m_server.remoteOnlineCount; }
   QString masterRemoteId() const { return m_server.masterRemoteId; }
+  // The registry lists `cid` and has heard from it within the online window.
+  bool isRemoteOnline(const QString &cid) const;
   QString hostRemoteStatusText() const;
   TvnRemoteListModel *remotes() { return &m_remoteList; }
   QString hostName() const { return m_server.hostName; }

@@ -9,6 +9,7 @@
 #include "tvn_clock.h"
 #include "tvn_http.h"
 #include "tvn_http_client.h"
+#include "tvn_text.h"
 
 #include <QProcess>
 #include <cmath>
@@ -58,21 +59,26 @@ void TvnPowerControl::setDialog(bool open, const QString &source) {
 
 bool TvnPowerControl::applyPowerDialogAction(const QString &action, const Json &body, bool fromLoopback) {
   const bool power = isPowerAction(action);
-  if (power && !fromLoopback) {
+  const bool open = action == QLatin1String("open");
+  if ((power || open) && !fromLoopback) {
     // Another device may only confirm a dialog that is open on the host, and
-    // while a master remote is set only that remote may.
+    // while a master remote is set only that remote may. An unattended
+    // overlay shuts the computer down by itself, so only a remote the host
+    // knows as online (and, with a master set, the master) opens it.
     const QString master = m_server.masterRemoteId();
     const QString cid = body.contains("cid") ? tvn::jsonValueText(body["cid"]).trimmed() : QString();
-    if (!m_open || (!master.isEmpty() && cid != master)) {
+    const bool refused = open ? !m_server.isRemoteOnline(cid) || (!master.isEmpty() && cid != master)
+                              : !m_open || (!master.isEmpty() && cid != master);
+    if (refused) {
       m_log.appendLog(QStringLiteral("Power-Aktion abgelehnt: ") + action);
       return false;
     }
   }
-  if (action == QLatin1String("open")) {
+  if (open) {
     auto text = [&body](const char *key) {
       return body.contains(key) && !body[key].is_null() ? tvn::jsonValueText(body[key]).trimmed() : QString();
     };
-    QString source = body.contains("cname") && !body["cname"].is_null() ? text("cname") : text("source");
+    QString source = tvn::cutOutsideName(body.contains("cname") && !body["cname"].is_null() ? text("cname") : text("source"));
     if (source.isEmpty()) source = QStringLiteral("Remote");
     setDialog(true, source);
   } else if (action == QLatin1String("cancel") || power) {

@@ -8,6 +8,7 @@
 #include "state_values.h"
 #include "tvn_preferences.h"
 #include "tvn_clock.h"
+#include "tvn_text.h"
 
 #include <QSet>
 #include <algorithm>
@@ -52,7 +53,8 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
     return request.queryValue(QString::fromLatin1(key)).value_or(QString()).trimmed();
   };
   const QString cid = value("cid");
-  const QString cname = value("cname");
+  // A name is shown on the host and sent with every state document.
+  const QString cname = tvn::cutOutsideName(value("cname"));
   const QString key = nativeRemoteKey(request, cid, cname);
   if (key.isEmpty() || m_ended) return;
   m_server.remoteLastSeen[key] = TvnClock::instance().now();
@@ -102,11 +104,20 @@ void TvnHostServer::makeRoomForRemoteProfile() {
 void TvnHostServer::unregisterNativeRemote(const TvnHttpRequest &request, const Json &body) {
   QString cid = bodyText(&body, "cid");
   if (!bodyHas(&body, "cid")) cid = bodyHas(&body, "id") ? bodyText(&body, "id") : nativeRemoteCidFrom(request);
-  const QString cname = bodyHas(&body, "cname") ? bodyText(&body, "cname")
-                                                 : request.queryValue(QStringLiteral("cname")).value_or(QString()).trimmed();
+  const QString cname = tvn::cutOutsideName(
+      bodyHas(&body, "cname") ? bodyText(&body, "cname")
+                              : request.queryValue(QStringLiteral("cname")).value_or(QString()).trimmed());
   const QString key = nativeRemoteKey(request, cid, cname);
   if (!key.isEmpty()) m_server.remoteLastSeen.remove(key);
   syncNativeRemoteCount();
+}
+
+bool TvnHostServer::isRemoteOnline(const QString &cid) const {
+  if (cid.isEmpty()) return false;
+  const auto &profiles = m_server.remoteProfiles;
+  if (std::none_of(profiles.begin(), profiles.end(), [&cid](const TvnRemoteProfile &p) { return p.id == cid; })) return false;
+  const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + cid);
+  return seen != m_server.remoteLastSeen.constEnd() && *seen > TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
 }
 
 void TvnHostServer::syncNativeRemoteCount() {

@@ -8,7 +8,11 @@
 #include "state_intake.h"
 #include "tvn_clock.h"
 #include "tvn_preferences.h"
+#include "state_answer.h"
+#include "tvn_http_standing.h"
 #include "tvn_text.h"
+
+#include <algorithm>
 
 using tvn::Json;
 
@@ -26,6 +30,32 @@ Json errorBody(const QString &text) {
 void answerError(TvnHttpReply &reply, int status, const QString &text) {
   reply.status = status;
   TvnHostServer::writeNativeJson(reply, errorBody(text));
+}
+
+// A read of the state document that registers no remote and asks for nothing
+// beyond the document: its answer depends on the request only through the
+// revalidation and compression headers.
+bool plainStateRead(const TvnHttpRequest &request) {
+  if (request.method != QLatin1String("GET") && request.method != QLatin1String("HEAD")) return false;
+  if (request.path != QLatin1String("/api/state") && request.path != QLatin1String("/api/teams")) return false;
+  return std::none_of(request.query.begin(), request.query.end(), [](const QPair<QString, QString> &item) {
+    return item.first == QLatin1String("cid") || item.first == QLatin1String("cname") ||
+           item.first == QLatin1String("remote") || item.first == QLatin1String("stageLink");
+  });
+}
+
+// After a plain read: later plain reads get what this document answers them,
+// made by the same code on the I/O thread, while the answer stands.
+void letStateAnswerStand(TvnHttpReply &reply, QList<QPair<QByteArray, QByteArray>> headers,
+                         const TvnServedDocument &served) {
+  tvnLetStand(reply, [headers = std::move(headers), document = std::make_shared<const TvnServedDocument>(served)](
+                         const TvnHttpRequest &later) -> std::optional<TvnHttpAnswer> {
+    if (!plainStateRead(later)) return std::nullopt;
+    TvnAnswerReply answer;
+    answer.headers = headers;
+    if (!tvn::server::writeStateAnswer(later, answer, *document)) return std::nullopt;
+    return answer.answer();
+  });
 }
 
 }  // namespace
@@ -78,6 +108,7 @@ void TvnHostServer::registerRoutes() {
          .paths = {QStringLiteral("/api/state"), QStringLiteral("/api/teams")},
          .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
            if (!self) co_return;
+           const QList<QPair<QByteArray, QByteArray>> commonHeaders = reply->headers;
            self->registerNativeRemote(request);
            const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
            auto document = self->servedStateDocument(nativeRemoteCidFrom(request), withSongs, false);
@@ -85,6 +116,7 @@ void TvnHostServer::registerRoutes() {
            if (!self || !served) co_return;
            auto answer = self->answerStateDocument(request, reply, served);
            co_await answer;
+           if (self && plainStateRead(request)) letStateAnswerStand(*reply, commonHeaders, *served);
          }});
   route({.row = 3, .paths = {QStringLiteral("/api/ping")}, .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
            Json body = Json::object();
@@ -193,7 +225,16 @@ void TvnHostServer::registerRoutes() {
              co_return;
            }
            auto running = self->m_remoteCommands.executeRemoteCommand(body);
-           co_await running;
+           std::optional<std::pair<int, QString>> refused;
+           try {
+             co_await running;
+           } catch (const TvnRemoteCommandRefused &e) {
+             refused = std::make_pair(e.status, QString::fromUtf8(e.what()));
+           }
+           if (refused) {
+             answerError(*reply, refused->first, refused->second);
+             co_return;
+           }
            Json answer = Json::object();
            answer["ok"] = true;
            answer["serverKind"] = kServerKind.toStdString();

@@ -118,11 +118,8 @@ QCoro::Task<bool> TvnServedFiles::tryWriteNativeLibraryFile(std::shared_ptr<TvnH
   const QString file = tvn::paths::localLibraryRoot() + QLatin1Char('/') + normalized;
   // What the path resolves to, links followed, must be a regular media file.
   auto checking = tvn::runOnWorker([file]() -> std::shared_ptr<TvnOpenFile> {
-    const QFileInfo info(file);
-    if (!info.exists()) return nullptr;
-    const QString target = info.canonicalFilePath();
-    if (target.isEmpty() || !QFileInfo(target).isFile() || !tvn::library::isExportableMediaPath(target)) return nullptr;
-    return TvnOpenFile::openRegular(target);
+    const auto target = tvn::library::servableMediaFile(file);
+    return target ? TvnOpenFile::openRegular(*target) : nullptr;
   });
   std::shared_ptr<TvnOpenFile> opened = co_await checking;
   if (!opened) co_return false;

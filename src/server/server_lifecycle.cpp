@@ -15,6 +15,7 @@
 #include "tvn_clock.h"
 #include "tvn_http.h"
 #include "tvn_http_client.h"
+#include "tvn_http_standing.h"
 
 using tvn::Json;
 
@@ -72,6 +73,10 @@ TvnHostServer::TvnHostServer(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeam
   m_serverPollTimer.setSingleShot(true);
   connect(&m_serverPollTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(pollServerState(), QStringLiteral("loopback poll")); });
+  // What the server's own fields say is in every state document: a change ends
+  // the answers the transport gives on its own, also one made outside an event.
+  connect(this, &TvnHostServer::serverChanged, this, [] { tvn::http::endStandingAnswers(); });
+  connect(this, &TvnHostServer::hostNameChanged, this, [] { tvn::http::endStandingAnswers(); });
   registerRoutes();
   m_power.registerRoutes(m_routes);
   m_files.registerRoutes(m_routes);

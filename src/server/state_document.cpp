@@ -2,6 +2,7 @@
 // /api/ip with the choice of the LAN address, and the push_state intake.
 
 #include "host_server.h"
+#include "state_answer.h"
 
 #include "log_sink.h"
 #include "live_state_source.h"
@@ -268,42 +269,44 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
   co_return document;
 }
 
-QCoro::Task<> TvnHostServer::answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
-                                                 std::shared_ptr<TvnServedDocument> document) {
+bool tvn::server::writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &reply,
+                                   const TvnServedDocument &document, bool gzipWorks) {
   const QByteArray ifNoneMatch = request.header("If-None-Match");
   const QByteArray acceptEncoding = request.header("Accept-Encoding");
   // A reader that asks neither gets the answer as it always was, byte for byte.
   if (ifNoneMatch.isEmpty() && acceptEncoding.isEmpty()) {
-    writeNativeJsonText(*reply, document->text);
-    co_return;
+    TvnHostServer::writeNativeJsonText(reply, document.text);
+    return true;
   }
-  reply->setHeader("ETag", document->etag);
+  const bool notModified = !ifNoneMatch.isEmpty() && tvn::server::tagMatches(ifNoneMatch, document.etag);
+  const bool gzip = gzipWorks && !notModified && tvn::server::acceptsGzip(acceptEncoding);
+  if (gzip && document.gzip.isEmpty()) return false;
+  reply.setHeader("ETag", document.etag);
   // Browsers keep the document but ask again each time, with its tag.
-  reply->setHeader("Cache-Control", "no-cache");
-  reply->setHeader("Vary", "Accept-Encoding");
-  if (!ifNoneMatch.isEmpty() && tvn::server::tagMatches(ifNoneMatch, document->etag)) {
-    reply->status = 304;
-    reply->send(QByteArray());
-    co_return;
+  reply.setHeader("Cache-Control", "no-cache");
+  reply.setHeader("Vary", "Accept-Encoding");
+  if (notModified) {
+    reply.status = 304;
+    reply.send(QByteArray());
+  } else if (!gzip) {
+    TvnHostServer::writeNativeJsonText(reply, document.text);
+  } else {
+    reply.setHeader("Content-Type", "application/json; charset=utf-8");
+    reply.setHeader("Content-Encoding", "gzip");
+    reply.send(document.gzip);
   }
-  if (!tvn::server::acceptsGzip(acceptEncoding)) {
-    writeNativeJsonText(*reply, document->text);
-    co_return;
-  }
-  if (document->gzip.isEmpty()) {
-    // Once per version, off the UI thread; a HEAD needs its length too.
-    QPointer<TvnHostServer> self(this);
-    auto compress = QtConcurrent::run([text = document->text] { return tvn::server::gzipText(text); });
-    QByteArray gzip = co_await compress;
-    if (!self) co_return;
-    if (document->gzip.isEmpty()) document->gzip = std::move(gzip);
-  }
-  if (document->gzip.isEmpty()) {  // zlib failed: the plain text serves as well
-    writeNativeJsonText(*reply, document->text);
-    co_return;
-  }
-  reply->setHeader("Content-Type", "application/json; charset=utf-8");
-  reply->setHeader("Content-Encoding", "gzip");
-  reply->send(document->gzip);
+  return true;
 }
 
+QCoro::Task<> TvnHostServer::answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
+                                                 std::shared_ptr<TvnServedDocument> document) {
+  if (tvn::server::writeStateAnswer(request, *reply, *document)) co_return;
+  // Compressed once per version, off the UI thread; a HEAD needs its length too.
+  QPointer<TvnHostServer> self(this);
+  auto compress = QtConcurrent::run([text = document->text] { return tvn::server::gzipText(text); });
+  QByteArray gzip = co_await compress;
+  if (!self) co_return;
+  if (document->gzip.isEmpty()) document->gzip = std::move(gzip);
+  // zlib failed: the plain text serves as well.
+  tvn::server::writeStateAnswer(request, *reply, *document, !document->gzip.isEmpty());
+}

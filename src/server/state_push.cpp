@@ -7,11 +7,13 @@
 #include "records.h"
 #include "team_source.h"
 #include "tvn_clock.h"
+#include "tvn_http_standing.h"
 
 void TvnHostServer::markNativeStateChanged(bool teams) {
   const double now = tvn::records::nowMarker();
   m_server.lastServerTs = now;
   if (teams) m_server.lastTeamsTs = now;
+  tvn::http::endStandingAnswers();
 }
 
 QCoro::Task<> TvnHostServer::pushTeamsState() {

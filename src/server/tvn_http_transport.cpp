@@ -13,10 +13,18 @@
 // over, writes the answer, and only then reads the next, so pipelined requests
 // are answered in the order they came and a connection holds at most one
 // request in memory.
+//
+// An answer a route let stand (tvn_http_standing.h) is given by the I/O thread
+// itself to the requests it takes while it holds: those requests cross no
+// thread.
 
 #include "tvn_http.h"
+#include "tvn_http_standing.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -40,6 +48,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -242,23 +251,104 @@ struct Answer {
   std::shared_ptr<TvnOpenFile> file;  // the body instead, when set
 };
 
+// Counts the events the application's thread handles and the ends asked for:
+// an answer stands only while the count is the one it was let stand at.
+std::atomic<std::uint64_t> g_standingEpoch{0};
+
+// A request on its way to its server's thread. `counts`: whether handling it
+// ends the standing answers like any other event of that thread.
+class DispatchEvent final : public QEvent {
+ public:
+  DispatchEvent(std::function<void()> run, bool counts) : QEvent(type()), m_run(std::move(run)), m_counts(counts) {}
+  static QEvent::Type type() {
+    static const auto registered = QEvent::Type(QEvent::registerEventType());
+    return registered;
+  }
+  void run() { m_run(); }
+  bool counts() const { return m_counts; }
+
+ private:
+  std::function<void()> m_run;
+  bool m_counts;
+};
+
+// Takes a server's requests on its thread: a child of the server, so requests
+// still on their way when the server goes go with it unhandled.
+class DispatchReceiver final : public QObject {
+ public:
+  using QObject::QObject;
+  bool event(QEvent *event) override {
+    if (event->type() != DispatchEvent::type()) return QObject::event(event);
+    static_cast<DispatchEvent *>(event)->run();
+    return true;
+  }
+};
+
+// Watches the application's thread: every event it handles moves the count.
+class EventCounter final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() != DispatchEvent::type() || static_cast<DispatchEvent *>(event)->counts())
+      g_standingEpoch.fetch_add(1, std::memory_order_acq_rel);
+    return false;
+  }
+  // On the application's thread: true once the count runs there. Elsewhere
+  // nothing would tell when an answer stops holding.
+  static bool watching() {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return false;
+    static QPointer<EventCounter> counter;
+    if (!counter) {
+      counter = new EventCounter(app);
+      app->installEventFilter(counter);
+    }
+    return true;
+  }
+};
+
+// An answer a route let stand, with the count and the time it was let stand at.
+struct Standing {
+  TvnStandingAnswer answer;
+  std::uint64_t epoch = 0;
+  Clock::time_point since;
+};
+
 class Connection;
 
 }  // namespace
 
 // A server's place on a shared listening socket: the I/O thread hands requests
 // to `server` through it, until the server closes.
-struct TvnHttpFrontend {
+struct TvnHttpFrontend : std::enable_shared_from_this<TvnHttpFrontend> {
   std::mutex mutex;
   TvnHostHttpServer *server = nullptr;  // none once the server closed
+  QObject *receiver = nullptr;          // the server's DispatchReceiver, while `server` is set
   std::weak_ptr<IoThread> io;
   std::atomic<int> accepted{0};
   std::atomic<int> open{0};
 
-  // I/O thread: hands a complete request to the server's thread. False when
-  // the server has closed.
-  bool handOver(TvnHttpRequest &&request, const std::shared_ptr<Connection> &connection, std::uint64_t id);
+  // I/O thread: hands a complete request to the server's thread; `counts`:
+  // see DispatchEvent. False when the server has closed.
+  bool handOver(TvnHttpRequest &&request, const std::shared_ptr<Connection> &connection, std::uint64_t id,
+                bool counts);
   void sayAcceptError(const QString &text);
+
+  // The server's thread: no more requests go to the server, and nothing stands for it.
+  void closed() {
+    std::shared_ptr<const Standing> dropped;  // released after the lock
+    std::lock_guard lock(mutex);
+    server = nullptr;
+    dropped = std::move(m_standing);
+  }
+  // The server's thread: lets `answer` stand (see tvnLetStand).
+  void stand(TvnStandingAnswer answer);
+  // I/O thread: the standing answer to `request` while it holds. `taken`:
+  // whether the answer takes such requests at all, holding or not.
+  std::optional<Answer> standingAnswer(const TvnHttpRequest &request, bool &taken);
+
+ private:
+  std::shared_ptr<const Standing> m_standing;  // under `mutex`
 };
 
 // The shared socket of an address and port.
@@ -547,10 +637,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::uint64_t id = ++m_requestId;
     TvnHttpRequest value = requestValue(request, m_peer);
     value.peerPort = m_peerPort;
+    bool taken = false;
+    if (std::optional<Answer> standing = m_frontend->standingAnswer(value, taken)) return write(std::move(*standing));
     // Nothing is under way on the socket while the route works: the connection
     // holds itself until the answer comes or it closes.
     m_self = shared_from_this();
-    if (!m_frontend->handOver(std::move(value), m_self, id)) close();
+    if (!m_frontend->handOver(std::move(value), m_self, id, !taken)) close();
   }
 
   // A request the connection itself refuses: answered with `status` and closed.
@@ -699,13 +791,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
 // The answer of a route, or its absence, on its way back to the connection.
 class TransportReply final : public TvnHttpReply {
  public:
-  TransportReply(std::shared_ptr<IoThread> io, std::weak_ptr<Connection> connection, std::uint64_t id)
-      : m_io(std::move(io)), m_connection(std::move(connection)), m_id(id) {}
+  TransportReply(std::shared_ptr<IoThread> io, std::weak_ptr<Connection> connection,
+                 std::weak_ptr<TvnHttpFrontend> frontend, std::uint64_t id)
+      : m_io(std::move(io)), m_connection(std::move(connection)), m_frontend(std::move(frontend)), m_id(id) {}
   ~TransportReply() override {
     if (sent()) return;
     net::post(m_io->context(), [connection = m_connection, id = m_id] {
       if (auto c = connection.lock()) c->abandon(id);
     });
+  }
+
+  void letStand(TvnStandingAnswer answer) {
+    if (!sent() || !answer) return;
+    // Through the server's frontend, never through the connection: a reference
+    // to it taken here could be its last one, dropped on this thread.
+    if (auto frontend = m_frontend.lock()) frontend->stand(std::move(answer));
   }
 
  protected:
@@ -724,6 +824,7 @@ class TransportReply final : public TvnHttpReply {
  private:
   std::shared_ptr<IoThread> m_io;
   std::weak_ptr<Connection> m_connection;
+  std::weak_ptr<TvnHttpFrontend> m_frontend;
   std::uint64_t m_id;
 };
 
@@ -838,20 +939,47 @@ struct Registry {
 }  // namespace
 
 bool TvnHttpFrontend::handOver(TvnHttpRequest &&request, const std::shared_ptr<Connection> &connection,
-                               std::uint64_t id) {
+                               std::uint64_t id, bool counts) {
   std::lock_guard lock(mutex);
   if (!server) return false;
   // While `server` is set it holds the I/O thread too, so the reply's reference
   // is never the last one dropped on the I/O thread.
-  auto reply = std::make_shared<TransportReply>(io.lock(), connection, id);
+  auto reply = std::make_shared<TransportReply>(io.lock(), connection, weak_from_this(), id);
   TvnHostHttpServer *target = server;
-  QMetaObject::invokeMethod(
-      target,
-      [target, request = std::move(request), reply = std::move(reply)]() mutable {
-        target->dispatch(std::move(request), std::move(reply));
-      },
-      Qt::QueuedConnection);
+  QCoreApplication::postEvent(receiver, new DispatchEvent(
+                                          [target, request = std::move(request), reply = std::move(reply)]() mutable {
+                                            target->dispatch(std::move(request), std::move(reply));
+                                          },
+                                          counts));
   return true;
+}
+
+void TvnHttpFrontend::stand(TvnStandingAnswer answer) {
+  if (!EventCounter::watching()) return;
+  auto standing = std::make_shared<const Standing>(
+      Standing{std::move(answer), g_standingEpoch.load(std::memory_order_acquire), Clock::now()});
+  std::shared_ptr<const Standing> dropped;  // released after the lock
+  std::lock_guard lock(mutex);
+  if (!server) return;
+  dropped = std::exchange(m_standing, std::move(standing));
+}
+
+std::optional<Answer> TvnHttpFrontend::standingAnswer(const TvnHttpRequest &request, bool &taken) {
+  std::shared_ptr<const Standing> standing;
+  {
+    std::lock_guard lock(mutex);
+    if (!server) return std::nullopt;
+    standing = m_standing;
+  }
+  if (!standing) return std::nullopt;
+  // The count is read before the answer is made: an event that starts while
+  // it is made ends only the next one.
+  const bool holds = standing->epoch == g_standingEpoch.load(std::memory_order_acquire) &&
+                     Clock::now() - standing->since <= tvn::http::kStandingFor;
+  std::optional<TvnHttpAnswer> answer = standing->answer(request);
+  taken = bool(answer);
+  if (!answer || !holds) return std::nullopt;
+  return Answer{answer->status, std::move(answer->headers), std::move(answer->body), nullptr};
 }
 
 void TvnHttpFrontend::sayAcceptError(const QString &text) {
@@ -881,6 +1009,7 @@ void TvnHostHttpServer::bindShared(const QHostAddress &address, quint16 port) {
   auto io = IoThread::shared();
   auto frontend = std::make_shared<TvnHttpFrontend>();
   frontend->server = this;
+  frontend->receiver = new DispatchReceiver(this);
   frontend->io = io;
   auto binding = std::make_shared<TvnHttpBinding>();
   binding->io = io;
@@ -909,10 +1038,7 @@ void TvnHostHttpServer::closeForcibly() {
   if (m_closed) return;
   m_closed = true;
   if (!m_binding) return;
-  {
-    std::lock_guard lock(m_frontend->mutex);
-    m_frontend->server = nullptr;
-  }
+  m_frontend->closed();
   bool last = false;
   {
     Registry &registry = Registry::instance();
@@ -940,4 +1066,10 @@ int TvnHostHttpServer::openConnections() const { return m_frontend ? m_frontend-
 void TvnHostHttpServer::dispatch(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) {
   if (m_closed) return;  // the reply goes unanswered and its connection ends
   m_handler(std::move(request), std::move(reply));
+}
+
+void tvn::http::endStandingAnswers() { g_standingEpoch.fetch_add(1, std::memory_order_acq_rel); }
+
+void tvnLetStand(TvnHttpReply &reply, TvnStandingAnswer answer) {
+  if (auto *transport = dynamic_cast<TransportReply *>(&reply)) transport->letStand(std::move(answer));
 }

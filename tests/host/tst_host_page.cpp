@@ -7,6 +7,7 @@
 #include "host_test_access.h"
 #include "tvn_paths.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
@@ -328,13 +329,30 @@ class HostPageTest : public QObject {
     HostPageFixture f({1280, 800});
     QVERIFY(f.load());
     QVERIFY(!f.host()->boot()->bootComplete());
-    f.host()->server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), false);
+    f.host()->server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), true);
     QVERIFY(f.host()->server()->power()->powerDialogOpen());
     QVERIFY(f.shown("host-boot-overlay"));
     QVERIFY(!f.shown("host-slot-power"));
     QVERIFY(f.waitForBoot());
     QVERIFY(f.shown("host-slot-power"));
     QCOMPARE(f.rectOf("host-slot-power"), QRectF(0, 0, 1280, 800));
+  }
+
+  // A save that failed stays on screen until a save succeeds.
+  void failedSaveStaysInSight() {
+    HostPageFixture f({1280, 800});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    tvn::test::waitFor(f.host()->store()->localSaveIdle());
+    QVERIFY(!f.shown("host-save-failure"));
+    const QString blocker = tvn::paths::localConfigFile() + ".tmp";
+    QVERIFY(QDir().mkpath(blocker));
+    tvn::test::waitFor(f.host()->store()->saveLocalState());
+    QTRY_VERIFY(f.shown("host-save-failure"));
+    QVERIFY(f.find("host-save-failure")->property("text").toString().startsWith("Speichern fehlgeschlagen: "));
+    QVERIFY(QDir(blocker).removeRecursively());
+    tvn::test::waitFor(f.host()->store()->saveLocalState());
+    QTRY_VERIFY(!f.shown("host-save-failure"));
   }
 
   // The warning lies over the page and the way out beneath it still answers.
@@ -381,8 +399,8 @@ class HostPageTest : public QObject {
     for (auto *child : f.page()->findChild<QQuickItem *>("host-content")->parentItem()->childItems())
       if (!child->objectName().isEmpty()) order << child->objectName();
     QCOMPARE(order, (QStringList{"host-content", "host-edit-mode-notice", "host-bottom-navigation", "host-slot-power",
-                                 "host-slot-special", "host-no-output", "host-notice", "host-boot-overlay",
-                                 "host-intro", "host-navigator"}));
+                                 "host-slot-special", "host-no-output", "host-notice", "host-save-failure",
+                                 "host-boot-overlay", "host-intro", "host-navigator"}));
   }
 
   // The intro plays inside the page and the boot goes on after it, however it ends.

@@ -306,7 +306,7 @@ class RoomsTest : public QObject {
       host.cuts()->toggleSegmentReorderMode();
       tvn::test::waitFor(host.cuts()->startCutCapture());
     } else if (operation == "power") {
-      host.server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), false);
+      host.server()->power()->applyPowerDialogAction("open", tvn::Json::parse(R"({"cname":"Anna"})"), true);
     } else if (operation == "notice") {
       host.log()->showShortcutNotice("Hallo");
       host.log()->appendLog("Hallo");

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <sys/stat.h>
 
 using tvn::Json;
 
@@ -531,6 +533,111 @@ class TeamLibraryTest : public QObject {
     tvn::test::waitFor(next.flows()->loadLocalState());
     QCOMPARE(next.teams()->teams().size(), std::size_t(1));
     QCOMPARE(next.teams()->teams()[0]->name, QStringLiteral("Saved"));
+  }
+
+  // A save that cannot write its document changes no file: the document and
+  // both older generations stay, a notice stays up, and the edit reaches the
+  // disk by itself once the path can be written again.
+  void failedSaveKeepsEveryGenerationAndRetries() {
+    TenvaroDesktopPageState host;
+    const QString config = tvn::paths::localConfigFile();
+    auto saveNamed = [&host](const char *name) {
+      TvnTestAccess::setTeams(*host.teams(), {team(qPrintable(QStringLiteral(R"({"id":"a","name":"%1"})").arg(name)))}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState());
+    };
+    for (const char *name : {"First", "Second", "Third"}) saveNamed(name);
+    const QStringList before = QDir(tvn::paths::localDataDir()).entryList(QDir::Files, QDir::Name);
+    auto nameIn = [](const QString &path) { return tvn::qstr(readJsonFile(path)["teams"][0]["name"]); };
+    QSignalSpy failure(host.store(), &TvnLocalStateStore::saveFailureChanged);
+
+    QVERIFY(QDir().mkpath(config + ".tmp"));  // nothing can be written in the document's place
+    for (const char *name : {"Lost 1", "Lost 2"}) saveNamed(name);
+    QCOMPARE(nameIn(config), QStringLiteral("Third"));
+    QCOMPARE(nameIn(config + ".bak1"), QStringLiteral("Second"));
+    QCOMPARE(nameIn(config + ".bak2"), QStringLiteral("First"));
+    QCOMPARE(QDir(tvn::paths::localDataDir()).entryList(QDir::Files, QDir::Name), before);
+    QVERIFY(host.store()->saveFailureText().startsWith("Speichern fehlgeschlagen: "));
+    QCOMPARE(failure.size(), 1);
+    QVERIFY(host.log()->logLines().last().contains("Lokales Config-Backup fehlgeschlagen: "));
+
+    // No further edit comes: the store tries again by itself.
+    QVERIFY(QDir(config + ".tmp").removeRecursively());
+    QTimer &retry = TvnTestAccess::saveRetry(*host.store());
+    QVERIFY(retry.isActive());
+    QCOMPARE(retry.interval(), 10'000);
+    retry.start(0);
+    QTRY_COMPARE(nameIn(config), QStringLiteral("Lost 2"));
+    QTRY_VERIFY(host.store()->saveFailureText().isEmpty());
+    QCOMPARE(nameIn(config + ".bak1"), QStringLiteral("Third"));
+    QCOMPARE(nameIn(config + ".bak2"), QStringLiteral("Second"));
+    QVERIFY(!retry.isActive());
+  }
+
+  // After a restore the document is the backup it came from: the next saves
+  // do not turn the generations older than the broken file into copies of it.
+  void restoreKeepsTheOlderGenerations() {
+    const QString config = dataRoot() + "/data/studio_config.json";
+    writeFile(config + ".bak2", R"({"teams":[{"id":"a","name":"Oldest"}]})");
+    writeFile(config + ".bak1", R"({"teams":[{"id":"a","name":"Older"}]})");
+    QFile(config + ".bak2").setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    writeFile(config, R"({"teams":[{"id":"a"}]})");  // no usable team
+    TenvaroDesktopPageState host;
+    tvn::test::waitFor(host.flows()->loadLocalState());  // applies and saves what it restored
+    tvn::test::waitFor(host.store()->localSaveIdle());
+    auto nameIn = [](const QString &path) { return tvn::qstr(readJsonFile(path)["teams"][0]["name"]); };
+    QCOMPARE(nameIn(config), QStringLiteral("Older"));
+    QCOMPARE(nameIn(config + ".bak1"), QStringLiteral("Older"));
+    QCOMPARE(nameIn(config + ".bak2"), QStringLiteral("Oldest"));
+  }
+
+  // Whatever stands at the document's path, the boot reads at most 64 MiB of
+  // a regular file: anything else is broken, moved aside, and the backup
+  // takes its place, with the reason in the log.
+  void unreadableDocumentIsRestored_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "keine reguläre Datei";
+    QTest::newRow("folder") << "folder" << "keine reguläre Datei";
+    QTest::newRow("link to /dev/zero") << "zero" << "keine reguläre Datei";
+    QTest::newRow("100 MB file") << "big" << "größer als 64 MiB";
+  }
+  void unreadableDocumentIsRestored() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString config = dataRoot() + "/data/studio_config.json";
+    writeFile(config + ".bak1", R"({"teams":[{"id":"r","name":"Restored"}]})");
+    const QByteArray path = QFile::encodeName(config);
+    if (kind == "fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    if (kind == "folder") QVERIFY(QDir().mkpath(config));
+    if (kind == "zero") QVERIFY(QFile::link("/dev/zero", config));
+    if (kind == "big") {
+      QFile big(config);
+      QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(100'000'000));
+    }
+    TenvaroDesktopPageState host;
+    host.store()->readAhead();  // as the boot reads it
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QCOMPARE(host.teams()->teams().size(), std::size_t(1));
+    QCOMPARE(host.teams()->teams()[0]->name, QStringLiteral("Restored"));
+    const QString log = host.log()->logLines().join("\n");
+    QVERIFY2(log.contains("Lokale Config nicht lesbar (" + reason), qPrintable(log));
+    QVERIFY(log.contains("Lokale Config aus Backup wiederhergestellt: studio_config.json.bak1"));
+    QVERIFY(QFileInfo(config).isFile());
+    QCOMPARE(QDir(dataRoot() + "/data").entryList({"studio_config.broken.*.json"}, QDir::AllEntries | QDir::System).size(), 1);
+  }
+
+  // A document nothing can be read from, and no copy to take its place: the
+  // host starts empty, and says so.
+  void noReadableCopyIsTold() {
+    const QString config = dataRoot() + "/data/studio_config.json";
+    QDir().mkpath(dataRoot() + "/data");
+    QCOMPARE(::mkfifo(QFile::encodeName(config).constData(), 0600), 0);
+    TenvaroDesktopPageState host;
+    tvn::test::waitFor(host.flows()->loadLocalState());
+    QVERIFY(host.teams()->teams().empty());
+    QVERIFY(host.log()->logLines().join("\n").contains("Keine lesbare Kopie der lokalen Config gefunden"));
+    QVERIFY(host.log()->noticeVisible());
+    QCOMPARE(host.log()->noticeText(), QStringLiteral("Lokale Daten nicht lesbar – keine Sicherung gefunden"));
   }
 
   void atomicWriteKeepsTheOldFileOnFailure() {

@@ -455,6 +455,14 @@ class TeamPackagesTest : public QObject {
     Z::RawEntry bomb{.name = "library/bomb.mp3", .data = {}, .stored = Z::deflatedZeros(1024), .declaredSize = 1024,
                      .crc = 0, .method = 8};
     QTest::newRow("1 KiB inflating to 1 GiB") << pkg({bomb}) << QStringList{} << "ZIP-Eintrag ist größer als angegeben: library/bomb.mp3";
+    // Declared truly, so the reader's own bound never trips: 64 MiB from 64 KiB.
+    uLong zerosCrc = crc32(0L, Z_NULL, 0);
+    const QByteArray mebibyte(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i) zerosCrc = crc32(zerosCrc, reinterpret_cast<const Bytef *>(mebibyte.constData()), uInt(mebibyte.size()));
+    Z::RawEntry honestBomb{.name = "library/bomb.wav", .data = {}, .stored = Z::deflatedZeros(64), .declaredSize = 64ull << 20,
+                           .crc = quint32(zerosCrc), .method = 8};
+    QTest::newRow("64 KiB inflating to 64 MiB, declared") << pkg({song("library/first.mp3"), honestBomb}) << QStringList{}
+                                                         << "ZIP-Eintrag entpackt sich verdächtig groß: library/bomb.wav";
     Z::RawEntry bigDoc{.name = "studio_config.json", .data = {}, .stored = Z::deflatedZeros(100), .declaredSize = 100ull << 20,
                        .crc = 0, .method = 8};
     QTest::newRow("100 MiB document") << pkg({bigDoc}, false) << QStringList{} << "ZIP-Eintrag ist zu groß: studio_config.json";
@@ -516,6 +524,137 @@ class TeamPackagesTest : public QObject {
     expected.sort();
     QCOMPARE(added, expected);
     QCOMPARE(readAll(lib() + "/keep.mp3"), QByteArray("KEEP"));
+  }
+
+  // Track paths a package brings: kept when they name a file of the library
+  // or one the package carries, stored empty otherwise; what is stored empty
+  // never leaves with the next export.
+  void trackPathsFromAPackage_data() {
+    QTest::addColumn<QString>("track");  // "$LIB" and "$OUT" stand for the two folders
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("relative") << "teams/A/a.mp3" << true;
+    QTest::newRow("absolute inside the library") << "$LIB/teams/A/a.mp3" << true;
+    QTest::newRow("absolute, not yet there, inside") << "$LIB/teams/new/b.mp3" << true;
+    QTest::newRow("absolute outside") << "$OUT/secret.wav" << false;
+    QTest::newRow("climbs out") << "../outside/secret.wav" << false;
+    QTest::newRow("absolute climbs out") << "$LIB/../outside/secret.wav" << false;
+    QTest::newRow("inside through a link out") << "$LIB/linked/secret.wav" << false;
+    QTest::newRow("carried by the package") << "teams/N/carried.mp3" << true;
+  }
+  void trackPathsFromAPackage() {
+    QFETCH(QString, track);
+    QFETCH(bool, kept);
+    const QString outside = m_root->path() + "/outside";
+    writeFile(outside + "/secret.wav", "SECRET");
+    writeFile(lib() + "/teams/A/a.mp3", "A");
+    QVERIFY(QFile::link(outside, lib() + "/linked"));
+    track.replace("$LIB", lib()).replace("$OUT", outside);
+    TenvaroDesktopPageState host;
+    Json team = Json::parse(R"({"id":"n","name":"N","extraTracks":[{"id":"e","name":"E"}],"mainPrograms":[{"id":"p"}]})");
+    for (const char *key : {"track", "cmTrack"}) team[key] = track.toStdString();
+    team["extraTracks"][0]["track"] = track.toStdString();
+    team["mainPrograms"][0]["track"] = track.toStdString();
+    Json document = Json::object();
+    document["teams"] = Json::array({team});
+    const QByteArray zip = Z::makeZip({{.name = "studio_config.json", .data = tvn::jsonToBytes(document)},
+                                       {.name = "library/teams/N/carried.mp3", .data = "CARRIED"}});
+    tvn::test::waitFor(host.packages()->importTeamZipBytes(zip, "T", false));
+    const TvnTeamPtr imported = host.teams()->teamById(QStringLiteral("n"));
+    QVERIFY(imported);
+    const Json stored = imported->toJson();
+    const std::string expected = kept ? track.toStdString() : std::string();
+    QCOMPARE(stored["track"], Json(expected));
+    QCOMPARE(stored["cmTrack"], Json(expected));
+    QCOMPARE(stored["extraTracks"][0]["track"], Json(expected));
+    QCOMPARE(stored["mainPrograms"][0]["track"], Json(expected));
+    QCOMPARE(tvn::test::server::logMessages(host).contains("Team-ZIP: Pfad außerhalb der Bibliothek nicht übernommen: " + track), !kept);
+    const ZipListing exported = listZip(packageOf(host, QStringList{"n"}));
+    for (const QByteArray &content : exported.content) QVERIFY(content != "SECRET");
+  }
+
+  // Names a package brings are cut to 256 characters: team, program, cut and
+  // extra track alike.
+  void packageNamesAreCut() {
+    const QString accented = QStringLiteral("e\u0301");
+    Json team = Json::parse(R"({"id":"n","extraTracks":[{"id":"e"}],
+                                 "mainPrograms":[{"id":"p","segments":[{"name":"c","start":1,"end":2}]}]})");
+    team["name"] = std::string(100'000, 't');
+    team["extraTracks"][0]["name"] = ("x" + accented.repeated(200)).toStdString();
+    team["mainPrograms"][0]["name"] = std::string(255, 'p');
+    team["mainPrograms"][0]["segments"][0]["name"] = std::string(256, 'c');
+    Json plain = Json::parse(R"({"id":"m","name":"M","segments":[{"start":1,"end":2}]})");
+    plain["segments"][0]["name"] = std::string(257, 's');
+    Json document = Json::object();
+    document["teams"] = Json::array({team, plain});
+    TenvaroDesktopPageState host;
+    tvn::test::waitFor(host.packages()->importTeamZipBytes(
+        Z::makeZip({{.name = "studio_config.json", .data = tvn::jsonToBytes(document)}}), "T", false));
+    const TvnTeamPtr imported = host.teams()->teamById(QStringLiteral("n"));
+    QVERIFY(imported);
+    const Json stored = imported->toJson();
+    QCOMPARE(stored["name"], Json(std::string(256, 't')));
+    QCOMPARE(stored["extraTracks"][0]["name"], Json(("x" + accented.repeated(127)).toStdString()));
+    QCOMPARE(stored["mainPrograms"][0]["name"], Json(std::string(255, 'p')));
+    QCOMPARE(stored["mainPrograms"][0]["segments"][0]["name"], Json(std::string(256, 'c')));
+    QCOMPARE(host.teams()->teamById(QStringLiteral("m"))->toJson()["segments"][0]["name"], Json(std::string(256, 's')));
+  }
+
+  // The export packs what the file routes would serve: a link named like a
+  // song that leads to a file of another kind stays behind.
+  void exportLeavesLinksToOtherFilesBehind() {
+    const QString outside = writeFile(m_root->path() + "/outside/passwd", "root:x:0:0");
+    writeFile(lib() + "/teams/A/real.mp3", "REAL");
+    QVERIFY(QFile::link(outside, lib() + "/teams/A/x.wav"));
+    QVERIFY(QFile::link(lib() + "/teams/A/real.mp3", lib() + "/teams/A/alias.mp3"));
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(),
+                            {team(Json::parse(R"({"id":"a","name":"A","track":"teams/A/x.wav","cmTrack":"teams/A/alias.mp3"})"))},
+                            QStringLiteral("a"));
+    const ZipListing listing = listZip(packageOf(host));
+    QVERIFY(!listing.names.contains("library/teams/A/x.wav"));
+    QCOMPARE(listing.content.value("library/teams/A/alias.mp3"), QByteArray("REAL"));
+    // Counted like a file of another kind, never packed.
+    QCOMPARE(jsonOf(listing.content.value("manifest.json"))["fileCount"], Json(2));
+  }
+
+  // A folder or file of the library that is a link to somewhere else is never
+  // written through: the import fails naming it, and nothing changes on
+  // either side of the link.
+  void placementNeverFollowsLinks_data() {
+    QTest::addColumn<QString>("linked");  // library-relative path made a link to the outside
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("linked team folder") << "teams/A" << true;
+    QTest::newRow("linked folder higher up") << "teams" << true;
+    QTest::newRow("linked target file") << "teams/A/song.mp3" << false;
+  }
+  void placementNeverFollowsLinks() {
+    QFETCH(QString, linked);
+    QFETCH(bool, folder);
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(), {team(Json::parse(R"({"id":"o","name":"Old"})"))}, QStringLiteral("o"));
+    const QString outside = m_root->path() + "/outside";
+    writeFile(outside + "/teams/A/song.mp3", "OUTSIDE-SONG");
+    writeFile(outside + "/song.mp3", "OUTSIDE-FILE");
+    writeFile(lib() + "/keep.mp3", "KEEP");
+    QDir().mkpath(QFileInfo(lib() + "/" + linked).path());
+    const QString target = folder ? outside + (linked == "teams" ? "/teams" : "/teams/A") : outside + "/song.mp3";
+    QVERIFY(QFile::link(target, lib() + "/" + linked));
+    const QStringList before = filesBelow(outside);
+    const QByteArray zip = Z::makeZip({{.name = "studio_config.json", .data = R"({"teams":[{"id":"n","track":"teams/A/song.mp3"}]})"},
+                                       {.name = "library/teams/A/song.mp3", .data = "FROM-ZIP"},
+                                       {.name = "library/teams/A/new.mp3", .data = "NEW"}});
+    QString failure;
+    try {
+      tvn::test::waitFor(host.packages()->importTeamZipBytes(zip, "T", false));
+    } catch (const std::exception &e) {
+      failure = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(failure.contains("Verknüpfung im Bibliothekspfad") && failure.contains(lib() + "/" + linked), qPrintable(failure));
+    QCOMPARE(filesBelow(outside), before);
+    QCOMPARE(readAll(outside + "/teams/A/song.mp3"), QByteArray("OUTSIDE-SONG"));
+    QCOMPARE(readAll(outside + "/song.mp3"), QByteArray("OUTSIDE-FILE"));
+    QVERIFY(!host.teams()->teamById(QStringLiteral("n")));
+    QVERIFY(QFileInfo(lib() + "/" + linked).isSymLink());
   }
 
   // A replacement that fails half-way puts back what it replaced.

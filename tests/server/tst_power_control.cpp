@@ -19,6 +19,13 @@ namespace {
 
 QStringList &commands() { return tvn::test::powerCommands(); }
 
+// A remote on the LAN that polls the host, then asks for the power dialog.
+void openFromRemote(TenvaroDesktopPageState &host, const char *name) {
+  ask(host, "GET", "/api/poll", {{"cid", "r-anna"}}, {}, "10.1.1.1");
+  ask(host, "POST", "/api/power_dialog", {},
+      QByteArray(R"({"action":"open","cid":"r-anna","cname":")") + name + R"("})", "10.1.1.1");
+}
+
 // By name among the drawn items, the repeated buttons included.
 QQuickItem *findItem(QQuickItem *root, const QString &name) {
   if (!root) return nullptr;
@@ -83,14 +90,32 @@ class PowerControlTest : public QObject {
     const QString lan = QStringLiteral("10.9.9.9");
     const QString local = QStringLiteral("127.0.0.1");
     const QStringList none;
-    QTest::newRow("open with cname") << false << "" << lan << QByteArray(R"({"action":"open","cname":" Anna ","source":"Web"})")
-                                     << true << "Anna" << none << false;
-    QTest::newRow("open with source") << false << "" << lan << QByteArray(R"({"action":"open","source":" Handy "})") << true
-                                      << "Handy" << none << false;
-    QTest::newRow("open with neither") << false << "" << lan << QByteArray(R"({"action":"open"})") << true << "Remote" << none
-                                       << false;
-    QTest::newRow("open with a blank cname") << false << "" << lan << QByteArray(R"({"action":"open","cname":"  "})") << true
-                                             << "Remote" << none << false;
+    // "r1" and "m1" are online remotes, "gone" was seen 6 s ago.
+    QTest::newRow("open with cname") << false << "" << lan
+                                     << QByteArray(R"({"action":"open","cid":"r1","cname":" Anna ","source":"Web"})") << true
+                                     << "Anna" << none << false;
+    QTest::newRow("open with source") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1","source":" Handy "})")
+                                      << true << "Handy" << none << false;
+    QTest::newRow("open with neither") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1"})") << true << "Remote"
+                                       << none << false;
+    QTest::newRow("open with a blank cname") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1","cname":"  "})")
+                                             << true << "Remote" << none << false;
+    QTest::newRow("open from loopback, no cid") << false << "" << local << QByteArray(R"({"action":"open","cname":"Host"})")
+                                                << true << "Host" << none << false;
+    QTest::newRow("open from the LAN, no cid") << false << "" << lan << QByteArray(R"({"action":"open","cname":"X"})") << false
+                                               << "Remote" << none << true;
+    QTest::newRow("open from the LAN, unknown cid") << false << "" << lan
+                                                    << QByteArray(R"({"action":"open","cid":"nobody","cname":"X"})") << false
+                                                    << "Remote" << none << true;
+    QTest::newRow("open from the LAN, remote gone offline") << false << "" << lan
+                                                            << QByteArray(R"({"action":"open","cid":"gone","cname":"X"})")
+                                                            << false << "Remote" << none << true;
+    QTest::newRow("open, master set, another online remote") << false << "m1" << lan
+                                                             << QByteArray(R"({"action":"open","cid":"r1","cname":"X"})")
+                                                             << false << "Remote" << none << true;
+    QTest::newRow("open, master set, the master") << false << "m1" << lan
+                                                  << QByteArray(R"({"action":"open","cid":"m1","cname":"Coach"})") << true
+                                                  << "Coach" << none << false;
     QTest::newRow("cancel") << true << "" << lan << QByteArray(R"({"action":"cancel"})") << false << "Remote" << none << false;
     QTest::newRow("poweroff from loopback") << false << "" << local << QByteArray(R"({"action":"poweroff"})") << false
                                             << "Remote" << QStringList{"systemctl poweroff"} << false;
@@ -125,7 +150,10 @@ class PowerControlTest : public QObject {
     QFETCH(bool, refused);
     TenvaroDesktopPageState host;
     TvnPowerControl &power = *host.server()->power();
-    if (openBefore) ask(host, "POST", "/api/power_dialog", {}, R"({"action":"open"})", "10.1.1.1");
+    ask(host, "GET", "/api/poll", {{"cid", "gone"}}, {}, "10.9.9.7");
+    m_clock->advanceMs(6000);
+    for (const char *cid : {"r1", "m1"}) ask(host, "GET", "/api/poll", {{"cid", cid}}, {}, "10.9.9.8");
+    if (openBefore) ask(host, "POST", "/api/power_dialog", {}, R"({"action":"open"})");
     TvnTestAccess::server(*host.server()).masterRemoteId = master;
     QSignalSpy changed(&power, &TvnPowerControl::powerDialogChanged);
 
@@ -148,7 +176,7 @@ class PowerControlTest : public QObject {
   // Any other method reads no body: no action, nothing changes.
   void otherMethodsChangeNothing() {
     TenvaroDesktopPageState host;
-    ask(host, "POST", "/api/power_dialog", {}, R"({"action":"open","cname":"Anna"})", "10.1.1.1");
+    openFromRemote(host, "Anna");
     const auto reply = ask(host, "GET", "/api/power_dialog", {{"action", "reboot"}});
     QCOMPARE(reply->body, QByteArray(R"({"ok":true,"action":"","supported":true})"));
     QVERIFY(host.server()->power()->powerDialogOpen());
@@ -160,7 +188,7 @@ class PowerControlTest : public QObject {
   void readingBackTheStateDocumentLeavesTheDialog() {
     TenvaroDesktopPageState host;
     TvnPowerControl &power = *host.server()->power();
-    ask(host, "POST", "/api/power_dialog", {}, R"({"action":"open","cname":"Anna"})", "10.1.1.1");
+    openFromRemote(host, "Anna");
     host.flows()->applyStateData(Json::parse(R"({"powerDialogOpen":false,"powerDialogSource":"Remote"})"), "Server");
     QVERIFY(power.powerDialogOpen());
     QCOMPARE(power.powerDialogSource(), QStringLiteral("Anna"));
@@ -210,7 +238,7 @@ class PowerControlTest : public QObject {
   void buttonsAndBackdrop() {
     TenvaroDesktopPageState host;
     TvnPowerControl &power = *host.server()->power();
-    ask(host, "POST", "/api/power_dialog", {}, R"({"action":"open","cname":"Anna"})", "10.1.1.1");
+    openFromRemote(host, "Anna");
     {
       OverlayWindow w(&power);
       QCOMPARE(w.window.find<QQuickItem>("power-overlay-source")->property("text").toString(),
@@ -320,7 +348,7 @@ class PowerControlTest : public QObject {
     HostPageFixture f({1280, 800});
     TvnClock::setInstance(m_clock);  // the fixture starts on the real clock
     QVERIFY(f.load());
-    f.host()->server()->power()->applyPowerDialogAction("open", Json::parse(R"({"cname":"Anna"})"), false);
+    f.host()->server()->power()->applyPowerDialogAction("open", Json::parse(R"({"cname":"Anna"})"), true);
     QVERIFY(!f.find("power-overlay"));
     QVERIFY(f.waitForBoot());
     QTRY_VERIFY(f.shown("power-overlay"));
@@ -330,7 +358,7 @@ class PowerControlTest : public QObject {
     // A further "open" changes only the source.
     m_clock->advanceMs(5000);
     QTRY_COMPARE(state->secondsLeft(), 25);
-    f.host()->server()->power()->applyPowerDialogAction("open", Json::parse(R"({"cname":"Bert"})"), false);
+    f.host()->server()->power()->applyPowerDialogAction("open", Json::parse(R"({"cname":"Bert"})"), true);
     QCOMPARE(f.find("power-overlay")->property("countdownState").value<TvnPowerOverlayState *>(), state);
     QCOMPARE(f.find("power-overlay-source")->property("text").toString(),
              QStringLiteral("Ausgelöst von Bert. Bitte bestätigen, neu starten oder abbrechen."));
@@ -340,7 +368,7 @@ class PowerControlTest : public QObject {
     // A remote's cancel closes it; the next open counts 30 s again.
     f.host()->server()->power()->applyPowerDialogAction("cancel", Json::object(), false);
     QTRY_VERIFY(!f.find("power-overlay"));
-    f.host()->server()->power()->applyPowerDialogAction("open", Json::object(), false);
+    f.host()->server()->power()->applyPowerDialogAction("open", Json::object(), true);
     QTRY_VERIFY(f.shown("power-overlay"));
     QCOMPARE(f.find("power-overlay")->property("countdownState").value<TvnPowerOverlayState *>()->secondsLeft(), 30);
     QQuickItem *cancel = findItem(f.page(), QStringLiteral("power-overlay-cancel"));

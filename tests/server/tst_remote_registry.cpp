@@ -6,6 +6,7 @@
 #include "server_test_support.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
+#include "tvn_preferences.h"
 
 #include <QTemporaryDir>
 
@@ -67,6 +68,34 @@ class RemoteRegistryTest : public QObject {
     ask(host, "POST", "/api/remote_disconnect", {}, R"({"cid":"ab"})");
     QCOMPARE(host.server()->fields().remoteOnlineCount, 0);
     QCOMPARE(remoteNamed(host, "ab")["online"], Json(false));
+  }
+
+  // A remote's name and the host name the preferences hold are kept to 256
+  // characters, cut between user-perceived characters.
+  void outsideNamesAreCut_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    const QString accented = QStringLiteral("e\u0301");  // two code points, one character on screen
+    QTest::newRow("255") << QString(255, 'a') << QString(255, 'a');
+    QTest::newRow("256") << QString(256, 'a') << QString(256, 'a');
+    QTest::newRow("257") << QString(257, 'a') << QString(256, 'a');
+    QTest::newRow("100,000") << QString(100'000, 'a') << QString(256, 'a');
+    QTest::newRow("accents are not split") << "a" + accented.repeated(200) << "a" + accented.repeated(127);
+    QTest::newRow("outside the BMP") << QString::fromUtf8("\xF0\x9F\x8E\xB6").repeated(300)
+                                     << QString::fromUtf8("\xF0\x9F\x8E\xB6").repeated(256);
+  }
+  void outsideNamesAreCut() {
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    TvnPreferenceStore::instance().setString("tvn_host_name", name);
+    TenvaroDesktopPageState host;
+    tvn::test::waitFor(host.server()->loadSettings());
+    QCOMPARE(host.server()->hostName(), kept);
+    ask(host, "GET", "/api/poll", {{"cid", "r"}, {"cname", name}}, {}, "192.168.1.40");
+    QCOMPARE(tvn::qstr(remoteNamed(host, "r")["name"]), kept);
+    ask(host, "POST", "/api/power_dialog", {}, tvn::jsonToBytes(Json{{"action", "open"}, {"cid", "r"}, {"cname", name.toStdString()}}),
+        "192.168.1.40");
+    QCOMPARE(host.server()->power()->powerDialogSource(), kept);
   }
 
   void whoCountsAndWhoIsListed() {

@@ -466,10 +466,11 @@ QObject *makePowerControlTest();
 QObject *makeRemoteAccessTest();
 QObject *makeServedFilesTest();
 QObject *makeTeamSendReceiveTest();
+QObject *makeStandingAnswersTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
-              makeTeamSendReceiveTest())
+              makeTeamSendReceiveTest(), makeStandingAnswersTest())
 
 #include "tst_server.moc"

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <net/if.h>
@@ -180,6 +181,57 @@ std::optional<RawResponse> post(const QByteArray &path, const QByteArray &body, 
   const auto answers = r.responses();
   if (answers.isEmpty()) return std::nullopt;
   return answers.first();
+}
+
+// A request to port 8000 of `ipv4` on a fresh connection. An address of this
+// namespace other than 127/8 makes the program see a peer off loopback.
+std::optional<RawResponse> askAt(quint32 ipv4, const QByteArray &method, const QByteArray &path, const QByteArray &body = {}) {
+  const QByteArray request = method + " " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\n\r\n" + body;
+  const RawExchange r = rawExchange(ipv4, 8000, {{request}}, 10s, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
+  const auto answers = r.responses();
+  if (answers.isEmpty()) return std::nullopt;
+  return answers.first();
+}
+
+// A stand-in that records its arguments, bound over every `systemctl` of the
+// search path in the mount namespace of the calling thread. `unavailable`
+// says why it could not be bound, or is empty.
+struct RecordingSystemctl {
+  QTemporaryDir dir;
+  QString calls = dir.filePath("calls.txt");
+  QString unavailable;
+
+  RecordingSystemctl() {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      unavailable = QStringLiteral("no mount namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+      return;
+    }
+    const QString standIn = dir.filePath("systemctl");
+    QFile script(standIn);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\necho \"$*\" >> '" + calls.toLocal8Bit() + "'\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    int bound = 0;
+    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+      const QByteArray target = QDir(folder).filePath("systemctl").toLocal8Bit();
+      if (!QFileInfo::exists(QString::fromLocal8Bit(target))) continue;
+      if (::mount(standIn.toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        unavailable = "cannot bind the stand-in over " + QString::fromLocal8Bit(target) + ": " +
+                      QString::fromLocal8Bit(std::strerror(errno));
+        return;
+      }
+      ++bound;
+    }
+    if (bound == 0) unavailable = QStringLiteral("no systemctl on the search path");
+  }
+};
+
+QByteArray readFile(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 tvn::Json stateNow() {
@@ -431,33 +483,9 @@ class ServerProcessTest : public QObject {
     QString unavailable;
     const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
       Outcome o;
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        o.skip = QStringLiteral("no mount namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
-        return o;
-      }
-      QTemporaryDir dir;
-      const QString calls = dir.filePath("calls.txt");
-      const QString standIn = dir.filePath("systemctl");
-      QFile script(standIn);
-      script.open(QIODevice::WriteOnly);
-      script.write("#!/bin/sh\necho \"$*\" >> '" + calls.toLocal8Bit() + "'\n");
-      script.close();
-      script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-      int bound = 0;
-      for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        const QByteArray target = QDir(folder).filePath("systemctl").toLocal8Bit();
-        if (!QFileInfo::exists(QString::fromLocal8Bit(target))) continue;
-        if (::mount(standIn.toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) {
-          o.skip = "cannot bind the stand-in over " + QString::fromLocal8Bit(target) + ": " +
-                   QString::fromLocal8Bit(std::strerror(errno));
-          return o;
-        }
-        ++bound;
-      }
-      if (bound == 0) {
-        o.skip = QStringLiteral("no systemctl on the search path");
-        return o;
-      }
+      RecordingSystemctl systemctl;
+      o.skip = systemctl.unavailable;
+      if (!o.skip.isEmpty()) return o;
       Program host(QStringLiteral("Host"));
       if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
         o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
@@ -469,10 +497,7 @@ class ServerProcessTest : public QObject {
         o.failure = QStringLiteral("the route did not answer");
         return o;
       }
-      auto read = [&calls] {
-        QFile file(calls);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-      };
+      auto read = [&systemctl] { return readFile(systemctl.calls); };
       waitFor([&] { return !read().isEmpty(); }, 10s);
       std::this_thread::sleep_for(1s);  // a second call would have come by now
       o.calls = read();
@@ -483,6 +508,124 @@ class ServerProcessTest : public QObject {
     if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
     QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
     QCOMPARE(outcome->calls, QByteArray("reboot\n"));
+  }
+
+  // A device off loopback (an address of this namespace outside 127/8) opens
+  // the power overlay only as a remote the host knows as online; a refused
+  // "open" leaves the overlay closed and is logged. The system command is a
+  // recording stand-in, as above.
+  void powerOverlayOpensOnlyForAKnownRemote() {
+    struct Outcome {
+      QString failure, skip;
+      bool openedByStranger = true, openedByRemote = false;
+      QByteArray log, calls;
+    };
+    QString unavailable;
+    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
+      Outcome o;
+      RecordingSystemctl systemctl;
+      o.skip = systemctl.unavailable;
+      if (!o.skip.isEmpty()) return o;
+      if (std::system("ip addr add 10.77.0.2/32 dev lo") != 0) {
+        o.skip = QStringLiteral("no second address");
+        return o;
+      }
+      const quint32 lan = (10u << 24) | (77u << 16) | 2u;
+      Program host(QStringLiteral("Host"));
+      if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
+        o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
+        return o;
+      }
+      auto dialogOpen = [] { return stateNow().value("powerDialogOpen", tvn::Json(true)) == tvn::Json(true); };
+      const auto stranger = askAt(lan, "POST", "/api/power_dialog", R"({"action":"open","cid":"made-up","cname":"X"})");
+      if (!stranger || stranger->status != 200) {
+        o.failure = QStringLiteral("the route did not answer the stranger");
+        return o;
+      }
+      o.openedByStranger = dialogOpen();
+      askAt(lan, "GET", "/api/poll?cid=r1&cname=Coach");
+      askAt(lan, "POST", "/api/power_dialog", R"({"action":"open","cid":"r1","cname":"Coach"})");
+      o.openedByRemote = dialogOpen();
+      askAt(lan, "POST", "/api/power_dialog", R"({"action":"cancel","cid":"r1"})");
+      std::this_thread::sleep_for(500ms);
+      o.log = host.log();
+      o.calls = readFile(systemctl.calls);
+      return o;
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
+    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
+    QVERIFY(!outcome->openedByStranger);
+    QVERIFY2(outcome->log.contains("Power-Aktion abgelehnt: open"), outcome->log.right(2000).constData());
+    QVERIFY(outcome->openedByRemote);
+    QCOMPARE(outcome->calls, QByteArray());
+  }
+
+  // The data folder on a 20 MiB disk of its own. Full by other means, an edit
+  // is answered as before but its save fails: the log says so, the document
+  // and its backups stay as they were, and once there is room again the edit
+  // reaches the disk by itself.
+  void fullDiskLosesNoEdit() {
+    struct Outcome {
+      QString failure, skip;
+      QByteArray beforeFull, whileFull, afterRoom, bak1WhileFull, log;
+      bool editAnswered = false;
+    };
+    QString unavailable;
+    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
+      Outcome o;
+      Program host(QStringLiteral("Host"));
+      const QByteArray disk = QFile::encodeName(QFileInfo(host.dataRoot()).path());
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tvn-test", disk.constData(), "tmpfs", 0, "size=20m") != 0) {
+        o.skip = QStringLiteral("no tmpfs of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return o;
+      }
+      if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
+        o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
+        return o;
+      }
+      const QString config = host.dataRoot() + "/data/studio_config.json";
+      auto pushName = [](const char *name) {
+        tvn::Json state = tvn::Json::parse(R"({"teams":[{"id":"t"}],"currentId":"t"})");
+        state["teams"][0]["name"] = name;
+        const auto answer = post("/api/push_state", tvn::jsonToBytes(state));
+        return answer && answer->status == 200;
+      };
+      for (const char *name : {"Eins", "Zwei"})
+        if (!pushName(name) || !waitFor([&] { return readFile(config).contains(name); }, 10s)) {
+          o.failure = QStringLiteral("the first edits were not saved: ") + QString::fromUtf8(host.log().right(2000));
+          return o;
+        }
+      o.beforeFull = readFile(config);
+      // Fill every byte left.
+      QFile filler(QString::fromLocal8Bit(disk) + "/filler");
+      filler.open(QIODevice::WriteOnly);
+      const QByteArray block(1 << 16, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+      o.editAnswered = pushName("Drei");
+      if (!waitFor([&] { return host.log().contains("Lokales Config-Backup fehlgeschlagen"); }, 10s)) {
+        o.failure = "no failed save logged: " + QString::fromUtf8(host.log().right(2000));
+        return o;
+      }
+      o.whileFull = readFile(config);
+      o.bak1WhileFull = readFile(config + ".bak1");
+      filler.close();
+      filler.remove();
+      // No further edit: the save is tried again by itself.
+      waitFor([&] { return readFile(config).contains("Drei"); }, 20s);
+      o.afterRoom = readFile(config);
+      o.log = host.log();
+      return o;
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
+    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
+    QVERIFY(outcome->editAnswered);
+    QCOMPARE(outcome->whileFull, outcome->beforeFull);
+    QVERIFY(outcome->bak1WhileFull.contains("Eins"));
+    QVERIFY2(outcome->afterRoom.contains("Drei"), outcome->log.right(2000).constData());
   }
 };
 

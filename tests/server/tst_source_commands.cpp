@@ -24,14 +24,17 @@ class HeldPicker final : public TvnTeamDialogs {
  public:
   std::optional<TvnCountmasterPickerResult> answer;
   bool open = false;
+  bool hold = false;  // the user keeps the picker open until the test lets go
   QCoro::Task<std::optional<TvnTeamCreateResult>> createTeam() override { co_return std::nullopt; }
   QCoro::Task<std::optional<TvnTeamEditResult>> editTeam(TvnTeamEditRequest) override { co_return std::nullopt; }
   QCoro::Task<bool> confirmDelete(TvnTeamPtr) override { co_return false; }
   QCoro::Task<std::optional<TvnCountmasterPickerResult>> pickCountmasterTrack(
       std::vector<TvnCountmasterTrackEntry>) override {
     open = true;
-    auto held = tvn::sleepFor(300ms);  // the user looks at the list a while
-    co_await held;
+    do {
+      auto held = tvn::sleepFor(hold ? 10ms : 300ms);  // the user looks at the list a while
+      co_await held;
+    } while (hold);
     open = false;
     co_return std::optional<TvnCountmasterPickerResult>(answer);
   }
@@ -139,6 +142,35 @@ class SourceCommandsTest : public QObject {
     const Json after = state(*h);
     QCOMPARE(tvn::qstr(after["teams"][0]["cmTrack"]), QString());
     QCOMPARE(after["cmDuration"].get<double>(), 0.0);
+  }
+
+  // While the host's picker is open for one pick_cm, another is refused at
+  // once instead of holding its connection until somebody closes the picker.
+  void onePickAtATime() {
+    auto h = host();
+    auto picker = std::make_shared<HeldPicker>();
+    picker->answer = TvnCountmasterPickerResult{QStringLiteral("Countmaster/other.mp3"), false};
+    picker->hold = true;
+    TvnTeamDialogs::setInstance(picker);
+    TvnHttpRequest request;
+    request.method = QStringLiteral("POST");
+    request.path = QStringLiteral("/api/cmd");
+    request.body = R"({"action":"pick_cm"})";
+    request.peer = QHostAddress(QStringLiteral("192.168.1.50"));
+    auto first = std::make_shared<TvnCapturedHttpReply>();
+    auto waiting = h->server()->handleNativeServerRequest(request, first);
+    QTRY_VERIFY(picker->open);
+    const auto second = command(*h, R"({"action":"pick_cm"})");
+    QVERIFY(picker->open);  // answered while the first still waits
+    QCOMPARE(second->status, 409);
+    QCOMPARE(second->body, QByteArray(R"({"ok":false,"error":"picker_busy"})"));
+    picker->hold = false;
+    tvn::test::waitFor(std::move(waiting));
+    QCOMPARE(first->status, 200);
+    QCOMPARE(tvn::qstr(state(*h)["teams"][0]["cmTrack"]), QStringLiteral("Countmaster/other.mp3"));
+    // The picker closed: the next pick is welcome again.
+    picker->answer.reset();
+    QCOMPARE(command(*h, R"({"action":"pick_cm"})")->status, 200);
   }
 
   // Extra tracks by id among the current team's; other ids do nothing.

@@ -28,6 +28,8 @@ struct TvnTestAccess {
   static void setDiskSaveFaultHook(TvnLocalStateStore &store, std::function<void(const QString &)> hook) {
     store.m_diskSaveFaultHook = std::move(hook);
   }
+  // The timer that saves again after a failed save.
+  static QTimer &saveRetry(TvnLocalStateStore &store) { return store.m_saveRetry; }
 
   // --- the boot --------------------------------------------------------------
   static void setRuntimeSearchDirs(TvnHostBoot &boot, const QString &workingDir, const QString &executableDir) {

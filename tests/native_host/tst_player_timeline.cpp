@@ -1,0 +1,203 @@
+// The player and the waveform agree on where a sound is. A cut is set on the
+// waveform (FFmpeg's timeline); the coach hears it through the playback
+// backend. What the backend plays is captured by a sink of this test, which
+// GStreamer's automatic audio sink picks before any real one, and a click is
+// looked for in it.
+
+#include "audio_files.h"
+#include "native_audio_analysis.h"
+#include "tvn_audio_player.h"
+#include "tvn_test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <gst/base/gstbasesink.h>
+#include <gst/gst.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kClickFrame = 10 * kRate;  // at exactly 10.000 s
+constexpr auto kCutStart = 9000ms;
+constexpr int kWaveformLength = 14000;  // about one value per millisecond
+
+// What the capture sink was given to play, mixed to mono, clipped to the
+// playing segment as a real audio sink clips it.
+struct Capture {
+  std::mutex mutex;
+  std::vector<float> samples;
+  int rate = 0;
+  int channels = 0;
+
+  void reset() {
+    std::lock_guard lock(mutex);
+    samples.clear();
+    rate = channels = 0;
+  }
+  double seconds() {
+    std::lock_guard lock(mutex);
+    return rate > 0 ? double(samples.size()) / rate : 0.0;
+  }
+};
+
+Capture &capture() {
+  static Capture c;
+  return c;
+}
+
+struct CaptureSink {
+  GstBaseSink parent;
+};
+struct CaptureSinkClass {
+  GstBaseSinkClass parent;
+};
+
+G_DEFINE_TYPE(CaptureSink, capture_sink, GST_TYPE_BASE_SINK)
+
+gboolean captureSetCaps(GstBaseSink *, GstCaps *caps) {
+  const GstStructure *s = gst_caps_get_structure(caps, 0);
+  std::lock_guard lock(capture().mutex);
+  gst_structure_get_int(s, "rate", &capture().rate);
+  gst_structure_get_int(s, "channels", &capture().channels);
+  return TRUE;
+}
+
+GstFlowReturn captureRender(GstBaseSink *sink, GstBuffer *buffer) {
+  Capture &c = capture();
+  std::lock_guard lock(c.mutex);
+  if (c.rate <= 0 || c.channels <= 0) return GST_FLOW_ERROR;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_FLOW_ERROR;
+  const auto *data = reinterpret_cast<const float *>(map.data);
+  const std::int64_t frames = std::int64_t(map.size / sizeof(float) / c.channels);
+  std::int64_t first = 0;
+  std::int64_t last = frames;
+  const GstClockTime pts = GST_BUFFER_PTS(buffer);
+  if (GST_CLOCK_TIME_IS_VALID(pts)) {
+    const guint64 stop = pts + gst_util_uint64_scale(frames, GST_SECOND, c.rate);
+    guint64 clippedStart = 0;
+    guint64 clippedStop = 0;
+    if (!gst_segment_clip(&sink->segment, GST_FORMAT_TIME, pts, stop, &clippedStart, &clippedStop)) {
+      gst_buffer_unmap(buffer, &map);
+      return GST_FLOW_OK;
+    }
+    first = std::int64_t(gst_util_uint64_scale(clippedStart - pts, c.rate, GST_SECOND));
+    last = std::min(frames, std::int64_t(gst_util_uint64_scale(clippedStop - pts, c.rate, GST_SECOND)));
+  }
+  for (std::int64_t f = first; f < last; ++f) {
+    float sum = 0;
+    for (int ch = 0; ch < c.channels; ++ch) sum += data[f * c.channels + ch];
+    c.samples.push_back(sum / float(c.channels));
+  }
+  gst_buffer_unmap(buffer, &map);
+  return GST_FLOW_OK;
+}
+
+void capture_sink_class_init(CaptureSinkClass *klass) {
+  static GstStaticPadTemplate pad = GST_STATIC_PAD_TEMPLATE(
+      "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-raw,format=F32LE,layout=interleaved"));
+  auto *element = GST_ELEMENT_CLASS(klass);
+  gst_element_class_add_static_pad_template(element, &pad);
+  gst_element_class_set_static_metadata(element, "Test capture", "Sink/Audio", "Keeps what is played", "Tenvaro");
+  auto *base = GST_BASE_SINK_CLASS(klass);
+  base->set_caps = captureSetCaps;
+  base->render = captureRender;
+}
+
+void capture_sink_init(CaptureSink *self) { gst_base_sink_set_sync(GST_BASE_SINK(self), TRUE); }
+
+// A quiet tone with one loud sample at 10.000 s; 14 s long.
+double clickTrack(std::int64_t frame, int) {
+  if (frame == kClickFrame) return 0.95;
+  return 0.05 * std::sin(2.0 * 3.14159265358979323846 * 220.0 * double(frame) / kRate);
+}
+
+template <typename Samples>
+std::size_t loudest(const Samples &samples, std::size_t from) {
+  std::size_t best = from;
+  for (std::size_t i = from; i < samples.size(); ++i)
+    if (std::abs(samples[i]) > std::abs(samples[best])) best = i;
+  return best;
+}
+
+}  // namespace
+
+class PlayerTimelineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    gst_init(nullptr, nullptr);
+    QVERIFY(gst_element_register(nullptr, "tvncapturesink", GST_RANK_PRIMARY + 100, capture_sink_get_type()));
+    tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn;
+  }
+  void cleanupTestCase() { tvn::audio::playerLeadInProbe() = {}; }
+
+  // A cut from 9.000 s: the click the waveform shows at 10.000 s is heard
+  // 1,000 ms after the cut's first sample, for every format coaches bring.
+  // An MP3's encoder delay (the LAME header's priming samples, which FFmpeg
+  // drops and GStreamer plays) put it 25 ms late.
+  void cutHearsTheClickWhereTheWaveformShowsIt_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("muxer");  // empty: the WAV itself
+    QTest::addColumn<QByteArray>("encoder");
+    QTest::newRow("wav") << "click.wav" << QByteArray() << QByteArray();
+    QTest::newRow("mp3") << "click.mp3" << QByteArray("mp3") << QByteArray("libmp3lame");
+    QTest::newRow("m4a") << "click.m4a" << QByteArray("ipod") << QByteArray("aac");
+  }
+  void cutHearsTheClickWhereTheWaveformShowsIt() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, muxer);
+    QFETCH(QByteArray, encoder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const std::int64_t frames = 14 * kRate;
+    if (muxer.isEmpty()) {
+      tvn::test::writeWav(path, kRate, 1, frames, clickTrack);
+      if (QTest::currentTestFailed()) return;
+    } else {
+      const QString error =
+          tvn::test::encodeAudio(path, muxer.constData(), encoder.constData(), kRate, 1, 128000, frames, clickTrack);
+      QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    const auto analysis = tvn::host::analyzeAudioFile(path, kWaveformLength);
+
+    capture().reset();
+    auto player = tvn::audio::makeQtAudioPlayer();
+    player->setSource(path);
+    player->seek(kCutStart);
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(capture().seconds() >= 1.5, 15000);
+    // The timeline draws the waveform over the player's length.
+    const double durationMs = double(player->duration().count()) / 1000.0;
+    const double waveformMs = (double(loudest(analysis.waveform, 0)) + 0.5) / kWaveformLength * durationMs;
+    player->dispose();
+
+    std::vector<float> heard;
+    int rate = 0;
+    {
+      std::lock_guard lock(capture().mutex);
+      heard = capture().samples;
+      rate = capture().rate;
+    }
+    // The decoder's first frames after a seek ring; the click is far later.
+    const std::size_t click = loudest(heard, std::size_t(rate / 5));
+    const double heardMs = double(kCutStart.count()) + double(click) * 1000.0 / rate;
+    qInfo("%s: click heard at %.2f ms, shown at %.2f ms", qPrintable(name), heardMs, waveformMs);
+    QVERIFY2(std::abs(heardMs - waveformMs) <= 5.0,
+             qPrintable(QStringLiteral("%1: the click is heard %2 ms from where the waveform shows it")
+                            .arg(name)
+                            .arg(heardMs - waveformMs, 0, 'f', 2)));
+  }
+};
+
+QObject *makePlayerTimelineTest() { return new PlayerTimelineTest; }
+#include "tst_player_timeline.moc"
