@@ -11,6 +11,7 @@
 //   unshare -rn sh -c 'ip link set lo up; build/bench/tvn-bench-remote-poll'
 
 #include "bench_library.h"
+#include "bench_program.h"
 #include "remote_request.h"
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
@@ -73,33 +74,14 @@ struct Host {
   QTemporaryDir root;
   QProcess process;
   bool start(const QString &program, const std::vector<TvnTeamPtr> &library) {
-    for (const char *dir : {"config/Tenvaro", "data/Tenvaro/data", "cache", "runtime", "home"})
-      QDir().mkpath(root.path() + QLatin1Char('/') + QLatin1String(dir));
-    QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile ini(root.path() + "/config/Tenvaro/Tenvaro.ini");
-    if (!ini.open(QIODevice::WriteOnly)) return false;
-    ini.write("[General]\ntvn_app_mode=player\ntvn_startup_intro_enabled=false\ntvn_host_name=Bench Host\n");
-    ini.close();
+    if (!tvn::bench::prepareProgramFolders(root.path())) return false;
     tvn::Json document = {{"teams", tvn::Json::array()}, {"currentId", library.front()->id.toStdString()}};
     for (const auto &team : library) document["teams"].push_back(team->toJson());
     QFile state(root.path() + "/data/Tenvaro/data/studio_config.json");
     if (!state.open(QIODevice::WriteOnly)) return false;
     state.write(tvn::jsonToBytes(document));
     state.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", root.path() + "/config");
-    env.insert("XDG_DATA_HOME", root.path() + "/data");
-    env.insert("XDG_CACHE_HOME", root.path() + "/cache");
-    env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
-    env.insert("HOME", root.path() + "/home");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(root.path() + "/home");
-    process.setStandardOutputFile(root.path() + "/program.log");
-    process.setStandardErrorFile(root.path() + "/program.log");
-    process.start(program, {});
-    return process.waitForStarted(10000);
+    return tvn::bench::startProgram(process, root.path(), program);
   }
   ~Host() {
     process.terminate();
