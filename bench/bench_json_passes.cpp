@@ -1,8 +1,11 @@
-// The project's own passes over JSON text against the packaged parsers on the
+// The project's passes over JSON text against the packaged parsers on the
 // same input, a state document of 30 and 100 teams x 40 cuts: the validity
 // check, the read of the change markers, the build of the value and the
 // indentation of the saved file. A pass of its own stays only where it is at
-// least 1.5x faster than the best packaged one.
+// least 1.5x faster than the best packaged one: the build and the indentation
+// are the project's own; the check and the marker read are its calls into
+// simdjson (BM_CheckProject, BM_MarkersProject: the bare library's pass beside
+// them shows what the calls add).
 //   build/bench/tvn-bench-json --benchmark_min_time=0.5
 
 #include "bench_library.h"
@@ -35,7 +38,7 @@ void run(benchmark::State &state, Pass pass) {
 
 // --- validity: is the text JSON? ------------------------------------------------
 
-void BM_CheckOwn(benchmark::State &state) {
+void BM_CheckProject(benchmark::State &state) {
   run(state, [](const QByteArray &text) { benchmark::DoNotOptimize(tvn::isJsonText(QByteArrayView(text))); });
 }
 void BM_CheckNlohmannAccept(benchmark::State &state) {
@@ -64,7 +67,7 @@ void BM_CheckRapidJson(benchmark::State &state) {
 
 // --- the change markers at the top level, after the team list -------------------
 
-void BM_MarkersOwn(benchmark::State &state) {
+void BM_MarkersProject(benchmark::State &state) {
   run(state, [](const QByteArray &text) {
     benchmark::DoNotOptimize(tvn::server::readStateMarkers(QByteArrayView(text)));
   });
@@ -185,11 +188,11 @@ void BM_IndentRapidJson(benchmark::State &state) {
 }
 
 #define TVN_JSON_BENCH(name) BENCHMARK(name)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond)
-TVN_JSON_BENCH(BM_CheckOwn);
+TVN_JSON_BENCH(BM_CheckProject);
 TVN_JSON_BENCH(BM_CheckNlohmannAccept);
 TVN_JSON_BENCH(BM_CheckSimdjson);
 TVN_JSON_BENCH(BM_CheckRapidJson);
-TVN_JSON_BENCH(BM_MarkersOwn);
+TVN_JSON_BENCH(BM_MarkersProject);
 TVN_JSON_BENCH(BM_MarkersSimdjsonOnDemand);
 TVN_JSON_BENCH(BM_MarkersRapidJson);
 TVN_JSON_BENCH(BM_MarkersNlohmannSax);

@@ -11,7 +11,7 @@
 //   unshare -rn sh -c 'ip link set lo up; build/bench/tvn-bench-remote-poll'
 
 #include "bench_library.h"
-#include "bench_program.h"
+#include "bench_remote_host.h"
 #include "remote_request.h"
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
@@ -34,61 +34,18 @@
 #include <ifaddrs.h>
 
 using namespace std::chrono;
+using tvn::bench::quantile;
+using tvn::bench::spin;
+using tvn::bench::spinUntil;
+using Host = tvn::bench::HostProgram;
 
 namespace {
-
-double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 double threadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
-
-// Runs the event loop for `ms`.
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
-// Runs the event loop until `done` or `ms` passed; false on time-out.
-bool spinUntil(const std::function<bool()> &done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-struct Host {
-  QTemporaryDir root;
-  QProcess process;
-  bool start(const QString &program, const std::vector<TvnTeamPtr> &library) {
-    if (!tvn::bench::prepareProgramFolders(root.path())) return false;
-    tvn::Json document = {{"teams", tvn::Json::array()}, {"currentId", library.front()->id.toStdString()}};
-    for (const auto &team : library) document["teams"].push_back(team->toJson());
-    QFile state(root.path() + "/data/Tenvaro/data/studio_config.json");
-    if (!state.open(QIODevice::WriteOnly)) return false;
-    state.write(tvn::jsonToBytes(document));
-    state.close();
-    return tvn::bench::startProgram(process, root.path(), program);
-  }
-  ~Host() {
-    process.terminate();
-    if (!process.waitForFinished(5000)) process.kill();
-    process.waitForFinished(2000);
-  }
-};
 
 struct Figures {
   std::vector<double> uiMs, workerRatio, probeLateMs, lag200, lag500;

@@ -23,6 +23,8 @@ run_packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries
   qcoro-qt6-dev nlohmann-json3-dev libzip-dev zlib1g-dev
+  # the JSON validity check and member walks
+  libsimdjson-dev
   # the account's session in the desktop's Secret Service
   qtkeychain-qt6-dev libsecret-1-0
   # Boost.Beast (header-only) for the host's HTTP transport
@@ -35,8 +37,8 @@ run_packages=(
 
 test_packages=(
   # tests and benchmarks
-  # the JSON benchmark compares the project's own passes with these parsers
-  libsimdjson-dev rapidjson-dev
+  # the JSON benchmark compares the project's own passes with RapidJSON too
+  rapidjson-dev
   libbenchmark-dev sox ffmpeg zip unzip xvfb xauth iproute2 wrk
   # the player tests capture what GStreamer plays with a sink of their own
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

@@ -24,8 +24,9 @@ void prepareEngine(QQmlEngine &engine) {
   if (!styled) {
     // Every control is drawn by the kit; the Basic style needs no shader effects,
     // so it renders the same on the software backend. What the kit does not
-    // draw (Qt's own dialogs, combo boxes, tool tips) takes the dark palette.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // draw (Qt's own dialogs, combo boxes) takes the dark palette; tool tips
+    // come from the program's style (Basic with its own tool tip).
+    QQuickStyle::setStyle(QStringLiteral("TvnStyle"));
     styled = true;
   }
   widgets::applyThemePalette(qobject_cast<QQuickWindow *>(engine.parent()));

@@ -1,7 +1,8 @@
-// Passes over JSON text that build nothing: the validity check the loopback
-// poll makes of megabyte documents, and the walk over the members of a
-// document's top-level object. Both run through long strings eight bytes at a
-// time, which is where the state documents keep most of their bytes.
+// The project's own passes over JSON text where they beat the packaged
+// parsers on the state documents (bench/bench_json_passes.cpp): the one-pass
+// build of a checked text's value and the indentation of the saved file. Both
+// run through long strings eight bytes at a time, which is where the state
+// documents keep most of their bytes.
 
 #include "tvn_json.h"
 
@@ -59,7 +60,6 @@ inline void skipPlain(const unsigned char *&p, const unsigned char *e) {
 
 inline bool isSpace(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
-inline bool inRange(Byte c, Byte lo, Byte hi) { return c >= lo && c <= hi; }
 
 int hexValue(Byte c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -94,251 +94,6 @@ long escapedCodePoint(const Byte *&p, const Byte *e) {
   if (low < 0xDC00 || low > 0xDFFF) return -1;
   return 0x10000 + (long(unit - 0xD800) << 10) + (low - 0xDC00);
 }
-
-// The validating reader: the grammar and the UTF-8 rules of nlohmann's lexer,
-// so that it takes exactly the texts the decoder takes. A NUL byte outside a
-// string ends the input for that lexer, and so it does here.
-class Validator {
- public:
-  Validator(const Byte *begin, const Byte *end) : p(begin), e(end) {}
-
-  bool run() {
-    if (p < e && *p == 0xEF) {  // a byte order mark, only as the very first bytes
-      if (e - p < 3 || p[1] != 0xBB || p[2] != 0xBF) return false;
-      p += 3;
-    }
-    std::vector<char> open;  // the containers around the current value: '[' or '{'
-    while (true) {
-      // A value.
-      skipSpace();
-      if (atEnd()) return false;
-      const Byte c = *p;
-      if (c == '{' || c == '[') {
-        ++p;
-        skipSpace();
-        if (atEnd()) return false;
-        if (*p == (c == '{' ? '}' : ']')) {
-          ++p;
-        } else {
-          open.push_back(char(c));
-          if (c == '{' && !key()) return false;
-          continue;
-        }
-      } else if (c == '"') {
-        ++p;
-        if (!string()) return false;
-      } else if (c == '-' || isDigit(c)) {
-        if (!number()) return false;
-      } else if (!literal()) {
-        return false;
-      }
-      // After a value: the next member or element, or the end of containers.
-      while (true) {
-        skipSpace();
-        if (open.empty()) return atEnd();
-        if (atEnd()) return false;
-        const Byte next = *p++;
-        if (next == ',') {
-          if (open.back() == '{' && !key()) return false;
-          break;
-        }
-        if (next != (open.back() == '{' ? '}' : ']')) return false;
-        open.pop_back();
-      }
-    }
-  }
-
- private:
-  const Byte *p;
-  const Byte *e;
-
-  bool atEnd() const { return p == e || *p == 0; }
-  void skipSpace() {
-    while (p < e && isSpace(*p)) ++p;
-  }
-
-  // `"key"` and the colon after it.
-  bool key() {
-    skipSpace();
-    if (p == e || *p != '"') return false;
-    ++p;
-    if (!string()) return false;
-    skipSpace();
-    if (p == e || *p != ':') return false;
-    ++p;
-    return true;
-  }
-
-  bool literal() {
-    for (const char *word : {"true", "false", "null"}) {
-      const std::size_t n = std::strlen(word);
-      if (std::size_t(e - p) >= n && std::memcmp(p, word, n) == 0) {
-        p += n;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  bool number() {
-    const Byte *start = p;
-    if (*p == '-') ++p;
-    if (p == e || !isDigit(*p)) return false;
-    if (*p == '0') {
-      ++p;
-    } else {
-      while (p < e && isDigit(*p)) ++p;
-    }
-    const std::ptrdiff_t integerDigits = p - start;
-    if (p < e && *p == '.') {
-      ++p;
-      if (p == e || !isDigit(*p)) return false;
-      while (p < e && isDigit(*p)) ++p;
-    }
-    bool exponent = false;
-    if (p < e && (*p == 'e' || *p == 'E')) {
-      exponent = true;
-      ++p;
-      if (p < e && (*p == '+' || *p == '-')) ++p;
-      if (p == e || !isDigit(*p)) return false;
-      while (p < e && isDigit(*p)) ++p;
-    }
-    // The decoder refuses a number too large for a double; only an exponent
-    // or some 300 digits make one.
-    return (!exponent && integerDigits < 300) || finiteNumber(start, p);
-  }
-
-  static bool finiteNumber(const Byte *begin, const Byte *end) {
-    double value = 0;
-    const auto *first = reinterpret_cast<const char *>(begin);
-    const auto *last = reinterpret_cast<const char *>(end);
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc::result_out_of_range) return ec == std::errc() && std::isfinite(value);
-    // Out of range is infinity for large numbers and zero for small ones, which
-    // the decoder takes. The decimal exponent tells which it is.
-    const char *digits = first + (*first == '-' ? 1 : 0);
-    long magnitude = 0;
-    const char *mark = digits;
-    while (mark < last && (*mark == '0' || *mark == '.')) ++mark;  // leading zeros
-    if (mark < last && isDigit(Byte(*mark))) {
-      const char *point = std::find(digits, last, '.');
-      const char *exp = std::find_if(digits, last, [](char c) { return c == 'e' || c == 'E'; });
-      if (point > exp) point = exp;
-      magnitude = mark < point ? long(point - mark) : -long(mark - point);
-      if (exp < last) magnitude += std::clamp(std::strtol(exp + 1, nullptr, 10), -100000L, 100000L);
-    }
-    return magnitude <= 0;
-  }
-
-  // The rest of a string after its opening quote, up to and with the closing one.
-  bool string() {
-    while (true) {
-      skipPlain(p, e);
-      if (p == e) return false;
-      const Byte c = *p;
-      if (c == '"') {
-        ++p;
-        return true;
-      }
-      if (c < 0x20) return false;
-      if (c < 0x80 && c != '\\') {
-        ++p;
-        continue;
-      }
-      if (c == '\\') {
-        if (e - p < 2) return false;
-        const Byte escaped = p[1];
-        p += 2;
-        switch (escaped) {
-          case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-            continue;
-          case 'u':
-            if (escapedCodePoint(p, e) < 0) return false;
-            continue;
-          default:
-            return false;
-        }
-      }
-      if (!utf8Sequence()) return false;
-    }
-  }
-
-  // One multi-byte UTF-8 sequence, well-formed as RFC 3629 has it.
-  bool utf8Sequence() {
-    const Byte c = *p;
-    auto trail = [this](std::ptrdiff_t i, Byte lo, Byte hi) { return e - p > i && inRange(p[i], lo, hi); };
-    int length = 0;
-    if (inRange(c, 0xC2, 0xDF)) {
-      length = trail(1, 0x80, 0xBF) ? 2 : 0;
-    } else if (c == 0xE0) {
-      length = trail(1, 0xA0, 0xBF) && trail(2, 0x80, 0xBF) ? 3 : 0;
-    } else if (inRange(c, 0xE1, 0xEC) || c == 0xEE || c == 0xEF) {
-      length = trail(1, 0x80, 0xBF) && trail(2, 0x80, 0xBF) ? 3 : 0;
-    } else if (c == 0xED) {
-      length = trail(1, 0x80, 0x9F) && trail(2, 0x80, 0xBF) ? 3 : 0;
-    } else if (c == 0xF0) {
-      length = trail(1, 0x90, 0xBF) && trail(2, 0x80, 0xBF) && trail(3, 0x80, 0xBF) ? 4 : 0;
-    } else if (inRange(c, 0xF1, 0xF3)) {
-      length = trail(1, 0x80, 0xBF) && trail(2, 0x80, 0xBF) && trail(3, 0x80, 0xBF) ? 4 : 0;
-    } else if (c == 0xF4) {
-      length = trail(1, 0x80, 0x8F) && trail(2, 0x80, 0xBF) && trail(3, 0x80, 0xBF) ? 4 : 0;
-    }
-    p += length;
-    return length > 0;
-  }
-};
-
-// The skipping reader of the member walk: it finds where values end and
-// checks nothing else.
-class Skipper {
- public:
-  Skipper(const Byte *begin, const Byte *end) : p(begin), e(end) {}
-  const Byte *p;
-  const Byte *e;
-
-  void skipSpace() {
-    while (p < e && isSpace(*p)) ++p;
-  }
-  // After the opening quote: past the closing one; false at the end of the text.
-  bool string() {
-    while (true) {
-      skipPlain(p, e);
-      if (p == e) return false;
-      if (*p == '"') {
-        ++p;
-        return true;
-      }
-      p += *p == '\\' ? 2 : 1;
-      if (p > e) p = e;
-    }
-  }
-  // One value of any kind.
-  bool value() {
-    skipSpace();
-    if (p == e) return false;
-    if (*p == '"') {
-      ++p;
-      return string();
-    }
-    if (*p == '{' || *p == '[') {
-      int depth = 0;
-      while (p < e) {
-        const Byte c = *p++;
-        if (c == '"') {
-          if (!string()) return false;
-        } else if (c == '{' || c == '[') {
-          ++depth;
-        } else if (c == '}' || c == ']') {
-          if (--depth == 0) return true;
-        }
-      }
-      return false;
-    }
-    const Byte *start = p;
-    while (p < e && *p != ',' && *p != '}' && *p != ']' && !isSpace(*p) && *p != 0) ++p;
-    return p > start;
-  }
-};
 
 // The builder behind buildCheckedJson(): one pass over text the validator
 // took, each object and array made at its final size from the members and
@@ -593,11 +348,6 @@ class CheckedBuilder {
 
 }  // namespace
 
-bool isJsonText(QByteArrayView bytes) {
-  const auto *begin = reinterpret_cast<const Byte *>(bytes.data());
-  return Validator(begin, begin + bytes.size()).run();
-}
-
 QByteArray indentCompactJson(QByteArrayView compact, int indent) {
   const auto *p = reinterpret_cast<const Byte *>(compact.data());
   const auto *e = p + compact.size();
@@ -653,60 +403,6 @@ QByteArray indentCompactJson(QByteArrayView compact, int indent) {
     }
   }
   return out;
-}
-
-void forEachTopLevelMember(QByteArrayView text,
-                           const std::function<bool(std::string_view key, QByteArrayView value)> &member) {
-  const auto *begin = reinterpret_cast<const Byte *>(text.data());
-  Skipper s(begin, begin + text.size());
-  if (s.e - s.p >= 3 && s.p[0] == 0xEF && s.p[1] == 0xBB && s.p[2] == 0xBF) s.p += 3;
-  s.skipSpace();
-  if (s.p == s.e || *s.p != '{') return;
-  ++s.p;
-  while (true) {
-    s.skipSpace();
-    if (s.p == s.e || *s.p != '"') return;
-    const Byte *keyStart = ++s.p;
-    if (!s.string()) return;
-    std::string_view key(reinterpret_cast<const char *>(keyStart), std::size_t(s.p - 1 - keyStart));
-    std::string decoded;
-    if (key.find('\\') != std::string_view::npos) {
-      // An escaped key is read as the decoder reads it.
-      const auto parsed = parseJson(QByteArrayView(keyStart - 1, s.p - keyStart + 1));
-      if (!parsed || !parsed->is_string()) return;
-      decoded = parsed->get<std::string>();
-      key = decoded;
-    }
-    s.skipSpace();
-    if (s.p == s.e || *s.p != ':') return;
-    ++s.p;
-    s.skipSpace();
-    const Byte *valueStart = s.p;
-    if (!s.value()) return;
-    if (!member(key, QByteArrayView(valueStart, s.p - valueStart))) return;
-    s.skipSpace();
-    if (s.p == s.e || *s.p != ',') return;
-    ++s.p;
-  }
-}
-
-void forEachArrayElement(QByteArrayView arrayText, const std::function<bool(QByteArrayView element)> &element) {
-  const auto *begin = reinterpret_cast<const Byte *>(arrayText.data());
-  Skipper s(begin, begin + arrayText.size());
-  s.skipSpace();
-  if (s.p == s.e || *s.p != '[') return;
-  ++s.p;
-  s.skipSpace();
-  if (s.p != s.e && *s.p == ']') return;
-  while (true) {
-    s.skipSpace();
-    const Byte *valueStart = s.p;
-    if (!s.value()) return;
-    if (!element(QByteArrayView(valueStart, s.p - valueStart))) return;
-    s.skipSpace();
-    if (s.p == s.e || *s.p != ',') return;
-    ++s.p;
-  }
 }
 
 std::optional<Json> buildCheckedJson(QByteArrayView text, std::size_t enclosingDepth) {

@@ -8,6 +8,7 @@
 #include "tvn_json.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,23 @@ class TvnRemoteCommandRegistry {
 };
 
 namespace tvn {
+// The commands only the master remote may send while a master is set. The
+// host's gate and a remote's own refusal both read this one list; a room that
+// registers a command with another sender than the list says fails at once.
+inline const QStringList &masterOnlyRemoteCommands() {
+  static const QStringList names{
+      "select_team", "select_main_program", "play_main", "cue_main_start", "cue_main_end", "pause_main",
+      "reset_main", "seek_main", "start_cut_capture", "finish_cut_capture", "vol_main", "play_cm", "pause_cm",
+      "reset_cm", "vol_cm", "set_cm_repeat", "pick_cm", "clear_cm", "update_segment", "add_segment",
+      "delete_segment", "reorder_segment", "play_cut", "stop_cut", "play_extra_track", "fade_extra_track",
+      "reset_extra_track", "set_special_mode", "special_play", "special_reset", "special_stop", "special_next",
+      "special_vol", "set_extra_track_fade_out_seconds", "set_extra_track_played_threshold_percent",
+      "set_extra_track_played_visible_minutes", "enter_stage_player", "open_cuts", "open_countmaster",
+      "set_remote_deck_split"};
+  return names;
+}
+inline bool isMasterOnlyRemoteCommand(const QString &name) { return masterOnlyRemoteCommands().contains(name); }
+
 // The finished task of an operation that has nothing to wait for.
 inline QCoro::Task<> finishedTask() { co_return; }
 }  // namespace tvn

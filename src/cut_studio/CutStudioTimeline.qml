@@ -322,6 +322,9 @@ Rectangle {
                     Rectangle {
                         id: eightCount
                         objectName: "cut-studio-eight-count-control"
+                        // Without its "1" button and before the first one there is
+                        // nothing to show: no empty pill.
+                        visible: root.embedded || n >= 1
                         readonly property int n: timeline.anchorCount
                         readonly property string est: timeline.estimatedEightText
                         readonly property color accent: n >= 1 ? root.purple : TvnColors.mutedGrey

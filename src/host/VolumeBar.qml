@@ -45,21 +45,31 @@ Item {
             color: TvnColors.withAlpha(TvnColors.accentGreen, 0.30)
         }
         Row {
+            id: speaker
             anchors { left: parent.left; leftMargin: root.compact ? 8 : 12; verticalCenter: parent.verticalCenter }
             TvnIcon { name: "volume"; size: root.compact ? 16 : 20; color: TvnColors.textSecondary }
         }
+        // The caption keeps to the room between the speaker and the value, so
+        // a narrow bar never lets it run into the percentage.
         Text {
             objectName: "volume-bar-label"
-            anchors.centerIn: parent
+            anchors {
+                left: speaker.right; leftMargin: 4
+                right: valuePill.left; rightMargin: 4
+                verticalCenter: parent.verticalCenter
+            }
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
             visible: root.labelShown
             text: root.label.toUpperCase()
             textFormat: Text.PlainText
             color: TvnTheme.tint(0.42)
             font.pixelSize: root.compact ? 9 : 11
             font.weight: Font.DemiBold
-            font.letterSpacing: 1.6
+            font.letterSpacing: root.compact ? 0.8 : 1.6
         }
         Rectangle {
+            id: valuePill
             anchors { right: parent.right; rightMargin: root.compact ? 6 : 8; verticalCenter: parent.verticalCenter }
             width: percent.implicitWidth + 12
             height: root.compact ? 20 : 24

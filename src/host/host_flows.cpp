@@ -112,6 +112,9 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   else if (!playback.fields().startupIntroActive)
     tvn::startDetached(playback.preloadCurrentTeamTracks(), QStringLiteral("preload"));
   m_rooms.server.startStatePolling();
+  // Events deferred while music played before a restart wait for no playback
+  // change: an idle host applies them now.
+  tvn::startDetached(applyDeferredStageLinkEventsIfIdle(), QStringLiteral("applyDeferredStageLinkEventsIfIdle"));
 }
 
 QCoro::Task<> TvnHostFlows::loadDesktopSettings() {

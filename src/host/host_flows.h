@@ -44,6 +44,10 @@ struct TvnHostRooms {
 };
 
 struct TvnTeamSectionRead;
+
+// What applying one peer event came to: team data changed, nothing to change,
+// or an error (the sender offers the event again).
+enum class TvnStageLinkApplyResult { applied, ignored, failed };
 class TvnRemoteCommandRegistry;
 
 class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits, public TvnTeamImportTarget {
@@ -119,6 +123,17 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   Q_INVOKABLE void openNewSeason(const QString &teamId);
   Q_INVOKABLE void openSeasonHistory(const QString &teamId);
 
+  // --- events from peers (peer_flows.cpp) ----------------------------------------
+  // One batch from a paired host: the reply object with acknowledgements and outcomes.
+  QCoro::Task<tvn::Json> receiveStageLinkEvents(tvn::Json body, QString senderAddress);
+  QCoro::Task<TvnStageLinkApplyResult> applyStageLinkEvent(tvn::Json event, std::optional<QString> peer);
+  // Merges a peer's version of a cut into the team's program; true when the
+  // team list changed.
+  bool mergeIncomingStageLinkCut(const QString &teamId, TvnSegment cut, int index, std::optional<QString> programId);
+  QCoro::Task<> applyDeferredStageLinkEventsIfIdle();
+  void scheduleStageLinkNotice();
+  QCoro::Task<> resolvePendingStageLinkCutConflicts();
+
   // --- playback --------------------------------------------------------------
   Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});
   Q_INVOKABLE void setCmVolume(int value, const QString &teamId = {});
@@ -152,6 +167,9 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
                                         bool peerSyncSection, const std::vector<TvnTeamPtr> *teamRecords = nullptr);
   void applySelectedTeam(const QString &id, int generation);
+  // The effect of one event's type on the team list; true when it changed.
+  bool applyStageLinkEffect(const QString &type, const QString &teamId, const tvn::Json &payload,
+                            std::optional<double> marker);
   void setTeamVolume(bool main, int value, const QString &teamId);
   QCoro::Task<> loadCountmasterTrack();
 

@@ -74,6 +74,23 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   QObject::connect(&playback, &TvnPlaybackEngine::mainTrackEndedDuringCapture, &flows,
                    [&flows](std::chrono::microseconds length) { flows.finishCaptureAtTrackEnd(length); });
 
+  // Peer sync: batches from peers are applied across the rooms; an idle
+  // playback takes deferred events and stored conflicts; team pushes bring
+  // delivery; every batch carries the host's name.
+  peerSync.setStageLinkEventReceiver([&flows](tvn::Json body, QString sender) {
+    return flows.receiveStageLinkEvents(std::move(body), std::move(sender));
+  });
+  QObject::connect(&playback, &TvnPlaybackEngine::playbackPushed, &flows, [&flows, &playback, &peerSync] {
+    if (playback.playbackBusyForPeers()) return;
+    if (!peerSync.deferredStageLinkEvents().empty())
+      tvn::startDetached(flows.applyDeferredStageLinkEventsIfIdle(), QStringLiteral("applyDeferredStageLinkEventsIfIdle"));
+    flows.scheduleStageLinkNotice();
+  });
+  QObject::connect(&server, &TvnHostServer::teamsPushed, &peerSync, &TvnPeerSync::scheduleStageLinkEventSync);
+  peerSync.setHostName(server.hostName());
+  QObject::connect(&server, &TvnHostServer::hostNameChanged, &peerSync,
+                   [&server, &peerSync] { peerSync.setHostName(server.hostName()); });
+
   // The commands of POST /api/cmd, each registered by the room that runs it.
   auto &commands = server.remoteCommands();
   boot.registerRemoteCommands(commands);

@@ -292,14 +292,41 @@ QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
   // megabytes for a big library) are work for the save's turn on a worker.
   const QByteArray rest = tvn::jsonToBytes(localStatePayloadWithoutTeams());
   TvnTextPieces teams = m_teamsJson ? m_teamsJson() : TvnTextPieces(QByteArrayLiteral("[]"));
-  auto pending1 = saveLocalStateToDisk(std::move(teams), rest, forceTimestampBackup);
+  // A save still waiting for its turn takes this newer state instead, and
+  // both complete with that one write: many quick saves (a peer's batch of
+  // edits) then cost a write each time the disk is free, not one per call.
+  if (const std::shared_ptr<QueuedSave> waiting = m_queuedSave; waiting && !waiting->started) {
+    waiting->teams = std::move(teams);
+    waiting->rest = rest;
+    waiting->forceTimestampBackup = waiting->forceTimestampBackup || forceTimestampBackup;
+    if (!waiting->written.done) {
+      auto written = qCoro(&waiting->written, &TvnChainLink::finished);
+      co_await written;
+    }
+    co_return;
+  }
+  auto queued = std::make_shared<QueuedSave>();
+  queued->teams = std::move(teams);
+  queued->rest = rest;
+  queued->forceTimestampBackup = forceTimestampBackup;
+  m_queuedSave = queued;
+  struct Written {
+    std::shared_ptr<QueuedSave> save;
+    ~Written() { save->written.finish(); }
+  } written{queued};
+  auto pending1 = saveLocalStateToDisk(queued);
   co_await pending1;
 }
 
-QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup) {
+QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(std::shared_ptr<QueuedSave> queued) {
   QPointer<TvnLocalStateStore> self(this);
-  auto step = [self, teams, rest, forceTimestampBackup,
-               preferences = TvnPreferenceStore::shared()]() -> QCoro::Task<> {
+  auto step = [self, queued, preferences = TvnPreferenceStore::shared()]() -> QCoro::Task<> {
+    // From here on the save's state is fixed; a later save waits for the next turn.
+    queued->started = true;
+    if (self && self->m_queuedSave == queued) self->m_queuedSave.reset();
+    const TvnTextPieces teams = queued->teams;
+    const QByteArray rest = queued->rest;
+    const bool forceTimestampBackup = queued->forceTimestampBackup;
     // The preference copy comes first in each turn, so the copies too are
     // stored in call order, and it is stored also when the page has ended.
     auto storing = QtConcurrent::run([teams, rest, preferences] {

@@ -114,7 +114,15 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
 
  private:
   friend struct TvnTestAccess;
-  QCoro::Task<> saveLocalStateToDisk(TvnTextPieces teams, QByteArray rest, bool forceTimestampBackup);
+  // One write of the document, with every save that joined it while it waited.
+  struct QueuedSave {
+    TvnTextPieces teams;
+    QByteArray rest;
+    bool forceTimestampBackup = false;
+    bool started = false;
+    TvnChainLink written;
+  };
+  QCoro::Task<> saveLocalStateToDisk(std::shared_ptr<QueuedSave> queued);
   QCoro::Task<std::optional<QString>> findConfigFile() const;
   void setSaveFailure(const QString &text);
 
@@ -133,6 +141,7 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   QString m_saveFailureText;
   QTimer m_saveRetry;
   TvnSerialChain m_localSaveChain;
+  std::shared_ptr<QueuedSave> m_queuedSave;
   // Tests interrupt a disk save between its steps: the hook throws to fail there.
   std::function<void(const QString &step)> m_diskSaveFaultHook;
 };

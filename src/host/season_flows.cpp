@@ -4,6 +4,7 @@
 // its id, so an edit made meanwhile is kept and the right team is changed.
 
 #include "tvn_async.h"
+#include "tvn_errors.h"
 #include "host_flows.h"
 
 #include "cut_studio.h"
@@ -30,15 +31,6 @@ namespace {
 
 bool english() { return TvnLocaleController::instance().isEnglish(); }
 
-QString failureText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("Unbekannter Fehler");
-}
 
 // Seconds since the epoch with millisecond resolution.
 double nowMarker() { return double(TvnClock::instance().epochMilliseconds()) / 1000.0; }
@@ -140,13 +132,15 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
       r.log.showSuccessNotice(archive ? (english() ? QStringLiteral("Season archived") : QStringLiteral("Saison wurde archiviert"))
                                       : (english() ? QStringLiteral("New season started")
                                                    : QStringLiteral("Neue Saison wurde gestartet")));
+    } else {
+      scheduleStageLinkNotice();
     }
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
   if (!self) co_return;
-  const QString text = failureText(failure);
+  const QString text = tvn::exceptionText(failure);
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saison konnte nicht archiviert werden: ") + text);
   if (!m_ended)
@@ -270,7 +264,7 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
     failure = std::current_exception();
   }
   if (!self) co_return;
-  const QString text = failureText(failure);
+  const QString text = tvn::exceptionText(failure);
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht wiederhergestellt werden: ") + text);
   if (!m_ended)
@@ -309,7 +303,7 @@ QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
     failure = std::current_exception();
   }
   if (!self) co_return false;
-  const QString text = failureText(failure);
+  const QString text = tvn::exceptionText(failure);
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht gelöscht werden: ") + text);
   if (!m_ended)
     emit snackBar((english() ? QStringLiteral("Archive could not be deleted: ") : QStringLiteral("Archiv konnte nicht gelöscht werden: ")) +

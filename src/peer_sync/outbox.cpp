@@ -103,6 +103,7 @@ void TvnPeerSync::queueStageLinkEvent(const QString &type, const Json &payload, 
   tvn::startDetached(appendStageLinkJournal(QStringLiteral("created"), event), QStringLiteral("journal"));
   tvn::startDetached(m_saver.saveLocalState(), QStringLiteral("saveLocalState"));
   emit peerSyncChanged();
+  scheduleStageLinkEventSync();
 }
 
 void TvnPeerSync::queueStageLinkTeamSnapshot(const TvnTeamPtr &team) {

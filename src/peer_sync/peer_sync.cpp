@@ -7,6 +7,7 @@
 #include "state_values.h"
 #include "tvn_clock.h"
 #include "tvn_preferences.h"
+#include "tvn_text.h"
 
 using tvn::Json;
 
@@ -27,12 +28,26 @@ Json stringList(const QStringList &list) {
   return out;
 }
 
+// The body of an event batch: strict UTF-8, an empty body as an empty object,
+// anything but an object refused.
+Json readEventBatch(const QByteArray &bytes) {
+  const auto text = tvn::decodeUtf8Strict(bytes);
+  if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
+  if (text->trimmed().isEmpty()) return Json::object();
+  tvn::JsonReadError error = tvn::JsonReadError::None;
+  const auto value = tvn::parseJson(*text, &error);
+  if (error == tvn::JsonReadError::TooDeep) throw TvnHttpRefusal(400, QStringLiteral("json_too_deep"));
+  if (!value || !value->is_object()) throw TvnHttpError(QStringLiteral("Ungueltiger JSON Body"));
+  return *value;
+}
+
 }  // namespace
 
 TvnPeerSync::TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &teams, TvnPlaybackGate &playback,
                          QObject *parent)
     : QObject(parent), m_log(log), m_saver(saver), m_teams(teams), m_playback(playback) {
   m_stageLinkSyncTimer.setSingleShot(true);
+  connect(&m_stageLinkSyncTimer, &QTimer::timeout, this, &TvnPeerSync::stageLinkSyncTimerFired);
 }
 
 void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
@@ -53,6 +68,31 @@ void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
                 reply->setHeader("Content-Type", "application/json; charset=utf-8");
                 reply->send(tvn::jsonToBytes(answer));
                 co_return;
+              }});
+  // A batch of events from a peer: only from a paired host (else 403 and a
+  // journal line), handed to the receiver, its reply answered 200.
+  routes.add({.row = 14,
+              .methods = {QStringLiteral("POST")},
+              .paths = {QStringLiteral("/api/vozad_idod/events")},
+              .flags = TvnRoute::ChangesState,
+              .handler = [self](TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) -> QCoro::Task<> {
+                if (!self) co_return;
+                const Json body = readEventBatch(request.body);
+                const QString sender = request.peerText();
+                const QString source = tvn::jsonValueText(tvn::state::valueOf(body, "sourceServerId")).trimmed();
+                if (!self->stageLinkBatchFromPairedPeer(source, sender)) {
+                  Json record = Json::object();
+                  record["sourceServerId"] = source.toStdString();
+                  tvn::startDetached(self->appendStageLinkJournal(QStringLiteral("peer_not_paired"), record,
+                                                                  QStringLiteral("in"), sender),
+                                     QStringLiteral("journal"));
+                  throw TvnHttpRefusal(403, QStringLiteral("peer_not_paired"));
+                }
+                if (!self->m_eventReceiver) throw TvnHttpError(QStringLiteral("Kein Empfänger für Stage-Link-Events"));
+                auto receiving = self->m_eventReceiver(body, sender);
+                const Json answer = co_await receiving;
+                reply->setHeader("Content-Type", "application/json; charset=utf-8");
+                reply->send(tvn::jsonToBytes(answer));
               }});
   routes.add({.row = 14,
               .exceptMethods = {QStringLiteral("GET"), QStringLiteral("POST")},
@@ -113,6 +153,7 @@ void TvnPeerSync::writeState(Json &doc) const {
 void TvnPeerSync::readState(const Json &document) {
   using tvn::state::valueOf;
   const int outboxBefore = outboxCount();
+  const int deferredBefore = deferredCount();
   auto objectList = [&document](const char *key, std::vector<Json> &field) {
     const Json &value = valueOf(document, key);
     if (!value.is_array()) return;
@@ -127,9 +168,13 @@ void TvnPeerSync::readState(const Json &document) {
   objectList("stageLinkInfoNotices", m_peerSync.stageLinkInfoNotices);
   if (const Json &seen = valueOf(document, "stageLinkSeenEventIds"); seen.is_array()) {
     m_peerSync.stageLinkSeenEventIds.clear();
+    m_seenEventIds.clear();
     for (const auto &id : seen) {
       const QString text = tvn::jsonValueText(id);
-      if (!m_peerSync.stageLinkSeenEventIds.contains(text)) m_peerSync.stageLinkSeenEventIds.push_back(text);
+      if (!m_seenEventIds.contains(text)) {
+        m_seenEventIds.insert(text);
+        m_peerSync.stageLinkSeenEventIds.push_back(text);
+      }
     }
   }
   auto objectMap = [&document](const char *key, Json &field) {
@@ -144,7 +189,7 @@ void TvnPeerSync::readState(const Json &document) {
   const QDateTime snooze = tvnParseIso(tvn::jsonValueText(valueOf(document, "stageLinkNoticeSnoozedUntil")));
   m_peerSync.stageLinkNoticeSnoozedUntil = snooze.isValid() ? std::optional<QDateTime>(snooze) : std::nullopt;
   if (const Json &last = valueOf(document, "stageLinkLastNotice"); last.is_object()) m_peerSync.stageLinkLastNotice = last;
-  if (outboxCount() != outboxBefore) emit peerSyncChanged();
+  if (outboxCount() != outboxBefore || deferredCount() != deferredBefore) emit peerSyncChanged();
 }
 
 void TvnPeerSync::end() { m_ended = true; }

@@ -18,7 +18,12 @@ TvnBackdrop {
     TenvaroAndroidNativeRemotePageState {
         id: remote
         objectName: "remote-state"
+        // Leaving for player mode is remembered for the next start.
+        onPlayerModeWanted: page.selectMode("player", true)
     }
+    Component.onCompleted: remote.initState()
+    // The host hears at once that this remote has gone.
+    Component.onDestruction: remote.dispose()
 
     // The remote's short messages at the bottom of the window.
     Component {
@@ -76,7 +81,8 @@ TvnBackdrop {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 20
                 label: page.en ? "Switch to player" : "Zum Player wechseln"
-                onPressedAction: function() { page.selectMode("player", true) }
+                // The host, when one is set, hears first that this remote leaves.
+                onPressedAction: function() { remote.switchToStandalone() }
             }
         }
     }

@@ -1,26 +1,113 @@
 #include "remote_connection.h"
 
 #include "tvn_async.h"
+#include "tvn_dialog_host.h"
+#include "tvn_remote_command.h"
 
 #include <QPointer>
+#include <QSysInfo>
 
 using namespace std::chrono;
 
 TvnRemoteConnection::TvnRemoteConnection(TvnRemoteDevice device, QObject *parent)
-    : QObject(parent), m_device(std::move(device)), m_pollTimer(m_device.makeTimer()) {}
+    : QObject(parent),
+      m_device(std::move(device)),
+      m_pollTimer(m_device.makeTimer()),
+      m_heartbeatTimer(m_device.makeTimer()) {}
 
-TvnRemoteConnection::~TvnRemoteConnection() { m_pollTimer->cancel(); }
-
-void TvnRemoteConnection::setIdentity(const QString &remoteId, const QString &remoteName) {
-  m_remoteId = remoteId;
-  m_remoteName = remoteName;
+TvnRemoteConnection::~TvnRemoteConnection() {
+  m_pollTimer->cancel();
+  m_heartbeatTimer->cancel();
 }
 
-void TvnRemoteConnection::switchServer(std::optional<QUrl> serverUri) {
+void TvnRemoteConnection::setIdentity(const QString &remoteId, const QString &remoteName) {
+  if (remoteId == m_remoteId && remoteName == m_remoteName) return;
+  m_remoteId = remoteId;
+  m_remoteName = remoteName;
+  emit identityChanged();
+}
+
+TvnRemoteConnection::StoredIdentity TvnRemoteConnection::loadStoredIdentity() {
+  TvnPreferenceStore &store = *m_device.preferences;
+  StoredIdentity out;
+  out.remoteId = store.getString(kIdKey).value_or(QString());
+  if (out.remoteId.isEmpty()) {
+    out.remoteId = QSysInfo::kernelType() + QLatin1Char('-') + QString::number(nowMs(), 36);
+    store.setString(kIdKey, out.remoteId);
+  }
+  out.remoteName = store.getString(kNameKey).value_or(QString()).trimmed();
+  if (out.remoteName == kLegacyName) {
+    out.remoteName.clear();
+    store.remove(kNameKey);
+  }
+  out.lastServerUrl = store.getString(kLastServerKey).value_or(QString());
+  return out;
+}
+
+QCoro::Task<bool> TvnRemoteConnection::ensureRemoteName() {
+  const QString current = m_remoteName.trimmed();
+  if (!current.isEmpty() && current != kLegacyName) co_return true;
+  QPointer<TvnRemoteConnection> self(this);
+  auto asking = TvnDialogHost::instance().open(QStringLiteral("RemoteNameDialog"), {});
+  const QVariant answer = co_await asking;
+  const QString name = answer.toString().trimmed();
+  if (name.isEmpty()) co_return false;
+  // The store lives on with the device; the page may not.
+  m_device.preferences->setString(kNameKey, name);
+  if (!self || m_ended) co_return false;
+  setIdentity(m_remoteId, name);
+  co_return true;
+}
+
+void TvnRemoteConnection::setServerAddressText(const QString &text) {
+  if (text == m_serverAddressText) return;
+  m_serverAddressText = text;
+  emit serverAddressTextChanged();
+}
+
+std::optional<QUrl> TvnRemoteConnection::normalizeServerUri(const QString &text) {
+  QString compact;
+  for (const QChar c : text)
+    if (!c.isSpace()) compact += c;
+  if (compact.isEmpty()) return std::nullopt;
+  if (!compact.startsWith(QLatin1String("http://")) && !compact.startsWith(QLatin1String("https://")))
+    compact.prepend(QLatin1String("http://"));
+  const QUrl parsed(compact);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return std::nullopt;
+  QUrl base;
+  base.setScheme(parsed.scheme().isEmpty() ? QStringLiteral("http") : parsed.scheme());
+  base.setHost(parsed.host());
+  base.setPort(parsed.port(8000));
+  return base;
+}
+
+QString TvnRemoteConnection::addressText(const QUrl &serverUri) {
+  QString text = serverUri.toString();
+  if (text.endsWith(QLatin1Char('/'))) text.chop(1);
+  return text;
+}
+
+void TvnRemoteConnection::rememberServer(const QUrl &serverUri) {
+  m_device.preferences->setString(kLastServerKey, addressText(serverUri));
+}
+
+void TvnRemoteConnection::dropFlights() {
   ++m_connectionGeneration;
   m_pollInFlight = false;
   m_heartbeatInFlight = false;
   cancelPoll();
+  m_heartbeatTimer->cancel();
+}
+
+void TvnRemoteConnection::beginConnect(const QUrl &serverUri) {
+  if (serverUri != m_serverUri) switchServer(serverUri);
+  setServerAddressText(addressText(serverUri));
+  setConnectionError(std::nullopt);
+  setLoading(true);
+}
+
+void TvnRemoteConnection::switchServer(std::optional<QUrl> serverUri) {
+  dropFlights();
   const bool changed = serverUri != m_serverUri;
   m_serverUri = std::move(serverUri);
   m_lastServerTs = 0;
@@ -71,6 +158,82 @@ QCoro::Task<> TvnRemoteConnection::postJson(QString path, tvn::Json fields) {
   } catch (...) {
     // A host that does not take it is no reason to tell the user.
   }
+}
+
+void TvnRemoteConnection::startHeartbeat() {
+  m_heartbeatTimer->cancel();
+  if (m_ended) return;
+  armHeartbeat();
+  tvn::startDetached(sendHeartbeat(), QStringLiteral("Heartbeat"));
+}
+
+void TvnRemoteConnection::armHeartbeat() {
+  m_heartbeatTimer->start(kHeartbeatInterval, [this] {
+    armHeartbeat();
+    tvn::startDetached(sendHeartbeat(), QStringLiteral("Heartbeat"));
+  });
+}
+
+QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
+  if (m_ended || !m_serverUri || m_heartbeatInFlight) co_return;
+  const int generation = m_connectionGeneration;
+  m_heartbeatInFlight = true;
+  QPointer<TvnRemoteConnection> self(this);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("t"), QString::number(nowMs()));
+  query.addQueryItem(QStringLiteral("heartbeat"), QStringLiteral("1"));
+  query.addQueryItem(QStringLiteral("cid"), m_remoteId);
+  query.addQueryItem(QStringLiteral("cname"), m_remoteName);
+  query.addQueryItem(QStringLiteral("native"), QStringLiteral("1"));
+  tvn::remote::Request request;
+  request.url = api(QStringLiteral("/api/state"), query);
+  request.connectTimeout = 4s;
+  request.answerTimeout = 5s;
+  // The answer is a whole state document: only its status counts.
+  request.discardBody = true;
+  request.acceptGzip = true;
+  bool succeeded = false;
+  try {
+    auto sending = send(std::move(request));
+    const tvn::remote::Answer answer = co_await sending;
+    succeeded = answer.status >= 200 && answer.status <= 299;
+  } catch (...) {
+    // A silent host is the polls' news, not the heartbeat's.
+  }
+  if (!self || m_connectionGeneration != generation) co_return;
+  if (succeeded && !m_ended) {
+    ++m_heartbeatCount;
+    emit heartbeatCountChanged();
+    setConnected(true);
+  }
+  m_heartbeatInFlight = false;
+}
+
+QCoro::Task<> TvnRemoteConnection::sendRemoteDisconnectNotice(std::optional<QUrl> server) const {
+  const std::optional<QUrl> target = server ? server : m_serverUri;
+  if (!target) return tvn::finishedTask();
+  // Everything by value and a network manager of its own: the notice runs
+  // on after the page that sent it has ended.
+  QUrl url = *target;
+  url.setPath(QStringLiteral("/api/remote_disconnect"));
+  url.setQuery(QString());
+  tvn::Json body{{"cid", m_remoteId.toStdString()}, {"cname", m_remoteName.toStdString()}, {"native", true}};
+  return [](QUrl url, QByteArray body) -> QCoro::Task<> {
+    QNetworkAccessManager network;
+    tvn::remote::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.body = body;
+    request.connectTimeout = 2s;
+    request.answerTimeout = 3s;
+    request.discardBody = true;
+    try {
+      auto sending = tvn::remote::send(network, std::move(request));
+      co_await sending;
+    } catch (...) {
+      // A host that does not hear it drops the remote by itself later.
+    }
+  }(std::move(url), tvn::jsonToBytes(body));
 }
 
 void TvnRemoteConnection::schedulePoll(Ms delay) {
@@ -142,4 +305,5 @@ void TvnRemoteConnection::setConnectionError(std::optional<QString> error) {
 void TvnRemoteConnection::end() {
   m_ended = true;
   m_pollTimer->cancel();
+  m_heartbeatTimer->cancel();
 }

@@ -26,6 +26,9 @@ class TvnRemoteConnection : public QObject {
   Q_PROPERTY(QString connectionError READ connectionErrorText NOTIFY connectionErrorChanged)
   Q_PROPERTY(QString serverAddress READ serverAddress NOTIFY serverChanged)
   Q_PROPERTY(int heartbeatCount READ heartbeatCount NOTIFY heartbeatCountChanged)
+  Q_PROPERTY(QString serverAddressText READ serverAddressText WRITE setServerAddressText NOTIFY serverAddressTextChanged)
+  Q_PROPERTY(QString remoteName READ remoteName NOTIFY identityChanged)
+  Q_PROPERTY(QString remoteId READ remoteId NOTIFY identityChanged)
 
  public:
   using Ms = std::chrono::milliseconds;
@@ -33,6 +36,12 @@ class TvnRemoteConnection : public QObject {
   static constexpr Ms kRetryAfterFailure{500};
   static constexpr Ms kRetryAfterManyFailures{2000};
   static constexpr int kManyFailures = 10;
+  static constexpr Ms kHeartbeatInterval{1000};
+  static inline const QString kIdKey = QStringLiteral("tvn_remote_id");
+  static inline const QString kNameKey = QStringLiteral("tvn_remote_name");
+  static inline const QString kLastServerKey = QStringLiteral("tvn_remote_last_server_url");
+  // The name remotes of old releases carried unasked: it names nobody.
+  static inline const QString kLegacyName = QStringLiteral("Android Remote");
 
   TvnRemoteConnection(TvnRemoteDevice device, QObject *parent = nullptr);
   ~TvnRemoteConnection() override;
@@ -41,9 +50,34 @@ class TvnRemoteConnection : public QObject {
   void setIdentity(const QString &remoteId, const QString &remoteName);
   const QString &remoteId() const { return m_remoteId; }
   const QString &remoteName() const { return m_remoteName; }
+  // The stored identity: the id made once and kept ("linux-" and the time
+  // in base 36), the stored name trimmed, the legacy name removed. Sets
+  // nothing; the caller sets what it read while the page is still shown.
+  struct StoredIdentity {
+    QString remoteId;
+    QString remoteName;
+    QString lastServerUrl;
+  };
+  StoredIdentity loadStoredIdentity();
+  // True when a usable name is set, asking for one when none is.
+  QCoro::Task<bool> ensureRemoteName();
+  // The text of the address field; the connect view offers it again.
+  const QString &serverAddressText() const { return m_serverAddressText; }
+  void setServerAddressText(const QString &text);
+  // A typed, scanned or remembered address as the host's base address
+  // (scheme, host, port; 8000 unless given), or none.
+  static std::optional<QUrl> normalizeServerUri(const QString &text);
+  // The base address written out as stored: no trailing "/".
+  static QString addressText(const QUrl &serverUri);
+  void rememberServer(const QUrl &serverUri);
   // Another host, or none: a new generation, both flights and the timer
   // dropped, the markers and the failures back to 0.
   void switchServer(std::optional<QUrl> serverUri);
+  // A connect to `serverUri`: the host and the address field set, the
+  // error cleared, the progress shown. To another host than the current
+  // one, a new generation first, as a switch makes, so nothing still on its
+  // way from the old host counts.
+  void beginConnect(const QUrl &serverUri);
   const std::optional<QUrl> &serverUri() const { return m_serverUri; }
   bool hostSet() const { return m_serverUri.has_value(); }
   QString serverAddress() const { return m_serverUri ? m_serverUri->toString() : QString(); }
@@ -60,6 +94,18 @@ class TvnRemoteConnection : public QObject {
   // and time-out (2 s to connect, 3 s for the answer) is swallowed.
   QCoro::Task<> postJson(QString path, tvn::Json fields);
 
+  // --- the heartbeat ------------------------------------------------------------
+  // (Re)starts the 1 s heartbeat and sends one at once.
+  void startHeartbeat();
+  QCoro::Task<> sendHeartbeat();
+  bool heartbeatRunning() const { return m_heartbeatTimer->active(); }
+  bool heartbeatInFlight() const { return m_heartbeatInFlight; }
+
+  // --- leaving --------------------------------------------------------------------
+  // Tells `server` (by default the current host) that this remote leaves.
+  // Runs on its own: the page's end does not stop it. Failures are ignored.
+  QCoro::Task<> sendRemoteDisconnectNotice(std::optional<QUrl> server = std::nullopt) const;
+
   // --- the poll loop -------------------------------------------------------------
   bool pollInFlight() const { return m_pollInFlight; }
   void setPollInFlight(bool inFlight) { m_pollInFlight = inFlight; }
@@ -72,6 +118,8 @@ class TvnRemoteConnection : public QObject {
   // The pace after this poll: the connected pace, else the retry delays.
   Ms delayAfterPoll(bool playing) const;
   void markRemoteInteraction();
+  // The device clock's time, as every request stamps it.
+  std::int64_t epochMilliseconds() const { return nowMs(); }
   void markPlaybackActivity();
 
   // What a poll ends with.
@@ -93,6 +141,8 @@ class TvnRemoteConnection : public QObject {
   void setLoading(bool loading);
   const std::optional<QString> &connectionError() const { return m_connectionError; }
   QString connectionErrorText() const { return m_connectionError.value_or(QString()); }
+  void setConnectionError(std::optional<QString> error);
+  const TvnRemoteDevice &device() const { return m_device; }
   int heartbeatCount() const { return m_heartbeatCount; }
 
   void end();
@@ -105,15 +155,20 @@ class TvnRemoteConnection : public QObject {
   void connectionErrorChanged();
   void serverChanged();
   void heartbeatCountChanged();
+  void serverAddressTextChanged();
+  void identityChanged();
 
  private:
   void setConnected(bool connected);
-  void setConnectionError(std::optional<QString> error);
+  void armHeartbeat();
+  void dropFlights();
   std::int64_t nowMs() const { return m_device.clock->epochMilliseconds(); }
 
   TvnRemoteDevice m_device;
   QNetworkAccessManager m_network;
   std::unique_ptr<TvnRemoteTimer> m_pollTimer;
+  std::unique_ptr<TvnRemoteTimer> m_heartbeatTimer;
+  QString m_serverAddressText;
   bool m_ended = false;
   QString m_remoteId;
   QString m_remoteName;

@@ -2,10 +2,12 @@
 
 #include "remote_connection.h"
 #include "remote_mirror.h"
+#include "remote_screens.h"
 #include "remote_standalone.h"
 #include "state_values.h"
 #include "tvn_async.h"
 #include "tvn_worker.h"
+#include "extra_tracks_display_preferences.h"
 
 #include <stdexcept>
 
@@ -27,8 +29,68 @@ QCoro::Task<TvnRemoteDocument> readAnswer(tvn::remote::Answer answer, std::share
 }  // namespace
 
 TvnRemoteFlows::TvnRemoteFlows(TvnRemoteConnection &connection, TvnRemoteMirror &mirror, TvnRemoteStandalone &standalone,
-                               QObject *parent)
-    : QObject(parent), m_connection(connection), m_mirror(mirror), m_standalone(standalone) {}
+                               TvnRemoteScreens &screens, QObject *parent)
+    : QObject(parent), m_connection(connection), m_mirror(mirror), m_standalone(standalone), m_screens(screens) {}
+
+QCoro::Task<> TvnRemoteFlows::initRemoteIdentity() {
+  const TvnRemoteConnection::StoredIdentity identity = m_connection.loadStoredIdentity();
+  const bool extraTracksExpanded = tvn::settings::extraTracksExpanded.load(*m_connection.device().preferences);
+  const std::optional<QSet<QString>> selection = m_standalone.storedSelection();
+  if (m_connection.ended()) co_return;
+  m_connection.setIdentity(identity.remoteId, identity.remoteName);
+  m_connection.setServerAddressText(identity.lastServerUrl);
+  m_standalone.setStandaloneTeamIds(selection);
+  m_screens.setExtraTracksExpanded(extraTracksExpanded);
+  if (!identity.lastServerUrl.trimmed().isEmpty())
+    tvn::startDetached(connect(identity.lastServerUrl), QStringLiteral("Verbinden"));
+}
+
+QCoro::Task<> TvnRemoteFlows::connect(QString text) {
+  QPointer<TvnRemoteFlows> self(this);
+  auto shown = [&] { return self && !m_connection.ended(); };
+  m_connection.markRemoteInteraction();
+  const std::optional<QUrl> serverUri = TvnRemoteConnection::normalizeServerUri(text);
+  if (!serverUri) {
+    if (shown()) m_connection.setConnectionError(QStringLiteral("Serveradresse ungültig"));
+    co_return;
+  }
+  auto naming = m_connection.ensureRemoteName();
+  const bool named = co_await naming;
+  if (!named) {
+    if (shown()) m_connection.setConnectionError(QStringLiteral("Remote-Name fehlt"));
+    co_return;
+  }
+  if (!shown()) co_return;
+  m_connection.rememberServer(*serverUri);
+  // Another host than the current one starts a new generation here: what
+  // the old host still sends must not reach this connection's mirror.
+  m_connection.beginConnect(*serverUri);
+  const int generation = m_connection.connectionGeneration();
+  auto current = [&] { return shown() && m_connection.connectionGeneration() == generation; };
+
+  m_connection.startHeartbeat();
+  auto polling = pollState();
+  co_await polling;
+  if (!current()) co_return;
+  auto fetching = fetchTeamsSnapshot();
+  co_await fetching;
+  if (!current()) co_return;
+  auto offering = m_standalone.offerConnectedStandaloneTransfers();
+  co_await offering;
+}
+
+void TvnRemoteFlows::switchServer() {
+  m_connection.switchServer(std::nullopt);
+  m_mirror.forgetHost(false);
+}
+
+QCoro::Task<> TvnRemoteFlows::disconnectRemote() {
+  QPointer<TvnRemoteFlows> self(this);
+  auto telling = m_connection.sendRemoteDisconnectNotice();
+  co_await telling;
+  if (!self || m_connection.ended()) co_return;
+  switchServer();
+}
 
 QCoro::Task<> TvnRemoteFlows::pollState() {
   if (m_connection.pollInFlight() || !m_connection.hostSet()) co_return;

@@ -6,6 +6,7 @@
 // TvnRemoteDocument and applied here on the UI thread in one state change:
 // the fields are set, then `stateApplied` fires once.
 
+#include "remote_command_effects.h"
 #include "remote_device.h"
 #include "tvn_json.h"
 #include "tvn_team.h"
@@ -50,7 +51,7 @@ struct TvnRemotePending {
   }
 };
 
-class TvnRemoteMirror : public QObject {
+class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The remote page makes its mirror.")
@@ -173,6 +174,9 @@ class TvnRemoteMirror : public QObject {
   // teams and current team are emptied for the next document.
   void forgetHost(bool clearActiveMarks);
 
+  // --- commands sent from here ----------------------------------------------
+  bool applyOptimisticCommand(const QString &action, const tvn::Json &arguments) override;
+
   // --- the small operations -------------------------------------------------
   std::vector<TvnTeamPtr> overlayPendingLocalTeam(const std::vector<TvnTeamPtr> &teams, std::int64_t nowMs);
   static bool teamSnapshotsMatch(const TvnTeamPtr &a, const TvnTeamPtr &b);
@@ -224,8 +228,8 @@ class TvnRemoteMirror : public QObject {
   QString activeOverlayText() const { return m_f.activeOverlay.value_or(QString()); }
   bool stagePlayerActive() const { return m_f.stagePlayerActive; }
   bool stagePlayerEntering() const { return m_stagePlayerEntering; }
-  bool remoteControlAllowed() const { return m_f.remoteControlAllowed; }
-  QString masterRemoteId() const { return m_f.masterRemoteId; }
+  bool remoteControlAllowed() const override { return m_f.remoteControlAllowed; }
+  QString masterRemoteId() const override { return m_f.masterRemoteId; }
   bool mainPlaying() const { return m_f.mainPlaying; }
   bool isCmPlaying() const { return m_f.isCmPlaying; }
   bool specialPlaying() const { return m_f.specialPlaying; }

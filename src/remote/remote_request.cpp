@@ -55,8 +55,12 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request) {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kMaxAnswerBytes) fail(QStringLiteral("Antwort zu groß"));
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, fail] {
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, fail, discard = request.discardBody] {
     if (!state->failure.isEmpty()) return;
+    if (discard) {
+      reply->skip(reply->bytesAvailable());
+      return;
+    }
     state->body += reply->readAll();
     if (state->body.size() > kMaxAnswerBytes) fail(QStringLiteral("Antwort zu groß"));
   });
@@ -74,7 +78,8 @@ QCoro::Task<Answer> send(QNetworkAccessManager &manager, Request request) {
   if (reply->error() != QNetworkReply::NoError &&
       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0)
     throw RequestFailed(reply->errorString().toStdString());
-  state->body += reply->readAll();
+  if (request.discardBody) reply->skip(reply->bytesAvailable());
+  else state->body += reply->readAll();
   if (state->body.size() > kMaxAnswerBytes) throw RequestFailed("Antwort zu groß");
   Answer answer;
   answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

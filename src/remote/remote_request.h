@@ -23,6 +23,8 @@ struct Request {
   QByteArray body;  // sent as JSON when not empty
   std::optional<QByteArray> ifNoneMatch;
   bool acceptGzip = false;
+  // The body is read off the wire and dropped: only the status counts.
+  bool discardBody = false;
   std::chrono::milliseconds connectTimeout{5000};
   std::chrono::milliseconds answerTimeout{8000};
 };

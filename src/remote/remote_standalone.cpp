@@ -158,3 +158,8 @@ double TvnRemoteStandalone::remoteStateMarker(const Json &document) {
   }
   return 0;
 }
+
+QCoro::Task<> TvnRemoteStandalone::offerConnectedStandaloneTransfers() {
+  emit connectedTransfersDue();
+  co_return;
+}

@@ -53,6 +53,11 @@ class TvnRemoteStandalone : public QObject {
   // The copy's document, or none when absent, blank, broken or without teams.
   std::optional<tvn::Json> loadRemoteStandaloneState() const;
 
+  // --- after connecting ----------------------------------------------------------
+  // The offers to upload this device's copy or download changed host teams;
+  // for now it only tells that they are due.
+  QCoro::Task<> offerConnectedStandaloneTransfers();
+
   // --- the comparisons ------------------------------------------------------
   bool serverTeamsChangedForStandalone(const std::vector<TvnTeamPtr> &hostTeams) const;
   static bool localStandaloneDiffersFromServer(const tvn::Json &document, const std::vector<TvnTeamPtr> &hostTeams);
@@ -67,6 +72,8 @@ class TvnRemoteStandalone : public QObject {
   void standaloneTeamIdsChanged();
   // A team change was checked: whether the kept host teams differ from the copy.
   void teamChangeChecked(bool changed);
+  // A connection is made: the transfers may be offered.
+  void connectedTransfersDue();
 
  private:
   TvnRemoteDevice m_device;

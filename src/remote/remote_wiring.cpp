@@ -10,10 +10,16 @@ void wireRooms(TenvaroAndroidNativeRemotePageState &page) {
   TvnRemoteMirror *mirror = page.mirror();
   TvnRemoteStandalone *standalone = page.standalone();
   TvnRemoteFlows *flows = page.flows();
+  TvnRemoteActions *actions = page.actions();
+  TvnRemoteScreens *screens = page.screens();
 
   // The poll timer's shot is a poll.
   QObject::connect(connection, &TvnRemoteConnection::pollDue, flows,
                    [flows] { tvn::startDetached(flows->pollState(), QStringLiteral("Status-Abfrage")); });
+  // A command is followed by a poll; its notices are the screens'.
+  QObject::connect(actions, &TvnRemoteActions::pollWanted, flows,
+                   [flows] { tvn::startDetached(flows->pollState(), QStringLiteral("Status-Abfrage")); });
+  QObject::connect(actions, &TvnRemoteActions::remoteNotice, screens, &TvnRemoteScreens::showRemoteNotice);
   // The screens list the teams kept on this device.
   QObject::connect(standalone, &TvnRemoteStandalone::standaloneTeamIdsChanged, mirror,
                    [mirror, standalone] { mirror->setDeviceSelection(standalone->standaloneTeamIds()); });

@@ -1,6 +1,9 @@
 #include "tenvaro_android_native_remote_page_state.h"
 
 #include "remote_wiring.h"
+#include "tvn_async.h"
+
+#include <QPointer>
 
 TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(QObject *parent)
     : TenvaroAndroidNativeRemotePageState(TvnRemoteDevice::process(), parent) {}
@@ -12,13 +15,42 @@ TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(TvnRemo
       m_mirror(std::make_unique<TvnRemoteMirror>(m_device.clock)),
       m_standalone(std::make_unique<TvnRemoteStandalone>(m_device)),
       m_screens(std::make_unique<TvnRemoteScreens>(m_device)),
-      m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone)) {
+      m_actions(std::make_unique<TvnRemoteActions>(*m_connection, *m_mirror)),
+      m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone, *m_screens)) {
   tvn::remote::wireRooms(*this);
 }
 
 TenvaroAndroidNativeRemotePageState::~TenvaroAndroidNativeRemotePageState() { dispose(); }
 
+void TenvaroAndroidNativeRemotePageState::initState() {
+  tvn::startDetached(m_flows->initRemoteIdentity(), QStringLiteral("Remote-Identität"));
+}
+
+void TenvaroAndroidNativeRemotePageState::connectTo(const QString &text) {
+  tvn::startDetached(m_flows->connect(text), QStringLiteral("Verbinden"));
+}
+
+void TenvaroAndroidNativeRemotePageState::disconnectRemote() {
+  tvn::startDetached(m_flows->disconnectRemote(), QStringLiteral("Trennen"));
+}
+
+void TenvaroAndroidNativeRemotePageState::switchServer() { m_flows->switchServer(); }
+
+void TenvaroAndroidNativeRemotePageState::switchToStandalone() {
+  auto run = [](QPointer<TenvaroAndroidNativeRemotePageState> self) -> QCoro::Task<> {
+    auto disconnecting = self->m_flows->disconnectRemote();
+    co_await disconnecting;
+    if (self) emit self->playerModeWanted();
+  };
+  tvn::startDetached(run(this), QStringLiteral("Standalone"));
+}
+
 void TenvaroAndroidNativeRemotePageState::dispose() {
+  if (m_disposed) return;
+  m_disposed = true;
+  // The notice runs on its own: the page's end must not cut it off.
+  tvn::startDetached(m_connection->sendRemoteDisconnectNotice(), QStringLiteral("Abmeldung"));
+  m_actions->end();
   m_connection->end();
   m_mirror->end();
   m_screens->end();

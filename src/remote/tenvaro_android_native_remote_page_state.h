@@ -3,6 +3,7 @@
 // page as the host page makes its own. It owns the rooms, wires them and
 // ends them with the page; QML reaches them through its properties.
 
+#include "remote_actions.h"
 #include "remote_connection.h"
 #include "remote_device.h"
 #include "remote_flows.h"
@@ -21,6 +22,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   Q_PROPERTY(TvnRemoteMirror *mirror READ mirror CONSTANT)
   Q_PROPERTY(TvnRemoteStandalone *standalone READ standalone CONSTANT)
   Q_PROPERTY(TvnRemoteScreens *screens READ screens CONSTANT)
+  Q_PROPERTY(TvnRemoteActions *actions READ actions CONSTANT)
 
  public:
   // On the process's device.
@@ -33,10 +35,25 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   TvnRemoteStandalone *standalone() { return m_standalone.get(); }
   TvnRemoteScreens *screens() { return m_screens.get(); }
   TvnRemoteFlows *flows() { return m_flows.get(); }
+  TvnRemoteActions *actions() { return m_actions.get(); }
   const TvnRemoteDevice &device() const { return m_device; }
 
-  // The page is gone: timers stop, late answers change nothing.
-  void dispose();
+  // The page is shown: identity and settings load, the last host connects.
+  Q_INVOKABLE void initState();
+  // The page is gone: timers stop, the host hears that this remote leaves,
+  // late answers change nothing.
+  Q_INVOKABLE void dispose();
+
+  // For the screens and the menu, started without waiting.
+  Q_INVOKABLE void connectTo(const QString &text);
+  Q_INVOKABLE void disconnectRemote();
+  Q_INVOKABLE void switchServer();
+  // Tells the host, then asks the application for player mode.
+  Q_INVOKABLE void switchToStandalone();
+
+ signals:
+  // The application is to switch to player mode and remember it.
+  void playerModeWanted();
 
  private:
   TvnRemoteDevice m_device;
@@ -44,5 +61,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   std::unique_ptr<TvnRemoteMirror> m_mirror;
   std::unique_ptr<TvnRemoteStandalone> m_standalone;
   std::unique_ptr<TvnRemoteScreens> m_screens;
+  std::unique_ptr<TvnRemoteActions> m_actions;
   std::unique_ptr<TvnRemoteFlows> m_flows;
+  bool m_disposed = false;
 };

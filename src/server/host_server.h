@@ -206,6 +206,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   void hostNameChanged();
   // The push of a current team has ended; its pending selection is settled.
   void currentTeamPushed(const QString &id);
+  // Team edits were published and saved; peer sync takes it from here.
+  void teamsPushed();
 
  private:
   friend struct TvnTestAccess;

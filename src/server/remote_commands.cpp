@@ -25,6 +25,9 @@ void TvnRemoteCommands::add(TvnRemoteCommand command) {
     throw std::logic_error("a remote command needs a name and an operation");
   if (m_byName.contains(command.name))
     throw std::logic_error("remote command registered twice: " + command.name.toStdString());
+  if (command.masterOnly() != tvn::isMasterOnlyRemoteCommand(command.name))
+    throw std::logic_error("remote command registered with another sender than the master-only list: " +
+                           command.name.toStdString());
   m_byName.insert(command.name, m_commands.size());
   m_commands.push_back(std::move(command));
 }

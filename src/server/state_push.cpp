@@ -9,6 +9,8 @@
 #include "tvn_clock.h"
 #include "tvn_http_standing.h"
 
+#include <QPointer>
+
 void TvnHostServer::markNativeStateChanged(bool teams) {
   const double now = tvn::records::nowMarker();
   m_server.lastServerTs = now;
@@ -18,8 +20,10 @@ void TvnHostServer::markNativeStateChanged(bool teams) {
 
 QCoro::Task<> TvnHostServer::pushTeamsState() {
   if (m_server.server) markNativeStateChanged(true);
+  QPointer<TvnHostServer> self(this);
   auto save = m_store.saveLocalState();
   co_await save;
+  if (self) emit teamsPushed();
 }
 
 QCoro::Task<> TvnHostServer::pushCurrentTeam(QString id) {

@@ -56,6 +56,10 @@ QCoro::Task<QVariant> TvnDialogHost::open(QString qmlType, QVariantMap propertie
   }
   // The window going away ends the dialog unanswered.
   QObject::connect(m_window, &QObject::destroyed, answer.get(), [raw = answer.get()] { raw->take(QVariant()); });
+  // A tool tip shown for what lay under the pointer would stand over the
+  // dialog: the controls share one tip per engine, closed here.
+  if (auto *tip = m_engine ? m_engine->property("_q_QQuickToolTip").value<QObject *>() : nullptr)
+    QMetaObject::invokeMethod(tip, "close", Qt::DirectConnection);
   QPointer<QObject> guard(dialog);
   m_stack.push_back(guard);
   ++m_open;

@@ -178,6 +178,84 @@ class CommonTest : public QObject {
     QTest::newRow("lone low surrogate") << QByteArray("[\"\\udc00\"]") << false;
     QTest::newRow("high surrogate alone") << QByteArray("[\"\\ud800x\"]") << false;
     QTest::newRow("byte order mark after a space") << QByteArray(" \xEF\xBB\xBF[1]") << false;
+    // Where the packaged check reads numbers, depth, marks and bytes apart
+    // from the decoder.
+    QTest::newRow("integer beyond 64 bits") << QByteArray("[18446744073709551616,-9223372036854775809]") << true;
+    QTest::newRow("integer of 309 digits") << QByteArray("1" + QByteArray(308, '0')) << true;
+    QTest::newRow("past the largest double") << QByteArray("[1.7976931348623159e308]") << false;
+    QTest::newRow("long fraction") << QByteArray("[1." + QByteArray(400, '7') + "e-300]") << true;
+    QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("byte order mark cut short") << QByteArray("\xEF\xBB[1]") << false;
+    QTest::newRow("byte order mark twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[1]") << false;
+    QTest::newRow("a NUL byte, then no UTF-8") << QByteArray("{}\0\xFF", 4) << false;
+    QTest::newRow("a NUL byte inside a string") << QByteArray("[\"a\0b\"]", 7) << false;
+    QTest::newRow("a NUL byte alone") << QByteArray("\0", 1) << false;
+    QTest::newRow("utf-8 cut at the end") << QByteArray("[\"\xF0\x9F\x8E") << false;
+    QTest::newRow("utf-8 cut before the quote") << QByteArray("[\"\xF0\x9F\x8E\"]") << false;
+    QTest::newRow("high surrogate before another escape") << QByteArray("[\"\\ud800\\u0041\"]") << false;
+    QTest::newRow("two high surrogates") << QByteArray("[\"\\ud800\\ud800\"]") << false;
+    QTest::newRow("a tab in a string") << QByteArray("[\"a\tb\"]") << false;
+    QTest::newRow("DEL in a string") << QByteArray("[\"a\x7F\"]") << true;
+    QTest::newRow("spaces after") << QByteArray("[1] \r\n\t") << true;
+    QTest::newRow("a bracket after") << QByteArray("[1]]") << false;
+    QTest::newRow("two numbers") << QByteArray("1 2") << false;
+    QTest::newRow("a literal run on") << QByteArray("truex") << false;
+    QTest::newRow("only spaces") << QByteArray(" \n ") << false;
+  }
+
+  // Nesting past the packaged parser's own bound is still JSON text; the
+  // decoder's bound is the reader's business.
+  void jsonCheckTakesDeepText() {
+    auto nested = [](int depth) { return QByteArray("[").repeated(depth) + QByteArray("]").repeated(depth); };
+    QVERIFY(tvn::isJsonText(QByteArrayView(nested(2000))));
+    QVERIFY(tvn::isJsonText(QByteArrayView("{\"a\":" + nested(100000) + "}")));
+    QVERIFY(!tvn::isJsonText(QByteArrayView(QByteArray(2000, '['))));
+    QVERIFY(!tvn::isJsonText(QByteArrayView(nested(2000) + "]")));
+  }
+
+  // The walks give each member's decoded key and each value's raw text, as
+  // the decoder reads the text.
+  void jsonWalksGiveRawMembers_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("members");
+    QTest::addColumn<QString>("elements");
+    QTest::newRow("compact") << QByteArray("{\"a\":1,\"b\":[1,{\"c\":\"]\"}],\"d\":{\"e\":null}}")
+                             << "a=1|b=[1,{\"c\":\"]\"}]|d={\"e\":null}" << QString();
+    QTest::newRow("spaces around") << QByteArray(" {\n \"a\" : -1.5e3 ,\t\"b\" : [ 1 , 2 ] , \"c\":\"x y\" } ")
+                                   << "a=-1.5e3|b=[ 1 , 2 ]|c=\"x y\"" << QString();
+    QTest::newRow("escaped key and value") << QByteArray("{\"server\\u005fts\":\"a\\\"b\",\"k\\\\\":true}")
+                                           << "server_ts=\"a\\\"b\"|k\\=true" << QString();
+    QTest::newRow("repeated key") << QByteArray("{\"a\":1,\"a\":false}") << "a=1|a=false" << QString();
+    QTest::newRow("empty object") << QByteArray("{}") << QString() << QString();
+    QTest::newRow("after a byte order mark") << QByteArray("\xEF\xBB\xBF{\"a\":[]}") << "a=[]" << QString();
+    QTest::newRow("a NUL byte ends it") << QByteArray("{\"a\":{}}\0\xFF\"", 11) << "a={}" << QString();
+    QTest::newRow("an array") << QByteArray("[ 1 ,\"x\",{\"a\":[]}, [ ] ,null]") << QString() << "1|\"x\"|{\"a\":[]}|[ ]|null";
+    QTest::newRow("empty array") << QByteArray(" [ ] ") << QString() << QString();
+    QTest::newRow("a number") << QByteArray("12") << QString() << QString();
+  }
+  void jsonWalksGiveRawMembers() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, members);
+    QFETCH(QString, elements);
+    QStringList seen;
+    tvn::forEachTopLevelMember(QByteArrayView(text), [&](std::string_view key, QByteArrayView value) {
+      // The value is a view into the caller's own text.
+      if (value.data() < text.constData() || value.data() + value.size() > text.constData() + text.size()) return false;
+      seen << QString::fromUtf8(key.data(), qsizetype(key.size())) + '=' + QString::fromUtf8(value);
+      return true;
+    });
+    QCOMPARE(seen.join('|'), members);
+    seen.clear();
+    tvn::forEachArrayElement(QByteArrayView(text), [&](QByteArrayView element) {
+      seen << QString::fromUtf8(element);
+      return true;
+    });
+    QCOMPARE(seen.join('|'), elements);
+    // A walk ends where its callback says so.
+    int calls = 0;
+    tvn::forEachTopLevelMember(QByteArrayView(text), [&](std::string_view, QByteArrayView) { return ++calls, false; });
+    tvn::forEachArrayElement(QByteArrayView(text), [&](QByteArrayView) { return ++calls, false; });
+    QCOMPARE(calls, int(!members.isEmpty()) + int(!elements.isEmpty()));
   }
 
   // Thousands of damaged copies of one document: the check without decoding

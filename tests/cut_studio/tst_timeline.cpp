@@ -524,6 +524,20 @@ class TimelineTest : public QObject {
     QVERIFY(!zoomOut->isEnabled());
   }
 
+  // Without its "1" button the eight-count pill shows only once there are
+  // ones to count: before that it would be an empty circle.
+  void eightCountPillWithoutMarkButtonWaitsForOnes() {
+    tvn::test::QmlWindow window(1000, 300);
+    QQuickItem *root = window.load(QStringLiteral("CutStudioTimeline { width: 1000; height: 250; duration: 180 }"));
+    QVERIFY(root);
+    auto *pill = window.find<QQuickItem>("cut-studio-eight-count-control");
+    QVERIFY(!pill->isVisible());
+    root->setProperty("eightCountAnchors", QVariantList{11.25, 15.0});
+    QTRY_VERIFY(pill->isVisible());
+    QCOMPARE(window.find<QQuickItem>("cut-studio-eight-count-label")->property("text").toString(),
+             QStringLiteral("2× 1 · 3,75 s"));
+  }
+
   void withoutDurationNothingReacts() {
     tvn::test::QmlWindow window(1000, 300);
     QQuickItem *root = window.load(QStringLiteral(

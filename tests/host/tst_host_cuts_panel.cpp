@@ -91,7 +91,9 @@ class HostCutsPanelTest : public QObject {
       emit f.host()->playback()->positionsChanged();
       QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(child(panel, "cut-card-1")->property("progress").toDouble(), 0.99);
+    // Fuzzy, as QCOMPARE takes doubles: an exact == would keep the retry
+    // loop going to its end before the comparison passes.
+    QTRY_VERIFY(qFuzzyCompare(child(panel, "cut-card-1")->property("progress").toDouble(), 0.99));
     // A remote renames another cut.
     TvnTeamPtr team = f.host()->teams()->currentTeam();
     TvnSegments cuts = team->segments;

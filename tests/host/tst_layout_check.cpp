@@ -109,6 +109,10 @@ class LayoutCheckTest : public QObject {
         Item { objectName: "frame"; width: 50; height: 30; clip: true
           Text { objectName: "cut"; text: "Importieren" } } })"
                                             << QStringList{"clipped cut"};
+    QTest::newRow("caption running into a value") << head + R"(
+        Text { objectName: "caption"; x: 10; y: 10; text: "LAUTSTÄRKE" }
+        Text { objectName: "value"; x: 40; y: 10; text: "32%" } })"
+                                                  << QStringList{"text-overlap caption"};
     QTest::newRow("label spilling out of its button") << head + R"(
         Button { objectName: "tile"; width: 60; height: 40
           contentItem: Item { Text { objectName: "spill"; text: "STARTPUNKT SETZEN" } } } })"

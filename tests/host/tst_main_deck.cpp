@@ -360,6 +360,14 @@ Column {
     };
     QVERIFY(!label("narrow"));
     QVERIFY(label("wide"));
+    // Where the caption shows, its letters end before the value begins.
+    for (const char *bar : {"wide", "edit"}) {
+      auto *caption = window.find<QQuickItem>(bar)->findChild<QQuickItem *>("volume-bar-label");
+      auto *value = window.find<QQuickItem>(bar)->findChild<QQuickItem *>("volume-bar-value")->parentItem();
+      const double inked = caption->property("contentWidth").toDouble();
+      const QRectF ink = caption->mapRectToScene(QRectF((caption->width() - inked) / 2, 0, inked, caption->height()));
+      QVERIFY2(ink.right() <= value->mapRectToScene(QRectF(0, 0, value->width(), value->height())).left(), bar);
+    }
     QCOMPARE(shown("narrow"), QStringLiteral("100%"));
     QCOMPARE(shown("wide"), QStringLiteral("0%"));
     auto *edit = window.find<QQuickItem>("edit");

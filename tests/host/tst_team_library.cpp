@@ -794,6 +794,9 @@ class TeamLibraryTest : public QObject {
       volumes["volMain"] = 60;
       host.peerSync()->queueStageLinkEvent("team.volumes", volumes, "a");
       host.peerSync()->queueStageLinkEvent("team.cmTrack", Json::parse(R"({"cmTrack":"x","teamModified":1.0})"), "a");
+      // Queueing brings a delivery pass 900 ms later; here only the outbox counts.
+      QVERIFY(TvnTestAccess::stageLinkSyncTimer(*host.peerSync()).isActive());
+      TvnTestAccess::stageLinkSyncTimer(*host.peerSync()).stop();
 
       const auto &outbox = host.peerSync()->fields().stageLinkOutbox;
       QCOMPARE(outbox.size(), std::size_t(3));

@@ -20,6 +20,13 @@
 
 Q_DECLARE_METATYPE(tvn::Json)
 
+// What the remote tests set that the program never changes.
+struct TvnRemoteTestAccess {
+  static void setCommandAnswerTimeout(TvnRemoteActions &actions, std::chrono::milliseconds timeout) {
+    actions.m_answerTimeout = timeout;
+  }
+};
+
 namespace tvn::test::remote {
 
 // The remote's timers, armed and fired by the test.
@@ -65,10 +72,13 @@ struct RemoteRig {
   // A remote on a clock of its own at 2026-01-01, with an in-memory store.
   explicit RemoteRig(std::shared_ptr<TvnPreferenceStore> store = nullptr);
   ManualTimers::Timer &pollTimer() { return timers->at(0); }
+  ManualTimers::Timer &heartbeatTimer() { return timers->at(1); }
+  ManualTimers::Timer &clockTimer() { return timers->at(2); }
   TvnRemoteConnection &connection() { return *page->connection(); }
   TvnRemoteMirror &mirror() { return *page->mirror(); }
   TvnRemoteStandalone &standalone() { return *page->standalone(); }
   TvnRemoteFlows &flows() { return *page->flows(); }
+  TvnRemoteActions &actions() { return *page->actions(); }
   // One poll, to its end.
   void poll();
 };

@@ -6,5 +6,9 @@ QObject *makeRemoteMirrorTest();
 QObject *makeRemoteStandaloneTest();
 QObject *makeRemotePollTest();
 QObject *makeRemoteHostTest();
+QObject *makeRemoteActionsTest();
+QObject *makeRemoteConnectionTest();
+QObject *makeRemoteProgramTest();
 
-TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest())
+TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
+              makeRemoteConnectionTest(), makeRemoteProgramTest())

@@ -1,11 +1,15 @@
 // A real host page on 127.0.0.2 and a remote polling it: a cut renamed on
 // the host arrives with the next poll as one changed row, and a cuts panel
-// on the mirror keeps a name being typed through a hundred polls.
+// on the mirror keeps a name being typed through a hundred polls. Commands
+// play on the host; a remote that is no longer master is refused at once;
+// leaving, by the menu or by the page's end, takes it offline at the host.
 
 #include "dialog_test_support.h"
+#include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "remote_test_support.h"
+#include "tvn_paths.h"
 #include "tvn_test_support.h"
 
 #include <QQmlContext>
@@ -30,6 +34,28 @@ TvnTeamPtr teamWithCuts(const QString &id, int cuts) {
 
 QQuickItem *child(QQuickItem *root, const QString &name) { return tvn::test::itemIn(root, name); }
 
+// A host page serving on 127.0.0.2.
+std::unique_ptr<TenvaroDesktopPageState> startHost() {
+  auto host = std::make_unique<TenvaroDesktopPageState>();
+  host->initState();
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
+  host->server()->setLocalStateLoaded(true);
+  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+  tvn::test::waitFor(host->server()->startServer());
+  return host;
+}
+
+QUrl addressOf(TenvaroDesktopPageState &host) {
+  return QUrl("http://127.0.0.2:" + QString::number(host.server()->fields().boundPort));
+}
+
+// Whether the host lists the remote `id` as online.
+bool listedOnline(TenvaroDesktopPageState &host, const QString &id) {
+  for (const auto &row : host.server()->nativeRemoteSnapshot())
+    if (row.value("id", std::string()) == id.toStdString()) return row.value("online", false);
+  return false;
+}
+
 }  // namespace
 
 class RemoteHostTest : public QObject {
@@ -43,17 +69,12 @@ class RemoteHostTest : public QObject {
   }
 
   void renamedCutArrivesAsOneRow() {
-    auto host = std::make_unique<TenvaroDesktopPageState>();
-    host->initState();
-    TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
-    host->server()->setLocalStateLoaded(true);
-    host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-    tvn::test::waitFor(host->server()->startServer());
+    auto host = startHost();
     QVERIFY(host->server()->serverRunning());
     TvnTestAccess::setTeams(*host->teams(), {teamWithCuts("a", 3), teamWithCuts("b", 2)}, QStringLiteral("a"));
 
     RemoteRig rig;
-    rig.connection().switchServer(QUrl("http://127.0.0.2:" + QString::number(host->server()->fields().boundPort)));
+    rig.connection().switchServer(addressOf(*host));
     rig.poll();
     QVERIFY(rig.connection().connected());
     TvnCutListModel *cuts = rig.mirror().cuts();
@@ -101,6 +122,72 @@ class RemoteHostTest : public QObject {
     QVERIFY(field->hasActiveFocus());
     QCOMPARE(field->property("text").toString(), QStringLiteral("Cut B neu"));
     QCOMPARE(rig.connection().pollFailures(), 0);
+  }
+
+  // A tapped cut plays on the host and the mirror confirms it; once the host
+  // names another remote master, the next tap is refused here and nothing
+  // is sent.
+  void commandsOnARealHost() {
+    tvn::test::host::HostPageFixture::writeTone(tvn::paths::localLibraryRoot() + "/tone.wav", 30);
+    auto host = startHost();
+    tvn::Json team = {{"id", "a"},
+                      {"name", "A"},
+                      {"track", "tone.wav"},
+                      {"segments", {{{"name", "Eins"}, {"start", 2.5}, {"end", 9}, {"syncId", "s1"}}}}};
+    TvnTestAccess::setTeams(*host->teams(), {TvnTeam::fromJson(team)}, QStringLiteral("a"));
+    tvn::test::waitFor(host->playback()->ensureMainTrackLoaded());
+
+    RemoteRig rig;
+    rig.connection().switchServer(addressOf(*host));
+    rig.poll();
+    QVERIFY(rig.connection().connected());
+    tvn::runToEnd(rig.actions().dispatchRemoteAction("play_cut", {{"index", 0}}));
+    QCOMPARE(rig.mirror().activeCutIndexOrNone(), 0);  // at once, before the host's state
+    QTRY_VERIFY_WITH_TIMEOUT(host->playback()->mainPlaying(), 10000);
+    rig.clock->advanceMs(1000);  // past the hold of the playing flags
+    QTRY_VERIFY(!rig.connection().pollInFlight());
+    rig.poll();
+    QVERIFY(rig.mirror().mainPlaying());
+    QCOMPARE(rig.mirror().activeCutIndexOrNone(), 0);
+    QVERIFY(rig.mirror().mainPositionMs() >= 2500);
+
+    TvnTestAccess::server(*host->server()).masterRemoteId = QStringLiteral("another");
+    rig.poll();
+    QVERIFY(!rig.mirror().remoteControlAllowed());
+    QSignalSpy notices(rig.page->screens(), &TvnRemoteScreens::remoteNotice);
+    const auto before = rig.mirror().fields();
+    tvn::runToEnd(rig.actions().dispatchRemoteAction("stop_cut"));
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Nur das Master-Remote darf diese Aktion ausführen."));
+    QVERIFY(rig.mirror().fields() == before);
+    QVERIFY(host->playback()->mainPlaying());
+    tvn::test::waitFor(host->playback()->resetMain());
+  }
+
+  // Switching to player mode tells the host first: it lists the remote
+  // offline before player mode is asked for. The page's end does the same
+  // at once, though the page is gone.
+  void leavingTakesTheRemoteOffline() {
+    auto host = startHost();
+    RemoteRig rig;
+    rig.connection().switchServer(addressOf(*host));
+    rig.poll();
+    QVERIFY(listedOnline(*host, "linux-test"));
+    std::optional<bool> onlineWhenAsked;
+    connect(rig.page.get(), &TenvaroAndroidNativeRemotePageState::playerModeWanted, this,
+            [&] { onlineWhenAsked = listedOnline(*host, "linux-test"); });
+    rig.page->switchToStandalone();
+    QTRY_VERIFY(onlineWhenAsked.has_value());
+    QCOMPARE(*onlineWhenAsked, false);
+    QVERIFY(!rig.connection().hostSet());
+
+    RemoteRig other;
+    other.connection().setIdentity("linux-other", "Tablet 2");
+    other.connection().switchServer(addressOf(*host));
+    other.poll();
+    QVERIFY(listedOnline(*host, "linux-other"));
+    other.page.reset();
+    QTRY_VERIFY(!listedOnline(*host, "linux-other"));
   }
 };
 

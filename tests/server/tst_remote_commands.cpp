@@ -90,15 +90,25 @@ class RemoteCommandsTest : public QObject {
     QCOMPARE(names.size(), 47);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
     QStringList open;
+    QStringList gated;
     for (const QString &name : names)
-      if (!commands.masterOnly(name)) open << name;
+      (commands.masterOnly(name) ? gated : open) << name;
     open.sort();
+    // The gate and a remote's own refusal read one list.
+    QStringList shared = tvn::masterOnlyRemoteCommands();
+    gated.sort();
+    shared.sort();
+    QCOMPARE(gated, shared);
     QCOMPARE(open, (QStringList{"close_control_center", "exit_stage_player", "open_control_center", "reorder_extra_track",
                                 "special_select", "toggle_fullscreen", "toggle_pause_reset_mode"}));
     QVERIFY_THROWS_EXCEPTION(std::logic_error,
                              commands.add({"play_main", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce,
                                            [](Json) { return tvn::finishedTask(); }}));
     QVERIFY(commands.masterOnly("play_main"));
+    // A registration that disagrees with the list is refused.
+    QVERIFY_THROWS_EXCEPTION(std::logic_error,
+                             commands.add({"toggle_spotlight", TvnRemoteCommand::MasterOnly,
+                                           TvnRemoteCommand::AnswersAtOnce, [](Json) { return tvn::finishedTask(); }}));
     for (const QString &name : names) {
       const auto r = command(*h, tvn::jsonToBytes(Json{{"action", name.toStdString()}}));
       QVERIFY2(r->status == 200, qPrintable(name + ": " + QString::fromUtf8(r->body)));

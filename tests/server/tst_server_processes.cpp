@@ -8,6 +8,7 @@
 // programs it starts live in it. Making one takes the right to (root here);
 // without it these tests are skipped.
 
+#include "program_process.h"
 #include "raw_http.h"
 #include "tvn_http.h"
 #include "tvn_json.h"
@@ -33,122 +34,11 @@
 extern char **environ;
 
 using namespace tvn::test::server;
+using tvn::test::inOwnNetwork;
+using tvn::test::Program;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs `scenario` on a thread of its own in a fresh network namespace whose
-// loopback is up; returns its answer, or a reason why it could not run.
-template <typename Result>
-std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Result()> &scenario) {
-  std::optional<Result> result;
-  std::thread thread([&] {
-    if (::unshare(CLONE_NEWNET) != 0) {
-      unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
-      return;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq lo{};
-    std::strcpy(lo.ifr_name, "lo");
-    if (fd < 0 || ::ioctl(fd, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo)) != 0) {
-      unavailable = QStringLiteral("loopback not up: ") + QString::fromLocal8Bit(std::strerror(errno));
-      if (fd >= 0) ::close(fd);
-      return;
-    }
-    ::close(fd);
-    result = scenario();
-  });
-  thread.join();
-  return result;
-}
-
-// One Tenvaro program in player mode with folders of its own and its log
-// lines on standard error, which go to a file.
-class Program {
- public:
-  Program(const QString &hostName, std::optional<rlim_t> fileLimit = std::nullopt) {
-    const QString ini = m_home.filePath("config/Tenvaro/Tenvaro.ini");
-    QDir().mkpath(QFileInfo(ini).path());
-    QFile prefs(ini);
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write("[General]\ntvn_app_mode=player\ntvn_startup_intro_enabled=false\ntvn_host_name=" + hostName.toUtf8() +
-                "\n");
-    prefs.close();
-    for (const char *dir : {"data", "cache", "runtime"}) QDir().mkpath(m_home.filePath(dir));
-    QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_log = m_home.filePath("program.log").toLocal8Bit();
-    m_fileLimit = fileLimit;
-    const QStringList overrides{"XDG_CONFIG_HOME=" + m_home.filePath("config"), "XDG_DATA_HOME=" + m_home.filePath("data"),
-                                "XDG_CACHE_HOME=" + m_home.filePath("cache"),
-                                "XDG_RUNTIME_DIR=" + m_home.filePath("runtime"), "QT_QPA_PLATFORM=offscreen",
-                                "QT_QUICK_BACKEND=software", "QT_LOGGING_RULES=tvn.host.log.info=true"};
-    for (char **e = environ; *e; ++e) {
-      const QByteArray entry(*e);
-      const QByteArray name = entry.left(entry.indexOf('=') + 1);
-      if (std::none_of(overrides.begin(), overrides.end(), [&](const QString &o) { return o.toLocal8Bit().startsWith(name); }))
-        m_env << entry;
-    }
-    for (const QString &o : overrides) m_env << o.toLocal8Bit();
-  }
-  ~Program() { stop(); }
-
-  // Forks from the calling thread, so the program shares its network.
-  bool start() {
-    const QByteArray program = TVN_PROGRAM;
-    std::vector<char *> argv{const_cast<char *>(program.constData()), nullptr};
-    std::vector<char *> envp;
-    for (QByteArray &e : m_env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const rlimit limit{m_fileLimit.value_or(0), m_fileLimit.value_or(0)};
-    const bool limited = bool(m_fileLimit);
-    const char *log = m_log.constData();
-    m_pid = ::fork();
-    if (m_pid == 0) {  // only async-signal-safe calls until exec
-      if (limited) ::setrlimit(RLIMIT_NOFILE, &limit);
-      const int out = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    return m_pid > 0;
-  }
-
-  void stop() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    for (int i = 0; i < 100 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    if (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-    m_pid = -1;
-  }
-
-  bool running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
-  // The program's user data folder (its studio_config.json and library).
-  QString dataRoot() const { return m_home.filePath("data/Tenvaro"); }
-  pid_t pid() const { return m_pid; }
-  QByteArray log() const {
-    QFile f(QString::fromLocal8Bit(m_log));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  // CPU time the program used so far (user and system).
-  double cpuSeconds() const {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(m_pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
-  }
-
- private:
-  QTemporaryDir m_home;
-  QByteArray m_log;
-  QList<QByteArray> m_env;
-  std::optional<rlim_t> m_fileLimit;
-  pid_t m_pid = -1;
-};
 
 // GET `path` from 127.0.0.1:8000 on a fresh connection.
 std::optional<RawResponse> get(const QByteArray &path, std::chrono::milliseconds deadline = 3s) {

@@ -116,6 +116,15 @@ struct TvnTestAccess {
   // --- peer sync ---------------------------------------------------------------
   static TvnPeerSyncFields &peerSync(TvnPeerSync &peers) { return peers.m_peerSync; }
   static void setServerId(TvnPeerSync &peers, const QString &id) { peers.m_peerSync.stageLinkServerId = id; }
+  // The one timer of delivery (debounce or retry), and what it runs when it fires.
+  static QTimer &stageLinkSyncTimer(TvnPeerSync &peers) { return peers.m_stageLinkSyncTimer; }
+  static void fireStageLinkSyncTimer(TvnPeerSync &peers) {
+    peers.m_stageLinkSyncTimer.stop();
+    peers.stageLinkSyncTimerFired();
+  }
+  static void setBatchAnswerTimeout(TvnPeerSync &peers, std::chrono::milliseconds timeout) {
+    peers.m_batchAnswerTimeout = timeout;
+  }
 
   // --- the team library's memory of resolved track texts ----------------------
   static const QHash<QString, std::optional<QString>> &trackFileCache(const TvnTeamLibrary &library) {

@@ -104,6 +104,19 @@ const QQuickItem *boxOf(const QQuickItem *text) {
   return nullptr;
 }
 
+// Where a text's letters lie: its box narrowed to the content, placed as the
+// text is aligned.
+QRectF inkOf(const QQuickItem *text) {
+  const QRectF box = sceneRect(text);
+  const double cw = std::min(box.width(), text->property("contentWidth").toDouble());
+  const double ch = std::min(box.height(), text->property("contentHeight").toDouble());
+  const int h = text->property("horizontalAlignment").toInt();
+  const int v = text->property("verticalAlignment").toInt();
+  const double dx = (h & Qt::AlignRight) ? box.width() - cw : (h & Qt::AlignHCenter) ? (box.width() - cw) / 2 : 0;
+  const double dy = (v & Qt::AlignBottom) ? box.height() - ch : (v & Qt::AlignVCenter) ? (box.height() - ch) / 2 : 0;
+  return QRectF(box.x() + dx, box.y() + dy, cw, ch);
+}
+
 }  // namespace
 
 QList<LayoutFinding> auditLayout(QQuickWindow *window) {
@@ -152,10 +165,11 @@ QList<LayoutFinding> auditLayout(QQuickWindow *window) {
     return r;
   };
 
-  QList<QQuickItem *> controls, covers;
+  QList<QQuickItem *> controls, covers, texts;
   for (QQuickItem *item : shown) {
     if (effectiveOpacity(item) < 0.05 || !usable(item)) continue;
     if (isText(item) && item->width() > 0) {
+      texts << item;
       const double cw = item->property("contentWidth").toDouble();
       const double ch = item->property("contentHeight").toDouble();
       if (cw > item->width() + kSlack)
@@ -181,6 +195,26 @@ QList<LayoutFinding> auditLayout(QQuickWindow *window) {
     // is an overlap, found below.
     if (isOpaqueLayer(item) && !inControl(item)) covers << item;
   }
+
+  // Two neighbouring texts of one piece (a caption and its value) whose
+  // letters run into each other cannot be read. Far relatives are left out:
+  // they are layers the opaque-cover rule judges. A text drawn twice in one
+  // place (a glow under the letters) is one text.
+  auto near = [](const QQuickItem *a, const QQuickItem *b) {
+    const QQuickItem *up = a->parentItem();
+    for (int i = 0; i < 2 && up; ++i, up = up->parentItem())
+      if (up == b->parentItem() || (b->parentItem() && up == b->parentItem()->parentItem())) return true;
+    return false;
+  };
+  for (int i = 0; i < texts.size(); ++i)
+    for (int j = i + 1; j < texts.size(); ++j) {
+      if (texts[i]->property("text") == texts[j]->property("text")) continue;
+      if (!near(texts[i], texts[j]) && !near(texts[j], texts[i])) continue;
+      const QQuickItem *cut = nullptr;
+      const QRectF shared = inkOf(texts[i]).intersected(inkOf(texts[j])).intersected(visiblePart(texts[i], &cut));
+      if (shared.width() > 2 && shared.height() > 2 && !isAncestor(texts[i], texts[j]) && !isAncestor(texts[j], texts[i]))
+        findings << LayoutFinding{QStringLiteral("text-overlap"), nameOf(texts[i]), QStringLiteral("runs into ") + nameOf(texts[j])};
+    }
 
   QList<QQuickItem *> reachable;
   for (QQuickItem *control : controls) {

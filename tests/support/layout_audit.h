@@ -1,9 +1,10 @@
 #pragma once
 // A look at a shown window as a user would take it in: every visible text
-// fits its box (or elides) and stays inside the frame that holds it; no two
-// controls overlap unless one holds the other; no control lies outside the
-// window, is cut by a clipping frame that does not scroll, or lies under an
-// opaque layer that is not its own. Each finding names the item.
+// fits its box (or elides), stays inside the frame that holds it and runs
+// into no other text; no two controls overlap unless one holds the other; no
+// control lies outside the window, is cut by a clipping frame that does not
+// scroll, or lies under an opaque layer that is not its own. Each finding
+// names the item.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@ class QQuickWindow;
 namespace tvn::test {
 
 struct LayoutFinding {
-  QString rule;  // "text-overflow", "text-outside-box", "overlap", "outside-window", "clipped", "covered"
+  QString rule;  // "text-overflow", "text-outside-box", "text-overlap", "overlap", "outside-window", "clipped", "covered"
   QString item;  // a readable name of the item at fault
   QString detail;
   QString toString() const { return rule + QStringLiteral(": ") + item + QStringLiteral(" ") + detail; }

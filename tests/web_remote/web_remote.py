@@ -112,9 +112,45 @@ def browser(width, height):
     chromium = shutil.which("chromium")
     if chromium:
         options.binary_location = chromium
+    # The network events of the page, to count what its polls move.
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"), options=options)
     driver.set_page_load_timeout(TIMEOUT)
     return driver
+
+
+class StatePolls:
+    """The page's reads of /api/state as the browser's network log has them:
+    status and bytes received (head and body, as they came off the wire).
+
+    The status is the one on the wire: a revalidated answer reaches the page
+    as the kept 200, and only the raw answer's record says it was a 304."""
+
+    def __init__(self, driver):
+        self.driver = driver
+        self.urls = {}
+        self.shown = {}
+        self.wire = {}
+        self.finished = []  # (request id, bytes) in the order they finished
+
+    def read(self):
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            method, params = message.get("method"), message.get("params", {})
+            if method == "Network.requestWillBeSent":
+                self.urls[params["requestId"]] = params["request"]["url"]
+            elif method == "Network.responseReceived":
+                self.shown[params["requestId"]] = params["response"]["status"]
+            elif method == "Network.responseReceivedExtraInfo":
+                self.wire[params["requestId"]] = params["statusCode"]
+            elif method == "Network.loadingFinished":
+                if "/api/state" in self.urls.get(params["requestId"], ""):
+                    self.finished.append((params["requestId"], params["encodedDataLength"]))
+        return self.polls
+
+    @property
+    def polls(self):
+        return [(self.wire.get(request, self.shown.get(request)), size) for request, size in self.finished]
 
 
 def team_buttons(driver):
@@ -154,6 +190,8 @@ def run(program, shots):
         seed(home)
         process = start_program(program, home)
         driver = browser(430, 900)
+        # The page's polls from its first one on: the checks below only read.
+        polls = StatePolls(driver)
 
         # The page: the host's name and its teams, the current one marked, names as text.
         driver.get(BASE + "/")
@@ -175,6 +213,18 @@ def run(program, shots):
             fail(f"cuts shown: {cuts}")
         if state()["remoteOnlineCount"] < 1:
             fail("the polling page does not count as an online remote")
+
+        # While the host does not change, each poll revalidates the document
+        # the browser keeps: 304, under 1 KiB on the wire, where the document
+        # itself took more.
+        wait_for("three unchanged polls", lambda: sum(1 for status, _ in polls.read() if status == 304) >= 3)
+        unchanged = [size for status, size in polls.polls if status == 304]
+        print("web remote: bytes per unchanged poll:", unchanged, "document:", len(http("GET", "/api/state")[1]))
+        if max(unchanged) >= 1024:
+            fail(f"an unchanged poll moved {max(unchanged)} bytes")
+        whole = [size for status, size in polls.polls if status == 200]
+        if not whole or min(whole) <= max(unchanged):
+            fail(f"a whole document ({whole}) took no more than an unchanged poll ({unchanged})")
 
         # A tap on a team makes it current; the page follows.
         tap(driver, "#teams button[data-id='t-baeren']")

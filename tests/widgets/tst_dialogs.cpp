@@ -7,6 +7,8 @@
 #include "tvn_test_support.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -85,6 +87,40 @@ class DialogsTest : public QObject {
     QTRY_VERIFY(done);
     QCOMPARE(*result, answer);
     QVERIFY(!TvnDialogHost::instance().dialogOpen());
+  }
+
+  // Tool tips wear the program's dark look whatever the style's palette, and
+  // one shown for the control under the pointer steps aside for a dialog.
+  void toolTipsAreDarkAndStepAsideForDialogs() {
+    QQmlComponent component(m_window->view().engine());
+    component.setData(R"(import QtQuick
+        import QtQuick.Controls
+        Button { x: 100; y: 100; text: "A"; property var tip: ToolTip.toolTip
+          property bool tipShown: false
+          ToolTip.visible: tipShown; ToolTip.text: "Sprache" })",
+                      QUrl(QStringLiteral("qrc:/tvn-test/Tipped.qml")));
+    std::unique_ptr<QQuickItem> button(qobject_cast<QQuickItem *>(component.beginCreate(qmlContext(m_window->root()))));
+    QVERIFY2(button, qPrintable(component.errorString()));
+    button->setParentItem(m_window->root());
+    component.completeCreate();
+    button->setProperty("tipShown", true);
+    auto *tip = button->property("tip").value<QObject *>();
+    QVERIFY(tip);
+    QTRY_VERIFY(tip->property("opened").toBool());
+    // The program's own tip, not one coloured by whichever palette reaches it.
+    QObject *background = tip->property("background").value<QObject *>();
+    QCOMPARE(background->objectName(), QStringLiteral("tool-tip-background"));
+    const QColor fill = background->property("color").value<QColor>();
+    const QColor ink = tip->property("contentItem").value<QObject *>()->property("color").value<QColor>();
+    QVERIFY2(fill.lightnessF() < 0.25 && ink.lightnessF() > 0.8, qPrintable(fill.name() + " " + ink.name()));
+
+    std::optional<bool> result;
+    bool done = false;
+    auto asking = collect(TvnDialogService::instance().confirm({"Titel", "Text", "Ja", "Nein"}), result, done);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QVERIFY(!tip->property("visible").toBool());
+    QTest::keyClick(&m_window->view(), Qt::Key_Escape);
+    QTRY_VERIFY(done);
   }
 
   // Without a window nothing can be asked: the answer is no, at once.

@@ -1,0 +1,716 @@
+// Team edits between paired hosts: the cut merge, each event type under the
+// season and freshness rules, deferral while music plays, the event route's
+// answers to bad input and unpaired senders, delivery with its batches,
+// acknowledgements and back-off against a scripted peer, and three real hosts
+// on 127.0.0.2/3/4 that end with the same cut whatever order edits arrive in.
+
+#include "host_test_access.h"
+#include "host_test_support.h"
+#include "tvn_clock.h"
+#include "tvn_numbers.h"
+#include "tvn_paths.h"
+#include "tvn_preferences.h"
+#include "tvn_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+using tvn::Json;
+using tvn::test::host::fake;
+
+// Two JSON values, shown as text when they differ.
+#define JCOMPARE(actual, expected)                                                      \
+  do {                                                                                  \
+    const Json a_ = (actual), e_ = (expected);                                          \
+    QVERIFY2(a_ == e_, qPrintable(tvn::jsonToString(a_) + " != " + tvn::jsonToString(e_))); \
+  } while (false)
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kSeason = 1700000000.0;
+
+Json cut(const char *syncId, const char *name, double start, double end, const char *revision, double modifiedAt,
+         QStringList ancestors = {}) {
+  Json c{{"name", name}, {"start", start}, {"end", end}, {"modifiedAt", modifiedAt}, {"modifiedBy", "x"}};
+  if (*syncId) c["syncId"] = syncId;
+  if (*revision) c["revision"] = revision;
+  Json list = Json::array();
+  for (const QString &a : ancestors) list.push_back(a.toStdString());
+  c["ancestorRevisions"] = list;
+  return c;
+}
+
+// Team t1 with two programs: "p1" (active) holds three cuts, the third stored
+// without id or revision; "p2" holds none.
+TvnTeamPtr teamOne(double modified = 500, QStringList ancestorsOfA = {}) {
+  Json cuts = Json::array({cut("a", "Intro", 0, 10, "ra", 100, ancestorsOfA), cut("b", "Stunt", 10, 20, "rb", 100),
+                           Json{{"name", "Dance"}, {"start", 20.0}, {"end", 30.0}}});
+  return TvnTeam::fromJson(Json{{"id", "t1"},
+                                {"name", "Team One"},
+                                {"volMain", 80},
+                                {"volCm", 70},
+                                {"teamModified", modified},
+                                {"seasonEpoch", kSeason},
+                                {"seasonLabel", "2024"},
+                                {"activeProgramId", "p1"},
+                                {"mainPrograms", Json::array({Json{{"id", "p1"}, {"name", "Main"}, {"segments", cuts}},
+                                                              Json{{"id", "p2"}, {"name", "Other"}, {"segments", Json::array()}}})}});
+}
+
+TvnTeamPtr plainTeam(const char *id) {
+  return TvnTeam::fromJson(Json{{"id", id}, {"name", id}, {"teamModified", 500.0}, {"seasonEpoch", kSeason}});
+}
+
+QStringList cutNames(const TvnTeamPtr &team) {
+  QStringList names;
+  for (const auto &c : team->segments) names << c.name;
+  return names;
+}
+
+QStringList teamIds(TenvaroDesktopPageState &host) {
+  QStringList ids;
+  for (const auto &t : host.teams()->teams()) ids << t->id;
+  return ids;
+}
+
+Json peerEvent(const QString &id, const char *type, const char *teamId, Json payload, const char *source = "tvn-peer") {
+  Json e{{"id", id.toStdString()}, {"sourceServerId", source}, {"createdAt", "2025-01-01T10:00:00.000"}, {"type", type}};
+  if (*teamId) e["teamId"] = teamId;
+  e["payload"] = std::move(payload);
+  return e;
+}
+
+Json batch(Json events, const char *source = "tvn-peer") {
+  return Json{{"sourceServerId", source}, {"sourceName", "Halle 2"}, {"events", std::move(events)}};
+}
+
+std::vector<Json> outboxOf(TenvaroDesktopPageState &host, const char *type = nullptr) {
+  std::vector<Json> out;
+  for (const Json &e : host.peerSync()->fields().stageLinkOutbox)
+    if (!type || e["type"] == type) out.push_back(e);
+  return out;
+}
+
+// The journal statuses written by the host with this server id, in order.
+QStringList journal(TenvaroDesktopPageState &host, const QString &serverId, const QString &eventId = {}) {
+  tvn::test::waitFor(host.peerSync()->journalIdle());
+  QStringList statuses;
+  const QDir dir(host.peerSync()->stageLinkJournalDir());
+  for (const QString &name : dir.entryList({"*.jsonl"}, QDir::Files, QDir::Name)) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      if (line.isEmpty()) continue;
+      const Json j = Json::parse(line.toStdString());
+      if (tvn::jsonValueText(j["serverId"]) != serverId) continue;
+      if (!eventId.isEmpty() && tvn::jsonValueText(j["eventId"]) != eventId) continue;
+      statuses << tvn::jsonValueText(j["status"]);
+    }
+  }
+  return statuses;
+}
+
+// A host whose server runs on `address` at a free port, with its own server id.
+std::unique_ptr<TenvaroDesktopPageState> hostOn(const char *address, const QString &serverId, bool start = true) {
+  auto host = std::make_unique<TenvaroDesktopPageState>();
+  host->initState();
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QString::fromLatin1(address)), 0);
+  host->server()->setLocalStateLoaded(true);
+  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+  TvnTestAccess::setServerId(*host->peerSync(), serverId);
+  if (start) tvn::test::waitFor(host->server()->startServer());
+  return host;
+}
+
+QString baseOf(TenvaroDesktopPageState &host) {
+  return "http://" + host.server()->fields().bindAddress.toString() + ":" +
+         QString::number(host.server()->fields().boundPort);
+}
+
+// `from` pairs with `to` as the manual entry does, with the id the heartbeat would note.
+void pair(TenvaroDesktopPageState &from, TenvaroDesktopPageState &to) {
+  tvn::test::waitFor(from.peerSync()->setStageLinkPeerAddress(baseOf(to)));
+  from.peerSync()->noteStageLinkPeerServerId(to.peerSync()->stageLinkServerId(), baseOf(to));
+}
+
+// A host that knows one peer id, so that its own edits are queued (never sent).
+void knowOnePeer(TenvaroDesktopPageState &host) {
+  TvnTestAccess::peerSync(*host.peerSync()).stageLinkPeerServerIds.emplace_back("tvn-peer", "http://127.0.0.9:8000");
+}
+
+struct RawAnswer {
+  int status = 0;
+  Json body;
+};
+
+// One request on a plain socket, bound to `from` when given; the answer once
+// the server closed the connection.
+RawAnswer rawPost(const QString &host, quint16 port, const QByteArray &body, const QString &from = {}) {
+  QTcpSocket socket;
+  if (!from.isEmpty()) socket.bind(QHostAddress(from), 0);
+  QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+  QByteArray received;
+  QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+  QObject::connect(&socket, &QTcpSocket::connected, [&] {
+    socket.write("POST /api/vozad_idod/events HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                 "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  });
+  socket.connectToHost(host, port);
+  if (!closed.wait(10000)) return {};
+  received += socket.readAll();
+  RawAnswer answer;
+  answer.status = received.split(' ').value(1).toInt();
+  answer.body = Json::parse(received.mid(received.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
+  return answer;
+}
+
+// A peer on 127.0.0.5 that answers every batch in one scripted way and keeps
+// the number of events of each request.
+class ScriptedPeer : public QObject {
+ public:
+  QString mode = "ok";
+  QList<int> batchSizes;
+  explicit ScriptedPeer() {
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+          *buffer += socket->readAll();
+          const auto head = buffer->indexOf("\r\n\r\n");
+          if (head < 0) return;
+          const auto at = buffer->toLower().indexOf("content-length:");
+          const int length = buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toInt();
+          if (buffer->size() < head + 4 + length) return;
+          const Json request = Json::parse(buffer->mid(head + 4, length).toStdString());
+          batchSizes << int(request["events"].size());
+          answer(socket, request);
+          buffer->clear();
+        });
+      }
+    });
+    QVERIFY(m_server.listen(QHostAddress("127.0.0.5"), 0));
+  }
+  QString base() const { return "http://127.0.0.5:" + QString::number(m_server.serverPort()); }
+
+ private:
+  void answer(QTcpSocket *socket, const Json &request) {
+    if (mode == "silent") return;
+    Json acked = Json::array();
+    for (const Json &e : request["events"]) acked.push_back(e["id"]);
+    QByteArray body;
+    int status = 200;
+    if (mode == "ok") body = tvn::jsonToBytes(Json{{"ok", true}, {"serverId", "tvn-scripted"}, {"acked", acked}});
+    if (mode == "no-object") body = "[1,2]";
+    if (mode == "no-acked") body = R"({"ok":true,"serverId":"tvn-scripted"})";
+    if (mode == "invalid-json") body = "{\"ok\":tru";
+    if (mode == "bad-utf8") body = "{\"ok\":\"\xC3\x28\"}";
+    if (mode == "other-id") body = tvn::jsonToBytes(Json{{"ok", true}, {"serverId", "tvn-someone-else"}, {"acked", acked}});
+    if (mode == "5xx") {
+      status = 503;
+      body = R"({"ok":false,"error":"busy"})";
+    }
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+  }
+  QTcpServer m_server;
+};
+
+}  // namespace
+
+class PeerExchangeTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> m_root;
+
+  Json receive(TenvaroDesktopPageState &host, const Json &body) {
+    return tvn::test::waitFor(host.flows()->receiveStageLinkEvents(body, "127.0.0.9"));
+  }
+
+ private slots:
+  void init() { m_root = tvn::test::host::isolatedHost(); }
+  void cleanup() { TvnClock::setInstance(nullptr); }
+
+  // A peer's version of a cut against the local program, case by case.
+  void cutMerge() {
+    const QString legacyId = "cut-" + tvn::toBase36(tvn::cuts::stableSyncHash("t1:2"));
+    struct Case {
+      const char *name;
+      Json incoming;
+      int index;
+      std::optional<QString> program;
+      bool changed;
+      QStringList names;
+      QString revisionPrefix;  // of the cut at `at`
+      int at;
+      int queued;
+      bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"new cut at 99 appends", cut("n", "New", 30, 40, "rn", 300), 99, {}, true, {"Intro", "Stunt", "Dance", "New"}, "rn", 3, 0, false},
+        {"no id at index 2 meets the local cut stored without one", Json{{"name", "Dance"}, {"start", 20.0}, {"end", 30.0}}, 2, {},
+         false, {"Intro", "Stunt", "Dance"}, "", 2, 0, false},
+        {"a descendant replaces", cut("a", "Opening", 0, 10, "ra2", 300, {"ra"}), 0, {}, true, {"Opening", "Stunt", "Dance"}, "ra2", 0, 0, false},
+        {"an ancestor changes nothing", cut("a", "Old", 0, 10, "ra0", 50), 0, {}, false, {"Intro", "Stunt", "Dance"}, "ra", 0, 0, false},
+        {"both renamed: the later wins", cut("b", "Stunts!", 10, 20, "rb2", 200, {"rb0"}), 1, {}, true,
+         {"Intro", "Stunts!", "Dance"}, "resolved-", 1, 1, true},
+        {"both renamed: the local is later", cut("b", "Stunts?", 10, 20, "rb2", 50, {"rb0"}), 1, {}, true,
+         {"Intro", "Stunt", "Dance"}, "resolved-", 1, 1, true},
+        {"same values, other revision", cut("b", "Stunt", 10, 20, "rbX", 200), 1, {}, true, {"Intro", "Stunt", "Dance"}, "resolved-", 1, 1, false},
+        {"an unknown program changes nothing", cut("n", "New", 30, 40, "rn", 300), 0, QString("nope"), false,
+         {"Intro", "Stunt", "Dance"}, "ra", 0, 0, true},
+        {"into the other program", cut("n", "New", 30, 40, "rn", 300), 0, QString("p2"), true, {"Intro", "Stunt", "Dance"}, "ra", 0, 0, false},
+    };
+    for (const Case &c : cases) {
+      auto host = hostOn("127.0.0.2", "tvn-self", false);
+      knowOnePeer(*host);
+      TvnTestAccess::setTeams(*host->teams(), {teamOne(500, {"ra0"})}, QString("t1"));
+      const int logBefore = host->log()->logLines().size();
+      const bool changed =
+          host->flows()->mergeIncomingStageLinkCut("t1", TvnSegment::fromJson(c.incoming), c.index, c.program);
+      const TvnTeamPtr team = host->teams()->teamById(QString("t1"));
+      QVERIFY2(changed == c.changed, c.name);
+      QVERIFY2(cutNames(team) == c.names, c.name);
+      QVERIFY2(team->segments.size() == 3 || c.names.size() == 4, c.name);
+      QVERIFY2(team->segments[c.at].revision.startsWith(c.revisionPrefix), c.name);
+      QCOMPARE(team->segments[2].syncId, legacyId);
+      QVERIFY2(team->teamModified == 500.0, c.name);  // a merge never stamps the team
+      const auto upserts = outboxOf(*host, "team.cut.upsert");
+      QVERIFY2(int(upserts.size()) == c.queued, c.name);
+      if (c.queued) {
+        const Json &payload = upserts[0]["payload"];
+        QVERIFY2(payload["cut"]["revision"] == Json(team->segments[c.at].revision.toStdString()), c.name);
+        QVERIFY2(payload["index"] == Json(c.at) && payload["programId"] == Json("p1"), c.name);
+      }
+      QVERIFY2((host->log()->logLines().size() > logBefore) == c.logged, c.name);
+      if (c.program == QString("p2")) {
+        const auto programs = team->resolvedMainPrograms();
+        QCOMPARE(programs[1].segments.size(), 1u);
+      }
+    }
+  }
+
+  // The active cut stays on its cut while a peer inserts before it or
+  // reorders the active program.
+  void activeCutFollowsPeerEdits() {
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    auto &playback = TvnTestAccess::playback(*host->playback());
+    playback.activeCutIndex = 1;
+    playback.activeCutSyncId = QString("b");
+    QVERIFY(host->flows()->mergeIncomingStageLinkCut("t1", TvnSegment::fromJson(cut("n", "New", 0, 5, "rn", 300)), 0, {}));
+    QCOMPARE(host->playback()->fields().activeCutIndex, std::optional<int>(2));
+    const QString legacyId = host->teams()->teamById(QString("t1"))->segments[3].syncId;
+    Json reply = receive(*host, batch(Json::array({peerEvent("o1", "team.cuts.order", "t1",
+                                                               Json{{"order", Json::array({"b", legacyId.toStdString()})},
+                                                                    {"programId", "p1"},
+                                                                    {"teamModified", 600.0},
+                                                                    {"seasonEpoch", kSeason}})})));
+    JCOMPARE(reply["outcomes"]["o1"], Json("deferredDurably"));  // a cut is active: playback is busy
+    playback.activeCutIndex.reset();
+    playback.activeCutSyncId.reset();
+    tvn::test::waitFor(host->flows()->applyDeferredStageLinkEventsIfIdle());
+    QCOMPARE(cutNames(host->teams()->teamById(QString("t1"))), (QStringList{"Stunt", "Dance", "New", "Intro"}));
+    // Now with the cut active while the merge puts the team in place.
+    playback.activeCutIndex = 0;
+    playback.activeCutSyncId = QString("b");
+    QVERIFY(host->flows()->mergeIncomingStageLinkCut("t1", TvnSegment::fromJson(cut("m", "Front", 0, 1, "rm", 300)), 0, {}));
+    QCOMPARE(host->playback()->fields().activeCutIndex, std::optional<int>(1));
+  }
+
+  // Each type's effect with the season and freshness rules, one batch per case.
+  void eventEffects() {
+    struct Case {
+      const char *name;
+      Json ev;
+      const char *outcome;
+      std::function<bool(TenvaroDesktopPageState &)> check;
+      const char *journalStatus = nullptr;
+    };
+    auto t1 = [](TenvaroDesktopPageState &h) { return h.teams()->teamById(QString("t1")); };
+    auto season = [](Json p, double epoch = kSeason) {
+      p["seasonEpoch"] = epoch;
+      return p;
+    };
+    const std::vector<Case> cases = {
+        {"volumes with a newer marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}, {"volCm", "44"}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->volMain == 55 && t1(h)->volCm == 44 && t1(h)->teamModified == 600.0; }, "applied"},
+        {"volumes without a marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}})), "ignored",
+         [&](auto &h) { return t1(h)->volMain == 80; }, "ignored_older_team_marker"},
+        {"meta with an older marker", peerEvent("e", "team.meta", "t1", season({{"name", "X"}, {"teamModified", 400.0}})), "ignored",
+         [&](auto &h) { return t1(h)->name == "Team One"; }, "ignored_older_team_marker"},
+        {"meta with the same marker", peerEvent("e", "team.meta", "t1", season({{"name", "X"}, {"club", "C"}, {"teamModified", 500.0}})),
+         "applied", [&](auto &h) { return t1(h)->name == "X" && t1(h)->club == "C"; }, "applied"},
+        {"pause-reset mode only for true", peerEvent("e", "team.pauseResetMode", "t1", season({{"pauseResetMode", "true"}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return !t1(h)->pauseResetMode; }},
+        {"eight counts of a program", peerEvent("e", "team.eightCounts", "t1", season({{"programId", "p1"}, {"anchors", Json::array({1.5, 3.0})}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->eightCountAnchors.size() == 2; }},
+        {"eight counts of an unknown program", peerEvent("e", "team.eightCounts", "t1", season({{"programId", "p9"}, {"anchors", Json::array({1.5})}, {"teamModified", 600.0}})),
+         "ignored", [&](auto &h) { return t1(h)->eightCountAnchors.empty(); }},
+        {"active program", peerEvent("e", "team.activeProgram", "t1", season({{"programId", "p2"}, {"teamModified", 600.0}})), "applied",
+         [&](auto &h) { return t1(h)->resolvedActiveProgramId() == "p2" && t1(h)->teamModified == 500.0; }},
+        {"a cut with an older marker is still merged", peerEvent("e", "team.cut.upsert", "t1", season({{"cut", cut("n", "New", 30, 40, "rn", 300)}, {"index", "1"}, {"teamModified", 1.0}})),
+         "applied", [&](auto &h) { return cutNames(t1(h)) == QStringList{"Intro", "New", "Stunt", "Dance"}; }},
+        {"segments merged in order", peerEvent("e", "team.segments", "t1", season({{"segments", Json::array({cut("a", "Intro", 0, 10, "ra", 100), cut("z", "Z", 1, 2, "rz", 300)})}, {"programId", "p2"}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->resolvedMainPrograms()[1].segments.size() == 2; }},
+        {"delete asks for a person", peerEvent("e", "team.delete", "t1", season({{"teamModified", 600.0}})), "ignored",
+         [&](auto &h) { return h.teams()->teams().size() == 3; }, "ignored_manual_delete_required"},
+        {"upsert has no effect", peerEvent("e", "team.upsert", "t1", season({{"team", {{"id", "t1"}, {"name", "Z"}}}, {"teamModified", 600.0}})), "ignored",
+         [&](auto &h) { return t1(h)->name == "Team One"; }},
+        {"an unknown team", peerEvent("e", "team.volumes", "zz", season({{"volMain", 5}})), "ignored",
+         [&](auto &h) { return h.teams()->teams().size() == 3 && h.peerSync()->stageLinkEventSeen("e"); }},
+        {"reorder, an id twice takes one place", peerEvent("e", "teams.reorder", "", {{"order", Json::array({"b", "t1", "b"})}}), "applied",
+         [&](auto &h) { return teamIds(h) == QStringList{"b", "t1", "c"}; }},
+        {"a reset within the same season", peerEvent("e", "team.season.reset", "t1", season({{"seasonLabel", "x"}}, kSeason + 0.001)), "ignored",
+         [&](auto &h) { return t1(h)->seasonEpoch == kSeason; }},
+        {"an event of an older season", peerEvent("e", "team.volumes", "t1", season({{"volMain", 5}, {"teamModified", 900.0}}, kSeason - 10)),
+         "ignored", [&](auto &h) {
+           const auto resets = outboxOf(h, "team.season.reset");
+           return t1(h)->volMain == 80 && resets.size() == 1 && resets[0]["payload"]["seasonEpoch"] == Json(kSeason);
+         }, "ignored_archived_season"},
+        {"a newer season", peerEvent("e", "team.season.reset", "t1", season({{"seasonLabel", "2025"}}, kSeason + 100)), "applied",
+         [&](auto &h) {
+           const auto &notices = h.peerSync()->fields().stageLinkInfoNotices;
+           return t1(h)->seasonEpoch == kSeason + 100 && t1(h)->seasonLabel == "2025" && t1(h)->segments.empty() &&
+                  t1(h)->teamModified == 500.0 && notices.size() == 1 && notices[0]["title"] == "Altes Lied archiviert" &&
+                  tvn::jsonValueText(notices[0]["message"]).endsWith("von Halle 2.");
+         }},
+        {"a newer season's edit resets first", peerEvent("e", "team.volumes", "t1", season({{"volMain", 33}, {"teamModified", 900.0}}, kSeason + 100)),
+         "applied", [&](auto &h) { return t1(h)->seasonEpoch == kSeason + 100 && t1(h)->volMain == 33 && t1(h)->segments.empty(); }},
+    };
+    for (const Case &c : cases) {
+      auto host = hostOn("127.0.0.2", "tvn-self", false);
+      knowOnePeer(*host);
+      TvnTestAccess::setTeams(*host->teams(), {teamOne(), plainTeam("b"), plainTeam("c")}, QString("t1"));
+      Json reply = receive(*host, batch(Json::array({c.ev})));
+      QVERIFY2(reply["outcomes"]["e"] == Json(c.outcome), c.name);
+      QVERIFY2(reply["acked"] == Json::array({"e"}), c.name);
+      QVERIFY2(c.check(*host), c.name);
+      if (c.journalStatus) QVERIFY2(journal(*host, "tvn-self", "e").contains(c.journalStatus), c.name);
+      QVERIFY2(host->peerSync()->stageLinkEventSeen("e"), c.name);
+    }
+  }
+
+  // Several events of an older season queue one reset; an unreadable season
+  // fails its event alone; the same batch again is all duplicates; the seen
+  // set keeps the newest 800 of 1001.
+  void batchRules() {
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    knowOnePeer(*host);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne(), plainTeam("b")}, QString("t1"));
+    const Json old{{"volMain", 5}, {"seasonEpoch", kSeason - 10}, {"teamModified", 900.0}};
+    const Json events = Json::array({peerEvent("o1", "team.volumes", "t1", old), peerEvent("o2", "team.meta", "t1", old),
+                                     peerEvent("bad", "team.volumes", "b", {{"volMain", 1}, {"seasonEpoch", "soon"}}),
+                                     Json{{"type", "team.volumes"}}, peerEvent("mine", "team.volumes", "t1", old, "tvn-self"),
+                                     peerEvent("ok", "team.volumes", "b", {{"volMain", 7}, {"seasonEpoch", kSeason}, {"teamModified", 900.0}})});
+    Json reply = receive(*host, batch(events));
+    JCOMPARE(reply["ok"], Json(true));
+    JCOMPARE(reply["serverId"], Json("tvn-self"));
+    JCOMPARE(reply["acked"], Json::array({"o1", "o2", "mine", "ok"}));
+    JCOMPARE(reply["outcomes"], (Json{{"o1", "ignored"}, {"o2", "ignored"}, {"bad", "failed"}, {"mine", "ignored"}, {"ok", "applied"}}));
+    JCOMPARE(reply["applied"], Json(1));
+    QCOMPARE(outboxOf(*host, "team.season.reset").size(), 1u);
+    QCOMPARE(host->teams()->teamById(QString("b"))->volMain, 7);
+    QVERIFY(!host->peerSync()->stageLinkEventSeen("bad"));
+    QVERIFY(!host->peerSync()->stageLinkEventSeen("mine"));
+    QVERIFY(journal(*host, "tvn-self", "bad").contains("failed"));
+    QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
+
+    Json again = receive(*host, batch(Json::array({events[0], events[5]})));
+    JCOMPARE(again["outcomes"], (Json{{"o1", "duplicate"}, {"ok", "duplicate"}}));
+    JCOMPARE(again["applied"], Json(0));
+    JCOMPARE(receive(*host, Json{{"sourceServerId", "tvn-peer"}}),
+             (Json{{"ok", false}, {"error", "events_missing"}, {"acked", Json::array()}}));
+
+    auto fresh = hostOn("127.0.0.2", "tvn-self", false);
+    for (int i = 0; i < 1001; ++i) fresh->peerSync()->markStageLinkEventSeen("s" + QString::number(i));
+    const QStringList &seen = fresh->peerSync()->fields().stageLinkSeenEventIds;
+    QCOMPARE(seen.size(), 800);
+    QCOMPARE(seen.first(), QStringLiteral("s201"));
+    QCOMPARE(seen.last(), QStringLiteral("s1000"));
+    QVERIFY(!fresh->peerSync()->stageLinkEventSeen("s200") && fresh->peerSync()->stageLinkEventSeen("s201"));
+  }
+
+  // While the main track plays an event waits durably and is applied when
+  // the music stops; a host that quit while playing applies it at its boot.
+  void deferredWhilePlaying() {
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    fake(host->playback()->mainPlayer())->setState(TvnAudioPlayer::State::Playing);
+    QVERIFY(host->playback()->playbackBusyForPeers());
+    const Json volumes{{"volMain", 42}, {"seasonEpoch", kSeason}, {"teamModified", 600.0}};
+    Json reply = receive(*host, batch(Json::array({peerEvent("v1", "team.volumes", "t1", volumes)})));
+    JCOMPARE(reply["outcomes"]["v1"], Json("deferredDurably"));
+    JCOMPARE(reply["deferred"], Json(1));
+    JCOMPARE(reply["acked"], Json::array({"v1"}));
+    QCOMPARE(host->peerSync()->status(), QStringLiteral("Warteschlange"));
+    QCOMPARE(host->teams()->teamById(QString("t1"))->volMain, 80);
+    QCOMPARE(host->peerSync()->deferredCount(), 1);
+    QVERIFY(host->peerSync()->deferredStageLinkEvents()[0]["_sourceName"] == Json("Halle 2"));
+    JCOMPARE(receive(*host, batch(Json::array({peerEvent("v1", "team.volumes", "t1", volumes)})))["outcomes"]["v1"], Json("duplicate"));
+    QCOMPARE(host->peerSync()->deferredCount(), 1);
+    QVERIFY(journal(*host, "tvn-self", "v1").contains("deferred_playback_active"));
+    tvn::test::waitFor(host->store()->localSaveIdle());
+    const QByteArray saved = [] {
+      QFile f(tvn::paths::localConfigFile());
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(saved.contains("\"stageLinkDeferredEvents\"") && saved.contains("\"v1\""));
+
+    fake(host->playback()->mainPlayer())->setState(TvnAudioPlayer::State::Paused);
+    QTRY_COMPARE(host->teams()->teamById(QString("t1"))->volMain, 42);
+    QTRY_COMPARE(host->peerSync()->deferredCount(), 0);
+    QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
+    host.reset();
+
+    // The boot of a host whose document still holds a deferred event.
+    QFile config(tvn::paths::localConfigFile());
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Json document{{"teams", Json::array({teamOne()->toJson()})}, {"currentId", "t1"},
+                  {"stageLinkDeferredEvents", Json::array({peerEvent("v2", "team.volumes", "t1", {{"volMain", 12}, {"seasonEpoch", kSeason}, {"teamModified", 700.0}})})}};
+    config.write(tvn::jsonToBytes(document));
+    config.close();
+    TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
+    auto booted = std::make_unique<TenvaroDesktopPageState>();
+    TvnTestAccess::setEndpoint(*booted->server(), QHostAddress("127.0.0.2"), 0);
+    booted->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+    TvnTestAccess::setRuntimeSearchDirs(*booted->boot(), m_root->filePath("w"), m_root->filePath("e"));
+    booted->initState();
+    booted->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(booted->boot()->bootComplete(), 10000);
+    QTRY_COMPARE(booted->teams()->teamById(QString("t1"))->volMain, 12);
+    QTRY_COMPARE(booted->peerSync()->deferredCount(), 0);
+  }
+
+  // The route over HTTP: bad bodies, a missing list, unpaired senders, a
+  // sender on a peer's address, and the boot's refusal.
+  void eventRoute() {
+    auto host = hostOn("127.0.0.2", "tvn-self");
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    const quint16 port = host->server()->fields().boundPort;
+    tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress("127.0.0.3:8000"));
+    host->peerSync()->noteStageLinkPeerServerId("tvn-paired", "http://127.0.0.6:8000");
+    TvnTestAccess::peerSync(*host->peerSync()).stageLinkAutoConnectServerIds.insert("tvn-auto");
+    const QByteArray one = tvn::jsonToBytes(batch(Json::array({peerEvent("r1", "team.meta", "t1", {{"name", "R"}, {"seasonEpoch", kSeason}, {"teamModified", 600.0}})}), "tvn-stranger"));
+    struct Case {
+      const char *name;
+      QByteArray body;
+      QString from;
+      int status;
+      Json expect;  // the answer's `error`, or its `ok`
+    };
+    auto withSource = [](const char *source, Json events = Json::array()) {
+      return tvn::jsonToBytes(Json{{"sourceServerId", source}, {"events", events}});
+    };
+    const std::vector<Case> cases = {
+        {"no object", "[1]", {}, 500, "Ungueltiger JSON Body"},
+        {"bad UTF-8", "{\"sourceServerId\":\"\xC3\x28\"}", {}, 500, "Ungueltiges UTF-8 im Body"},
+        {"unpaired", one, {}, 403, "peer_not_paired"},
+        {"unpaired without a list", "{}", {}, 403, "peer_not_paired"},
+        {"paired id without a list", R"({"sourceServerId":"tvn-paired"})", {}, 200, "events_missing"},
+        {"automatic connection", withSource("tvn-auto"), {}, 200, true},
+        {"from a peer's address", one, "127.0.0.3", 200, true},
+    };
+    for (const Case &c : cases) {
+      const RawAnswer answer = rawPost("127.0.0.2", port, c.body, c.from);
+      QVERIFY2(answer.status == c.status, c.name);
+      QVERIFY2(answer.body.value(c.expect.is_boolean() ? "ok" : "error", Json()) == c.expect, c.name);
+    }
+    QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("R"));
+    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 2);
+
+    host->server()->setLocalStateLoaded(false);
+    const RawAnswer booting = rawPost("127.0.0.2", port, withSource("tvn-auto"));
+    QCOMPARE(booting.status, 503);
+    JCOMPARE(booting.body["error"], Json("booting"));
+  }
+
+  // Delivery to a scripted peer: each kind of reply, and a peer that stays silent.
+  void repliesOfAScriptedPeer() {
+    struct Case {
+      const char *mode;
+      bool delivered;
+      QString errorPart;
+    };
+    const std::vector<Case> cases = {{"ok", true, {}},
+                                     {"no-object", true, {}},
+                                     {"no-acked", true, {}},
+                                     {"invalid-json", false, "JSON"},
+                                     {"bad-utf8", false, "UTF-8"},
+                                     {"other-id", false, "stimmt nicht überein"},
+                                     {"5xx", false, "HTTP 503: {\"ok\":false,\"error\":\"busy\"}"},
+                                     {"silent", false, "Zeitüberschreitung"}};
+    for (const Case &c : cases) {
+      auto host = hostOn("127.0.0.2", "tvn-self", false);
+      TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+      TvnTestAccess::setBatchAnswerTimeout(*host->peerSync(), 300ms);
+      ScriptedPeer peer;
+      peer.mode = c.mode;
+      tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress(peer.base()));
+      host->peerSync()->noteStageLinkPeerServerId("tvn-scripted", peer.base());
+      host->peerSync()->queueStageLinkEvent("team.pauseResetMode", {{"pauseResetMode", true}}, "t1");
+      QVERIFY(TvnTestAccess::stageLinkSyncTimer(*host->peerSync()).isActive());
+      QCOMPARE(TvnTestAccess::stageLinkSyncTimer(*host->peerSync()).interval(), 900);
+      tvn::test::waitFor(host->peerSync()->sendStageLinkEvents());
+      QVERIFY2((host->peerSync()->outboxCount() == 0) == c.delivered, c.mode);
+      QVERIFY2(host->peerSync()->status() == (c.delivered ? "Synchron" : "Teilweise erreichbar"), c.mode);
+      if (!c.delivered) {
+        const QString line = host->log()->logLines().join('\n');
+        QVERIFY2(line.contains("Stage-Link-Events zu 127.0.0.5 fehlgeschlagen; neuer Versuch in 12 s: ") && line.contains(c.errorPart),
+                 qPrintable(line));
+        QVERIFY2(TvnTestAccess::stageLinkSyncTimer(*host->peerSync()).isActive(), c.mode);
+      }
+    }
+  }
+
+  // A peer away for a while: 12, 30, 60, 120, 300, 300 s between attempts on
+  // the test's clock, then everything once it is back, 500 events a request.
+  void backOffAndBatches() {
+    auto clock = std::make_shared<TvnManualClock>(std::int64_t(1735725600) * 1000000);
+    TvnClock::setInstance(clock);
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    ScriptedPeer peer;
+    peer.mode = "5xx";
+    tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress(peer.base()));
+    host->peerSync()->noteStageLinkPeerServerId("tvn-scripted", peer.base());
+    auto &fields = TvnTestAccess::peerSync(*host->peerSync());
+    for (int i = 0; i < 1200; ++i)
+      fields.stageLinkOutbox.push_back(Json{{"id", "ev" + std::to_string(i)}, {"sourceServerId", "tvn-self"}, {"type", "team.volumes"},
+                                            {"targetServerIds", Json::array({"tvn-scripted"})}, {"ackedServerIds", Json::array()}, {"teamId", "t1"},
+                                            {"payload", Json::object()}});
+    auto &timer = TvnTestAccess::stageLinkSyncTimer(*host->peerSync());
+    tvn::test::waitFor(host->peerSync()->sendStageLinkEvents());
+    for (int delay : {12, 30, 60, 120, 300, 300}) {
+      QCOMPARE(fields.stageLinkPeerRetryAt.value(peer.base()), clock->now().addSecs(delay));
+      QCOMPARE(timer.interval(), delay * 1000);
+      QVERIFY(timer.isActive());
+      // Before its time the peer is not asked.
+      const int asked = peer.batchSizes.size();
+      tvn::test::waitFor(host->peerSync()->sendStageLinkEvents());
+      QCOMPARE(peer.batchSizes.size(), asked);
+      clock->advanceMs(delay * 1000);
+      TvnTestAccess::fireStageLinkSyncTimer(*host->peerSync());
+      QTRY_COMPARE(peer.batchSizes.size(), asked + 1);
+      QTRY_VERIFY(!fields.stageLinkSending);
+    }
+    QCOMPARE(peer.batchSizes, QList<int>(7, 500));  // a failing request ends the peer's turn
+    peer.mode = "ok";
+    clock->advanceMs(300 * 1000);
+    peer.batchSizes.clear();
+    TvnTestAccess::fireStageLinkSyncTimer(*host->peerSync());
+    QTRY_COMPARE(host->peerSync()->outboxCount(), 0);
+    QTRY_VERIFY(!fields.stageLinkSending);
+    QCOMPARE(peer.batchSizes, (QList<int>{500, 500, 200}));
+    QVERIFY(!fields.stageLinkPeerRetryAt.contains(peer.base()) && !fields.stageLinkPeerFailures.contains(peer.base()));
+    QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
+    QVERIFY(!timer.isActive());
+    // With the retry time in the past the timer waits one second.
+    fields.stageLinkPeerRetryAt[peer.base()] = clock->now().addSecs(-5);
+    fields.stageLinkOutbox.push_back(Json{{"id", "late"}, {"targetServerIds", Json::array({"tvn-scripted"})}, {"ackedServerIds", Json::array()}});
+    host->peerSync()->scheduleStageLinkEventRetry();
+    QCOMPARE(timer.interval(), 1000);
+  }
+
+  // Three hosts: a rename on A reaches B and C; B plays and defers, C is
+  // away and gets it later; a cut renamed on all three ends the same
+  // everywhere, whatever order the edits arrive in.
+  void threeHosts() {
+    auto clock = std::make_shared<TvnManualClock>(std::int64_t(1735725600) * 1000000);
+    TvnClock::setInstance(clock);
+    auto a = hostOn("127.0.0.2", "tvn-a");
+    auto b = hostOn("127.0.0.3", "tvn-b");
+    auto c = hostOn("127.0.0.4", "tvn-c");
+    std::vector<TenvaroDesktopPageState *> hosts{a.get(), b.get(), c.get()};
+    for (auto *h : hosts) TvnTestAccess::setTeams(*h->teams(), {teamOne()}, QString("t1"));
+    for (auto *from : hosts)
+      for (auto *to : hosts)
+        if (from != to) pair(*from, *to);
+    TvnTestAccess::server(*a->server()).hostName = QStringLiteral("Halle A");
+    a->peerSync()->setHostName("Halle A");
+    auto nameOf = [](TenvaroDesktopPageState *h, int i = 1) { return h->teams()->teamById(QString("t1"))->segments[i].name; };
+    auto renameOn = [&](TenvaroDesktopPageState *h, const char *name, double at) {
+      const TvnTeamPtr team = h->teams()->teamById(QString("t1"));
+      TvnSegment edited = team->segments[1];
+      edited = tvn::cuts::markCutChanged(edited.copyWith({.name = QString(name)}), h->peerSync()->stageLinkServerId(),
+                                         std::int64_t(at * 1e6));
+      TvnSegments cuts = team->segments;
+      cuts[1] = edited;
+      h->flows()->commitCurrentCutList(team->copyWith({.segments = cuts}), edited, 1, "p1");
+    };
+    // A pass of the test's own: the debounce a change started never runs beside it.
+    auto deliver = [&](TenvaroDesktopPageState *h) {
+      clock->advanceMs(1);  // events made in different passes never share an id
+      QTRY_VERIFY(!TvnTestAccess::peerSync(*h->peerSync()).stageLinkSending);
+      TvnTestAccess::stageLinkSyncTimer(*h->peerSync()).stop();
+      tvn::test::waitFor(h->peerSync()->sendStageLinkEvents());
+    };
+
+    // B plays; C's server is closed.
+    fake(b->playback()->mainPlayer())->setState(TvnAudioPlayer::State::Playing);
+    const quint16 cPort = c->server()->fields().boundPort;
+    tvn::test::waitFor(c->server()->stopServer());
+    renameOn(a.get(), "Stunt A", 1735725601);
+    QCOMPARE(a->peerSync()->outboxCount(), 1);
+    deliver(a.get());
+    QCOMPARE(nameOf(b.get()), QStringLiteral("Stunt"));
+    QCOMPARE(b->peerSync()->status(), QStringLiteral("Warteschlange"));
+    QCOMPARE(a->peerSync()->status(), QStringLiteral("Teilweise erreichbar"));
+    QCOMPARE(a->peerSync()->outboxCount(), 1);
+    fake(b->playback()->mainPlayer())->setState(TvnAudioPlayer::State::Paused);
+    QTRY_COMPARE(nameOf(b.get()), QStringLiteral("Stunt A"));
+    // C is back after its first back-off.
+    TvnTestAccess::setEndpoint(*c->server(), QHostAddress("127.0.0.4"), cPort);
+    tvn::test::waitFor(c->server()->startServer());
+    clock->advanceMs(12000);
+    TvnTestAccess::fireStageLinkSyncTimer(*a->peerSync());
+    QTRY_COMPARE(a->peerSync()->outboxCount(), 0);
+    QTRY_VERIFY(!TvnTestAccess::peerSync(*a->peerSync()).stageLinkSending);
+    QCOMPARE(nameOf(c.get()), QStringLiteral("Stunt A"));
+    QCOMPARE(a->peerSync()->status(), QStringLiteral("Synchron"));
+    QCOMPARE(journal(*a, "tvn-a").mid(0, 1), QStringList{"created"});
+    QVERIFY(journal(*a, "tvn-a").count("acknowledged") == 2);
+    QCOMPARE(journal(*b, "tvn-b"), (QStringList{"deferred_playback_active", "applied"}));
+    QCOMPARE(journal(*c, "tvn-c"), (QStringList{"received", "applied"}));
+
+    // One cut renamed on all three before any delivery; every order of
+    // delivery leads to the same name and revision everywhere.
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::optional<QString> revision;
+    for (const auto &order : orders) {
+      for (auto *h : hosts) {
+        TvnTestAccess::setTeams(*h->teams(), {teamOne()}, QString("t1"));
+        TvnTestAccess::peerSync(*h->peerSync()).stageLinkOutbox.clear();
+      }
+      renameOn(a.get(), "Name A", 1735725700);
+      renameOn(b.get(), "Name B", 1735725702);  // the latest
+      renameOn(c.get(), "Name C", 1735725701);
+      for (int round = 0; round < 4; ++round)
+        for (int i : order) deliver(hosts[i]);
+      for (auto *h : hosts) {
+        QCOMPARE(h->peerSync()->outboxCount(), 0);
+        QCOMPARE(nameOf(h), QStringLiteral("Name B"));
+        const QString rev = h->teams()->teamById(QString("t1"))->segments[1].revision;
+        QVERIFY(rev.startsWith("resolved-"));
+        if (!revision) revision = rev;
+        QCOMPARE(rev, *revision);
+        QCOMPARE(h->teams()->teamById(QString("t1"))->segments.size(), 3u);
+      }
+      // Nothing more is queued once all agree.
+      for (auto *h : hosts) deliver(h);
+      for (auto *h : hosts) QCOMPARE(h->peerSync()->outboxCount(), 0);
+    }
+  }
+};
+
+QObject *makePeerExchangeTest() { return new PeerExchangeTest; }
+#include "tst_peer_exchange.moc"
