@@ -3,6 +3,7 @@
 // library of the benchmark's own, the event loop run for a while or until a
 // condition holds, and quantiles of the figures.
 
+#include "bench_program.h"
 #include "tvn_json.h"
 #include "tvn_team.h"
 
@@ -55,13 +56,7 @@ struct HostProgram {
   QProcess process;
   bool start(const QString &program, const std::vector<TvnTeamPtr> &library,
              const std::function<void(const QString &dataRoot)> &prepare = {}) {
-    for (const char *dir : {"config/Tenvaro", "data/Tenvaro/data", "cache", "runtime", "home"})
-      QDir().mkpath(root.path() + QLatin1Char('/') + QLatin1String(dir));
-    QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile ini(root.path() + "/config/Tenvaro/Tenvaro.ini");
-    if (!ini.open(QIODevice::WriteOnly)) return false;
-    ini.write("[General]\ntvn_app_mode=player\ntvn_startup_intro_enabled=false\ntvn_host_name=Bench Host\n");
-    ini.close();
+    if (!prepareProgramFolders(root.path())) return false;
     if (prepare) prepare(root.path() + "/data/Tenvaro");
     tvn::Json document = {{"teams", tvn::Json::array()}, {"currentId", library.front()->id.toStdString()}};
     for (const auto &team : library) document["teams"].push_back(team->toJson());
@@ -69,20 +64,7 @@ struct HostProgram {
     if (!state.open(QIODevice::WriteOnly)) return false;
     state.write(tvn::jsonToBytes(document));
     state.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", root.path() + "/config");
-    env.insert("XDG_DATA_HOME", root.path() + "/data");
-    env.insert("XDG_CACHE_HOME", root.path() + "/cache");
-    env.insert("XDG_RUNTIME_DIR", root.path() + "/runtime");
-    env.insert("HOME", root.path() + "/home");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QT_QUICK_BACKEND", "software");
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(root.path() + "/home");
-    process.setStandardOutputFile(root.path() + "/program.log");
-    process.setStandardErrorFile(root.path() + "/program.log");
-    process.start(program, {});
-    return process.waitForStarted(10000);
+    return startProgram(process, root.path(), program);
   }
   ~HostProgram() {
     process.terminate();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,21 @@ tvn::Json TvnCapturedHttpReply::json() const { return tvn::parseJson(QByteArrayV
 
 TvnOpenFile::~TvnOpenFile() {
   if (fd >= 0) ::close(fd);
+}
+
+TvnBodyFile::~TvnBodyFile() {
+  if (fd >= 0) ::close(fd);
+  if (!path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
+}
+
+std::shared_ptr<TvnBodyFile> TvnBodyFile::create(const QString &folder) {
+  if (folder.isEmpty()) return nullptr;
+  QByteArray name = QFile::encodeName(folder + QStringLiteral("/.upload-XXXXXX"));
+  auto file = std::make_shared<TvnBodyFile>();
+  file->fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
+  if (file->fd < 0) return nullptr;
+  file->path = QFile::decodeName(name);
+  return file;
 }
 
 std::shared_ptr<TvnOpenFile> TvnOpenFile::openRegular(const QString &path) {

@@ -23,6 +23,7 @@ struct TvnHttpRequest {
   QList<QPair<QString, QString>> query;  // in order, repeated keys kept
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
+  std::shared_ptr<struct TvnBodyFile> bodyFile;  // the body instead of `body`, when the transport kept it on disk
   QHostAddress peer;  // null when the connection gave none
   quint16 peerPort = 0;
 
@@ -48,6 +49,22 @@ struct TvnOpenFile {
   // Opens a regular file for reading, never waiting on a pipe or device that
   // took the place of one; null when it is no regular file or cannot be read.
   static std::shared_ptr<TvnOpenFile> openRegular(const QString &path);
+};
+
+// A request body kept in a temporary file instead of memory (a team package
+// may be 1 GiB). The file is closed and removed with the last reference, on
+// whichever way the request ends.
+struct TvnBodyFile {
+  QString path;
+  int fd = -1;
+  qint64 size = 0;
+  TvnBodyFile() = default;
+  TvnBodyFile(const TvnBodyFile &) = delete;
+  TvnBodyFile &operator=(const TvnBodyFile &) = delete;
+  ~TvnBodyFile();
+  // A new empty file in `folder`, readable by this user only; null when none
+  // can be made there.
+  static std::shared_ptr<TvnBodyFile> create(const QString &folder);
 };
 
 // A failure inside a route: the error guard answers it 500 with this text.

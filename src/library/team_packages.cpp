@@ -542,7 +542,10 @@ void TvnTeamPackages::registerRoutes(TvnRouteTable &routes, std::function<void(c
                 if (!self) co_return;
                 QString source = QString::fromUtf8(request.header("x-tenvaro-source")).trimmed();
                 if (source.isEmpty()) source = QStringLiteral("Direkttransfer");
-                auto importing = self->importTeamZipBytes(request.body, source, false);
+                // The transport keeps a package body on disk; `request` holds
+                // its file until the import is done with it.
+                auto importing = request.bodyFile ? self->importTeamZipFile(request.bodyFile->path, source, false)
+                                                  : self->importTeamZipBytes(request.body, source, false);
                 const Json result = co_await importing;
                 reply->setHeader("Content-Type", "application/json; charset=utf-8");
                 reply->send(tvn::jsonToBytes(result));

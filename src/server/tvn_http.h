@@ -29,10 +29,15 @@ inline constexpr std::chrono::seconds kHeaderTimeout{10};  // from a request's f
 inline constexpr std::chrono::seconds kBodyTimeout{60};    // from the blank line to the body's last byte: 408
 inline constexpr std::chrono::seconds kWriteTimeout{60};   // an answer's write without any progress: closed
 // POST /api/team_package_import carries a whole team package: its body may be
-// larger and take longer than any other.
+// larger and take longer than any other, so it goes to a temporary file in the
+// data folder. Few run at once, and each must keep a pace once under way.
 inline constexpr std::uint64_t kMaxPackageBodyBytes = 1024ull * 1024 * 1024;  // 413 beyond
-inline constexpr std::chrono::seconds kPackageBodyTimeout{600};
-inline constexpr std::size_t kMaxConnections = 512;  // open at once; the oldest idle one makes room, else the new one is closed
+inline constexpr int kMaxUploads = 2;                                        // at once; 503 "busy" after the head
+inline constexpr std::uint64_t kUploadMinBytesPerSecond = 64 * 1024;         // on average: 408 below
+inline constexpr std::chrono::seconds kUploadGrace{30};                      // before the pace counts
+// Open at once; the oldest idle one makes room, else the new one is closed.
+// Loopback (the host's own poll) is always admitted.
+inline constexpr std::size_t kMaxConnections = 512;
 }  // namespace tvn::http
 
 using TvnHttpHandler = std::function<void(TvnHttpRequest, std::shared_ptr<TvnHttpReply>)>;

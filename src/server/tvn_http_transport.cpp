@@ -20,8 +20,10 @@
 
 #include "tvn_http.h"
 #include "tvn_http_standing.h"
+#include "tvn_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
@@ -73,10 +75,16 @@ constexpr auto kLingerTimeout = 2s;
 constexpr auto kAcceptRetry = 100ms;
 constexpr std::size_t kReadChunk = 16 * 1024;
 
-// A request's body, read into a QByteArray.
-struct ByteArrayBody {
-  using value_type = QByteArray;
-  static std::uint64_t size(const value_type &body) { return std::uint64_t(body.size()); }
+// A request's body, read into a QByteArray, or into a temporary file when
+// one is set before the body comes (a team package).
+struct RequestBody {
+  struct value_type {
+    QByteArray bytes;
+    std::shared_ptr<TvnBodyFile> file;
+    std::uint64_t received = 0;
+    int writeError = 0;  // the file could not take the body (a full disk)
+  };
+  static std::uint64_t size(const value_type &body) { return body.received; }
 
   class reader {
    public:
@@ -84,22 +92,41 @@ struct ByteArrayBody {
     reader(bhttp::header<isRequest, Fields> &, value_type &body) : m_body(body) {}
     void init(const boost::optional<std::uint64_t> &length, beast::error_code &ec) {
       // A declared length costs memory only as its bytes arrive.
-      if (length) m_body.reserve(qsizetype(std::min<std::uint64_t>(*length, 256 * 1024)));
+      if (length && !m_body.file) m_body.bytes.reserve(qsizetype(std::min<std::uint64_t>(*length, 256 * 1024)));
       ec = {};
     }
     template <class ConstBufferSequence>
     std::size_t put(const ConstBufferSequence &buffers, beast::error_code &ec) {
       std::size_t n = 0;
+      ec = {};
       for (const auto buffer : beast::buffers_range_ref(buffers)) {
-        m_body.append(static_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
+        if (m_body.file && !writeAll(static_cast<const char *>(buffer.data()), buffer.size())) {
+          m_body.writeError = errno ? errno : EIO;
+          ec = beast::error_code(m_body.writeError, boost::system::generic_category());
+          return n;
+        }
+        if (!m_body.file) m_body.bytes.append(static_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
         n += buffer.size();
       }
-      ec = {};
+      m_body.received += n;
       return n;
     }
-    void finish(beast::error_code &ec) { ec = {}; }
+    void finish(beast::error_code &ec) {
+      if (m_body.file) m_body.file->size = qint64(m_body.received);
+      ec = {};
+    }
 
    private:
+    bool writeAll(const char *data, std::size_t size) {
+      while (size > 0) {
+        const ssize_t n = ::write(m_body.file->fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= std::size_t(n);
+      }
+      return true;
+    }
     value_type &m_body;
   };
 };
@@ -181,7 +208,7 @@ struct FileBody {
   };
 };
 
-using Request = bhttp::request<ByteArrayBody>;
+using Request = bhttp::request<RequestBody>;
 using Response = bhttp::response<PiecesBody>;
 using FileResponse = bhttp::response<FileBody>;
 
@@ -325,6 +352,7 @@ struct TvnHttpFrontend : std::enable_shared_from_this<TvnHttpFrontend> {
   TvnHostHttpServer *server = nullptr;  // none once the server closed
   QObject *receiver = nullptr;          // the server's DispatchReceiver, while `server` is set
   std::weak_ptr<IoThread> io;
+  QString uploadFolder;  // set before the first connection, read on the I/O thread
   std::atomic<int> accepted{0};
   std::atomic<int> open{0};
 
@@ -386,6 +414,12 @@ class Listener : public std::enable_shared_from_this<Listener> {
     return m_connections.insert(m_connections.end(), connection);
   }
   void remove(std::list<Connection *>::iterator at) { m_connections.erase(at); }
+  bool takeUpload() {
+    if (m_uploads >= kMaxUploads) return false;
+    ++m_uploads;
+    return true;
+  }
+  void giveUpload() { --m_uploads; }
 
  private:
   void onAccept(const beast::error_code &ec, tcp::socket socket);
@@ -400,6 +434,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::vector<std::shared_ptr<TvnHttpFrontend>> m_frontends;
   std::size_t m_nextFrontend = 0;
   std::list<Connection *> m_connections;  // open ones, I/O thread only
+  int m_uploads = 0;                       // package bodies coming in, I/O thread only
   bool m_acceptErrorSaid = false;
 };
 
@@ -444,7 +479,8 @@ TvnHttpRequest requestValue(Request &request, const QHostAddress &peer) {
     for (const auto &[k, v] : query.queryItems(QUrl::FullyDecoded)) value.query.append({k, v});
   }
   for (const auto &field : request) value.headers.append({bytesOf(field.name_string()), bytesOf(field.value())});
-  value.body = std::move(request.body());
+  value.body = std::move(request.body().bytes);
+  value.bodyFile = std::move(request.body().file);
   value.peer = peer;
   return value;
 }
@@ -498,6 +534,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ec;
     m_timer.cancel();
     m_socket.close(ec);
+    endUpload();
+    if (m_parser) m_parser->get().body().file.reset();  // an unfinished upload's file goes now
     --m_frontend->open;
     m_listener->remove(m_place);
   }
@@ -517,6 +555,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void answer(std::uint64_t id, Answer &&answer) {
     if (m_state != State::Handling || id != m_requestId) return;
     const auto keep = std::move(m_self);  // the write holds the connection from here
+    stopWatching();
     try {
       write(std::move(answer));
     } catch (...) {
@@ -534,7 +573,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     m_parser->header_limit(std::uint32_t(kMaxHeaderBytes));
     // The largest body any route takes; the header then tells which route it is.
     m_parser->body_limit(kMaxPackageBodyBytes);
-    m_bodyTimeout = kBodyTimeout;
     m_timedOut = false;
     m_head = false;
     if (m_buffer.size() > 0) {  // a pipelined request is already here
@@ -575,9 +613,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "too_many_headers");
     // A transfer coding other than chunked leaves the body's end unknown.
     if (request.count(bhttp::field::transfer_encoding) > 0 && !m_parser->chunked()) return refuse(400, "bad_request");
-    if (takesPackageBody(request)) {
-      m_bodyTimeout = kPackageBodyTimeout;
-    } else {
+    const bool package = takesPackageBody(request);
+    if (!package) {
       if (const auto length = m_parser->content_length(); length && *length > kMaxJsonBodyBytes)
         return refuse(413, "body_too_large");
       m_parser->body_limit(kMaxJsonBodyBytes);
@@ -590,6 +627,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       sendContinue = m_version == 11 && !m_parser->is_done();
     }
     if (m_parser->is_done()) return handOver();
+    if (package) {
+      if (!m_listener->takeUpload()) return refuse(503, "busy");
+      m_upload = true;
+      request.body().file = TvnBodyFile::create(m_frontend->uploadFolder);
+      if (!request.body().file) return refuse(500, "upload_failed");
+      request.body().bytes = QByteArray();  // what the header's length reserved
+    }
     if (sendContinue) return writeContinue();
     readBody();
   }
@@ -609,17 +653,43 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void readBody() {
     m_state = State::Body;
-    arm(m_bodyTimeout);
+    m_bodyStart = Clock::now();
+    arm(m_upload ? Clock::duration(kUploadGrace) : Clock::duration(kBodyTimeout));
     bhttp::async_read(m_socket, m_buffer, *m_parser, guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
       if (self->m_state == State::Closed) return;
       self->disarm();
+      self->endUpload();
       if (ec) return self->failedRead(ec, false);
       self->handOver();
     }));
   }
 
+  // An upload keeps its slot while it keeps the pace: checked when its grace
+  // ends and again whenever the bytes so far would fall behind it.
+  bool keepsPace() {
+    const auto elapsed = Clock::now() - m_bodyStart;
+    const std::uint64_t received = m_parser->get().body().received;
+    const auto earned = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(received) / double(kUploadMinBytesPerSecond)));
+    if (elapsed < kUploadGrace || earned > elapsed) {
+      arm(std::max<Clock::duration>(std::max<Clock::duration>(earned, kUploadGrace) - elapsed, 100ms));
+      return true;
+    }
+    return false;
+  }
+
+  void endUpload() {
+    if (!m_upload) return;
+    m_upload = false;
+    m_listener->giveUpload();
+  }
+
   void failedRead(const beast::error_code &ec, bool inRequestLine) {
     if (m_timedOut) return refuse(408, "request_timeout");
+    if (const int error = m_parser ? m_parser->get().body().writeError : 0)
+      return refuse(error == ENOSPC || error == EDQUOT ? 507 : 500, error == ENOSPC || error == EDQUOT
+                                                                        ? "insufficient_storage"
+                                                                        : "upload_failed");
     if (ec == bhttp::error::header_limit) return refuse(inRequestLine ? 414 : 431, "header_too_large");
     if (ec == bhttp::error::buffer_overflow) return refuse(431, "header_too_large");
     if (ec == bhttp::error::body_limit) return refuse(413, "body_too_large");
@@ -642,11 +712,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Nothing is under way on the socket while the route works: the connection
     // holds itself until the answer comes or it closes.
     m_self = shared_from_this();
-    if (!m_frontend->handOver(std::move(value), m_self, id, !taken)) close();
+    if (!m_frontend->handOver(std::move(value), m_self, id, !taken)) return close();
+    watch();
+  }
+
+  // While a route works (a command may wait for a person), the socket is read
+  // on: a client that has gone frees its slot at once instead of holding it
+  // until the route answers, which may be never. Bytes that come meanwhile
+  // are the next pipelined request, kept for later up to the header limit.
+  void watch() {
+    if (m_state != State::Handling || m_watching || m_buffer.size() >= kMaxHeaderBytes) return;
+    m_watching = true;
+    m_socket.async_read_some(m_buffer.prepare(kReadChunk),
+                             guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t n) {
+                               self->m_watching = false;
+                               if (self->m_state == State::Closed) return;
+                               self->m_buffer.commit(n);
+                               if (self->m_state != State::Handling) return;  // the answer came first
+                               if (ec) return self->close();  // its answer, when it comes, goes nowhere
+                               self->watch();
+                             }));
+  }
+  void stopWatching() {
+    if (!m_watching) return;
+    beast::error_code ec;
+    m_socket.cancel(ec);  // the read ends before anything started after this
   }
 
   // A request the connection itself refuses: answered with `status` and closed.
   void refuse(int status, const char *error) {
+    endUpload();
     Answer answer;
     answer.status = status;
     answer.headers = {{"Access-Control-Allow-Origin", "*"}, {"Content-Type", "application/json; charset=utf-8"}};
@@ -751,6 +846,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void timedOut() {
+    if (m_state == State::Body && m_upload && keepsPace()) return;
     if (m_state == State::Header || m_state == State::Body) {
       // The read ends with an error and is answered 408.
       m_timedOut = true;
@@ -773,7 +869,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Clock::time_point m_idleSince = Clock::now();
   Clock::time_point m_lingerEnd;
   beast::flat_buffer m_buffer{kMaxHeaderBytes + kReadChunk};
-  std::optional<bhttp::request_parser<ByteArrayBody>> m_parser;
+  std::optional<bhttp::request_parser<RequestBody>> m_parser;
   std::optional<Response> m_response;
   std::optional<bhttp::serializer<false, PiecesBody>> m_serializer;
   std::optional<FileResponse> m_fileResponse;
@@ -785,7 +881,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool m_closeAfter = false;
   bool m_head = false;
   bool m_timedOut = false;
-  std::chrono::seconds m_bodyTimeout = kBodyTimeout;
+  bool m_watching = false;  // a read for the client's leaving is under way
+  bool m_upload = false;    // a package body coming in, holding one of the upload slots
+  Clock::time_point m_bodyStart;
 };
 
 // The answer of a route, or its absence, on its way back to the connection.
@@ -884,7 +982,9 @@ void Listener::onAccept(const beast::error_code &ec, tcp::socket socket) {
   beast::error_code ignored;
   std::shared_ptr<TvnHttpFrontend> frontend = nextFrontend();
   const tcp::endpoint peer = socket.remote_endpoint(ignored);
-  if (!frontend || ignored || (m_connections.size() >= kMaxConnections && !closeOldestIdle())) {
+  // The host's own poll comes from loopback: never locked out by the LAN.
+  const bool full = m_connections.size() >= kMaxConnections && !closeOldestIdle() && !peer.address().is_loopback();
+  if (!frontend || ignored || full) {
     socket.close(ignored);
     return accept();
   }
@@ -1011,6 +1111,9 @@ void TvnHostHttpServer::bindShared(const QHostAddress &address, quint16 port) {
   frontend->server = this;
   frontend->receiver = new DispatchReceiver(this);
   frontend->io = io;
+  // Package uploads wait in the data folder, beside what they will become.
+  frontend->uploadFolder = tvn::paths::localDataDir();
+  QDir().mkpath(frontend->uploadFolder);
   auto binding = std::make_shared<TvnHttpBinding>();
   binding->io = io;
   bool fresh = false;

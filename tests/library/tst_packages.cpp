@@ -754,6 +754,10 @@ class TeamPackagesTest : public QObject {
     QVERIFY(!TvnDialogHost::instance().dialogOpen());
     QCOMPARE(QFileInfo(lib() + "/teams/A/main/a.mp3").size(), qint64(9 << 20));
     QVERIFY(host->log()->logLines().join('\n').contains("Team-ZIP importiert (Handy): 1 Teams, 1 Dateien"));
+    // The upload went through a file of the data folder, gone with the import.
+    QTRY_VERIFY(QDir(tvn::paths::localDataDir())
+                    .entryList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
     // Any other body still has the JSON limit.
     QCOMPARE(tvn::test::server::http("POST", base + "/api/cmd", big).status, 413);
   }

@@ -467,10 +467,11 @@ QObject *makeRemoteAccessTest();
 QObject *makeServedFilesTest();
 QObject *makeTeamSendReceiveTest();
 QObject *makeStandingAnswersTest();
+QObject *makeUploadsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
-              makeTeamSendReceiveTest(), makeStandingAnswersTest())
+              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest())
 
 #include "tst_server.moc"

@@ -191,6 +191,45 @@ class ServerLifecycleTest : public QObject {
     QTRY_COMPARE(server.openConnections(), 0);
   }
 
+  // Requests whose route waits for ever (a command waiting for a person at
+  // the host), more of them than the server has slots, from clients that leave
+  // at once: each slot is freed as its client goes, the server goes on
+  // answering, and the answers that come late go nowhere.
+  void connectionsWhoseClientLeftAreReleasedWhileTheirRouteWaits() {
+    std::vector<std::shared_ptr<TvnHttpReply>> waiting;
+    TvnHostHttpServer server([&waiting](TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) {
+      if (request.path == QLatin1String("/api/ping")) return reply->send("{\"ok\":true}");
+      waiting.push_back(std::move(reply));
+    });
+    server.bindShared(QHostAddress::LocalHost, 0);
+    const QByteArray waits = "POST /api/command HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}";
+    const int clients = int(tvn::http::kMaxConnections) + 8;
+    for (int i = 0; i < clients; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(server.boundPort());
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+      QCOMPARE(::send(fd, waits.constData(), size_t(waits.size()), MSG_NOSIGNAL), ssize_t(waits.size()));
+      ::close(fd);
+      if (i % 64 == 63) QTRY_COMPARE(server.openConnections(), 0);  // freed as the clients go
+    }
+    QTRY_COMPARE(int(waiting.size()), clients);
+    QTRY_COMPARE(server.openConnections(), 0);
+    const RawExchange ping = rawExchangeServing(server.boundPort(), {{"GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}},
+                                                std::chrono::seconds(10),
+                                                [](const QByteArray &bytes) { return !parseResponses(bytes).isEmpty(); });
+    QCOMPARE(ping.responses().value(0).status, 200);
+    for (const auto &reply : waiting) reply->send("{\"ok\":true}");  // dropped
+    waiting.clear();
+    const RawExchange again = rawExchangeServing(server.boundPort(), {{"GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}},
+                                                 std::chrono::seconds(10),
+                                                 [](const QByteArray &bytes) { return !parseResponses(bytes).isEmpty(); });
+    QCOMPARE(again.responses().value(0).status, 200);
+    QTRY_COMPARE(server.openConnections(), 0);
+  }
+
   void pageEndClosesTheServer() {
     auto host = startedHost();
     const QString base = host->server()->loopbackBase();
