@@ -8,6 +8,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "remote_host_rig.h"
 #include "remote_test_support.h"
 #include "tvn_dialog_host.h"
 #include "tvn_paths.h"
@@ -27,20 +28,6 @@ class YesDialogs final : public TvnDialogService {
  public:
   QCoro::Task<bool> confirm(TvnConfirmRequest) override { co_return true; }
 };
-
-std::unique_ptr<TenvaroDesktopPageState> startHost() {
-  auto host = std::make_unique<TenvaroDesktopPageState>();
-  host->initState();
-  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
-  host->server()->setLocalStateLoaded(true);
-  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-  tvn::test::waitFor(host->server()->startServer());
-  return host;
-}
-
-QUrl addressOf(TenvaroDesktopPageState &host) {
-  return QUrl("http://127.0.0.2:" + QString::number(host.server()->fields().boundPort));
-}
 
 // Team "a" with cuts "Eins" and "Zwei", extra tracks "e1" and "e2" and the
 // programs p1 (active) and p2; team "b".
@@ -67,6 +54,13 @@ Json savedTeamA() {
   for (const Json &team : doc["teams"])
     if (team.value("id", std::string()) == "a") return team;
   return Json();
+}
+
+// The power question started as its button starts it; true once it ended.
+QCoro::Task<bool> poweroffAsked(TvnRemoteActions &actions) {
+  auto confirming = actions.confirmPoweroff();
+  co_await confirming;
+  co_return true;
 }
 
 QStringList namesIn(const Json &cuts) {
@@ -98,11 +92,7 @@ class RemoteEditsHostTest : public QObject {
   }
   void cleanup() {
     if (m_window) {
-      while (QObject *left = TvnDialogHost::instance().topDialog()) {
-        QMetaObject::invokeMethod(left, "close");
-        QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
-      }
-      TvnDialogHost::instance().setWindow(nullptr, nullptr);
+      tvn::test::closeDialogsAndLeaveWindow();
       m_window.reset();
     }
     TvnDialogService::setInstance(nullptr);
@@ -197,12 +187,7 @@ class RemoteEditsHostTest : public QObject {
 
     bool done = false;
     std::optional<bool> ignored;
-    auto asking = [](TvnRemoteActions *actions) -> QCoro::Task<bool> {
-      auto confirming = actions->confirmPoweroff();
-      co_await confirming;
-      co_return true;
-    };
-    auto answer = tvn::test::collect(asking(&rig.actions()), ignored, done);
+    auto answer = tvn::test::collect(poweroffAsked(rig.actions()), ignored, done);
     TvnPowerControl *power = host->server()->power();
     QTRY_VERIFY(power->powerDialogOpen());
     QCOMPARE(power->powerDialogSource(), QStringLiteral("Tablet 1"));
@@ -231,12 +216,7 @@ class RemoteEditsHostTest : public QObject {
     rig.connection().switchServer(gone);
     bool done = false;
     std::optional<bool> ignored;
-    auto asking = [](TvnRemoteActions *actions) -> QCoro::Task<bool> {
-      auto confirming = actions->confirmPoweroff();
-      co_await confirming;
-      co_return true;
-    };
-    auto answer = tvn::test::collect(asking(&rig.actions()), ignored, done);
+    auto answer = tvn::test::collect(poweroffAsked(rig.actions()), ignored, done);
     QQuickItem *poweroff = nullptr;
     QTRY_VERIFY((poweroff = tvn::test::shownItem(&m_window->view(), "remote-power-poweroff")));
     tvn::test::clickItem(&m_window->view(), poweroff);

@@ -49,11 +49,7 @@ class RemoteTeamsDialogTest : public QObject {
   void init() { tvn::test::failOnQmlWarnings(); }
   void cleanup() {
     if (!m_window) return;
-    while (QObject *left = TvnDialogHost::instance().topDialog()) {
-      QMetaObject::invokeMethod(left, "close");
-      QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
-    }
-    TvnDialogHost::instance().setWindow(nullptr, nullptr);
+    tvn::test::closeDialogsAndLeaveWindow();
     m_window.reset();
   }
 
