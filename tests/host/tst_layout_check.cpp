@@ -168,7 +168,7 @@ class LayoutCheckTest : public QObject {
     closeTopDialog();
 
     // The account page, as the status row's pill opens it, and its dialogs above it.
-    QObject *accountPill = f.find("account-pill-state");
+    QObject *accountPill = f.find<QObject>("account-pill-state");
     QVERIFY(accountPill);
     QMetaObject::invokeMethod(accountPill, "openAccount");
     QTRY_VERIFY(TvnDialogHost::instance().topDialog());
