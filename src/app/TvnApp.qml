@@ -81,7 +81,7 @@ Item {
     Component {
         id: recoveryPage
         TvnAccountSettingsPage {
-            recovery: true
+            passwordRecovery: true
             onCloseRequested: navigator.pop()
             Component.onDestruction: appState.recoveryPageClosed()
         }

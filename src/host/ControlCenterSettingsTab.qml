@@ -64,8 +64,19 @@ Flickable {
         width: root.width - 32
         spacing: 12
 
-        // The account card comes with the account.
-        Item { objectName: "control-center-account-place"; width: parent.width; height: 0 }
+        // The account card first, 20 above the first group (12 of it the list's spacing).
+        Item {
+            objectName: "control-center-account-place"
+            width: parent.width
+            height: accountCard.height + 8
+            TvnAccountStatusPill {
+                id: accountCard
+                width: parent.width
+                showAsCard: true
+                compact: false
+                collapsible: false
+            }
+        }
 
         ControlCenterGroupHeader {
             width: parent.width

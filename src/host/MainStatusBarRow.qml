@@ -1,8 +1,8 @@
 import QtQuick
 import Tenvaro
 
-// The host's status row: the connection pill and, once it exists, the account
-// pill, as narrow as they are. Outside names arrive as plain text.
+// The host's status row: the connection pill and the account pill, as narrow
+// as they are. Outside names arrive as plain text.
 Row {
     id: root
     objectName: "host-status-row"
@@ -33,5 +33,11 @@ Row {
         visible: children.length > 0
         width: Math.min(childrenRect.width, root.compact ? 150 : 280)
         height: childrenRect.height
+        TvnAccountStatusPill {
+            width: Math.min(implicitWidth, root.compact ? 150 : 280)
+            showAsCard: false
+            compact: root.compact
+            collapsible: true
+        }
     }
 }

@@ -15,6 +15,8 @@ Rectangle {
     property bool collapsible: false
     property var onTap: null
     property real padding: 8
+    property real horizontalPadding: padding
+    property real verticalPadding: padding
 
     readonly property bool detailsVisible: pillState.detailsVisible
 
@@ -42,8 +44,8 @@ Rectangle {
     border.color: borderColor
     border.width: 1
     clip: true
-    implicitHeight: Math.max(iconHolder.implicitHeight, labelText.implicitHeight) + 2 * padding
-    implicitWidth: iconHolder.implicitWidth + (detailsVisible ? 7 + labelText.implicitWidth : 0) + 2 * padding
+    implicitHeight: Math.max(iconHolder.implicitHeight, labelText.implicitHeight) + 2 * verticalPadding
+    implicitWidth: iconHolder.implicitWidth + (detailsVisible ? 7 + labelText.implicitWidth : 0) + 2 * horizontalPadding
     Behavior on implicitWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
 
     Accessible.role: pillState.interactive ? Accessible.Button : Accessible.StaticText
@@ -66,7 +68,7 @@ Rectangle {
             objectName: "collapsible-status-pill-label"
             visible: root.detailsVisible
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, root.width - 2 * root.padding - iconHolder.width - 7))
+            width: Math.max(0, Math.min(implicitWidth, root.width - 2 * root.horizontalPadding - iconHolder.width - 7))
             text: root.label
             textFormat: Text.PlainText
             color: root.foregroundColor

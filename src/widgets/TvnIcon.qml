@@ -88,7 +88,32 @@ Item {
         "folder-open": { fill: false, path: "M3.5 18.5 L3.5 6 A1.5 1.5 0 0 1 5 4.5 L9.5 4.5 L11.5 6.5 L17.5 6.5 A1.5 1.5 0 0 1 19 8 L19 10 M3.5 18.5 L6.5 10.5 A1.5 1.5 0 0 1 8 9.5 L20.5 9.5 A1 1 0 0 1 21.4 10.9 L18.6 18 A1.5 1.5 0 0 1 17.2 19 L4.5 19 A1 1 0 0 1 3.5 18.5 Z" },
         "power": { fill: false, path: "M12 3.5 L12 11.5 M7.2 6.8 A7 7 0 1 0 16.8 6.8" },
         // team transfer
-        "network": { fill: false, path: "M9 3 L15 3 L15 8 L9 8 Z M3 16 L9 16 L9 21 L3 21 Z M15 16 L21 16 L21 21 L15 21 Z M12 8 L12 12 M6 16 L6 12 L18 12 L18 16" }
+        "network": { fill: false, path: "M9 3 L15 3 L15 8 L9 8 Z M3 16 L9 16 L9 21 L3 21 Z M15 16 L21 16 L21 21 L15 21 Z M12 8 L12 12 M6 16 L6 12 L18 12 L18 16" },
+        // the account page and pill
+        "login": { fill: false, path: "M14 4 L19 4 L19 20 L14 20 M4 12 L14 12 M10 8 L14 12 L10 16" },
+        "logout": { fill: false, path: "M10 4 L5 4 L5 20 L10 20 M10 12 L20 12 M16 8 L20 12 L16 16" },
+        "mail": { fill: false, path: "M3 6 L21 6 L21 18 L3 18 Z M3 6 L12 13 L21 6" },
+        "lock": { fill: false, path: "M5 11 L19 11 L19 20 L5 20 Z M8 11 L8 8 A4 4 0 0 1 16 8 L16 11 M12 14.5 L12 16.5" },
+        "lock-reset": { fill: false, path: "M8 11 L8 8 A4 4 0 0 1 16 8 L16 11 M5 11 L19 11 L19 20 L5 20 Z M9.5 15.5 A2.5 2.5 0 1 0 12 13 M12 13 L10.8 11.9" },
+        "password": { fill: false, path: "M3 8 L21 8 L21 16 L3 16 Z M7 12 L7 12.1 M11 12 L11 12.1 M15 12 L15 12.1" },
+        "visibility": { fill: false, path: "M2 12 C5 6.5 8.5 5 12 5 C15.5 5 19 6.5 22 12 C19 17.5 15.5 19 12 19 C8.5 19 5 17.5 2 12 Z M12 9 A3 3 0 1 0 12 15 A3 3 0 1 0 12 9 Z" },
+        "visibility-off": { fill: false, path: "M2 12 C5 6.5 8.5 5 12 5 C15.5 5 19 6.5 22 12 C19 17.5 15.5 19 12 19 C8.5 19 5 17.5 2 12 Z M4 4 L20 20" },
+        "cloud-off": { fill: false, path: "M7 18 A4 4 0 0 1 6.5 10 A6 6 0 0 1 17.5 9 A4.5 4.5 0 0 1 18 18 Z M4 4 L20 20" },
+        "account-circle": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M12 7 A3 3 0 1 0 12 13 A3 3 0 1 0 12 7 Z M6 18 C7.5 15.8 9.5 15 12 15 C14.5 15 16.5 15.8 18 18" },
+        "person-search": { fill: false, path: "M10 4 A3.5 3.5 0 1 0 10 11 A3.5 3.5 0 1 0 10 4 Z M3 20 C3 16.5 6 14.5 10 14.5 M17 13 A2.5 2.5 0 1 0 17 18 A2.5 2.5 0 1 0 17 13 Z M19 17.5 L21.5 20" },
+        "person-add": { fill: false, path: "M10 4 A3.5 3.5 0 1 0 10 11 A3.5 3.5 0 1 0 10 4 Z M3 20 C3 16.5 6 14.5 10 14.5 C14 14.5 17 16.5 17 20 M19 8 L19 14 M16 11 L22 11" },
+        "person-remove": { fill: false, path: "M10 4 A3.5 3.5 0 1 0 10 11 A3.5 3.5 0 1 0 10 4 Z M3 20 C3 16.5 6 14.5 10 14.5 C14 14.5 17 16.5 17 20 M16 11 L22 11" },
+        "globe": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M3 12 L21 12 M12 3 C8.5 7 8.5 17 12 21 M12 3 C15.5 7 15.5 17 12 21" },
+        "policy": { fill: false, path: "M6 3 L14 3 L18 7 L18 21 L6 21 Z M14 3 L14 7 L18 7 M9 12 L15 12 M9 16 L13 16" },
+        "info": { fill: false, path: "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M12 11 L12 17 M12 7.5 L12 7.6" },
+        "verified-user": { fill: false, path: "M12 3 L19 6 L19 11.5 C19 15.5 16 19 12 21 C8 19 5 15.5 5 11.5 L5 6 Z M9 12 L11 14 L15 10" },
+        "business": { fill: false, path: "M3 21 L21 21 M5 21 L5 4 L13 4 L13 21 M13 9 L19 9 L19 21 M8 8 L10 8 M8 12 L10 12 M8 16 L10 16 M16 13 L16 13.1 M16 17 L16 17.1" },
+        "add-business": { fill: false, path: "M3 21 L14 21 M5 21 L5 4 L13 4 L13 21 M8 8 L10 8 M8 12 L10 12 M8 16 L10 16 M19 12 L19 20 M15 16 L23 16" },
+        "apple": { fill: true, path: "M16.5 12.6 C16.5 10.4 18.3 9.4 18.4 9.3 C17.4 7.8 15.8 7.6 15.2 7.6 C13.9 7.5 12.7 8.4 12 8.4 C11.3 8.4 10.3 7.6 9.2 7.6 C7.7 7.7 6.3 8.5 5.6 9.8 C4.1 12.4 5.2 16.3 6.7 18.4 C7.4 19.4 8.2 20.6 9.3 20.5 C10.4 20.5 10.8 19.8 12.1 19.8 C13.4 19.8 13.8 20.5 14.9 20.5 C16 20.5 16.8 19.4 17.5 18.4 C18.3 17.2 18.6 16.1 18.7 16 C18.6 16 16.5 15.2 16.5 12.6 Z M14.4 6.1 C15 5.4 15.4 4.4 15.3 3.4 C14.4 3.5 13.4 4 12.8 4.7 C12.2 5.3 11.7 6.3 11.9 7.3 C12.8 7.4 13.8 6.8 14.4 6.1 Z" },
+        "google": { fill: false, path: "M20 12 A8 8 0 1 1 17.7 6.3 M20 12 L12.5 12" },
+        "save": { fill: false, path: "M5 4 L16 4 L20 8 L20 20 L5 20 Z M8 4 L8 9 L15 9 L15 4 M8 20 L8 14 L17 14 L17 20" },
+        "chevron-right": { fill: false, path: "M9 6 L15 12 L9 18" },
+        "group-off": { fill: false, path: "M9 5 A3 3 0 1 0 9 11 A3 3 0 1 0 9 5 Z M3 19 C3 15.5 5.5 14 9 14 C12.5 14 15 15.5 15 19 M16 5.5 A2.5 2.5 0 1 1 16 10.5 M3 3 L21 21" }
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 

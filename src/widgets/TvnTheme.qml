@@ -18,6 +18,9 @@ QtObject {
     readonly property color gold: "#F2C14E"
     readonly property color lightViolet: "#B98CFF"
     readonly property color lightGreen: "#A6F0C4"
+    // The account pill's warning accent and the title of its card.
+    readonly property color accountAmber: "#FBBF24"
+    readonly property color accountCardTitle: "#F2F5FA"
 
     // Text and surfaces.
     readonly property color text: "#EEF2FA"

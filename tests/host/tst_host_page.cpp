@@ -47,8 +47,8 @@ class HostPageTest : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("shownSlots");
     QTest::addColumn<Rects>("rects");
-    const QStringList columns{"host-slot-cuts", "host-slot-leading", "host-slot-library", "host-slot-middle",
-                              "host-slot-player"};
+    const QStringList columns{"host-slot-account-pill", "host-slot-cuts", "host-slot-leading", "host-slot-library",
+                              "host-slot-middle", "host-slot-player"};
     // Desktop: padding 16, columns 304 | 16 | rest | 16 | 340; compact
     // desktop: padding 10, columns 240 | 10 | rest | 10 | 300. The cuts panel
     // leaves a gap and a strip (10 + 34, compact 6 + 30) at the bottom.
@@ -103,7 +103,8 @@ class HostPageTest : public QObject {
     // in the touch layouts; the cuts panel fills the cut places.
     const bool touch = std::min(size.width(), size.height()) < 700;
     const QString deck = touch ? "host-touch-player-card" : "host-player-panel";
-    const QStringList filled{"host-slot-cuts", "host-slot-portrait-cuts", "host-slot-cut-studio", "host-slot-library"};
+    const QStringList filled{"host-slot-cuts", "host-slot-portrait-cuts", "host-slot-cut-studio", "host-slot-library",
+                             "host-slot-account-pill"};
     for (const QString &name : shownSlots) {
       if (filled.contains(name)) continue;
       auto *slot = f.find(name);
@@ -180,15 +181,16 @@ class HostPageTest : public QObject {
     QTest::addColumn<QStringList>("shownSlots");
     QTest::addColumn<Rects>("rects");
     QTest::newRow("1440x900: tool rail, workspace, no player")
-        << QSize(1440, 900) << QStringList{"host-slot-cut-studio", "host-slot-leading", "host-slot-middle", "host-slot-tool-rail"}
+        << QSize(1440, 900)
+        << QStringList{"host-slot-account-pill", "host-slot-cut-studio", "host-slot-leading", "host-slot-middle", "host-slot-tool-rail"}
         << Rects{{"host-slot-leading", {16, 16, 228, 868}},
                  {"host-slot-tool-rail", {16, 16, 228, 868}},  // the whole leading column
                  {"host-slot-middle", {260, 16, 1164, 868}},
                  {"host-slot-cut-studio", {260, 16, 1164, 824}},
                  {"host-player-column", {1424, 16, 0, 868}}};
     QTest::newRow("1280x800 compact") << QSize(1280, 800)
-                                      << QStringList{"host-slot-cut-studio", "host-slot-leading", "host-slot-middle",
-                                                     "host-slot-tool-rail"}
+                                      << QStringList{"host-slot-account-pill", "host-slot-cut-studio", "host-slot-leading",
+                                                     "host-slot-middle", "host-slot-tool-rail"}
                                       << Rects{{"host-slot-leading", {10, 10, 190, 780}},
                                                {"host-slot-middle", {210, 10, 1060, 780}}};
     // Sideways the workspace fills the middle: 868 shared 58 : 334 : 1.
@@ -285,7 +287,8 @@ class HostPageTest : public QObject {
     QTRY_VERIFY(f.host()->server()->serverRunning());
     QCOMPARE(f.shown("host-status-row"), !quiet.isEmpty());
     if (quiet.isEmpty()) return;
-    auto *label = f.find("host-status-row")->findChild<QQuickItem *>("collapsible-status-pill-label");
+    auto *connection = f.find("remote-host-status-bar");
+    auto *label = connection->findChild<QQuickItem *>("collapsible-status-pill-label");
     QCOMPARE(label->property("text").toString(), quiet);
     QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
     const QRectF row = f.rectOf("host-status-row");
@@ -299,7 +302,7 @@ class HostPageTest : public QObject {
     }
     // The pill shows its dot only while the server runs; pointing at it tells more.
     QVERIFY(!label->isVisible());
-    QTest::mouseMove(&f.window().view(), row.center().toPoint());
+    QTest::mouseMove(&f.window().view(), f.rectOf("remote-host-status-bar").center().toPoint());
     QTRY_VERIFY(label->isVisible());
     f.host()->flows()->applyStateData(tvn::Json::parse(R"({"remoteOnlineCount":2})"), "Server");
     QCOMPARE(label->property("text").toString(), twoRemotes);

@@ -167,6 +167,28 @@ class LayoutCheckTest : public QObject {
     look(window, where + " control center");
     closeTopDialog();
 
+    // The account page, as the status row's pill opens it, and its dialogs above it.
+    QObject *accountPill = f.find<QObject>("account-pill-state");
+    QVERIFY(accountPill);
+    QMetaObject::invokeMethod(accountPill, "openAccount");
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog());
+    look(window, where + " account page");
+    for (const auto &[type, properties] :
+         {std::pair<QString, QVariantMap>{"CreateClubWorkspaceDialog", {}},
+          std::pair<QString, QVariantMap>{"AddClubMemberDialog", {{"workspaceName", "Cheer Stars Rheinland-Pfalz Competition Elite Allstars e.V."},
+                                                                  {"allowAdmin", true}}}}) {
+      const int open = TvnDialogHost::instance().openCount();
+      tvn::startDetached([](QString t, QVariantMap p) -> QCoro::Task<> {
+        auto shown = TvnDialogHost::instance().open(t, p);
+        co_await shown;
+      }(type, properties));
+      QTRY_COMPARE(TvnDialogHost::instance().openCount(), open + 1);
+      look(window, where + " " + type);
+      QMetaObject::invokeMethod(TvnDialogHost::instance().topDialog(), "close");
+      QTRY_COMPARE(TvnDialogHost::instance().openCount(), open);
+    }
+    closeTopDialog();
+
     f.host()->server()->remoteAccess()->openRemotePairing();
     QTRY_VERIFY(TvnDialogHost::instance().topDialog());
     look(window, where + " remote access");

@@ -1,7 +1,7 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
-//              [--demo [--variant name]] [--state teams.json] [--click objectName]
+//              [--demo [--variant name]] [--state teams.json] [--click objectName] [--account account.json]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
 // A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
@@ -16,11 +16,15 @@
 // menu of a page with teams, locked while a cut plays:
 //      tvn-render TenvaroDesktopPage 1440 900 menu.png --state tools/render_page/scenes/library-teams.json \
 //          --invoke "hostState.cuts.requestPlayCut(0)" --click library-panel-menu
+// --account puts a canned account service in place (see canned_account.h), so
+// the account page, pill and card render in every state without a backend:
+//      tvn-render TvnAccountSettingsPage 1280 800 account.png --account tools/render_page/scenes/account-clubs.json
 // Preferences, data and cache go to a fresh temporary folder, so a render never
 // reads or changes the user's own settings.
 
 #include "tvn_async.h"
 #include "account_service.h"
+#include "canned_account.h"
 #include "demo_track.h"
 #include "dialog_demo.h"
 #include "tvn_dialog_host.h"
@@ -117,6 +121,10 @@ int main(int argc, char *argv[]) {
                                  QStringLiteral("local state document (JSON) the host page starts with; the library gets demo.wav"),
                                  QStringLiteral("file"));
   parser.addOption(stateOption);
+  QCommandLineOption accountOption(QStringLiteral("account"),
+                                   QStringLiteral("canned account (JSON) the account screens show, see canned_account.h"),
+                                   QStringLiteral("file"));
+  parser.addOption(accountOption);
   parser.addOption(dialogOption);
   parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
@@ -138,7 +146,13 @@ int main(int argc, char *argv[]) {
     return 2;
   }
 
-  QCoro::waitFor(initializeTvnAccountService());
+  if (parser.isSet(accountOption)) {
+    auto canned = tvn::render::makeCannedAccountService(parser.value(accountOption));
+    if (!canned) return 2;
+    TvnAccountService::setCurrent(std::move(canned));
+  } else {
+    QCoro::waitFor(initializeTvnAccountService());
+  }
   TvnLocaleController::instance().setLanguage(parser.value(langOption) == QLatin1String("en") ? TvnLanguage::English
                                                                                              : TvnLanguage::German);
   for (const QString &pref : parser.values(prefOption))

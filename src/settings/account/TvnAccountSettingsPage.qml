@@ -3,46 +3,214 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tenvaro
 
-// The account page. With `recovery` set it opens on setting a new password.
-TvnBackdrop {
+// The full-screen account page "Konto & Vereine": one of the main views (the
+// sign-in form, the signed-in account with its clubs, a new password, or the
+// service being unavailable), then the website button, the notice and the
+// legal links. With `passwordRecovery` it opens on setting a new password.
+// Rules and texts of the account live in the view model.
+Rectangle {
     id: page
     objectName: "account-settings-page"
-    property bool recovery: false
+    property bool passwordRecovery: false
     signal closeRequested()
     readonly property bool en: TvnLocaleController.english
-    readonly property var service: TvnAccount.service
+    readonly property alias viewModel: vm
 
-    TvnCard {
-        strong: true
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 24, 560)
-        height: body.implicitHeight
+    color: TvnTheme.pageBase
 
-        ColumnLayout {
-            id: body
-            anchors.left: parent.left
-            anchors.right: parent.right
-            spacing: 0
-            BevelBar {
-                Layout.fillWidth: true
-                title: page.recovery ? (page.en ? "Set a new password" : "Neues Passwort festlegen") : "Account"
-                actions: [
-                    HeaderIconButton {
-                        objectName: "account-close"
-                        iconName: "close"
-                        onPressedAction: function() { page.closeRequested() }
-                    }
-                ]
+    TvnAccountSettingsPageState {
+        id: vm
+        objectName: "account-page-state"
+        onSnackBar: function(text, durationMs) {
+            snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs })
+        }
+    }
+    Component.onCompleted: vm.start(page.passwordRecovery)
+    Component {
+        id: snackBar
+        TvnSnackBar {}
+    }
+
+    Rectangle {
+        id: titleBar
+        objectName: "account-title-bar"
+        width: parent.width
+        height: 60
+        color: TvnTheme.cardFill
+        border.color: TvnTheme.hairline
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: TvnTheme.spaceMd
+            anchors.rightMargin: TvnTheme.spaceMd
+            spacing: TvnTheme.spaceMd
+            TvnButton {
+                objectName: "account-close"
+                variant: "icon"
+                iconName: "close"
+                tip: page.en ? "Close" : "Schließen"
+                onClicked: page.closeRequested()
             }
             Text {
-                objectName: "account-service-message"
                 Layout.fillWidth: true
-                Layout.margins: 20
-                text: page.service && !page.service.available ? page.service.message : ""
+                text: page.en ? "Account & clubs" : "Konto & Vereine"
                 textFormat: Text.PlainText
-                color: TvnColors.textSecondary
-                font.pixelSize: TvnTheme.fontBodyLarge
-                wrapMode: Text.WordWrap
+                elide: Text.ElideRight
+                color: TvnTheme.text
+                font.pixelSize: TvnTheme.fontTitle
+                font.weight: Font.Bold
+            }
+            TvnButton {
+                objectName: "account-refresh"
+                variant: "icon"
+                iconName: "reload"
+                tip: page.en ? "Refresh" : "Aktualisieren"
+                enabled: !vm.busy
+                onClicked: vm.reload()
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "account-scroller"
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 2 * TvnTheme.spaceLg
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: Math.min(760, scroller.width - 2 * TvnTheme.spaceLg)
+            x: (scroller.width - width) / 2
+            y: TvnTheme.spaceLg
+            spacing: 0
+
+            Loader {
+                id: mainView
+                objectName: "account-main-view"
+                width: parent.width
+                sourceComponent: vm.view === "progress" ? progressView
+                               : vm.view === "newPassword" ? passwordResetView
+                               : vm.view === "signedIn" ? signedInView
+                               : vm.view === "unavailable" ? unavailableView
+                               : signedOutView
+            }
+            Item { width: 1; height: TvnTheme.spaceMd }
+            TvnButton {
+                objectName: "account-website-button"
+                width: parent.width
+                minimumHeight: TvnTheme.touchHeight
+                variant: "outlined"
+                iconName: vm.signedIn ? "globe" : "person-add"
+                text: vm.signedIn ? (page.en ? "Open Tenvaro website" : "Tenvaro-Webseite öffnen")
+                                  : (page.en ? "Create an account on the website" : "Account auf der Webseite erstellen")
+                onClicked: vm.openWebPage(vm.signedIn ? vm.websiteUrl : vm.registrationUrl)
+            }
+            Item { width: 1; height: TvnTheme.spaceMd; visible: vm.message !== "" }
+            AccountNotice {
+                objectName: "account-notice"
+                visible: vm.message !== ""
+                width: parent.width
+                text: vm.message
+                isError: vm.messageIsError
+            }
+            Item { width: 1; height: TvnTheme.spaceXl }
+            AccountPanel {
+                objectName: "account-legal-links"
+                width: parent.width
+                title: page.en ? "Privacy & account" : "Datenschutz & Konto"
+                iconName: "verified-user"
+                Column {
+                    width: parent.width
+                    spacing: TvnTheme.spaceSm
+                    TvnButton {
+                        objectName: "account-privacy"
+                        width: parent.width
+                        minimumHeight: TvnTheme.touchHeight
+                        variant: "outlined"
+                        iconName: "policy"
+                        text: page.en ? "Privacy policy" : "Datenschutzerklärung"
+                        onClicked: vm.openWebPage(vm.privacyUrl)
+                    }
+                    TvnButton {
+                        objectName: "account-imprint"
+                        width: parent.width
+                        minimumHeight: TvnTheme.touchHeight
+                        variant: "outlined"
+                        iconName: "info"
+                        text: page.en ? "Legal notice" : "Impressum"
+                        onClicked: vm.openWebPage(vm.imprintUrl)
+                    }
+                    TvnButton {
+                        objectName: "account-deletion"
+                        width: parent.width
+                        minimumHeight: TvnTheme.touchHeight
+                        variant: "outlined"
+                        highlighted: true
+                        accent: TvnTheme.alertRed
+                        iconName: "person-remove"
+                        text: page.en ? "Request account deletion" : "Kontolöschung anfragen"
+                        onClicked: vm.openWebPage(vm.accountDeletionUrl)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: progressView
+        Item {
+            implicitHeight: 120
+            BusyIndicator {
+                objectName: "account-progress"
+                anchors.centerIn: parent
+                running: true
+            }
+        }
+    }
+    Component {
+        id: signedOutView
+        AccountSignedOutView { viewModel: vm }
+    }
+    Component {
+        id: signedInView
+        AccountSignedInView { viewModel: vm }
+    }
+    Component {
+        id: passwordResetView
+        AccountPasswordResetView { viewModel: vm }
+    }
+    Component {
+        id: unavailableView
+        AccountPanel {
+            objectName: "account-unavailable"
+            title: page.en ? "Account service" : "Account-Dienst"
+            iconName: "cloud-off"
+            Column {
+                width: parent.width
+                spacing: TvnTheme.spaceLg
+                Text {
+                    objectName: "account-unavailable-message"
+                    width: parent.width
+                    text: vm.unavailableMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: TvnTheme.textSecondary
+                    font.pixelSize: TvnTheme.fontBody
+                }
+                TvnButton {
+                    objectName: "account-retry"
+                    variant: "tonal"
+                    iconName: "reload"
+                    text: page.en ? "Try again" : "Erneut prüfen"
+                    enabled: !vm.busy
+                    onClicked: vm.reload()
+                }
             }
         }
     }

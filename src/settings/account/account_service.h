@@ -177,6 +177,8 @@ class TvnAccount : public QObject {
   static TvnAccount &instance();
   static TvnAccount *create(QQmlEngine *, QJSEngine *);
   TvnAccountService *service() const { return TvnAccountService::current(); }
+  // The forms' email check: an "@" with a "." after it.
+  Q_INVOKABLE bool isValidEmail(const QString &text) const;
  signals:
   void serviceChanged();
 
