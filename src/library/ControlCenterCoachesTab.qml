@@ -130,7 +130,8 @@ Item {
                 width: cards.width
                 spacing: root.gap
                 bottomPadding: root.gap
-                onHeightChanged: if (!cards.scrolledByUser) cards.positionViewAtBeginning()
+                // Later: the list must not place itself while it is making the header.
+                onHeightChanged: if (!cards.scrolledByUser) Qt.callLater(cards.positionViewAtBeginning)
 
                 // Full form: a section around the toolbar.
                 ControlCenterSection {
