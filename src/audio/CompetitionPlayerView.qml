@@ -41,6 +41,8 @@ Item {
     property real screenWidth: width
     property real screenHeight: height
     property real bottomSystemInset: 0
+    // Room kept free at the top in portrait, e.g. for a close button laid over the screen.
+    property real topSystemInset: 0
 
     // --- actions ---------------------------------------------------------------
     signal play()
@@ -93,7 +95,7 @@ Item {
     }
 
     // --- the frame -----------------------------------------------------------------
-    readonly property var outer: !landscape ? { side: 16, top: 16, bottom: bottomInset }
+    readonly property var outer: !landscape ? { side: 16, top: Math.max(16, topSystemInset), bottom: bottomInset }
                                : !shortLandscape ? { side: 16, top: 6, bottom: Math.max(8, 0.55 * bottomInset) }
                                                  : { side: 6, top: 2, bottom: Math.max(6, 0.28 * bottomInset) }
 

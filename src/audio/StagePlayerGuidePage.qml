@@ -61,6 +61,12 @@ Item {
                 anchors.fill: parent
                 screenWidth: page.width
                 screenHeight: page.height
+                // In portrait the close button, and from the second step on the
+                // card too, lie over the top of the frame: the screen starts
+                // below them, so its menu button and team name stay free. The
+                // screen itself starts 10 below the page (frame margin and border).
+                topSystemInset: page.landscape ? 0
+                                : (card.atTop ? card.y + card.height : closeButton.y + closeButton.height) + 8 - 10
                 team: model.team
                 position: model.position
                 duration: model.duration
@@ -107,6 +113,7 @@ Item {
     }
 
     HeaderIconButton {
+        id: closeButton
         objectName: "stage-guide-close"
         anchors.top: parent.top
         anchors.right: parent.right
@@ -116,15 +123,20 @@ Item {
         onPressedAction: function() { page.close() }
     }
 
-    // The guide card: its corner follows the orientation and the step.
+    // The guide card. In landscape the Stage Player keeps its play button,
+    // Pause, Reset and the times on the right, so the card stays top left,
+    // clear of the team name below it and of the close button; in portrait
+    // it sits under the close button with the screen moved below it, or at
+    // the bottom while the first step asks for the team name at the top.
     Rectangle {
         id: card
         objectName: "stage-guide-card"
-        readonly property real maxWidth: page.landscape ? 360 : 520
-        width: page.landscape ? Math.min(maxWidth, page.width - 28) : Math.min(maxWidth, page.width - 28)
+        readonly property real maxWidth: page.landscape ? Math.min(360, page.width * 0.4) : 520
+        readonly property bool atTop: page.landscape || model.step !== 0
+        width: Math.min(maxWidth, page.width - 28)
         height: cardBody.implicitHeight + 28
-        x: page.landscape ? page.width - width - 14 : (page.width - width) / 2
-        y: model.step === 0 ? page.height - height - 14 : 14
+        x: page.landscape ? 14 : (page.width - width) / 2
+        y: page.landscape ? 14 : atTop ? closeButton.y + closeButton.height + 8 : page.height - height - 14
         radius: TvnTheme.radiusPanel
         color: Qt.rgba(0.04, 0.05, 0.08, 0.94)
         border.width: 1.4

@@ -18,9 +18,13 @@ TextField {
 
     property bool _committing: false
 
+    // Unfocused, a text too long for the field ends in an ellipsis like any
+    // label; the whole text comes back for editing.
+    readonly property bool _elided: !activeFocus && contentWidth > width - leftPadding - rightPadding
+
     placeholderText: hintText
     placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
-    color: TvnColors.text
+    color: _elided ? "transparent" : TvnColors.text
     selectionColor: TvnColors.withAlpha(TvnColors.accentGreen, 0.45)
     selectedTextColor: "white"
     leftPadding: 8
@@ -76,6 +80,22 @@ TextField {
         if (text !== value && commitAvailable)
             commit(text)
         revertCheck.restart()
+    }
+
+    Text {
+        objectName: "inline-field-elided"
+        visible: field._elided
+        x: field.leftPadding
+        y: field.topPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        height: field.height - field.topPadding - field.bottomPadding
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: field.horizontalAlignment
+        text: field.text
+        textFormat: Text.PlainText
+        font: field.font
+        color: TvnColors.text
+        elide: Text.ElideRight
     }
 
     // A press anywhere else in the window ends the edit.

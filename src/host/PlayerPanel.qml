@@ -90,6 +90,12 @@ TvnCard {
         contentHeight: column.implicitHeight + 2 * root.margin
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // A short window hides the lower cards (the QR card first): the bar
+        // stays shown so the column is seen to scroll.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "player-panel-scrollbar"
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         Column {
             id: column

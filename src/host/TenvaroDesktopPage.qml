@@ -366,6 +366,12 @@ TvnBackdrop {
         visible: page.lay.noOutputOverlay
     }
 
+    // In a short landscape window the Stage Player (and its guided tour) keeps
+    // its menu button at the top centre: notices then stand over the right
+    // column, above the play button, instead of hiding that button.
+    readonly property real noticeCentreX: (page.lay.stagePlayer || navigator.depth > 1) && width > height && height < 520
+                                          ? width * 0.75 : width / 2
+
     // Each notice gets a fresh bubble, so a success notice always bursts once.
     Loader {
         id: noticeLoader
@@ -373,7 +379,7 @@ TvnBackdrop {
         active: page.lay.notice
         property int generation: host.log.noticeGeneration
         onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return page.lay.notice }) }
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: Math.round(page.noticeCentreX - width / 2)
         anchors.top: parent.top
         anchors.topMargin: 18
         sourceComponent: TvnNoticeBubble {
@@ -387,7 +393,7 @@ TvnBackdrop {
     TvnNoticeBubble {
         objectName: "host-save-failure"
         visible: host.store.saveFailureText !== "" && !page.lay.notice
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: Math.round(page.noticeCentreX - width / 2)
         anchors.top: parent.top
         anchors.topMargin: 18
         text: host.store.saveFailureText

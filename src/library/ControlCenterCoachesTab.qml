@@ -120,11 +120,18 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             model: root.teams
             ScrollBar.vertical: ScrollBar {}
+            // The package box above the cards settles its height after the list
+            // has placed itself: until the coach scrolls, the list keeps to its
+            // top, so the box is never opened half hidden.
+            property bool scrolledByUser: false
+            onMovementStarted: scrolledByUser = true
 
             header: Column {
                 width: cards.width
                 spacing: root.gap
                 bottomPadding: root.gap
+                // Later: the list must not place itself while it is making the header.
+                onHeightChanged: if (!cards.scrolledByUser) Qt.callLater(cards.positionViewAtBeginning)
 
                 // Full form: a section around the toolbar.
                 ControlCenterSection {

@@ -21,10 +21,14 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 16
+    // Where the panel ends in the window (negative: the window's bottom). On
+    // a phone the bottom navigation lies below the panel and stays in sight.
+    property real bottomLimit: -1
+    readonly property real areaHeight: !parent ? 600 : bottomLimit > 0 ? Math.min(bottomLimit, parent.height) : parent.height
     width: Math.min(320, (parent ? parent.width : 320) - 36)
-    height: Math.min(body.implicitHeight + topPadding + bottomPadding, Math.max(120, (parent ? parent.height : 600) - 28))
+    height: Math.min(body.implicitHeight + topPadding + bottomPadding, Math.max(120, areaHeight - 28))
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) : 0
+    y: Math.round((areaHeight - height) / 2)
 
     function callback(name) {
         const fn = panel ? panel[name] : null
@@ -71,11 +75,16 @@ Popup {
         contentWidth: width
         contentHeight: body.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        // Shown whenever the entries do not all fit, so the chips below are
+        // seen to be there; the entries keep clear of it.
+        ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         Column {
             id: body
-            width: scroller.width
+            width: scroller.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width + 4 : 0)
             spacing: 0
 
             RemoteMenuTile {

@@ -58,6 +58,7 @@ TvnCard {
     function openLibraryMenu() {
         if (!libraryMenu) libraryMenu = menuComponent.createObject(root, { panel: root })
         libraryMenu.reorderMode = root.reorderMode
+        libraryMenu.bottomLimit = root.mapToItem(null, 0, root.height).y
         libraryMenu.open()
         return libraryMenu
     }

@@ -166,7 +166,14 @@ class StagePlayerGuideTest : public QObject {
     QCOMPARE(card->y() + card->height(), 900.0 - 14);
     window.click(itemIn(root, "stage-guide-next"));
     QCOMPARE(guide->step(), 1);
-    QCOMPARE(card->y(), 14.0);
+    // From then on it stands at the top, under the close button, and the
+    // screen moves below it: the close, menu and play buttons stay free.
+    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF cardRect = sceneRect(card);
+    for (const char *name : {"stage-guide-close", "stage-menu-button", "stage-play-button"})
+      QVERIFY2(!cardRect.intersects(sceneRect(itemIn(root, name))), name);
+    QCOMPARE(cardRect.top(), sceneRect(itemIn(root, "stage-guide-close")).bottom() + 8);
 
     QQuickItem *button = itemIn(root, "stage-play-button");
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();

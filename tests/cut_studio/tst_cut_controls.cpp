@@ -275,6 +275,26 @@ class CutControlsTest : public QObject {
     QTRY_COMPARE(field->property("text").toString(), QStringLiteral("Cut 1"));
   }
 
+  // A name too long for the card ends in an ellipsis; editing shows it whole.
+  void longCardNameElidesUntilEdited() {
+    QQuickItem *root = show(400, 300, R"(CutContainerCard {
+        width: 220; number: 1; name: "Pyramide & Tumbling Finale mit Basket"
+        renameAvailable: true; startChangeAvailable: true; endChangeAvailable: true
+        onRenamed: (text) => {}
+    })");
+    QVERIFY(root);
+    auto *field = find("cut-name-field");
+    auto *shown = find("inline-field-elided");
+    QVERIFY(field && shown);
+    QVERIFY(shown->isVisible());
+    QVERIFY(shown->property("truncated").toBool());
+    QCOMPARE(field->property("color").value<QColor>().alpha(), 0);
+    m_window->click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QVERIFY(!shown->isVisible());
+    QVERIFY(field->property("color").value<QColor>().alpha() > 0);
+  }
+
   void cardControlsFollowTheirInputs() {
     QQuickItem *root = show(800, 900, R"(Item {
         property int plays: 0; property int pauses: 0; property int locates: 0; property int deletes: 0

@@ -217,6 +217,11 @@ class LayoutCheckTest : public QObject {
     QTRY_VERIFY((guide = tvn::test::shownItem(window, "stage-guide-page")));
     QTRY_VERIFY(!f.find("host-navigator")->property("busy").toBool());
     look(window, where + " guided tour");
+    // From the second step on the card moves: it must leave the close button,
+    // the play button and the transport free.
+    tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-guide-next"));
+    QTRY_COMPARE(f.find("stage-guide-counter")->property("text").toString(), QStringLiteral("2/6"));
+    look(window, where + " guided tour, second step");
 
     // Faults known and not yet mended are listed (without positions) in the
     // fixture; anything else fails, named with the size and the screen.
