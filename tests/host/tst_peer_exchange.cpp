@@ -470,6 +470,9 @@ class PeerExchangeTest : public QObject {
     QTRY_COMPARE(host->teams()->teamById(QString("t1"))->volMain, 42);
     QTRY_COMPARE(host->peerSync()->deferredCount(), 0);
     QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
+    // The save of the applied event runs on a worker and would otherwise land
+    // on top of the document written below.
+    tvn::test::waitFor(host->store()->localSaveIdle());
     host.reset();
 
     // The boot of a host whose document still holds a deferred event.
