@@ -138,14 +138,17 @@ class WireTap {
       while ((n = ::recv(host, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
     }
     ::close(host);
-    if (state) note(answer);
+    // The answer goes on before it is read here: reading a big document takes
+    // long enough to slow down the remote's polls.
+    const Clock::time_point passed = Clock::now();
     sendAll(client, answer);
     ::shutdown(client, SHUT_WR);
     ::close(client);
+    if (state) note(answer, passed);
   }
 
-  void note(const QByteArray &answer) {
-    Document document{Clock::now()};
+  void note(const QByteArray &answer, Clock::time_point passed) {
+    Document document{passed};
     const qsizetype headEnd = answer.indexOf("\r\n\r\n");
     if (!answer.startsWith("HTTP/1.1 200") || headEnd < 0) return;
     const QByteArray head = answer.left(headEnd).toLower();
