@@ -131,9 +131,9 @@ std::size_t loudest(const Samples &samples, std::size_t from) {
 }
 
 // Plays `player` from the cut's start until 1.5 s were heard; where the click
-// was heard, in milliseconds of the file.
+// was heard, in milliseconds of the file. The capture is reset before the
+// source is set: the sink learns the format as the file opens.
 double playCutAndHearClick(TvnAudioPlayer &player) {
-  capture().reset();
   player.seek(kCutStart);
   player.play();
   if (!QTest::qWaitFor([] { return capture().seconds() >= 1.5; }, 15000)) return -1;
@@ -192,6 +192,7 @@ class PlayerTimelineTest : public QObject {
 
     const auto analysis = tvn::host::analyzeAudioFile(path, kWaveformLength);
 
+    capture().reset();
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setSource(path);
     const double heardMs = playCutAndHearClick(*player);
@@ -230,6 +231,7 @@ class PlayerTimelineTest : public QObject {
     };
     auto restore = qScopeGuard([] { tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn; });
 
+    capture().reset();
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setSource(path);
     QVERIFY2(!gate->answered, "setSource waited for the lead-in");
