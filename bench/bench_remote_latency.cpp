@@ -138,14 +138,17 @@ class WireTap {
       while ((n = ::recv(host, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
     }
     ::close(host);
-    if (state) note(answer);
+    // The answer goes on before it is read here: reading a big document takes
+    // long enough to slow down the remote's polls.
+    const Clock::time_point passed = Clock::now();
     sendAll(client, answer);
     ::shutdown(client, SHUT_WR);
     ::close(client);
+    if (state) note(answer, passed);
   }
 
-  void note(const QByteArray &answer) {
-    Document document{Clock::now()};
+  void note(const QByteArray &answer, Clock::time_point passed) {
+    Document document{passed};
     const qsizetype headEnd = answer.indexOf("\r\n\r\n");
     if (!answer.startsWith("HTTP/1.1 200") || headEnd < 0) return;
     const QByteArray head = answer.left(headEnd).toLower();
@@ -175,6 +178,8 @@ double msBetween(Clock::time_point from, Clock::time_point to) { return duration
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Each line as it is printed, also into a file or a pipe: a run of minutes shows how far it got.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QGuiApplication app(argc, argv);
   QCommandLineParser cli;
   QCommandLineOption teamsOpt("teams", "team counts", "list", "30,100");
@@ -198,10 +203,18 @@ int main(int argc, char **argv) {
     auto library = tvn::bench::buildLibrary(teams, 40);
     // The current team plays a song the host has: cuts on its first minutes.
     library.front() = library.front()->copyWith({.track = QStringLiteral("tone.wav")});
+    std::printf("%d teams x 40 cuts: starting the host\n", teams);
+    const Clock::time_point starting = Clock::now();
     tvn::bench::HostProgram host;
-    const bool started = host.start(cli.value(programOpt), library, [](const QString &dataRoot) {
-      tvn::demo::writeDemoTrack(dataRoot + "/library/tone.wav", 600.0);
+    bool songWritten = false;
+    const bool started = host.start(cli.value(programOpt), library, [&songWritten](const QString &dataRoot) {
+      // Without the song every tap would wait out its time for a cut that never plays.
+      songWritten = QDir().mkpath(dataRoot + "/library") && tvn::demo::writeDemoTrack(dataRoot + "/library/tone.wav", 600.0);
     });
+    if (!songWritten) {
+      std::fprintf(stderr, "the song for the host could not be written\n");
+      return 1;
+    }
     if (!started) {
       std::fprintf(stderr, "the host did not start\n");
       return 1;
@@ -215,9 +228,11 @@ int main(int argc, char **argv) {
           tvn::runToEnd(page.flows()->pollState());
           return int(mirror.teams().size()) == teams;
         }, 60000)) {
-      std::fprintf(stderr, "the host never answered with its library\n");
+      std::fprintf(stderr, "the host never answered with its library (its log: %s/program.log)\n",
+                   qPrintable(host.root.path()));
       return 1;
     }
+    std::printf("  the host answered with its library after %.1f s\n", msBetween(starting, Clock::now()) / 1000.0);
 
     std::vector<double> toWire;  // tap to request on the wire, in frames
     std::vector<double> toDocument;  // answered to first document showing it, in poll intervals
@@ -248,7 +263,13 @@ int main(int argc, char **argv) {
           10000);
       const auto sent = tap.commands();
       if (!sent.empty()) toWire.push_back(msBetween(tapped, sent.front().firstByte) / 16.7);
-      if (!shown) std::fprintf(stderr, "tap %d: no document showed cut %d playing\n", i, index);
+      if (shown)
+        std::printf("  tap %d/%d: cut %d on the wire after %.2f ms, answered after %.0f ms, shown %.0f ms later\n", i + 1,
+                    taps, index, sent.empty() ? -1.0 : msBetween(tapped, sent.front().firstByte),
+                    msBetween(tapped, answered), toDocument.back() * interval);
+      else
+        std::printf("  tap %d/%d: no document showed cut %d playing (answered after %.0f ms)\n", i + 1, taps, index,
+                    msBetween(tapped, answered));
       tvn::runToEnd(page.actions()->dispatchRemoteAction(QStringLiteral("stop_cut")));
       spinUntil([&] { return !mirror.mainPlaying(); }, 5000);
     }
@@ -266,7 +287,12 @@ int main(int argc, char **argv) {
     std::printf("  answered to first document showing it / poll interval: median %.2f (goal <= 1) %s, p95 %.2f (goal <= 3) %s\n",
                 median, verdict(median <= 1.0), p95, verdict(p95 <= 3.0));
     std::fflush(stdout);
-    if (int(toDocument.size()) < taps) allMet = false;
+    if (int(toDocument.size()) < taps) {
+      allMet = false;
+      // Kept for a look at why the host did not play.
+      host.root.setAutoRemove(false);
+      std::printf("  the host's folder is kept: %s (its log: program.log)\n", qPrintable(host.root.path()));
+    }
   }
   return allMet ? 0 : 1;
 }

@@ -56,14 +56,18 @@ void changeHostVolume(TvnRemoteConnection &connection, int value) {
   tvn::runToEnd(connection.postJson(QStringLiteral("/api/cmd"), {{"action", "vol_main"}, {"val", value}}));
 }
 
-std::vector<double> lagsAt(TenvaroAndroidNativeRemotePageState &page, bool playingPace, int changes, int &volume) {
+// The lags at the pace the remote polls at while something plays (200 ms),
+// or while nothing has played for two minutes (500 ms); `interval` is set to
+// the pace in force.
+std::vector<double> lagsAt(TenvaroAndroidNativeRemotePageState &page, bool playingPace, int changes, int &volume,
+                           double &interval) {
   auto &connection = *page.connection();
   auto &mirror = *page.mirror();
   std::vector<double> ratios;
   connection.markRemoteInteraction();
   if (playingPace) connection.markPlaybackActivity();
   spin(5200);  // past the fast pace after a tap
-  const double interval = double(connection.nextPollDelay(false).count());
+  interval = double(connection.nextPollDelay(false).count());
   for (int i = 0; i < changes; ++i) {
     spin(int(QRandomGenerator::global()->bounded(int(interval))) + 50);
     volume = volume == 40 ? 60 : 40;
@@ -165,9 +169,12 @@ int main(int argc, char **argv) {
       probe.stop();
     }
 
-    // From a change on the host to the mirror, at the 200 and 500 ms paces.
-    f.lag200 = lagsAt(page, true, cli.value(changesOpt).toInt(), volume);
-    f.lag500 = lagsAt(page, false, cli.value(changesOpt).toInt(), volume);
+    // From a change on the host to the mirror, at the 500 and 200 ms paces.
+    // The slow pace first: it needs two minutes without playback, and the
+    // fast one marks playback.
+    double pace500 = 0, pace200 = 0;
+    f.lag500 = lagsAt(page, false, cli.value(changesOpt).toInt(), volume, pace500);
+    f.lag200 = lagsAt(page, true, cli.value(changesOpt).toInt(), volume, pace200);
     connection.switchServer(std::nullopt);
 
     const double ui = quantile(f.uiMs, 0.99) / 16.7;
@@ -186,8 +193,8 @@ int main(int argc, char **argv) {
     std::printf("  worker read / bare parse: median %.2f (goal <= 1.0) %s\n", worker, verdict(worker <= 1.0));
     std::printf("  10 ms probe lateness at the 50 ms pace: p99 %.2f ms = %.2f (goal <= 0.4) %s\n",
                 quantile(f.probeLateMs, 0.99), probe, verdict(probe <= 0.4));
-    std::printf("  host change to mirror / interval: p95 %.2f at 200 ms (goal <= 1.5) %s, %.2f at 500 ms (goal <= 1.2) %s\n",
-                lag200, verdict(lag200 <= 1.5), lag500, verdict(lag500 <= 1.2));
+    std::printf("  host change to mirror / interval: p95 %.2f at %.0f ms (goal <= 1.5) %s, %.2f at %.0f ms (goal <= 1.2) %s\n",
+                lag200, pace200, verdict(lag200 <= 1.5), lag500, pace500, verdict(lag500 <= 1.2 && pace500 == 500));
     std::fflush(stdout);
   }
   return allMet ? 0 : 1;

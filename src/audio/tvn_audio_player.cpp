@@ -1,7 +1,9 @@
 #include "tvn_audio_player.h"
 
 #include <QAudioOutput>
+#include <QFutureWatcher>
 #include <QMediaPlayer>
+#include <QtConcurrent>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -18,7 +20,9 @@ namespace {
 // position is read at a short interval as well, and each new value is
 // reported once.
 // The backend's timeline runs `m_leadIn` ahead of the waveform's for files with
-// an encoder delay; everything crossing the seam is on the waveform's.
+// an encoder delay; everything crossing the seam is on the waveform's. Reading
+// the lead-in opens and decodes the file, so it runs on a worker while the
+// backend opens it: the source counts as open once both are done.
 class QtAudioPlayer final : public TvnAudioPlayer {
  public:
   explicit QtAudioPlayer(std::chrono::milliseconds pollInterval) {
@@ -49,7 +53,9 @@ class QtAudioPlayer final : public TvnAudioPlayer {
           // a seek made while it tells is dropped like one made before.
           const int generation = m_generation;
           QTimer::singleShot(0, this, [this, generation] {
-            if (m_loading && generation == m_generation) opened();
+            if (!m_loading || generation != m_generation) return;
+            m_backendOpen = true;
+            if (!m_leadInPending) opened();
           });
           break;
         }
@@ -70,9 +76,11 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     ++m_generation;
     m_held = {};
     m_error.clear();
-    m_leadIn = leadInOf(filePath);
+    m_leadIn = {};
+    m_backendOpen = false;
     const QUrl url = filePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(filePath);
     m_loading = !url.isEmpty();
+    m_leadInPending = m_loading && probeLeadIn(filePath);
     // The same file again (after a failure, or changed on disk) is opened anew.
     if (m_loading && m_player.source() == url) m_player.setSource(QUrl());
     m_player.setSource(url);
@@ -98,11 +106,12 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   }
   void seek(std::chrono::microseconds position) override {
     m_lastReportedMs = -1;
-    const qint64 backendMs = toBackendMs(position);
+    // A seek held while the file opens is turned into the backend's time once
+    // the lead-in is known.
     if (m_loading)
-      m_held.seekMs = backendMs;
+      m_held.seek = position;
     else
-      m_player.setPosition(backendMs);
+      m_player.setPosition(toBackendMs(position));
   }
   bool sourceLoading() const override { return m_loading; }
   QString sourceError() const override { return m_error; }
@@ -110,7 +119,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   double outputVolume() const override { return double(m_output.volume()); }
   void setStopAtEnd() override { m_player.setLoops(1); }
   std::chrono::microseconds position() const override {
-    if (m_loading) return fromBackendMs(m_held.seekMs.value_or(0));
+    if (m_loading) return std::max(m_held.seek.value_or(std::chrono::microseconds(0)), std::chrono::microseconds(0));
     return fromBackendMs(m_player.position());
   }
   std::chrono::microseconds duration() const override { return fromBackendMs(m_player.duration()); }
@@ -134,14 +143,14 @@ class QtAudioPlayer final : public TvnAudioPlayer {
  private:
   // What was asked for while the source opened.
   struct Held {
-    std::optional<qint64> seekMs;
+    std::optional<std::chrono::microseconds> seek;  // on the waveform's timeline
     bool play = false;
   };
 
   void opened() {
     m_loading = false;
     const Held held = std::exchange(m_held, {});
-    if (held.seekMs) m_player.setPosition(*held.seekMs);
+    if (held.seek) m_player.setPosition(toBackendMs(*held.seek));
     if (held.play) m_player.play();
     emit sourceSettled();
   }
@@ -159,12 +168,32 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     emit positionChanged(fromBackendMs(ms));
   }
 
-  static std::chrono::microseconds leadInOf(const QString &filePath) {
-    if (filePath.isEmpty()) return {};
-    const auto &probe = tvn::audio::playerLeadInProbe();
-    // A lead-in is a few frames; anything beyond a second is no encoder delay.
-    return probe ? std::clamp(probe(filePath), std::chrono::microseconds(0), std::chrono::microseconds(1000000))
-                 : std::chrono::microseconds(0);
+  // Starts reading the lead-in of `filePath` on a worker; false when there is
+  // no probe to read it (no lead-in then). Its answer counts only for the
+  // source it was asked for.
+  bool probeLeadIn(const QString &filePath) {
+    const TvnPlayerLeadInProbe probe = tvn::audio::playerLeadInProbe();
+    if (!probe) return false;
+    auto *watcher = new QFutureWatcher<std::chrono::microseconds>(this);
+    const int generation = m_generation;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+      watcher->deleteLater();
+      if (generation != m_generation) return;
+      m_leadIn = watcher->result();
+      m_leadInPending = false;
+      if (m_loading && m_backendOpen) opened();
+    });
+    watcher->setFuture(QtConcurrent::run([probe, filePath] {
+      std::chrono::microseconds leadIn{0};
+      try {
+        leadIn = probe(filePath);
+      } catch (...) {
+        // A file the decoder cannot read plays without a shift.
+      }
+      // A lead-in is a few frames; anything beyond a second is no encoder delay.
+      return std::clamp(leadIn, std::chrono::microseconds(0), std::chrono::microseconds(1000000));
+    }));
+    return true;
   }
   qint64 toBackendMs(std::chrono::microseconds position) const {
     return (std::max(position, std::chrono::microseconds(0)) + m_leadIn + std::chrono::microseconds(500)).count() /
@@ -182,6 +211,8 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   qint64 m_lastReportedMs = -1;
   std::chrono::microseconds m_leadIn{0};
   bool m_loading = false;
+  bool m_backendOpen = false;    // the backend opened the source set last
+  bool m_leadInPending = false;  // its lead-in is still being read
   int m_generation = 0;  // of the source set last
   Held m_held;
   QString m_error;

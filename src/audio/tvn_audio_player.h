@@ -59,7 +59,8 @@ using TvnAudioPlayerFactory = std::function<std::unique_ptr<TvnAudioPlayer>(TvnP
 // How much sooner than the waveform the playback backend puts a sound of this
 // file: an MP3 encoder's priming samples, which the analysis drops and the
 // backend plays. The player shifts its seeks and positions by it, so a cut
-// starts where the coach set it on the waveform.
+// starts where the coach set it on the waveform. It is called on a worker
+// thread, so it may take its time to open the file.
 using TvnPlayerLeadInProbe = std::function<std::chrono::microseconds(const QString &filePath)>;
 
 namespace tvn::audio {

@@ -253,4 +253,6 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
     QByteArray head, tail;
     std::shared_ptr<TvnServedDocument> document;
   } m_lastStateDocuments[2];
+  // Shared with the workers that compress the documents.
+  std::shared_ptr<TvnDocumentGzip> m_documentGzip = std::make_shared<TvnDocumentGzip>();
 };

@@ -303,7 +303,7 @@ QCoro::Task<> TvnHostServer::answerStateDocument(const TvnHttpRequest &request, 
   if (tvn::server::writeStateAnswer(request, *reply, *document)) co_return;
   // Compressed once per version, off the UI thread; a HEAD needs its length too.
   QPointer<TvnHostServer> self(this);
-  auto compress = QtConcurrent::run([text = document->text] { return tvn::server::gzipText(text); });
+  auto compress = QtConcurrent::run([text = document->text, gzip = m_documentGzip] { return gzip->gzip(text); });
   QByteArray gzip = co_await compress;
   if (!self) co_return;
   if (document->gzip.isEmpty()) document->gzip = std::move(gzip);

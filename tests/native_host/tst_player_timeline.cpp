@@ -9,9 +9,12 @@
 #include "tvn_audio_player.h"
 #include "tvn_test_support.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -127,6 +130,25 @@ std::size_t loudest(const Samples &samples, std::size_t from) {
   return best;
 }
 
+// Plays `player` from the cut's start until 1.5 s were heard; where the click
+// was heard, in milliseconds of the file. The capture is reset before the
+// source is set: the sink learns the format as the file opens.
+double playCutAndHearClick(TvnAudioPlayer &player) {
+  player.seek(kCutStart);
+  player.play();
+  if (!QTest::qWaitFor([] { return capture().seconds() >= 1.5; }, 15000)) return -1;
+  std::vector<float> heard;
+  int rate = 0;
+  {
+    std::lock_guard lock(capture().mutex);
+    heard = capture().samples;
+    rate = capture().rate;
+  }
+  // The decoder's first frames after a seek ring; the click is far later.
+  const std::size_t click = loudest(heard, std::size_t(rate / 5));
+  return double(kCutStart.count()) + double(click) * 1000.0 / rate;
+}
+
 }  // namespace
 
 class PlayerTimelineTest : public QObject {
@@ -173,29 +195,58 @@ class PlayerTimelineTest : public QObject {
     capture().reset();
     auto player = tvn::audio::makeQtAudioPlayer();
     player->setSource(path);
-    player->seek(kCutStart);
-    player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(capture().seconds() >= 1.5, 15000);
+    const double heardMs = playCutAndHearClick(*player);
+    QVERIFY2(heardMs >= 0, "the cut was not played");
     // The timeline draws the waveform over the player's length.
     const double durationMs = double(player->duration().count()) / 1000.0;
     const double waveformMs = (double(loudest(analysis.waveform, 0)) + 0.5) / kWaveformLength * durationMs;
     player->dispose();
 
-    std::vector<float> heard;
-    int rate = 0;
-    {
-      std::lock_guard lock(capture().mutex);
-      heard = capture().samples;
-      rate = capture().rate;
-    }
-    // The decoder's first frames after a seek ring; the click is far later.
-    const std::size_t click = loudest(heard, std::size_t(rate / 5));
-    const double heardMs = double(kCutStart.count()) + double(click) * 1000.0 / rate;
     qInfo("%s: click heard at %.2f ms, shown at %.2f ms", qPrintable(name), heardMs, waveformMs);
     QVERIFY2(std::abs(heardMs - waveformMs) <= 5.0,
              qPrintable(QStringLiteral("%1: the click is heard %2 ms from where the waveform shows it")
                             .arg(name)
                             .arg(heardMs - waveformMs, 0, 'f', 2)));
+  }
+
+  // Reading the lead-in opens the file: setting a source must not wait for it,
+  // and a seek made before it is known lands where the lead-in puts it.
+  void setSourceLeavesTheLeadInToAWorker() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("click.wav");
+    tvn::test::writeWav(path, kRate, 1, 14 * kRate, clickTrack);
+    if (QTest::currentTestFailed()) return;
+    struct Gate {
+      QSemaphore open;
+      std::atomic<bool> asked = false, answered = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    constexpr auto kLeadIn = 200ms;
+    tvn::audio::playerLeadInProbe() = [gate](const QString &) -> std::chrono::microseconds {
+      gate->asked = true;
+      // Bounded, so a player that waits here fails the test rather than hangs it.
+      gate->open.tryAcquire(1, 20000);
+      gate->answered = true;
+      return kLeadIn;
+    };
+    auto restore = qScopeGuard([] { tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn; });
+
+    capture().reset();
+    auto player = tvn::audio::makeQtAudioPlayer();
+    player->setSource(path);
+    QVERIFY2(!gate->answered, "setSource waited for the lead-in");
+    QTRY_VERIFY(gate->asked);
+    player->seek(kCutStart);
+    QVERIFY(player->sourceLoading());
+    QCOMPARE(player->position(), std::chrono::microseconds(kCutStart));
+    gate->open.release();
+    // The held seek is turned into the backend's time with the lead-in that
+    // arrived after it: the click at 10 s is heard where the shift puts it.
+    const double heardMs = playCutAndHearClick(*player);
+    player->dispose();
+    const double expectedMs = 10000.0 - double(std::chrono::milliseconds(kLeadIn).count());
+    QVERIFY2(std::abs(heardMs - expectedMs) <= 5.0,
+             qPrintable(QStringLiteral("the click is heard at %1 ms, not %2 ms").arg(heardMs).arg(expectedMs)));
   }
 };
 

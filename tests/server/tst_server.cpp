@@ -3,6 +3,7 @@
 
 #include "host_test_support.h"
 #include "raw_http.h"
+#include "served_document.h"
 #include "server_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
@@ -273,6 +274,44 @@ class ServerTest : public QObject {
         if (withBody) QCOMPARE(gunzip(answer.body), today);
       }
     }
+  }
+
+  // A new version of a document packs what it shares with the last one from
+  // the pieces deflated then: every version inflates to its own text, for
+  // short, long and mixed runs of pieces, and the pieces no version carries
+  // any more are let go.
+  void documentGzipReusesLargePieces() {
+    auto bigPiece = [](int seed, int size) {
+      QByteArray text;
+      while (text.size() < size) text += "{\"id\":\"cut-" + QByteArray::number(seed) + '-' + QByteArray::number(text.size()) + "\"},";
+      return text.left(size);
+    };
+    TvnDocumentGzip gzip;
+    std::vector<QByteArray> teams;
+    for (int t = 0; t < 6; ++t) teams.push_back(bigPiece(t, t == 0 ? 70000 : TvnDocumentGzip::kKeptPieceSize + 500 * t));
+    auto document = [&](const QByteArray &head) {
+      TvnTextPieces text;
+      text.append(QByteArray("{\"teams\":["));
+      for (std::size_t t = 0; t < teams.size(); ++t) text.append(t ? QByteArray(",") : QByteArray()).append(teams[t]);
+      text.append(QByteArray("],")).append(head).append(QByteArray("}"));
+      return text;
+    };
+    const QByteArray longHead = "\"lastSeen\":" + bigPiece(99, 300).toHex();
+    for (const QByteArray &head : {QByteArray("\"a\":1"), QByteArray("\"a\":2"), longHead}) {
+      const TvnTextPieces text = document(head);
+      QCOMPARE(gunzip(gzip.gzip(text)), text.joined());
+      QCOMPARE(gzip.keptPieces(), qsizetype(teams.size()));
+    }
+    // A team no longer in the document is let go a few versions later.
+    teams[2] = bigPiece(42, 5000);
+    for (int version = 0; version < 6; ++version) {
+      const TvnTextPieces text = document("\"v\":" + QByteArray::number(version));
+      QCOMPARE(gunzip(gzip.gzip(text)), text.joined());
+    }
+    QCOMPARE(gzip.keptPieces(), qsizetype(teams.size()));
+    // A document of short pieces only, and an empty one.
+    QCOMPARE(gunzip(gzip.gzip(TvnTextPieces(QByteArray("{}")))), QByteArray("{}"));
+    QCOMPARE(gunzip(gzip.gzip(TvnTextPieces())), QByteArray());
   }
 
   // Asked with stageLink=1, the document ends with one song descriptor per
