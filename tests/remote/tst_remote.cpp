@@ -9,6 +9,10 @@ QObject *makeRemoteHostTest();
 QObject *makeRemoteActionsTest();
 QObject *makeRemoteConnectionTest();
 QObject *makeRemoteProgramTest();
+QObject *makeRemoteDiscoveryTest();
+QObject *makeRemoteSwitchTest();
+QObject *makeRemoteConnectViewTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
-              makeRemoteConnectionTest(), makeRemoteProgramTest())
+              makeRemoteConnectionTest(), makeRemoteProgramTest(), makeRemoteDiscoveryTest(), makeRemoteSwitchTest(),
+              makeRemoteConnectViewTest())
