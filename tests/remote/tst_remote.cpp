@@ -12,7 +12,8 @@ QObject *makeRemoteProgramTest();
 QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
+QObject *makeRemoteSwitchProgramTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(), makeRemoteDiscoveryTest(), makeRemoteSwitchTest(),
-              makeRemoteConnectViewTest())
+              makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())

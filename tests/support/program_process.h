@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +43,8 @@ namespace tvn::test {
 template <typename Result>
 std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Result()> &scenario) {
   std::optional<Result> result;
-  std::thread thread([&] {
+  // A QThread, so a scenario may run Qt timers and sockets with its own events.
+  std::unique_ptr<QThread> thread(QThread::create([&] {
     if (::unshare(CLONE_NEWNET) != 0) {
       unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
       return;
@@ -57,8 +59,9 @@ std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Res
     }
     ::close(fd);
     result = scenario();
-  });
-  thread.join();
+  }));
+  thread->start();
+  thread->wait();
   return result;
 }
 
