@@ -25,6 +25,11 @@ TvnBackdrop {
         property: "discoveryComponent"
         value: page.discoveryFactory
     }
+    Binding {
+        target: remote.serverSelection
+        property: "english"
+        value: page.en
+    }
     // Nothing to mirror: no host, or a host that does not answer and no
     // team from it.
     readonly property bool showConnectView: remote.connection.serverAddress === ""

@@ -5,7 +5,6 @@
 #include "remote_screens.h"
 #include "remote_standalone.h"
 #include "server_selection_page.h"
-#include "tvn_locale_controller.h"
 #include "state_values.h"
 #include "tvn_async.h"
 #include "tvn_worker.h"
@@ -238,9 +237,9 @@ QCoro::Task<> TvnRemoteFlows::openServerSelection() {
     if (!(m_mirror.mainPlaying() || m_mirror.isCmPlaying() || m_mirror.specialPlaying() ||
           !m_mirror.activeExtraTrackIdText().isEmpty() || m_mirror.cutCaptureActive()))
       return false;
-    m_screens.showRemoteNotice(TvnLocaleController::instance().isEnglish()
-                                   ? QStringLiteral("Please stop playback or cut capture on the current server first.")
-                                   : QStringLiteral("Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden."));
+    m_screens.showRemoteNotice(
+        m_selection->say(QStringLiteral("Please stop playback or cut capture on the current server first."),
+                         QStringLiteral("Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden.")));
     return true;
   };
   if (busy()) co_return;
@@ -279,6 +278,9 @@ QCoro::Task<> TvnRemoteFlows::openServerSelection() {
             co_return co_await scanning;
           }),
       [](TvnServerSelectionPageState *p) { p->deleteLater(); });
+  page->setEnglish(selection->english());
+  QObject::connect(selection, &TvnRemoteServerSelection::englishChanged, page.get(),
+                   [page = page.get(), selection] { page->setEnglish(selection->english()); });
   page->search();
   auto showing = selection->openPage(page.get());
   co_await showing;

@@ -3,14 +3,11 @@
 #include "qr_scanner.h"
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
-#include "tvn_locale_controller.h"
 
 #include <QDebug>
 #include <algorithm>
 
 namespace {
-
-QString say(const QString &en, const QString &de) { return TvnLocaleController::instance().isEnglish() ? en : de; }
 
 const std::pair<QString, QString> kUnavailable{
     QStringLiteral("This server is currently unavailable or did not return valid Tenvaro data. The current connection "
@@ -32,9 +29,12 @@ TvnServerSelectionPageState::TvnServerSelectionPageState(TvnRemoteServer current
       m_currentConnected(currentConnected),
       m_onScan(std::move(onScan)),
       m_onVerify(std::move(onVerify)),
-      m_onScanQr(std::move(onScanQr)) {
-  connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this,
-          &TvnServerSelectionPageState::changed);
+      m_onScanQr(std::move(onScanQr)) {}
+
+void TvnServerSelectionPageState::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit changed();
 }
 
 QString TvnServerSelectionPageState::errorText() const {
@@ -236,6 +236,12 @@ void TvnRemoteServerSelection::setOpen(bool open) {
   if (open == m_open) return;
   m_open = open;
   emit openChanged();
+}
+
+void TvnRemoteServerSelection::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit englishChanged();
 }
 
 void TvnRemoteServerSelection::setDiscoveryComponent(QQmlComponent *component) {

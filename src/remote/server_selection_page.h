@@ -70,6 +70,8 @@ class TvnServerSelectionPageState : public QObject {
 
   // One host the search found, merged so each host shows once.
   void merge(const TvnRemoteServer &found);
+  // The texts in English rather than German.
+  void setEnglish(bool english);
 
  signals:
   void changed();
@@ -81,6 +83,7 @@ class TvnServerSelectionPageState : public QObject {
   QVariantMap entry(const TvnRemoteServer &server, const QString &status) const;
   void close(std::optional<TvnRemoteServerConnection> result);
   void setError(std::optional<std::pair<QString, QString>> error);
+  QString say(const QString &en, const QString &de) const { return m_english ? en : de; }
 
   TvnRemoteServer m_currentServer;
   bool m_currentConnected;
@@ -93,6 +96,7 @@ class TvnServerSelectionPageState : public QObject {
   bool m_closed = false;
   std::optional<std::pair<QString, QString>> m_error;  // English, German
   std::optional<TvnRemoteServerConnection> m_result;
+  bool m_english = false;
 };
 
 // The remote page's room for switching hosts: whether the selection is
@@ -105,6 +109,8 @@ class TvnRemoteServerSelection : public QObject {
   // The application's discovery type, made anew for each selection.
   Q_PROPERTY(QQmlComponent *discoveryComponent READ discoveryComponent WRITE setDiscoveryComponent NOTIFY
                  discoveryComponentChanged)
+  // The language the screens speak; the page binds the application's.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
 
  public:
   using DiscoveryFactory = std::function<TvnServerDiscovery *()>;
@@ -119,6 +125,9 @@ class TvnRemoteServerSelection : public QObject {
   void setOpen(bool open);
   QQmlComponent *discoveryComponent() const { return m_discoveryComponent; }
   void setDiscoveryComponent(QQmlComponent *component);
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
+  QString say(const QString &en, const QString &de) const { return m_english ? en : de; }
 
   // A new discovery, owned by the caller.
   TvnServerDiscovery *makeDiscovery() const;
@@ -133,9 +142,11 @@ class TvnRemoteServerSelection : public QObject {
  signals:
   void openChanged();
   void discoveryComponentChanged();
+  void englishChanged();
 
  private:
   bool m_open = false;
+  bool m_english = false;
   QPointer<QQmlComponent> m_discoveryComponent;
   DiscoveryFactory m_discoveryFactory;
   PageOpener m_pageOpener;

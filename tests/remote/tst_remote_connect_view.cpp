@@ -140,8 +140,10 @@ class RemoteConnectViewTest : public QObject {
     QSignalSpy results(scanner, &TvnQrScannerState::result);
     const QImage picture = qrPicture({"   ", qrText});
     QCOMPARE(TvnQrScannerState::decodeFrame(picture).size(), 2);
+    // A second detection right behind the first, and one more frame.
+    QObject::connect(scanner, &TvnQrScannerState::result, scanner,
+                     [scanner, qrText] { scanner->finish(qrText); });
     scanner->feedFrame(picture);
-    QTRY_COMPARE(results.size(), 1);
     scanner->feedFrame(picture);
     QTRY_VERIFY(m_rig->connection().connected());
     QCOMPARE(results.size(), 1);

@@ -9,7 +9,6 @@
 #include "server_discovery.h"
 #include "server_selection_page.h"
 #include "tvn_async.h"
-#include "tvn_locale_controller.h"
 #include "tvn_test_support.h"
 
 #include <QSignalSpy>
@@ -101,7 +100,6 @@ class RemoteDiscoveryTest : public QObject {
   std::unique_ptr<QTemporaryDir> m_root;
 
  private slots:
-  void initTestCase() { TvnLocaleController::instance().setLanguage(TvnLanguage::German); }
   void init() { tvn::test::failOnQmlWarnings(); }
 
   void candidates_data() {
@@ -344,6 +342,8 @@ class RemoteDiscoveryTest : public QObject {
     page.state->merge(server("http://10.0.0.7:8000", "Halle A über WLAN", "sid-a"));
     QCOMPARE(page.state->currentEntry().value("status").toString(), QStringLiteral("Verbunden"));
     QCOMPARE(page.listed(), QStringList{});
+    page.state->setEnglish(true);
+    QCOMPARE(page.state->currentEntry().value("subtitle").toString(), QStringLiteral("Connected · 10.0.0.1:8000"));
   }
 
   // The connected current host closes the page unchecked; a failed check

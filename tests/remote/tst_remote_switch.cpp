@@ -5,7 +5,6 @@
 #include "remote_test_support.h"
 #include "server_selection_page.h"
 #include "tvn_async.h"
-#include "tvn_locale_controller.h"
 #include "tvn_test_support.h"
 
 #include <QSignalSpy>
@@ -96,8 +95,6 @@ class RemoteSwitchTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { TvnLocaleController::instance().setLanguage(TvnLanguage::German); }
-
   // The chosen host is mirrored at once from its answer; the old host's
   // flights count no more; heartbeat now, poll after 650 ms; the old host
   // hears that the remote left; the address is stored.
