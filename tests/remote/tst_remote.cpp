@@ -9,11 +9,15 @@ QObject *makeRemoteHostTest();
 QObject *makeRemoteActionsTest();
 QObject *makeRemoteConnectionTest();
 QObject *makeRemoteProgramTest();
+QObject *makeRemoteEditsTest();
+QObject *makeRemoteEditsHostTest();
+QObject *makeRemoteTeamsDialogTest();
 QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
-              makeRemoteConnectionTest(), makeRemoteProgramTest(), makeRemoteDiscoveryTest(), makeRemoteSwitchTest(),
-              makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())
+              makeRemoteConnectionTest(), makeRemoteProgramTest(),
+              makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
+              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())
