@@ -81,11 +81,7 @@ class RemoteConnectViewTest : public QObject {
     m_rig = std::make_unique<RemoteRig>();
   }
   void cleanup() {
-    while (QObject *left = TvnDialogHost::instance().topDialog()) {
-      QMetaObject::invokeMethod(left, "close");
-      QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
-    }
-    TvnDialogHost::instance().setWindow(nullptr, nullptr);
+    tvn::test::closeDialogsAndLeaveWindow();
     m_window.reset();
     m_rig.reset();
   }

@@ -29,22 +29,9 @@ bool run(const QStringList &command, QString &failure) {
   return false;
 }
 
-// Blocking GET of a host's JSON, for the namespace's thread.
-std::optional<tvn::Json> getJson(const QString &host, const QByteArray &path) {
-  QTcpSocket socket;
-  socket.connectToHost(host, 8000);
-  if (!socket.waitForConnected(1000)) return std::nullopt;
-  socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n");
-  QByteArray answer;
-  while (socket.waitForReadyRead(2000)) answer += socket.readAll();
-  const qsizetype body = answer.indexOf("\r\n\r\n");
-  if (!answer.startsWith("HTTP/1.1 200") || body < 0) return std::nullopt;
-  return tvn::parseJson(QByteArrayView(answer).sliced(body + 4));
-}
-
 // Whether `host` lists the remote `id`, and online.
 std::optional<bool> listedOnline(const QString &host, const std::string &id) {
-  const auto remotes = getJson(host, "/api/remotes");
+  const auto remotes = tvn::test::getProgramJson(host, "/api/remotes");
   if (!remotes) return std::nullopt;
   for (const auto &row : remotes->value("remotes", tvn::Json::array()))
     if (row.value("id", std::string()) == id) return row.value("online", false);
@@ -110,7 +97,7 @@ class RemoteSwitchProgramTest : public QObject {
         if (!started) return "host " + n + " did not start";
       }
       for (const QString host : {"10.200.0.7", "10.200.0.9"})
-        if (!spin([&] { return bool(getJson(host, "/api/state")); }, 60s))
+        if (!spin([&] { return bool(tvn::test::getProgramJson(host, "/api/state")); }, 60s))
           return host + " does not answer: " + QString::fromUtf8(hosts.front()->log().right(1500));
 
       RemoteRig rig;

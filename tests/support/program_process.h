@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,6 +34,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "tvn_json.h"
 
 extern char **environ;
 
@@ -163,5 +166,20 @@ class Program {
   std::optional<rlim_t> m_fileLimit;
   pid_t m_pid = -1;
 };
+
+// GET `path` from a program listening on `host` port 8000, as JSON; blocking,
+// for the namespace's thread. None unless it answers 200 with JSON.
+inline std::optional<tvn::Json> getProgramJson(const QString &host, const QByteArray &path) {
+  QTcpSocket socket;
+  socket.connectToHost(host, 8000);
+  if (!socket.waitForConnected(2000)) return std::nullopt;
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + ":8000\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (socket.waitForReadyRead(3000)) answer += socket.readAll();
+  answer += socket.readAll();
+  const qsizetype body = answer.indexOf("\r\n\r\n");
+  if (!answer.startsWith("HTTP/1.1 200") || body < 0) return std::nullopt;
+  return tvn::parseJson(QByteArrayView(answer).sliced(body + 4));
+}
 
 }  // namespace tvn::test
