@@ -21,8 +21,10 @@ inline bool prepareProgramFolders(const QString &root) {
   return true;
 }
 
-// Starts `program` on the folders of prepareProgramFolders(root).
-inline bool startProgram(QProcess &process, const QString &root, const QString &program) {
+// Starts `program` on the folders of prepareProgramFolders(root), through
+// `launcher` when given (e.g. "ip netns exec <name>").
+inline bool startProgram(QProcess &process, const QString &root, const QString &program,
+                         const QStringList &launcher = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", root + "/config");
   env.insert("XDG_DATA_HOME", root + "/data");
@@ -35,7 +37,8 @@ inline bool startProgram(QProcess &process, const QString &root, const QString &
   process.setWorkingDirectory(root + "/home");
   process.setStandardOutputFile(root + "/program.log");
   process.setStandardErrorFile(root + "/program.log");
-  process.start(program, {});
+  if (launcher.isEmpty()) process.start(program, {});
+  else process.start(launcher.first(), launcher.mid(1) << program);
   return process.waitForStarted(10000);
 }
 

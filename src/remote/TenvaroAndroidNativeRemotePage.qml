@@ -12,7 +12,6 @@ TvnBackdrop {
     signal forgetMode()
     property Component discoveryFactory: null
     readonly property bool en: TvnLocaleController.english
-    readonly property var discovery: discoveryFactory ? discoveryFactory.createObject(page) : null
     readonly property alias remoteState: remote
 
     TenvaroAndroidNativeRemotePageState {
@@ -20,6 +19,26 @@ TvnBackdrop {
         objectName: "remote-state"
         // Leaving for player mode is remembered for the next start.
         onPlayerModeWanted: page.selectMode("player", true)
+    }
+    Binding {
+        target: remote.serverSelection
+        property: "discoveryComponent"
+        value: page.discoveryFactory
+    }
+    Binding {
+        target: remote.serverSelection
+        property: "english"
+        value: page.en
+    }
+    // Nothing to mirror: no host, or a host that does not answer and no
+    // team from it.
+    readonly property bool showConnectView: remote.connection.serverAddress === ""
+                                            || (!remote.connection.connected && remote.mirror.teamCount === 0)
+
+    RemoteConnectView {
+        anchors.fill: parent
+        visible: page.showConnectView
+        remote: remote
     }
     Component.onCompleted: remote.initState()
     // The host hears at once that this remote has gone.
@@ -36,6 +55,8 @@ TvnBackdrop {
     }
 
     TvnCard {
+        objectName: "remote-placeholder"
+        visible: !page.showConnectView
         strong: true
         anchors.centerIn: parent
         width: Math.min(parent.width - 24, 520)
@@ -75,6 +96,14 @@ TvnBackdrop {
                 color: TvnColors.textSecondary
                 font.pixelSize: TvnTheme.fontBodyLarge
                 wrapMode: Text.WordWrap
+            }
+            TvnButton {
+                objectName: "remote-switch-server"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: TvnTheme.spaceMd
+                iconName: "swap"
+                text: page.en ? "Switch server" : "Server wechseln"
+                onClicked: remote.openServerSelection()
             }
             HeaderPrimaryButton {
                 objectName: "remote-switch-to-player"

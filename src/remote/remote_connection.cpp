@@ -120,6 +120,14 @@ void TvnRemoteConnection::switchServer(std::optional<QUrl> serverUri) {
   if (changed) emit serverChanged();
 }
 
+void TvnRemoteConnection::adoptVerifiedServer(const QUrl &serverUri, double serverTs, double teamsTs) {
+  switchServer(serverUri);
+  m_lastServerTs = serverTs;
+  m_lastTeamsTs = teamsTs;
+  setServerAddressText(addressText(serverUri));
+  setConnected(true);
+}
+
 QUrl TvnRemoteConnection::api(const QString &path, const std::optional<QUrlQuery> &query) const {
   QUrl url = m_serverUri.value_or(QUrl());
   url.setPath(path);

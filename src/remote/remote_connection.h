@@ -78,6 +78,9 @@ class TvnRemoteConnection : public QObject {
   // one, a new generation first, as a switch makes, so nothing still on its
   // way from the old host counts.
   void beginConnect(const QUrl &serverUri);
+  // A host the user switched to after it answered: a new generation as in
+  // a switch, then connected at once with the markers of its answer.
+  void adoptVerifiedServer(const QUrl &serverUri, double serverTs, double teamsTs);
   const std::optional<QUrl> &serverUri() const { return m_serverUri; }
   bool hostSet() const { return m_serverUri.has_value(); }
   QString serverAddress() const { return m_serverUri ? m_serverUri->toString() : QString(); }

@@ -4,6 +4,7 @@
 #include "remote_mirror.h"
 #include "remote_screens.h"
 #include "remote_standalone.h"
+#include "server_selection_page.h"
 #include "state_values.h"
 #include "tvn_async.h"
 #include "tvn_worker.h"
@@ -24,6 +25,28 @@ QCoro::Task<TvnRemoteDocument> readAnswer(tvn::remote::Answer answer, std::share
     return TvnRemoteDocument::read(tvn::remote::answerBytes(answer), std::move(texts));
   });
   co_return co_await reading;
+}
+
+// The selection's check: the host answered as a host, and with this
+// remote's identity, and every team it lists reads as a team.
+QCoro::Task<TvnRemoteServerConnection> verifyChoice(QPointer<TvnServerDiscovery> discovery, QUrl uri, QString remoteId,
+                                                    QString remoteName) {
+  if (!discovery) throw std::runtime_error("Discovery closed");
+  auto verifying = discovery->verify(uri, {{QStringLiteral("cid"), remoteId},
+                                           {QStringLiteral("cname"), remoteName},
+                                           {QStringLiteral("native"), QStringLiteral("1")}});
+  TvnRemoteServerConnection connection = co_await verifying;
+  for (const tvn::Json &team : connection.state.at("teams")) {
+    if (!team.is_object()) throw std::runtime_error("team entry is no object");
+    TvnTeam::fromJson(team);
+  }
+  co_return connection;
+}
+
+QCoro::Task<> scanWith(QPointer<TvnServerDiscovery> discovery, QUrl current, TvnServerDiscovery::Found found) {
+  if (!discovery) co_return;
+  auto scanning = discovery->scan(current, std::move(found));
+  co_await scanning;
 }
 
 }  // namespace
@@ -204,4 +227,98 @@ void TvnRemoteFlows::startRemoteTeamsLocalSnapshot() {
   source.lastServerTs = m_connection.lastServerTs();
   source.lastTeamsTs = m_connection.lastTeamsTs();
   tvn::startDetached(m_standalone.saveRemoteTeamsLocalSnapshot(std::move(source)), QStringLiteral("Standalone-Kopie"));
+}
+
+QCoro::Task<> TvnRemoteFlows::openServerSelection() {
+  if (!m_connection.hostSet() || !m_selection || m_selection->open()) co_return;
+  // Another host must not take over while this one plays or records for
+  // the user: the remote would lose sight of it.
+  auto busy = [this] {
+    if (!(m_mirror.mainPlaying() || m_mirror.isCmPlaying() || m_mirror.specialPlaying() ||
+          !m_mirror.activeExtraTrackIdText().isEmpty() || m_mirror.cutCaptureActive()))
+      return false;
+    m_screens.showRemoteNotice(
+        m_selection->say(QStringLiteral("Please stop playback or cut capture on the current server first."),
+                         QStringLiteral("Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden.")));
+    return true;
+  };
+  if (busy()) co_return;
+
+  const QUrl oldUri = *m_connection.serverUri();
+  const QString oldServerId = m_mirror.hostStageLinkServerId();
+  QPointer<TvnRemoteFlows> self(this);
+  QPointer<TvnRemoteServerSelection> selection(m_selection);
+  selection->setOpen(true);
+  QPointer<TvnServerDiscovery> discovery(selection->makeDiscovery());
+  // Whatever happens from here, the discovery ends and the room is free
+  // again once the page has gone.
+  struct Closing {
+    QPointer<TvnServerDiscovery> &discovery;
+    QPointer<TvnRemoteServerSelection> &selection;
+    ~Closing() {
+      if (discovery) {
+        discovery->dispose();
+        discovery->deleteLater();
+      }
+      if (selection) selection->setOpen(false);
+    }
+  } closing{discovery, selection};
+
+  const TvnRemoteServer current{oldUri, m_mirror.hostName(), oldServerId};
+  std::unique_ptr<TvnServerSelectionPageState, void (*)(TvnServerSelectionPageState *)> page(
+      new TvnServerSelectionPageState(
+          current, m_connection.connected(),
+          [discovery, oldUri](TvnServerDiscovery::Found found) { return scanWith(discovery, oldUri, std::move(found)); },
+          [discovery, id = m_connection.remoteId(), name = m_connection.remoteName()](QUrl uri) {
+            return verifyChoice(discovery, std::move(uri), id, name);
+          },
+          [selection]() -> QCoro::Task<std::optional<QString>> {
+            if (!selection) co_return std::nullopt;
+            auto scanning = selection->openScanner();
+            co_return co_await scanning;
+          }),
+      [](TvnServerSelectionPageState *p) { p->deleteLater(); });
+  page->setEnglish(selection->english());
+  QObject::connect(selection, &TvnRemoteServerSelection::englishChanged, page.get(),
+                   [page = page.get(), selection] { page->setEnglish(selection->english()); });
+  page->search();
+  auto showing = selection->openPage(page.get());
+  co_await showing;
+
+  if (!self || m_connection.ended() || !page->result()) co_return;
+  if (busy()) co_return;
+  // A disconnect or another switch meanwhile wins over this choice.
+  if (m_connection.serverUri() != oldUri) co_return;
+
+  const TvnRemoteServerConnection &chosen = *page->result();
+  const QUrl newUri = chosen.server.uri;
+  const tvn::Json &doc = chosen.state;
+  m_connection.adoptVerifiedServer(newUri, readCommandDouble(valueOf(doc, "server_ts"), 0),
+                                   readCommandDouble(valueOf(doc, "teams_ts"), 0));
+  m_mirror.forgetHost(true);
+  const TvnRemoteMirror::Applied applied = m_mirror.applyState(doc, m_connection.lastTeamsTs());
+  if (applied.snapshotDue) startRemoteTeamsLocalSnapshot();
+  m_connection.startHeartbeat();
+  m_connection.schedulePoll();
+  // Two addresses of one host: it would drop the remote it still talks to.
+  const bool sameHost = !oldServerId.isEmpty() && oldServerId == chosen.server.stageLinkServerId;
+  if (newUri != oldUri && !sameHost)
+    tvn::startDetached(m_connection.sendRemoteDisconnectNotice(oldUri), QStringLiteral("Abmeldung"));
+  m_connection.rememberServer(newUri);
+  QPointer<TvnRemoteScreens> screens(&m_screens);
+  tvn::startDetached(m_standalone.offerConnectedStandaloneTransfers(), QStringLiteral("Standalone-Angebote"),
+                     [screens](const QString &error) {
+                       if (screens) screens->showRemoteNotice(error);
+                     });
+}
+
+QCoro::Task<> TvnRemoteFlows::scanQr() {
+  m_connection.markRemoteInteraction();
+  if (!m_selection) co_return;
+  QPointer<TvnRemoteFlows> self(this);
+  auto scanning = m_selection->openScanner();
+  const std::optional<QString> text = co_await scanning;
+  if (!self || m_connection.ended() || !text || text->trimmed().isEmpty()) co_return;
+  auto connecting = connect(*text);
+  co_await connecting;
 }

@@ -14,6 +14,7 @@ class TvnRemoteConnection;
 class TvnRemoteMirror;
 class TvnRemoteScreens;
 class TvnRemoteStandalone;
+class TvnRemoteServerSelection;
 
 class TvnRemoteFlows : public QObject {
   Q_OBJECT
@@ -43,9 +44,17 @@ class TvnRemoteFlows : public QObject {
   // The device copy of the mirrored teams, started without waiting.
   void startRemoteTeamsLocalSnapshot();
 
+  // The server selection page while the host is idle; a host chosen there
+  // replaces the current one only once it has answered.
+  QCoro::Task<> openServerSelection();
+  // The scanner page, then a connect to the text it read.
+  QCoro::Task<> scanQr();
+  void setServerSelection(TvnRemoteServerSelection &selection) { m_selection = &selection; }
+
  private:
   TvnRemoteConnection &m_connection;
   TvnRemoteMirror &m_mirror;
   TvnRemoteStandalone &m_standalone;
   TvnRemoteScreens &m_screens;
+  TvnRemoteServerSelection *m_selection = nullptr;
 };

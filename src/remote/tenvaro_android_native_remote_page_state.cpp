@@ -17,6 +17,7 @@ TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(TvnRemo
       m_screens(std::make_unique<TvnRemoteScreens>(m_device)),
       m_actions(std::make_unique<TvnRemoteActions>(*m_connection, *m_mirror, *m_screens)),
       m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone, *m_screens)) {
+  m_flows->setServerSelection(*m_serverSelection);
   tvn::remote::wireRooms(*this);
 }
 
@@ -35,6 +36,14 @@ void TenvaroAndroidNativeRemotePageState::disconnectRemote() {
 }
 
 void TenvaroAndroidNativeRemotePageState::switchServer() { m_flows->switchServer(); }
+
+void TenvaroAndroidNativeRemotePageState::openServerSelection() {
+  tvn::startDetached(m_flows->openServerSelection(), QStringLiteral("Server wechseln"));
+}
+
+void TenvaroAndroidNativeRemotePageState::scanQr() {
+  tvn::startDetached(m_flows->scanQr(), QStringLiteral("QR-Code scannen"));
+}
 
 void TenvaroAndroidNativeRemotePageState::switchToStandalone() {
   auto run = [](QPointer<TenvaroAndroidNativeRemotePageState> self) -> QCoro::Task<> {

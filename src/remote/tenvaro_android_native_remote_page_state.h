@@ -10,6 +10,7 @@
 #include "remote_mirror.h"
 #include "remote_screens.h"
 #include "remote_standalone.h"
+#include "server_selection_page.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -23,6 +24,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   Q_PROPERTY(TvnRemoteStandalone *standalone READ standalone CONSTANT)
   Q_PROPERTY(TvnRemoteScreens *screens READ screens CONSTANT)
   Q_PROPERTY(TvnRemoteActions *actions READ actions CONSTANT)
+  Q_PROPERTY(TvnRemoteServerSelection *serverSelection READ serverSelection CONSTANT)
 
  public:
   // On the process's device.
@@ -36,6 +38,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   TvnRemoteScreens *screens() { return m_screens.get(); }
   TvnRemoteFlows *flows() { return m_flows.get(); }
   TvnRemoteActions *actions() { return m_actions.get(); }
+  TvnRemoteServerSelection *serverSelection() { return m_serverSelection.get(); }
   const TvnRemoteDevice &device() const { return m_device; }
 
   // The page is shown: identity and settings load, the last host connects.
@@ -48,6 +51,10 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   Q_INVOKABLE void connectTo(const QString &text);
   Q_INVOKABLE void disconnectRemote();
   Q_INVOKABLE void switchServer();
+  Q_INVOKABLE void openServerSelection();
+  Q_INVOKABLE void scanQr();
+  // Player mode, remembered, without a word to any host.
+  Q_INVOKABLE void switchToPlayerMode() { emit playerModeWanted(); }
   // Tells the host, then asks the application for player mode.
   Q_INVOKABLE void switchToStandalone();
 
@@ -63,5 +70,6 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   std::unique_ptr<TvnRemoteScreens> m_screens;
   std::unique_ptr<TvnRemoteActions> m_actions;
   std::unique_ptr<TvnRemoteFlows> m_flows;
+  std::unique_ptr<TvnRemoteServerSelection> m_serverSelection = std::make_unique<TvnRemoteServerSelection>();
   bool m_disposed = false;
 };

@@ -134,7 +134,7 @@ class AppTest : public QObject {
       QVERIFY(window.loadUrl(tvn::qmlUrl("app/TvnApp.qml")));
       QTRY_COMPARE(homePageName(window), QStringLiteral("remote-page"));
       // The remote page's way back to the player remembers it.
-      window.click(window.find<QQuickItem>("remote-switch-to-player"));
+      window.click(window.find<QQuickItem>("connect-player-mode"));
       QTRY_COMPARE(homePageName(window), QStringLiteral("desktop-page"));
       QCOMPARE(*prefs->getString("tvn_app_mode"), QStringLiteral("player"));
     }

@@ -12,7 +12,12 @@ QObject *makeRemoteProgramTest();
 QObject *makeRemoteEditsTest();
 QObject *makeRemoteEditsHostTest();
 QObject *makeRemoteTeamsDialogTest();
+QObject *makeRemoteDiscoveryTest();
+QObject *makeRemoteSwitchTest();
+QObject *makeRemoteConnectViewTest();
+QObject *makeRemoteSwitchProgramTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
-              makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest())
+              makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
+              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())

@@ -73,6 +73,11 @@ class RemoteConnectionTest : public QObject {
     QTest::newRow("port 443 kept") << "https://host.local:443" << "https://host.local:443";
     QTest::newRow("path and query dropped") << "http://10.0.0.2:8000/remote?x=1#top" << "http://10.0.0.2:8000";
     QTest::newRow("spaces removed") << " 10.0.0.2 : 8000 " << "http://10.0.0.2:8000";
+    QTest::newRow("https 9443 with a path") << "https://host.local:9443/remote/x?y=1" << "https://host.local:9443";
+    // Unlike the selection page's rule, another scheme is not refused: the
+    // text only gets "http://" in front.
+    QTest::newRow("ftp prefixed") << "ftp://10.0.0.2" << "http://ftp:8000";
+    QTest::newRow("a bare port") << ":8000" << "";
     QTest::newRow("blank") << "   " << "";
     QTest::newRow("no host") << "http://:8000" << "";
   }

@@ -15,19 +15,7 @@ using tvn::test::Program;
 
 namespace {
 
-// GET `path` from the host at 127.0.0.1:8000; blocking, for the namespace's thread.
-std::optional<tvn::Json> getJson(const QByteArray &path) {
-  QTcpSocket socket;
-  socket.connectToHost(QStringLiteral("127.0.0.1"), 8000);
-  if (!socket.waitForConnected(2000)) return std::nullopt;
-  socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n\r\n");
-  QByteArray answer;
-  while (socket.waitForReadyRead(3000)) answer += socket.readAll();
-  answer += socket.readAll();
-  const qsizetype body = answer.indexOf("\r\n\r\n");
-  if (!answer.startsWith("HTTP/1.1 200") || body < 0) return std::nullopt;
-  return tvn::parseJson(QByteArrayView(answer).sliced(body + 4));
-}
+std::optional<tvn::Json> getJson(const QByteArray &path) { return tvn::test::getProgramJson("127.0.0.1", path); }
 
 bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds within) {
   const auto end = std::chrono::steady_clock::now() + within;

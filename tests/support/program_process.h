@@ -13,7 +13,9 @@
 #include <QList>
 #include <QSettings>
 #include <QString>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "tvn_json.h"
+
 extern char **environ;
 
 namespace tvn::test {
@@ -42,7 +46,8 @@ namespace tvn::test {
 template <typename Result>
 std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Result()> &scenario) {
   std::optional<Result> result;
-  std::thread thread([&] {
+  // A QThread, so a scenario may run Qt timers and sockets with its own events.
+  std::unique_ptr<QThread> thread(QThread::create([&] {
     if (::unshare(CLONE_NEWNET) != 0) {
       unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
       return;
@@ -57,8 +62,9 @@ std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Res
     }
     ::close(fd);
     result = scenario();
-  });
-  thread.join();
+  }));
+  thread->start();
+  thread->wait();
   return result;
 }
 
@@ -160,5 +166,20 @@ class Program {
   std::optional<rlim_t> m_fileLimit;
   pid_t m_pid = -1;
 };
+
+// GET `path` from a program listening on `host` port 8000, as JSON; blocking,
+// for the namespace's thread. None unless it answers 200 with JSON.
+inline std::optional<tvn::Json> getProgramJson(const QString &host, const QByteArray &path) {
+  QTcpSocket socket;
+  socket.connectToHost(host, 8000);
+  if (!socket.waitForConnected(2000)) return std::nullopt;
+  socket.write("GET " + path + " HTTP/1.1\r\nHost: " + host.toLatin1() + ":8000\r\nConnection: close\r\n\r\n");
+  QByteArray answer;
+  while (socket.waitForReadyRead(3000)) answer += socket.readAll();
+  answer += socket.readAll();
+  const qsizetype body = answer.indexOf("\r\n\r\n");
+  if (!answer.startsWith("HTTP/1.1 200") || body < 0) return std::nullopt;
+  return tvn::parseJson(QByteArrayView(answer).sliced(body + 4));
+}
 
 }  // namespace tvn::test
