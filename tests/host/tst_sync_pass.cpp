@@ -277,6 +277,11 @@ class SyncPassTest : public QObject {
     TvnTestAccess::setTeams(*host->teams(), {}, std::nullopt);
     QVERIFY(tvn::test::waitFor(sync.reconcileStageLinkSongOffers(Json::array())));
     QVERIFY(sync.stageLinkSongOffers().empty());
+    // A document with teams brings its own reconcile.
+    QVERIFY(sync.mergeStageLinkSongOffer(std::nullopt, "http://127.0.0.3:8000", "tvn-b",
+                                         descriptor("gone", "countmaster", kSeason, "abab"), "B"));
+    host->flows()->applyStateData(Json{{"teams", Json::array({team(kSeason, false)->toJson()})}}, "Server", false);
+    QTRY_VERIFY(sync.stageLinkSongOffers().empty());
   }
 
   // A mobile peer shares only the teams it selected.

@@ -82,9 +82,9 @@ class SongRouteTest : public QObject {
       QVERIFY(reply->isFinished() || done.wait(20000));
       QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
       const Json songs = Json::parse(reply->readAll().toStdString())["stageLinkSongs"];
-      QStringList slots;
-      for (const Json &song : songs) slots << QString::fromStdString(song["slot"].get<std::string>());
-      QCOMPARE(slots, (QStringList{"program:p1", "countmaster"}));
+      QStringList described;
+      for (const Json &song : songs) described << QString::fromStdString(song["slot"].get<std::string>());
+      QCOMPARE(described, (QStringList{"program:p1", "countmaster"}));
       QCOMPARE(QString::fromStdString(songs[0]["contentHash"].get<std::string>()), sha256sum(lib + "/song.mp3"));
       QCOMPARE(QString::fromStdString(songs[1]["contentHash"].get<std::string>()), sha256sum(lib + "/cm.mp3"));
       reply->deleteLater();
