@@ -28,12 +28,7 @@ namespace {
 
 // Seasons whose starts lie this close together are the same season.
 constexpr double kSeasonTolerance = 0.001;
-
-QString textOf(const Json &object, const char *key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? QString() : tvn::jsonValueText(*it);
-}
+using tvn::state::textOf;
 
 // A peer team's season: a number, a text read as one, else 0.
 double peerSeasonEpoch(const Json &team) {

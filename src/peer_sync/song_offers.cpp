@@ -6,6 +6,7 @@
 #include "peer_sync.h"
 
 #include "state_saver.h"
+#include "state_values.h"
 #include "team_source.h"
 #include "tvn_async.h"
 #include "tvn_clock.h"
@@ -26,11 +27,7 @@ constexpr double kSeasonTolerance = 0.001;
 // the same file.
 constexpr double kUnverifiedSameFileSeconds = 0.5;
 
-QString textOf(const Json &object, const char *key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? QString() : tvn::jsonValueText(*it);
-}
+using tvn::state::textOf;
 
 struct Number {
   std::optional<double> value;
