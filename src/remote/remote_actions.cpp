@@ -1,6 +1,7 @@
 #include "remote_actions.h"
 
 #include "remote_connection.h"
+#include "remote_mirror.h"
 #include "tvn_async.h"
 #include "tvn_remote_command.h"
 
@@ -10,8 +11,9 @@
 
 using tvn::Json;
 
-TvnRemoteActions::TvnRemoteActions(TvnRemoteConnection &connection, TvnRemoteCommandEffects &effects, QObject *parent)
-    : QObject(parent), m_connection(connection), m_effects(effects) {}
+TvnRemoteActions::TvnRemoteActions(TvnRemoteConnection &connection, TvnRemoteMirror &mirror, TvnRemoteScreens &screens,
+                                   QObject *parent)
+    : QObject(parent), m_connection(connection), m_mirror(mirror), m_effects(mirror), m_screens(screens) {}
 
 void TvnRemoteActions::dispatch(const QString &action, const QVariantMap &arguments) {
   tvn::startDetached(dispatchRemoteAction(action, tvn::jsonFromVariant(arguments)), QStringLiteral("Remote-Befehl"));

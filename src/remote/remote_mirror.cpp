@@ -416,6 +416,7 @@ void TvnRemoteMirror::leaveStagePlayerHere() {
   const Fields before = m_f;
   m_f.stagePlayerActive = false;
   m_stagePlayerEntering = false;
+  m_stagePlayerEnterHoldUntilMs = 0;
   m_stagePlayerExitHoldUntilMs = windowFromNow(kStagePlayerExitHold);
   publish(before);
 }

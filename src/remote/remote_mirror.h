@@ -170,6 +170,22 @@ class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
   // older answers do not undo it for a while.
   void enterStagePlayerHere();
   void leaveStagePlayerHere();
+  // --- edits made here --------------------------------------------------------
+  // One cut of the current team replaced and the team stamped now. Not held:
+  // an answer made before the host applied it shows the old cut once more.
+  // False when there is no current team or no cut at `index`.
+  bool replaceCurrentSegment(int index, const TvnSegment &cut);
+  // A changed team shown at once and held until the host's copy equals it,
+  // 2 s at most; it becomes current when no team was.
+  void replaceCurrentTeam(TvnTeamPtr team);
+  // The current team with another main program active: the main track's
+  // position and length start over and no cut is active.
+  void showMainProgramHere(TvnTeamPtr team);
+  // A special mode opened (or closed, none) here: shown at once, its player
+  // stopped, and held against older answers.
+  void showSpecialModeHere(std::optional<QString> mode);
+  TvnTeamPtr teamById(const QString &id) const;
+
   // A server change: every pending value, pick and window goes; the mirror's
   // teams and current team are emptied for the next document.
   void forgetHost(bool clearActiveMarks);

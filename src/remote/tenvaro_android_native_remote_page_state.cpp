@@ -15,7 +15,7 @@ TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(TvnRemo
       m_mirror(std::make_unique<TvnRemoteMirror>(m_device.clock)),
       m_standalone(std::make_unique<TvnRemoteStandalone>(m_device)),
       m_screens(std::make_unique<TvnRemoteScreens>(m_device)),
-      m_actions(std::make_unique<TvnRemoteActions>(*m_connection, *m_mirror)),
+      m_actions(std::make_unique<TvnRemoteActions>(*m_connection, *m_mirror, *m_screens)),
       m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone, *m_screens)) {
   tvn::remote::wireRooms(*this);
 }

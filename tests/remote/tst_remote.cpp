@@ -9,6 +9,10 @@ QObject *makeRemoteHostTest();
 QObject *makeRemoteActionsTest();
 QObject *makeRemoteConnectionTest();
 QObject *makeRemoteProgramTest();
+QObject *makeRemoteEditsTest();
+QObject *makeRemoteEditsHostTest();
+QObject *makeRemoteTeamsDialogTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
-              makeRemoteConnectionTest(), makeRemoteProgramTest())
+              makeRemoteConnectionTest(), makeRemoteProgramTest(),
+              makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest())

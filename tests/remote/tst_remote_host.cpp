@@ -8,6 +8,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "remote_host_rig.h"
 #include "remote_test_support.h"
 #include "tvn_paths.h"
 #include "tvn_test_support.h"
@@ -33,21 +34,6 @@ TvnTeamPtr teamWithCuts(const QString &id, int cuts) {
 }
 
 QQuickItem *child(QQuickItem *root, const QString &name) { return tvn::test::itemIn(root, name); }
-
-// A host page serving on 127.0.0.2.
-std::unique_ptr<TenvaroDesktopPageState> startHost() {
-  auto host = std::make_unique<TenvaroDesktopPageState>();
-  host->initState();
-  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
-  host->server()->setLocalStateLoaded(true);
-  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-  tvn::test::waitFor(host->server()->startServer());
-  return host;
-}
-
-QUrl addressOf(TenvaroDesktopPageState &host) {
-  return QUrl("http://127.0.0.2:" + QString::number(host.server()->fields().boundPort));
-}
 
 // Whether the host lists the remote `id` as online.
 bool listedOnline(TenvaroDesktopPageState &host, const QString &id) {

@@ -1,5 +1,7 @@
 #include "dialog_test_support.h"
 
+#include "tvn_dialog_host.h"
+
 #include <QGuiApplication>
 #include <QJSValue>
 #include <QKeyEvent>
@@ -69,6 +71,14 @@ QObject *returnedObject(QObject *target, const char *function) {
   QMetaObject::invokeMethod(target, function, Q_RETURN_ARG(QVariant, result));
   if (result.metaType() == QMetaType::fromType<QJSValue>()) return result.value<QJSValue>().toQObject();
   return qvariant_cast<QObject *>(result);
+}
+
+void closeDialogsAndLeaveWindow() {
+  while (QObject *left = TvnDialogHost::instance().topDialog()) {
+    QMetaObject::invokeMethod(left, "close");
+    QTRY_VERIFY(TvnDialogHost::instance().topDialog() != left);
+  }
+  TvnDialogHost::instance().setWindow(nullptr, nullptr);
 }
 
 }  // namespace tvn::test

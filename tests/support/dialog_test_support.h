@@ -36,6 +36,10 @@ void typeText(QQuickWindow *window, const QString &text);
 // Clicks the text field and types `text` with the keyboard.
 void typeInto(QQuickWindow *window, QQuickItem *field, const QString &text);
 
+// Closes every dialog the dialog host still shows, newest first, and lets
+// the host forget its window, so the next test starts without one.
+void closeDialogsAndLeaveWindow();
+
 // Holds a started dialog's answer slot for as long as the test keeps it.
 class Collecting {
  public:

@@ -4,6 +4,7 @@
 #include "team_dialog_states.h"
 #include "season_dialogs.h"
 #include "team_library.h"
+#include "team_selection_model.h"
 #include "team_send_receive.h"
 
 namespace {
@@ -96,6 +97,23 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
     const int count = three ? 3 : 1;
     return new TvnTeamSendOffer(TvnTeamTransfer::teamSenderPayload(url, QStringLiteral("Halle 2 Matte A"), count), url,
                                 count);
+  }
+  if (qmlType == QLatin1String("RemoteStandaloneTeamsDialog")) {
+    // Six teams of a host, two of them kept already; "empty": the host has none.
+    std::vector<TvnTeamPtr> teams;
+    const char *named[][2] = {{"Sparks Mini", "Mini Cheer"},
+                              {"Sparks Junior Coed", "Junior Coed (J2)"},
+                              {"Sparks Senior Elite Coed Level 6 Worlds Team Sonnenfeld", "Senior Coed"},
+                              {"Sparks Dance Pom", "Senior Pom (S1)"},
+                              {"Neue Gruppe ohne Kategorie", "  "},
+                              {"Sparks Open Allstars", "Open"}};
+    if (variant != QLatin1String("empty"))
+      for (int i = 0; i < 6; ++i)
+        teams.push_back(TvnTeam::fromJson(tvn::Json{{"id", "demo" + std::to_string(i)},
+                                                    {"name", named[i][0]},
+                                                    {"category", named[i][1]}}));
+    return new TvnTeamSelectionModel(std::move(teams), {QStringLiteral("demo2"), QStringLiteral("demo0")},
+                                     QStringLiteral("Halle 2 Matte A"));
   }
   if (qmlType == QLatin1String("RemoteServerScannerPage")) {
     // This machine has no camera: the page shows its manual panel.
