@@ -31,6 +31,8 @@ run_packages=(
   libboost-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libfftw3-dev libqrencode-dev libzxing-dev
+  # SHA-256 of song files shared with peers (libcrypto)
+  libssl-dev
   # text and the emoji of the menus
   fonts-dejavu-core fonts-noto-color-emoji
 )

@@ -16,6 +16,8 @@ const Json &valueOf(const Json &doc, const char *key) {
   return it == doc.end() ? null : *it;
 }
 
+QString textOf(const Json &doc, const char *key) { return tvn::jsonValueText(valueOf(doc, key)); }
+
 bool readBool(const Json &value, bool fallback) {
   if (value.is_boolean()) return value.get<bool>();
   if (value.is_number()) return value.get<double>() != 0;

@@ -25,5 +25,7 @@ bool readCommandBool(const Json &value);
 QString normalizeCmRepeat(const Json &value);
 // The member `key` of an object, or null.
 const Json &valueOf(const Json &doc, const char *key);
+// That member as text; empty when absent or null.
+QString textOf(const Json &doc, const char *key);
 
 }  // namespace tvn::state

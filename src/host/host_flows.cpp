@@ -227,6 +227,13 @@ void TvnHostFlows::applyStateData(const Json &document, const QString &source, b
     tvn::startDetached(r.playback.precacheCurrentTeamAudio(), QStringLiteral("precache"));
   tvn::startDetached(r.store.saveLocalState(), QStringLiteral("saveLocalState"));
   tvn::startDetached(recoverMissingExtraTracksFromLibrary(), QStringLiteral("extra-track rebuild"));
+  // Offers whose team, season or program the document no longer holds go.
+  tvn::startDetached(
+      [](TvnPeerSync &peerSync) -> QCoro::Task<> {
+        auto reconciling = peerSync.reconcileStageLinkSongOffers();
+        co_await reconciling;
+      }(r.peerSync),
+      QStringLiteral("reconcileStageLinkSongOffers"));
 }
 
 QCoro::Task<> TvnHostFlows::applyNativePushState(Json body) {

@@ -123,6 +123,18 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   Q_INVOKABLE void openNewSeason(const QString &teamId);
   Q_INVOKABLE void openSeasonHistory(const QString &teamId);
 
+  // --- sync passes with peers (sync_pass_flows.cpp) --------------------------------
+  // One pass with one peer (the last entered one when none is given): seasons
+  // brought into line, cuts merged both ways, the peer's songs made offers,
+  // then the outbox sent.
+  QCoro::Task<> runStageLinkSync(bool manual = false, std::optional<QString> peerAddress = std::nullopt);
+  // A manual pass with every connected peer in turn ("Jetzt synchronisieren").
+  QCoro::Task<> runAllStageLinkSync();
+  tvn::Json localStageLinkTeamMap() const;
+  static tvn::Json stageLinkTeamMapFromJson(const tvn::Json &teams);
+  static bool stageLinkStateIsMobile(const tvn::Json &state);
+  static QStringList stageLinkSelectedTeamIdsFromState(const tvn::Json &state);
+
   // --- events from peers (peer_flows.cpp) ----------------------------------------
   // One batch from a paired host: the reply object with acknowledgements and outcomes.
   QCoro::Task<tvn::Json> receiveStageLinkEvents(tvn::Json body, QString senderAddress);

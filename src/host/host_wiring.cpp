@@ -87,6 +87,14 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
     flows.scheduleStageLinkNotice();
   });
   QObject::connect(&server, &TvnHostServer::teamsPushed, &peerSync, &TvnPeerSync::scheduleStageLinkEventSync);
+  // Sync passes: the manual entry passes with the peer it added, the server
+  // start with the last entered one.
+  peerSync.setStageLinkSyncStarter([&flows](bool manual, QString address) {
+    tvn::startDetached(flows.runStageLinkSync(manual, std::move(address)), QStringLiteral("runStageLinkSync"));
+  });
+  QObject::connect(&server, &TvnHostServer::serverStartCompleted, &flows, [&flows] {
+    tvn::startDetached(flows.runStageLinkSync(), QStringLiteral("runStageLinkSync"));
+  });
   peerSync.setHostName(server.hostName());
   QObject::connect(&server, &TvnHostServer::hostNameChanged, &peerSync,
                    [&server, &peerSync] { peerSync.setHostName(server.hostName()); });

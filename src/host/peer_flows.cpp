@@ -27,12 +27,7 @@ namespace {
 
 // Seasons whose starts lie this close together are the same season.
 constexpr double kSeasonTolerance = 0.001;
-
-QString textOf(const Json &object, const char *key) {
-  if (!object.is_object()) return {};
-  const auto it = object.find(key);
-  return it == object.end() ? QString() : tvn::jsonValueText(*it);
-}
+using tvn::state::textOf;
 
 QStringList textsOf(const Json &value) {
   QStringList out;

@@ -109,6 +109,21 @@ QCoro::Task<> TvnPeerSync::setStageLinkPeerAddress(QString text) {
   m_peerSync.stageLinkStatus = address.isEmpty() ? QStringLiteral("Nicht verbunden") : QStringLiteral("Bereit");
   emit peerSyncChanged();
   m_stageLinkSyncTimer.stop();
+  if (!address.isEmpty() && m_syncStarter) m_syncStarter(true, address);
+}
+
+void TvnPeerSync::adoptStageLinkPeer(const QString &serverId, const QString &address) {
+  auto &f = m_peerSync;
+  for (const auto &[id, known] : f.stageLinkPeerServerIds)
+    if (id == serverId && known != address) f.stageLinkPeers.removeAll(known);
+  noteStageLinkPeerServerId(serverId, address);
+  if (!f.stageLinkPeers.contains(address)) f.stageLinkPeers.push_back(address);
+  emit peerSyncChanged();
+}
+
+void TvnPeerSync::forgetStageLinkPeerFailures(const QString &address) {
+  m_peerSync.stageLinkPeerFailures.remove(address);
+  m_peerSync.stageLinkPeerRetryAt.remove(address);
 }
 
 bool TvnPeerSync::stageLinkPlaybackBusy() const { return m_playback.playbackBusyForPeers(); }

@@ -94,6 +94,14 @@ void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
                 reply->setHeader("Content-Type", "application/json; charset=utf-8");
                 reply->send(tvn::jsonToBytes(answer));
               }});
+  routes.add({.row = 15,
+              .methods = {QStringLiteral("GET")},
+              .paths = {QStringLiteral("/api/vozad_idod/song")},
+              .handler = [self](TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply) -> QCoro::Task<> {
+                if (!self) co_return;
+                auto answering = self->answerStageLinkSong(std::move(request), std::move(reply));
+                co_await answering;
+              }});
   routes.add({.row = 14,
               .exceptMethods = {QStringLiteral("GET"), QStringLiteral("POST")},
               .paths = {QStringLiteral("/api/vozad_idod/events")},

@@ -2,11 +2,14 @@
 // The peer-sync room: the host's own id, its peers, the outbox of team events
 // with their recipients, the daily journal, and its part of the state document.
 
+#include "http_exchange.h"
 #include "peer_events.h"
 #include "peer_sync_fields.h"
 #include "stage_link_songs.h"
 #include "tvn_serial_chain.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTimer>
@@ -26,6 +29,18 @@ class TvnRouteTable;
 // Delay before the next delivery to a peer after `failures` failed ones in a row.
 std::chrono::seconds stageLinkRetryDelayForFailures(int failures);
 
+// A file's SHA-256 as lower-case hex, or why it could not be read.
+struct TvnContentDigest {
+  QString hash;
+  QString error;
+};
+
+// Whether a dismissal kept from older installations names exactly this file:
+// "<serverId>:<teamId>:<slot>:" (or "<serverId>:MapEntry(<teamId>:<slot>:")
+// followed by its modification time and size.
+bool stageLinkLegacySongDecisionMatches(const QString &entry, const QString &serverId, qint64 size,
+                                        const QString &teamSlot, double modifiedAt);
+
 class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSongs {
   Q_OBJECT
   QML_ELEMENT
@@ -37,6 +52,7 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   Q_PROPERTY(int outboxCount READ outboxCount NOTIFY peerSyncChanged)
   Q_PROPERTY(int deferredCount READ deferredCount NOTIFY peerSyncChanged)
   Q_PROPERTY(QDateTime lastSyncAt READ lastSyncAt NOTIFY peerSyncChanged)
+  Q_PROPERTY(int songOfferCount READ songOfferCount NOTIFY peerSyncChanged)
 
  public:
   TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &teams, TvnPlaybackGate &playback,
@@ -57,6 +73,17 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   bool stageLinkPlaybackBusy() const;
   // A peer at `address` reported `serverId` (discovery, heartbeat, sync pass).
   void noteStageLinkPeerServerId(const QString &serverId, const QString &address);
+  // A sync pass met the peer `serverId` at `address`: an older address of the
+  // same id leaves the connected peers, this one joins them.
+  void adoptStageLinkPeer(const QString &serverId, const QString &address);
+  // A manual pass starts afresh: the address's delivery back-off is forgotten.
+  void forgetStageLinkPeerFailures(const QString &address);
+  // Who runs a sync pass with a peer (the host's flows); the manual entry
+  // starts one with the address it added.
+  using SyncPassStarter = std::function<void(bool manual, QString peerAddress)>;
+  void setStageLinkSyncStarter(SyncPassStarter starter) { m_syncStarter = std::move(starter); }
+  bool stageLinkSyncRunning() const { return m_peerSync.stageLinkSyncRunning; }
+  void setStageLinkSyncRunning(bool running) { m_peerSync.stageLinkSyncRunning = running; }
 
   // --- outbox (outbox.cpp) ---------------------------------------------------
   void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId = {}) override;
@@ -107,6 +134,27 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // modification time (microseconds) stay the same.
   QCoro::Task<QString> stageLinkContentHash(QString file, qint64 size, qint64 modifiedMicros);
   static QString stageLinkSongIdentityKey(const QString &teamId, const QString &slot, double seasonEpoch);
+  static QString stageLinkSongVersionKey(const QString &teamId, const QString &slot, const QString &contentHash,
+                                         double seasonEpoch);
+  // Descriptors (local or a peer's) under "<teamId>:<slot>"; a later one of
+  // the same slot wins, anything but a list gives none.
+  static QHash<QString, tvn::Json> stageLinkSongMap(const tvn::Json &value);
+  // The slot of a descriptor or an offer as the user reads it.
+  static QString stageLinkSongLabel(const tvn::Json &record);
+
+  // --- song offers (song_offers.cpp) -------------------------------------------
+  // One peer descriptor against the local one of the same slot; true when the
+  // offers or the decisions changed. A descriptor whose season or time is text
+  // that reads as no number is skipped and journalled.
+  bool mergeStageLinkSongOffer(const std::optional<tvn::Json> &localDescriptor, const QString &peerAddress,
+                               const QString &peerServerId, const tvn::Json &peerDescriptor, const QString &peerName);
+  // Drops offers whose team, season or program is gone, whose content the
+  // host now holds, or whose version was decided; true when any went.
+  QCoro::Task<bool> reconcileStageLinkSongOffers(std::optional<tvn::Json> localDescriptors = std::nullopt);
+  static tvn::Json stageLinkOfferSources(const tvn::Json &offer);
+  static QString stageLinkOfferIdentityKey(const tvn::Json &offer);
+  const std::vector<tvn::Json> &stageLinkSongOffers() const { return m_peerSync.stageLinkSongOffers; }
+  int songOfferCount() const { return int(m_peerSync.stageLinkSongOffers.size()); }
 
   // --- journal (journal.cpp) -------------------------------------------------
   QCoro::Task<> appendStageLinkJournal(const QString &status, const tvn::Json &record, const QString &direction = QStringLiteral("out"),
@@ -141,6 +189,9 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   void stageLinkSyncTimerFired();
   // The descriptor of one song slot, when its track resolves to a file.
   QCoro::Task<std::optional<tvn::Json>> stageLinkSongDescriptor(TvnTeamPtr team, QString slot, QString track);
+  // GET /api/vozad_idod/song: one slot's file, checked against the version the
+  // peer expects.
+  QCoro::Task<> answerStageLinkSong(TvnHttpRequest request, std::shared_ptr<TvnHttpReply> reply);
 
   TvnLogSink &m_log;
   TvnStateSaver &m_saver;
@@ -158,4 +209,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QSet<QString> m_seenEventIds;
   QTimer m_stageLinkHeartbeatTimer;
   QTimer m_stageLinkDiscoveryTimer;
+  SyncPassStarter m_syncStarter;
+  // Hashes being computed, by path, size and time: one read per file at a time.
+  QHash<QString, QFuture<TvnContentDigest>> m_contentHashing;
+  int m_contentHashesComputed = 0;
 };

@@ -208,6 +208,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   void currentTeamPushed(const QString &id);
   // Team edits were published and saved; peer sync takes it from here.
   void teamsPushed();
+  // A start ended with the server running: peers are compared once.
+  void serverStartCompleted();
 
  private:
   friend struct TvnTestAccess;

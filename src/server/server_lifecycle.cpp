@@ -100,8 +100,10 @@ void TvnHostServer::closeServer() {
 }
 
 QCoro::Task<> TvnHostServer::startServer(bool autoStart) {
+  QPointer<TvnHostServer> self(this);
   auto start = startNativeNorvServer(autoStart);
   co_await start;
+  if (self && !m_ended && m_server.serverRunning) emit serverStartCompleted();
 }
 
 QCoro::Task<> TvnHostServer::startNativeNorvServer(bool autoStart) {

@@ -5,6 +5,7 @@
 // on 127.0.0.2/3/4 that end with the same cut whatever order edits arrive in.
 
 #include "host_test_access.h"
+#include "peer_hosts.h"
 #include "host_test_support.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
@@ -119,29 +120,6 @@ QStringList journal(TenvaroDesktopPageState &host, const QString &serverId, cons
   return statuses;
 }
 
-// A host whose server runs on `address` at a free port, with its own server id.
-std::unique_ptr<TenvaroDesktopPageState> hostOn(const char *address, const QString &serverId, bool start = true) {
-  auto host = std::make_unique<TenvaroDesktopPageState>();
-  host->initState();
-  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QString::fromLatin1(address)), 0);
-  host->server()->setLocalStateLoaded(true);
-  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-  TvnTestAccess::setServerId(*host->peerSync(), serverId);
-  if (start) tvn::test::waitFor(host->server()->startServer());
-  return host;
-}
-
-QString baseOf(TenvaroDesktopPageState &host) {
-  return "http://" + host.server()->fields().bindAddress.toString() + ":" +
-         QString::number(host.server()->fields().boundPort);
-}
-
-// `from` pairs with `to` as the manual entry does, with the id the heartbeat would note.
-void pair(TenvaroDesktopPageState &from, TenvaroDesktopPageState &to) {
-  tvn::test::waitFor(from.peerSync()->setStageLinkPeerAddress(baseOf(to)));
-  from.peerSync()->noteStageLinkPeerServerId(to.peerSync()->stageLinkServerId(), baseOf(to));
-}
-
 // A host that knows one peer id, so that its own edits are queued (never sent).
 void knowOnePeer(TenvaroDesktopPageState &host) {
   TvnTestAccess::peerSync(*host.peerSync()).stageLinkPeerServerIds.emplace_back("tvn-peer", "http://127.0.0.9:8000");
@@ -188,6 +166,13 @@ class ScriptedPeer : public QObject {
           *buffer += socket->readAll();
           const auto head = buffer->indexOf("\r\n\r\n");
           if (head < 0) return;
+          // The state a sync pass asks for is none of this peer's script.
+          if (buffer->startsWith("GET ")) {
+            socket->write("HTTP/1.1 404 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            buffer->clear();
+            return;
+          }
           const auto at = buffer->toLower().indexOf("content-length:");
           const int length = buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toInt();
           if (buffer->size() < head + 4 + length) return;
@@ -501,6 +486,7 @@ class PeerExchangeTest : public QObject {
     TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
     const quint16 port = host->server()->fields().boundPort;
     tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress("127.0.0.3:8000"));
+    QTRY_VERIFY(!host->peerSync()->stageLinkSyncRunning());  // the pass the entry started
     host->peerSync()->noteStageLinkPeerServerId("tvn-paired", "http://127.0.0.6:8000");
     TvnTestAccess::peerSync(*host->peerSync()).stageLinkAutoConnectServerIds.insert("tvn-auto");
     const QByteArray one = tvn::jsonToBytes(batch(Json::array({peerEvent("r1", "team.meta", "t1", {{"name", "R"}, {"seasonEpoch", kSeason}, {"teamModified", 600.0}})}), "tvn-stranger"));
@@ -559,6 +545,8 @@ class PeerExchangeTest : public QObject {
       ScriptedPeer peer;
       peer.mode = c.mode;
       tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress(peer.base()));
+    QTRY_VERIFY(!host->peerSync()->stageLinkSyncRunning());  // the pass the entry started
+      QTRY_VERIFY(!host->peerSync()->stageLinkSyncRunning());  // the pass the entry started
       host->peerSync()->noteStageLinkPeerServerId("tvn-scripted", peer.base());
       host->peerSync()->queueStageLinkEvent("team.pauseResetMode", {{"pauseResetMode", true}}, "t1");
       QVERIFY(TvnTestAccess::stageLinkSyncTimer(*host->peerSync()).isActive());
@@ -585,6 +573,7 @@ class PeerExchangeTest : public QObject {
     ScriptedPeer peer;
     peer.mode = "5xx";
     tvn::test::waitFor(host->peerSync()->setStageLinkPeerAddress(peer.base()));
+    QTRY_VERIFY(!host->peerSync()->stageLinkSyncRunning());  // the pass the entry started
     host->peerSync()->noteStageLinkPeerServerId("tvn-scripted", peer.base());
     auto &fields = TvnTestAccess::peerSync(*host->peerSync());
     for (int i = 0; i < 1200; ++i)

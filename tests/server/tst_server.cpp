@@ -507,10 +507,11 @@ QObject *makeServedFilesTest();
 QObject *makeTeamSendReceiveTest();
 QObject *makeStandingAnswersTest();
 QObject *makeUploadsTest();
+QObject *makeSongRouteTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
-              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest())
+              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest())
 
 #include "tst_server.moc"

@@ -116,6 +116,7 @@ struct TvnTestAccess {
   // --- peer sync ---------------------------------------------------------------
   static TvnPeerSyncFields &peerSync(TvnPeerSync &peers) { return peers.m_peerSync; }
   static void setServerId(TvnPeerSync &peers, const QString &id) { peers.m_peerSync.stageLinkServerId = id; }
+  static int contentHashesComputed(const TvnPeerSync &peers) { return peers.m_contentHashesComputed; }
   // The one timer of delivery (debounce or retry), and what it runs when it fires.
   static QTimer &stageLinkSyncTimer(TvnPeerSync &peers) { return peers.m_stageLinkSyncTimer; }
   static void fireStageLinkSyncTimer(TvnPeerSync &peers) {
