@@ -703,7 +703,12 @@ class PeerExchangeTest : public QObject {
     QCOMPARE(journal(*a, "tvn-a").mid(0, 1), QStringList{"created"});
     QVERIFY(journal(*a, "tvn-a").count("acknowledged") == 2);
     QCOMPARE(journal(*b, "tvn-b"), (QStringList{"deferred_playback_active", "applied"}));
-    QCOMPARE(journal(*c, "tvn-c"), (QStringList{"received", "applied"}));
+    // C's own start runs a pass that may fetch the rename before the delivery
+    // brings it; the event then arrives with nothing left to apply.
+    QTRY_VERIFY(!c->peerSync()->stageLinkSyncRunning());
+    const QStringList cJournal = journal(*c, "tvn-c");
+    QVERIFY2(cJournal == (QStringList{"received", "applied"}) || cJournal == QStringList{"received"},
+             qPrintable(cJournal.join(',')));
 
     // One cut renamed on all three before any delivery; every order of
     // delivery leads to the same name and revision everywhere.
