@@ -482,8 +482,10 @@ class ServerProcessTest : public QObject {
         const auto answer = post("/api/push_state", tvn::jsonToBytes(state));
         return answer && answer->status == 200;
       };
+      // The server answers before the boot has read the document and refuses
+      // changes until then: the first edit is sent again until it is taken.
       for (const char *name : {"Eins", "Zwei"})
-        if (!pushName(name) || !waitFor([&] { return readFile(config).contains(name); }, 10s)) {
+        if (!waitFor([&] { return pushName(name); }, 60s) || !waitFor([&] { return readFile(config).contains(name); }, 10s)) {
           o.failure = QStringLiteral("the first edits were not saved: ") + QString::fromUtf8(host.log().right(2000));
           return o;
         }
