@@ -34,6 +34,7 @@
 //   unshare -rn sh -c 'ip link set lo up; build/bench/tvn-bench-host-idle'
 // Nothing leaves 127.0.0.0/8.
 
+#include "bench_stats.h"
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
 #include "bench_netns.h"
@@ -78,18 +79,14 @@
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using tvn::bench::median;
+
 namespace {
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
 
 double maxOf(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 

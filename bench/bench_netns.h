@@ -24,6 +24,14 @@ inline bool onlyLoopbackInterfaces() {
   return only;
 }
 
+// For benchmarks that start the program themselves: says how to run them and
+// answers true when this process is not in a namespace of its own.
+inline bool refuseOutsideOwnNamespace(const char *argv0) {
+  if (onlyLoopbackInterfaces()) return false;
+  std::fprintf(stderr, "Run inside a network namespace of its own: unshare -rn sh -c 'ip link set lo up; %s'\n", argv0);
+  return true;
+}
+
 // Moves this process into a network namespace of its own (as root), or says how to.
 inline void ensureOwnNetworkNamespace(int argc, char **argv) {
   if (onlyLoopbackInterfaces()) return;

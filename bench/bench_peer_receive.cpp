@@ -6,6 +6,7 @@
 // Goals: 500 events answered within 5 s (half the sender's 10 s), per event
 // at 500 at most 1.2 times the figure at 50, no stall over 50 ms.
 
+#include "bench_stats.h"
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
 #include "host_flows.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 using tvn::Json;
+
+using tvn::bench::median;
 
 namespace {
 
@@ -118,10 +121,6 @@ Figures receiveOnce(int count, int round) {
   return f;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -130,10 +129,7 @@ int main(int argc, char **argv) {
   QTemporaryDir home;
   tvn::paths::redirectXdgDirs(home.path());
   QGuiApplication app(argc, argv);
-  if (!tvn::bench::onlyLoopbackInterfaces()) {
-    std::fprintf(stderr, "Run inside a network namespace of its own: unshare -n sh -c 'ip link set lo up && %s'\n", argv[0]);
-    return 2;
-  }
+  if (tvn::bench::refuseOutsideOwnNamespace(argv[0])) return 2;
   QCommandLineParser cli;
   cli.addHelpOption();
   const QCommandLineOption eventsOpt(QStringLiteral("events"), QStringLiteral("Batch sizes, comma-separated."),

@@ -12,6 +12,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include "bench_stats.h"
+
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,13 +22,6 @@
 #include <vector>
 
 namespace tvn::bench {
-
-inline double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 // Runs the event loop for `ms`.
 inline void spin(int ms) {

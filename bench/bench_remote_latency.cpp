@@ -188,10 +188,7 @@ int main(int argc, char **argv) {
   cli.addOptions({teamsOpt, tapsOpt, programOpt});
   cli.addHelpOption();
   cli.process(app);
-  if (!tvn::bench::onlyLoopbackInterfaces()) {
-    std::fprintf(stderr, "run in a network namespace of its own: unshare -rn sh -c 'ip link set lo up; %s'\n", argv[0]);
-    return 2;
-  }
+  if (tvn::bench::refuseOutsideOwnNamespace(argv[0])) return 2;
   WireTap tap;
   if (!tap.start()) {
     std::fprintf(stderr, "the tap on port %d did not start\n", kTapPort);

@@ -94,10 +94,7 @@ int main(int argc, char **argv) {
   cli.addOptions({teamsOpt, cutsOpt, pollsOpt, changesOpt, programOpt});
   cli.addHelpOption();
   cli.process(app);
-  if (!tvn::bench::onlyLoopbackInterfaces()) {
-    std::fprintf(stderr, "run in a network namespace of its own: unshare -rn sh -c 'ip link set lo up; %s'\n", argv[0]);
-    return 2;
-  }
+  if (tvn::bench::refuseOutsideOwnNamespace(argv[0])) return 2;
   bool allMet = true;
   for (const QString &teamsText : cli.value(teamsOpt).split(',')) {
     const int teams = teamsText.toInt();

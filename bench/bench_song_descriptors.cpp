@@ -7,6 +7,7 @@
 // Goals: first list at least as fast as sha256sum, the next within 50 ms, no
 // stall over 20 ms.
 
+#include "bench_stats.h"
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
 #include "tenvaro_desktop_page_state.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 using tvn::Json;
+
+using tvn::bench::median;
 
 namespace {
 
@@ -108,10 +111,6 @@ Figures describeOnce(const std::vector<TvnTeamPtr> &library) {
   return f;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -120,10 +119,7 @@ int main(int argc, char **argv) {
   QTemporaryDir home;
   tvn::paths::redirectXdgDirs(home.path());
   QGuiApplication app(argc, argv);
-  if (!tvn::bench::onlyLoopbackInterfaces()) {
-    std::fprintf(stderr, "Run inside a network namespace of its own: unshare -n sh -c 'ip link set lo up && %s'\n", argv[0]);
-    return 2;
-  }
+  if (tvn::bench::refuseOutsideOwnNamespace(argv[0])) return 2;
   QCommandLineParser cli;
   cli.addHelpOption();
   const QCommandLineOption teamsOpt(QStringLiteral("teams"), QStringLiteral("Teams (three songs each)."),

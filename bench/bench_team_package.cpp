@@ -12,6 +12,7 @@
 //
 //   build/bench/tvn-bench-team-package [--runs 5] [--megabytes 10]
 
+#include "bench_stats.h"
 #include "../tests/support/host_test_access.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
@@ -34,12 +35,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using tvn::bench::median;
+
 namespace {
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // Makes what unzip wrote under `root` durable: every file, then every folder
 // (the names in it), the deepest first.
