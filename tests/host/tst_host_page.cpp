@@ -29,6 +29,16 @@ QString describe(const QRectF &r) {
   return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// The page booted with two teams, enough for a reorder mode.
+bool loadWithTwoTeams(HostPageFixture &f) {
+  if (!f.load() || !f.waitForBoot()) return false;
+  TvnTestAccess::setTeams(*f.host()->teams(),
+                          {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A"})")),
+                           TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"B"})"))},
+                          "a");
+  return true;
+}
+
 }  // namespace
 
 class HostPageTest : public QObject {
@@ -375,12 +385,7 @@ class HostPageTest : public QObject {
   // the Stage Player removes them and keeps every other layer.
   void stagePlayerKeepsTheOtherLayers() {
     HostPageFixture f({430, 900});
-    QVERIFY(f.load());
-    QVERIFY(f.waitForBoot());
-    TvnTestAccess::setTeams(*f.host()->teams(),
-                            {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A"})")),
-                             TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"B"})"))},
-                            "a");
+    QVERIFY(loadWithTwoTeams(f));
     f.host()->teams()->toggleTeamReorderMode();
     QVERIFY(f.shown("host-edit-mode-notice"));
     QCOMPARE(f.rectOf("host-edit-mode-notice").left(), 12.0);
@@ -411,12 +416,7 @@ class HostPageTest : public QObject {
   // above the navigation instead, and above the edit-mode notice while that shows.
   void uprightNoticeLeavesTheTitleFree() {
     HostPageFixture f({430, 900});
-    QVERIFY(f.load());
-    QVERIFY(f.waitForBoot());
-    TvnTestAccess::setTeams(*f.host()->teams(),
-                            {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A"})")),
-                             TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"B"})"))},
-                            "a");
+    QVERIFY(loadWithTwoTeams(f));
     f.host()->log()->showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
     QTRY_VERIFY(f.shown("host-notice"));
     // The Main Deck is the panel shown first.
