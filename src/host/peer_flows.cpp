@@ -15,6 +15,7 @@
 #include "state_values.h"
 #include "team_library.h"
 #include "tvn_numbers.h"
+#include "tvn_text.h"
 
 #include <QHash>
 #include <QPointer>
@@ -90,7 +91,9 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
     answer["acked"] = Json::array();
     co_return answer;
   }
-  const QString senderName = textOf(body, "sourceName").trimmed();
+  // The sender's name rides along with every deferred event and names the
+  // peer in notices: held to the length of every name from outside.
+  const QString senderName = tvn::cutOutsideName(textOf(body, "sourceName").trimmed());
   const std::optional<QString> peer =
       senderAddress.isEmpty() ? std::nullopt : std::optional<QString>(senderAddress);
   Json acked = Json::array();
@@ -291,13 +294,21 @@ bool TvnHostFlows::applyStageLinkEffect(const QString &type, const QString &team
   const auto has = [&payload](const char *key) { return payload.contains(key) && !payload[key].is_null(); };
 
   if (type == QLatin1String("team.volumes")) {
-    return put(team->copyWith({.volMain = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volMain"), team->volMain),
-                               .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volCm"), team->volCm)}),
-               true);
+    const TvnTeamPtr next =
+        team->copyWith({.volMain = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volMain"), team->volMain),
+                        .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volCm"), team->volCm)});
+    put(next, true);
+    // The players follow the current team's record, as after a local change;
+    // no volume push: the peer already holds these values.
+    if (library.currentId() == teamId) {
+      m_rooms.playback.applyMainVolume(next->volMain);
+      m_rooms.playback.applyCmVolume(next->volCm);
+    }
+    return true;
   }
   if (type == QLatin1String("team.meta")) {
     TvnTeam::Changes changes;
-    if (has("name")) changes.name = textOf(payload, "name");
+    if (has("name")) changes.name = tvn::cutOutsideName(textOf(payload, "name"));
     if (has("category")) changes.category = textOf(payload, "category");
     if (has("club")) changes.club = textOf(payload, "club");
     if (has("musicSetup")) changes.musicSetup = textOf(payload, "musicSetup");
@@ -362,6 +373,8 @@ bool TvnHostFlows::mergeIncomingStageLinkCut(const QString &teamId, TvnSegment c
   // team meanwhile.
   const TvnTeamPtr team = r.library.teamById(teamId);
   if (!team) return false;
+  // Cut before the merge compares values, so both sides compare what is kept.
+  cut.name = tvn::cutOutsideName(cut.name);
   if (cut.syncId.isEmpty())
     cut.syncId = QStringLiteral("cut-") +
                  tvn::toBase36(tvn::cuts::stableSyncHash(teamId + QLatin1Char(':') + QString::number(index)));

@@ -16,6 +16,7 @@
 #include "team_library.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
+#include "tvn_text.h"
 
 #include <QPointer>
 #include <QSet>
@@ -137,7 +138,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     auto fetching = peerSync.fetchStageLinkPeerState(*base);
     const Json state = co_await fetching;
     if (!self || m_ended) co_return;
-    QString peerName = textOf(state, "hostName");
+    QString peerName = tvn::cutOutsideName(textOf(state, "hostName"));
     if (peerName.isEmpty()) peerName = base->host();
     const QString sentServerId = textOf(state, "stageLinkServerId");
     const QString peerId = sentServerId.trimmed();

@@ -11,6 +11,7 @@
 #include "tvn_async.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
+#include "tvn_text.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -28,6 +29,17 @@ constexpr double kSeasonTolerance = 0.001;
 constexpr double kUnverifiedSameFileSeconds = 0.5;
 
 using tvn::state::textOf;
+
+// The peer's descriptor as an offer keeps it: the team's and the song's names
+// (a program's or an extra track's) held to the length of every outside name.
+Json withNamesCut(Json descriptor) {
+  for (const char *key : {"teamName", "displayName"}) {
+    const auto it = descriptor.find(key);
+    if (it != descriptor.end() && it->is_string())
+      *it = tvn::cutOutsideName(QString::fromStdString(it->get<std::string>())).toStdString();
+  }
+  return descriptor;
+}
 
 struct Number {
   std::optional<double> value;
@@ -211,7 +223,8 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
     sources.push_back(source);
     auto order = [](const Json &s) { return textOf(s, "serverId") + QLatin1Char(':') + textOf(s, "address"); };
     std::stable_sort(sources.begin(), sources.end(), [&](const Json &a, const Json &b) { return order(a) < order(b); });
-    for (const auto &[key, value] : peerDescriptor.items()) (*known)[key] = value;
+    const Json kept = withNamesCut(peerDescriptor);
+    for (const auto &[key, value] : kept.items()) (*known)[key] = value;
     (*known)["sources"] = Json(sources);
     (*known)["peerServerId"] = peerServerId.toStdString();
     (*known)["peerAddress"] = peerAddress.toStdString();
@@ -245,7 +258,7 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
     journal("song_offer_superseded", superseded);
   }
 
-  Json offer = peerDescriptor;
+  Json offer = withNamesCut(peerDescriptor);
   offer["id"] = version;
   offer["kind"] = "song_offer";
   offer["identityKey"] = identityKey.toStdString();

@@ -320,8 +320,13 @@ class PeerExchangeTest : public QObject {
       const char *outcome;
       std::function<bool(TenvaroDesktopPageState &)> check;
       const char *journalStatus = nullptr;
+      std::string sender = "Halle 2";
     };
     auto t1 = [](TenvaroDesktopPageState &h) { return h.teams()->teamById(QString("t1")); };
+    // Names from a peer are held to 256 characters, never splitting one on screen.
+    const std::string longName(10000, 'n');
+    const std::string longSender(10000, 's');
+    const std::string emojiAtEdge = std::string(255, 'a') + "\U0001F44D\U0001F3FD" + std::string(100, 'b');
     auto season = [](Json p, double epoch = kSeason) {
       p["seasonEpoch"] = epoch;
       return p;
@@ -329,6 +334,30 @@ class PeerExchangeTest : public QObject {
     const std::vector<Case> cases = {
         {"volumes with a newer marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}, {"volCm", "44"}, {"teamModified", 600.0}})),
          "applied", [&](auto &h) { return t1(h)->volMain == 55 && t1(h)->volCm == 44 && t1(h)->teamModified == 600.0; }, "applied"},
+        {"the current team's volumes reach the players, not echoed back",
+         peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}, {"volCm", 44}, {"teamModified", 600.0}})), "applied",
+         [&](auto &h) {
+           return h.playback()->volMain() == 55 && h.playback()->volCm() == 44 &&
+                  fake(h.playback()->mainPlayer())->volume == 0.55 && fake(h.playback()->extraPlayer())->volume == 0.55 &&
+                  fake(h.playback()->cmPlayer())->volume == 0.44 && outboxOf(h, "team.volumes").empty();
+         }},
+        {"another team's volumes leave the players", peerEvent("e", "team.volumes", "b", season({{"volMain", 7}, {"volCm", 6}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) {
+           return h.teams()->teamById(QString("b"))->volMain == 7 && h.playback()->volMain() != 7 &&
+                  fake(h.playback()->mainPlayer())->volume != 0.07 && fake(h.playback()->cmPlayer())->volume != 0.06;
+         }},
+        {"a 10,000-character team name arrives cut", peerEvent("e", "team.meta", "t1", season({{"name", longName}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->name == QString(256, QChar('n')); }},
+        {"an emoji at the boundary stays whole", peerEvent("e", "team.meta", "t1", season({{"name", emojiAtEdge}, {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->name == QString(255, QChar('a')); }},
+        {"a long cut name arrives cut", peerEvent("e", "team.cut.upsert", "t1", season({{"cut", cut("n", longName.c_str(), 30, 40, "rn", 300)}, {"index", 3}})),
+         "applied", [&](auto &h) { return t1(h)->segments.size() == 4 && t1(h)->segments[3].name == QString(256, QChar('n')); }},
+        {"a long sender name is cut in the notice", peerEvent("e", "team.season.reset", "t1", season({{"seasonLabel", "2025"}}, kSeason + 100)),
+         "applied", [&](auto &h) {
+           const auto &notices = h.peerSync()->fields().stageLinkInfoNotices;
+           return notices.size() == 1 &&
+                  tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('s')) + ".");
+         }, nullptr, longSender},
         {"volumes without a marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}})), "ignored",
          [&](auto &h) { return t1(h)->volMain == 80; }, "ignored_older_team_marker"},
         {"meta with an older marker", peerEvent("e", "team.meta", "t1", season({{"name", "X"}, {"teamModified", 400.0}})), "ignored",
@@ -376,7 +405,9 @@ class PeerExchangeTest : public QObject {
       auto host = hostOn("127.0.0.2", "tvn-self", false);
       knowOnePeer(*host);
       TvnTestAccess::setTeams(*host->teams(), {teamOne(), plainTeam("b"), plainTeam("c")}, QString("t1"));
-      Json reply = receive(*host, batch(Json::array({c.ev})));
+      Json body = batch(Json::array({c.ev}));
+      body["sourceName"] = c.sender;
+      Json reply = receive(*host, body);
       QVERIFY2(reply["outcomes"]["e"] == Json(c.outcome), c.name);
       QVERIFY2(reply["acked"] == Json::array({"e"}), c.name);
       QVERIFY2(c.check(*host), c.name);

@@ -247,6 +247,20 @@ class SyncPassTest : public QObject {
       QVERIFY(!merge(bad, "tvn-b"));
     }
     QCOMPARE(offers().size(), 1u);
+
+    // A peer's names come held to 256 characters, never splitting one, in a
+    // new offer and in the update of a known one.
+    TvnTestAccess::peerSync(sync).stageLinkSongOffers.clear();
+    Json named = descriptor("t1", "program:p1", kSeason, "iiii");
+    named["teamName"] = std::string(10000, 't');
+    named["displayName"] = std::string(255, 'd') + "\U0001F44D\U0001F3FD";
+    QVERIFY(merge(named, "tvn-b"));
+    JCOMPARE(offers()[0]["teamName"], Json(std::string(256, 't')));
+    named["teamName"] = std::string(10000, 'u');
+    QVERIFY(merge(named, "tvn-c", "http://127.0.0.4:8000"));
+    QCOMPARE(offers().size(), 1u);
+    JCOMPARE(offers()[0]["teamName"], Json(std::string(256, 'u')));
+    JCOMPARE(offers()[0]["displayName"], Json(std::string(255, 'd')));
     tvn::test::waitFor(sync.journalIdle());
   }
 
@@ -295,8 +309,12 @@ class SyncPassTest : public QObject {
     QCOMPARE(host->teams()->teamById(QString("t1"))->seasonEpoch, kSeason);
     QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
     peer.state["stageLinkSelectedTeamIds"] = Json::array({" t1 "});
+    peer.state["hostName"] = std::string(10000, 'h');  // named in the notice, held to 256 characters
     tvn::test::waitFor(host->flows()->runStageLinkSync(true, peer.base()));
     QCOMPARE(host->teams()->teamById(QString("t1"))->seasonEpoch, kSeason + 50);
+    const auto &notices = host->peerSync()->fields().stageLinkInfoNotices;
+    QCOMPARE(notices.size(), 1u);
+    QVERIFY(tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('h')) + "."));
   }
 
   // Three hosts, passes started as the user starts them.
