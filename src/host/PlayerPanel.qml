@@ -65,6 +65,19 @@ TvnCard {
     readonly property bool compact: TvnLayout.metrics(Window.width, Window.height).layoutClass === TvnLayout.DesktopCompact
     readonly property real margin: compact ? 12 : 20
     readonly property real gap: compact ? 9 : 16
+    readonly property real volumeGap: compact ? 8 : 12
+    // In a short window the QR code gives up height first, down to a size a
+    // phone still reads from arm's length, so the address and the hint below
+    // it stay in sight; only below that does the column scroll.
+    readonly property real qrMinSize: 80
+    readonly property real qrSize: {
+        if (root.role !== "host") return 132
+        // Summed from the parts above the card: the column's own height
+        // follows this size and would feed back into it.
+        const rest = deckScreen.height + deckControls.height + mainVolume.height + countmaster.height
+                   + 3 * root.gap + root.volumeGap + qrCard.chromeHeight + 2 * root.margin
+        return Math.max(qrMinSize, Math.min(132, Math.floor(scroller.height - rest)))
+    }
 
     BevelBar {
         id: header
@@ -105,6 +118,7 @@ TvnCard {
             spacing: 0
 
             MainDeckScreen {
+                id: deckScreen
                 objectName: "main-deck-screen"
                 width: parent.width
                 opacity: root.cmPlaying ? 0.34 : 1
@@ -128,6 +142,7 @@ TvnCard {
             }
             Item { width: 1; height: root.gap }
             MainDeckControls {
+                id: deckControls
                 objectName: "main-deck-controls"
                 width: parent.width
                 canPlay: root.hasTrack || root.mainActive
@@ -140,8 +155,9 @@ TvnCard {
                 onReset: root.onResetMain
                 onTogglePauseResetMode: root.hasTeam && root.pauseResetModeAvailable ? root.onTogglePauseResetMode : null
             }
-            Item { width: 1; height: root.compact ? 8 : 12 }
+            Item { width: 1; height: root.volumeGap }
             VolumeBar {
+                id: mainVolume
                 objectName: "main-volume-bar"
                 width: parent.width
                 label: root.en ? "Volume" : "Lautstärke"
@@ -152,6 +168,7 @@ TvnCard {
             }
             Item { width: 1; height: root.gap }
             CountmasterCard {
+                id: countmaster
                 objectName: "countmaster-card"
                 width: parent.width
                 hasTrack: root.hasCmTrack
@@ -172,7 +189,9 @@ TvnCard {
             }
             Item { width: 1; height: root.role === "host" ? root.gap : 0 }
             QrCard {
+                id: qrCard
                 objectName: "qr-card"
+                qrSize: root.qrSize
                 visible: root.role === "host"
                 width: parent.width
                 qrData: root.qrData

@@ -14,9 +14,13 @@ Item {
     property var onTap: null
     property var onDoubleTap: null
     readonly property var stageLinkLine: TvnMainDeck.stageLinkLine(stageLinkStatus)
+    // The code's white square: 132 px, or less where its owner has less room.
+    property real qrSize: 132
+    // The card's height without the code's square, for owners that size it.
+    readonly property real chromeHeight: column.spacing + details.implicitHeight + 32
 
     implicitWidth: 280
-    implicitHeight: column.implicitHeight + 32
+    implicitHeight: qrSize + chromeHeight
 
     Rectangle {
         anchors.fill: parent
@@ -33,8 +37,8 @@ Item {
         spacing: 6
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 132
-            height: 132
+            width: root.qrSize
+            height: root.qrSize
             radius: TvnTheme.radiusSmall
             color: TvnTheme.onAccent
             TvnQrCode {
@@ -44,44 +48,50 @@ Item {
                 text: root.qrData
             }
         }
-        Text {
+        Column {
+            id: details
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Remote"
-            textFormat: Text.PlainText
-            color: TvnColors.accentGreen
-            font.pixelSize: TvnTheme.fontCaption
-            font.weight: Font.Bold
-        }
-        Text {
-            objectName: "qr-card-address"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(implicitWidth, root.width - 24)
-            text: root.addressText
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: TvnColors.text
-            font.family: "monospace"
-            font.pixelSize: TvnTheme.fontTitleSmall
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Scannen zum Verbinden"
-            textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
-            font.pixelSize: TvnTheme.fontCaption
-        }
-        ConnectionStatusRow {
-            objectName: "qr-card-remotes"
-            anchors.horizontalCenter: parent.horizontalCenter
-            label: TvnMainDeck.remotesLabel(root.remoteCount)
-            active: root.remoteCount > 0
-        }
-        ConnectionStatusRow {
-            objectName: "qr-card-stage-link"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.stageLinkLine !== null && root.stageLinkLine !== undefined
-            label: visible ? root.stageLinkLine.label : ""
-            active: visible && root.stageLinkLine.active
+            spacing: column.spacing
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Remote"
+                textFormat: Text.PlainText
+                color: TvnColors.accentGreen
+                font.pixelSize: TvnTheme.fontCaption
+                font.weight: Font.Bold
+            }
+            Text {
+                objectName: "qr-card-address"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, root.width - 24)
+                text: root.addressText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: TvnColors.text
+                font.family: "monospace"
+                font.pixelSize: TvnTheme.fontTitleSmall
+            }
+            Text {
+                objectName: "qr-card-hint"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Scannen zum Verbinden"
+                textFormat: Text.PlainText
+                color: TvnColors.mutedGrey
+                font.pixelSize: TvnTheme.fontCaption
+            }
+            ConnectionStatusRow {
+                objectName: "qr-card-remotes"
+                anchors.horizontalCenter: parent.horizontalCenter
+                label: TvnMainDeck.remotesLabel(root.remoteCount)
+                active: root.remoteCount > 0
+            }
+            ConnectionStatusRow {
+                objectName: "qr-card-stage-link"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.stageLinkLine !== null && root.stageLinkLine !== undefined
+                label: visible ? root.stageLinkLine.label : ""
+                active: visible && root.stageLinkLine.active
+            }
         }
     }
 

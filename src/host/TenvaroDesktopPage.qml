@@ -311,6 +311,7 @@ TvnBackdrop {
 
     // --- the layers above the content, from the bottom up --------------------
     EditModeNotice {
+        id: editModeNotice
         objectName: "host-edit-mode-notice"
         visible: page.lay.editModeNotice
         anchors.left: parent.left
@@ -322,6 +323,7 @@ TvnBackdrop {
     }
 
     HostBottomNavigation {
+        id: bottomNavigation
         visible: page.lay.bottomNavigation
         anchors.left: parent.left
         anchors.right: parent.right
@@ -371,6 +373,13 @@ TvnBackdrop {
     // column, above the play button, instead of hiding that button.
     readonly property real noticeCentreX: (page.lay.stagePlayer || navigator.depth > 1) && width > height && height < 520
                                           ? width * 0.75 : width / 2
+    // Held upright, the one panel's title bar fills the top: notices stand
+    // above the bottom navigation (and the edit-mode notice) instead.
+    function noticeY(bubbleHeight) {
+        if (!page.lay.bottomNavigation) return 18
+        const above = editModeNotice.visible ? editModeNotice.y : bottomNavigation.y
+        return Math.round(above - 12 - bubbleHeight)
+    }
 
     // Each notice gets a fresh bubble, so a success notice always bursts once.
     Loader {
@@ -380,8 +389,7 @@ TvnBackdrop {
         property int generation: host.log.noticeGeneration
         onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return page.lay.notice }) }
         x: Math.round(page.noticeCentreX - width / 2)
-        anchors.top: parent.top
-        anchors.topMargin: 18
+        y: page.noticeY(height)
         sourceComponent: TvnNoticeBubble {
             text: host.log.noticeText
             success: host.log.noticeSuccess
@@ -394,8 +402,7 @@ TvnBackdrop {
         objectName: "host-save-failure"
         visible: host.store.saveFailureText !== "" && !page.lay.notice
         x: Math.round(page.noticeCentreX - width / 2)
-        anchors.top: parent.top
-        anchors.topMargin: 18
+        y: page.noticeY(height)
         text: host.store.saveFailureText
     }
 

@@ -2,6 +2,7 @@
 // where each slot lies at the window sizes, the bottom navigation, the cut
 // studio with its rotate prompt, the status row and the layers above.
 
+#include "dialog_test_support.h"
 #include "host_page_fixture.h"
 #include "host_page_view.h"
 #include "host_test_access.h"
@@ -26,6 +27,16 @@ bool near(const QRectF &a, const QRectF &b) {
 
 QString describe(const QRectF &r) {
   return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The page booted with two teams, enough for a reorder mode.
+bool loadWithTwoTeams(HostPageFixture &f) {
+  if (!f.load() || !f.waitForBoot()) return false;
+  TvnTestAccess::setTeams(*f.host()->teams(),
+                          {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A"})")),
+                           TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"B"})"))},
+                          "a");
+  return true;
 }
 
 }  // namespace
@@ -374,12 +385,7 @@ class HostPageTest : public QObject {
   // the Stage Player removes them and keeps every other layer.
   void stagePlayerKeepsTheOtherLayers() {
     HostPageFixture f({430, 900});
-    QVERIFY(f.load());
-    QVERIFY(f.waitForBoot());
-    TvnTestAccess::setTeams(*f.host()->teams(),
-                            {TvnTeam::fromJson(tvn::Json::parse(R"({"id":"a","name":"A"})")),
-                             TvnTeam::fromJson(tvn::Json::parse(R"({"id":"b","name":"B"})"))},
-                            "a");
+    QVERIFY(loadWithTwoTeams(f));
     f.host()->teams()->toggleTeamReorderMode();
     QVERIFY(f.shown("host-edit-mode-notice"));
     QCOMPARE(f.rectOf("host-edit-mode-notice").left(), 12.0);
@@ -404,6 +410,27 @@ class HostPageTest : public QObject {
     QCOMPARE(order, (QStringList{"host-content", "host-edit-mode-notice", "host-bottom-navigation", "host-slot-power",
                                  "host-slot-special", "host-no-output", "host-notice", "host-save-failure",
                                  "host-boot-overlay", "host-intro", "host-navigator"}));
+  }
+
+  // Held upright, the one panel's title bar fills the top: a notice stands
+  // above the navigation instead, and above the edit-mode notice while that shows.
+  void uprightNoticeLeavesTheTitleFree() {
+    HostPageFixture f({430, 900});
+    QVERIFY(loadWithTwoTeams(f));
+    f.host()->log()->showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
+    QTRY_VERIFY(f.shown("host-notice"));
+    // The Main Deck is the panel shown first.
+    QQuickItem *title = tvn::test::shownItem(&f.window().view(), "bevel-bar-title");
+    QVERIFY(title);
+    const QRectF titleBar = title->mapRectToScene(title->boundingRect());
+    QTRY_VERIFY(f.rectOf("host-notice").height() > 0);
+    QVERIFY(!f.rectOf("host-notice").intersects(titleBar));
+    QVERIFY(!f.rectOf("host-notice").intersects(f.rectOf("host-bottom-navigation")));
+
+    f.host()->teams()->toggleTeamReorderMode();
+    QVERIFY(f.shown("host-edit-mode-notice"));
+    QTRY_VERIFY(!f.rectOf("host-notice").intersects(f.rectOf("host-edit-mode-notice")));
+    QVERIFY(f.rectOf("host-notice").top() > titleBar.bottom());
   }
 
   // The intro plays inside the page and the boot goes on after it, however it ends.

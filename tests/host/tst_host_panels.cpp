@@ -437,7 +437,7 @@ class HostPanelsTest : public QObject {
     QVERIFY(card);
     // Clear of the card's rounded corners and border.
     const QRect over = sceneRect(qr).intersected(sceneRect(card).adjusted(26, 26, -26, -26)).toAlignedRect();
-    QVERIFY2(over.width() > 20 && over.height() > 20, "the sheet no longer lies over the QR code at this size");
+    QVERIFY2(over.width() > 10 && over.height() > 10, "the sheet no longer lies over the QR code at this size");
     // The sheet's opening has ended before the picture.
     QVERIFY(TvnDialogHost::instance().topDialog()->property("opened").isValid());
     QTRY_VERIFY(TvnDialogHost::instance().topDialog()->property("opened").toBool());

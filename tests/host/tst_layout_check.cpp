@@ -153,6 +153,15 @@ class LayoutCheckTest : public QObject {
     QVERIFY(f.waitForBoot());
     QQuickWindow *window = &f.window().view();
     look(window, where + " page");
+    // A short desktop window shrinks the QR code before the address and the
+    // hint under it drop below the Main Deck column's fold.
+    if (size.width() > size.height() && size.height() >= 800) {
+      QQuickItem *column = tvn::test::shownItem(window, "player-panel-scroll");
+      QVERIFY(column);
+      const QRectF inSight = column->mapRectToScene(column->boundingRect());
+      for (const char *name : {"qr-card-code", "qr-card-address", "qr-card-hint"})
+        QVERIFY2(inSight.contains(f.rectOf(QString::fromLatin1(name))), qPrintable(where + ": " + name + " below the fold"));
+    }
 
     if (f.shown(QStringLiteral("library-panel-menu"))) {
       f.click(QStringLiteral("library-panel-menu"));
