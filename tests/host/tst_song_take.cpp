@@ -9,6 +9,8 @@
 #include "tvn_clock.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
+#include "tvn_async.h"
+#include "tvn_dialog_host.h"
 #include "tvn_test_support.h"
 #include "dialog_test_support.h"
 
@@ -20,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointingDevice>
 
 using tvn::Json;
 
@@ -177,6 +180,30 @@ std::vector<Json> journalLines(const char *status) {
   }
   return out;
 }
+
+// A window for the dialogs of the notice button.
+struct NoticeWindow {
+  tvn::test::QmlWindow window{1280, 800};
+  NoticeWindow() {
+    window.load(QStringLiteral("Item {}"));
+    TvnDialogHost::instance().setWindow(&window.view(), window.view().engine());
+  }
+  ~NoticeWindow() { tvn::test::closeDialogsAndLeaveWindow(); }
+  QQuickItem *shown(const QString &name) { return tvn::test::shownItem(&window.view(), name); }
+  void click(const QString &name) {
+    QQuickItem *item = shown(name);
+    QVERIFY2(item, qPrintable(name));
+    tvn::test::clickItem(&window.view(), item);
+  }
+  void touch(const QString &name) {
+    QQuickItem *item = shown(name);
+    QVERIFY2(item, qPrintable(name));
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+    QTest::touchEvent(&window.view(), screen.get()).press(0, at);
+    QTest::touchEvent(&window.view(), screen.get()).release(0, at);
+  }
+};
 
 }  // namespace
 
@@ -466,6 +493,126 @@ class SongTakeTest : public QObject {
       clock->advanceMs(1000);
     }
     JCOMPARE(host->peerSync()->stageLinkSongOffers()[0]["retryCount"], Json(6));
+  }
+
+  // --- the notice button ---------------------------------------------------
+
+  // What a press of the notice button shows: nothing while music plays,
+  // stored cut conflicts before anything else, the offers, the last notice
+  // again and again, and only a log line when there is nothing.
+  void noticeButton() {
+    SongSource source;
+    source.serve(kNew, "tvn-x");
+    NoticeWindow w;
+    const Json offer = offerFor(kNew, source.base());
+    auto host = hostWithOffer(offer);
+    auto &fields = TvnTestAccess::peerSync(*host->peerSync());
+    auto press = [&] { tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice"); };
+
+    TvnTestAccess::setPlaying(*host->playback(), false, true, false, false);
+    const int lines = host->log()->logLines().size();
+    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+    QCOMPARE(host->log()->logLines().size(), lines);
+    TvnTestAccess::setPlaying(*host->playback(), false, false, false, false);
+
+    fields.stageLinkCutConflicts = {Json{{"teamId", "t9"}, {"cutId", "c1"}, {"variants", Json::array()}}};
+    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+    QVERIFY(fields.stageLinkCutConflicts.empty());
+
+    // The offers; a second press while they show does nothing; Escape and
+    // "Später" both postpone, and the next press shows them again.
+    press();
+    QTRY_VERIFY(w.shown("stage-link-offers-title"));
+    QCOMPARE(w.shown("stage-link-offers-title")->property("text").toString(), QString("Andere Liedversion verfügbar"));
+    QCOMPARE(w.shown("stage-link-offer-0")->property("text").toString(),
+             QString("• Team One · Countmaster-Lied\n  cm.mp3 von 1 Quelle"));
+    QVERIFY(fields.stageLinkNoticeOpen);
+    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    QCOMPARE(TvnDialogHost::instance().openCount(), 1);
+    QTest::keyClick(&w.window.view(), Qt::Key_Escape);
+    QTRY_VERIFY(!fields.stageLinkNoticeOpen);
+    QVERIFY(fields.stageLinkNoticeSnoozedUntil.has_value());
+    QCOMPARE(host->peerSync()->songOfferCount(), 1);
+    press();
+    QTRY_VERIFY(w.shown("stage-link-offers-later"));
+    w.click("stage-link-offers-later");
+    QTRY_VERIFY(!fields.stageLinkNoticeOpen);
+    QCOMPARE(host->peerSync()->songOfferCount(), 1);
+
+    // Keeping the one offer; the same notice then shows on every press.
+    press();
+    QTRY_VERIFY(w.shown("stage-link-offers-keep"));
+    w.touch("stage-link-offers-keep");
+    QTRY_VERIFY(!fields.stageLinkNoticeOpen);
+    QCOMPARE(host->peerSync()->songOfferCount(), 0);
+    QVERIFY(!fields.stageLinkNoticeSnoozedUntil.has_value());
+    QCOMPARE(host->log()->noticeText(), QString("Eigene Liedversion behalten"));
+    JCOMPARE((*fields.stageLinkLastNotice)["message"], Json("1 angebotene Liedversion wurde nicht übernommen."));
+    JCOMPARE(fields.stageLinkSongDecisions[tvn::jsonValueText(offer["versionKey"]).toStdString()]["action"], Json("keep_local"));
+    for (int i = 0; i < 2; ++i) {
+      press();
+      QTRY_VERIFY(w.shown("stage-link-notice-title"));
+      QCOMPARE(w.shown("stage-link-notice-title")->property("text").toString(), QString("Eigene Liedversionen behalten"));
+      w.click("stage-link-notice-close");
+      QTRY_VERIFY(!fields.stageLinkNoticeOpen);
+    }
+
+    fields.stageLinkLastNotice.reset();
+    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    QVERIFY(host->log()->logLines().last().endsWith(" Vozad Idod: Keine Synchronisationsmeldung vorhanden."));
+  }
+
+  // Three offers taken, one of them failing; an offer a pass adds while the
+  // dialog shows waits for the next time.
+  void takeAllFromTheDialog() {
+    SongSource source;
+    source.serve(kNew, "tvn-x");
+    NoticeWindow w;
+    auto host = hostWithOffer(Json::object());
+    auto make = [&](const char *slot, bool verified) {
+      Json more{{"slot", slot}, {"path", std::string("teams/t1/") + (slot + 6) + ".mp3"}, {"hashVerified", verified}};
+      more["versionKey"] = more["id"] = std::string("v-") + slot;
+      return offerFor(kNew, source.base(), more);
+    };
+    Json two = make("extra:e2", true);
+    two["sources"].push_back(Json{{"serverId", "tvn-z"}, {"address", "http://127.0.0.5:1"}});
+    auto &fields = TvnTestAccess::peerSync(*host->peerSync());
+    fields.stageLinkSongOffers = {make("extra:e1", true), two, make("extra:e3", false)};
+    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    QTRY_VERIFY(w.shown("stage-link-offers-take"));
+    QCOMPARE(w.shown("stage-link-offers-title")->property("text").toString(), QString("3 Liedänderungen verfügbar"));
+    QCOMPARE(w.shown("stage-link-offers-take")->property("text").toString(), QString("Alle Änderungen übernehmen"));
+    QVERIFY(w.shown("stage-link-offer-1")->property("text").toString().endsWith("cm.mp3 von 2 Quellen"));
+    fields.stageLinkSongOffers.push_back(make("extra:e4", true));
+    w.click("stage-link-offers-take");
+    QTRY_VERIFY_WITH_TIMEOUT(!fields.stageLinkNoticeOpen, 10000);
+    QCOMPARE(host->log()->noticeText(), QString("2 neuere Liedversionen übernommen"));
+    JCOMPARE((*fields.stageLinkLastNotice)["title"], Json("Neuere Lieder übernommen"));
+    JCOMPARE((*fields.stageLinkLastNotice)["message"], Json("2 neuere Liedversionen wurden übernommen."));
+    QCOMPARE(host->peerSync()->songOfferCount(), 2);
+    JCOMPARE(fields.stageLinkSongOffers[0]["versionKey"], Json("v-extra:e3"));
+    JCOMPARE(fields.stageLinkSongOffers[0]["status"], Json("peer_upgrade_required"));
+    JCOMPARE(fields.stageLinkSongOffers[1]["versionKey"], Json("v-extra:e4"));
+    QCOMPARE(host->teams()->teamById(QString("t1"))->extraTracks.size(), 2u);
+  }
+
+  // An offer stored without a version key (older data) records no decision
+  // and stays; one with a key goes with every offer of the same key.
+  void keepingOlderOffers() {
+    auto host = hostWithOffer(Json::object());
+    Json old = offerFor(kNew, "http://127.0.0.5:1");
+    old.erase("versionKey");
+    const Json keyed = offerFor(kNew, "http://127.0.0.5:1", Json{{"sourceName", "copy"}});
+    auto &fields = TvnTestAccess::peerSync(*host->peerSync());
+    fields.stageLinkSongOffers = {old, keyed, keyed};
+    tvn::test::waitFor(host->peerSync()->finishStageLinkSongOffer(old, false));
+    QCOMPARE(fields.stageLinkSongOffers.size(), 3u);
+    QVERIFY(fields.stageLinkSongDecisions.empty());
+    tvn::test::waitFor(host->peerSync()->finishStageLinkSongOffer(keyed, false));
+    QCOMPARE(fields.stageLinkSongOffers.size(), 1u);
+    QVERIFY(!fields.stageLinkSongOffers[0].contains("versionKey"));
   }
 
   // The check of downloaded bytes: size 0 or below means any size.
