@@ -161,6 +161,11 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   // The team choice for peers: stored, told on the page, and a pass with every
   // connected peer when one is shown.
   QCoro::Task<> setStageLinkSelectedTeamIds(QStringList ids);
+  // The same four, started from the settings section.
+  Q_INVOKABLE void changeStageLinkPeerAddress(const QString &address);
+  Q_INVOKABLE void changeStageLinkSelectedTeamIds(const QStringList &ids);
+  Q_INVOKABLE void syncAllStageLinkPeers();
+  Q_INVOKABLE void openStageLinkNotice();
 
   // --- playback --------------------------------------------------------------
   Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});

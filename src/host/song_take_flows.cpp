@@ -453,3 +453,19 @@ QCoro::Task<> TvnHostFlows::setStageLinkSelectedTeamIds(QStringList ids) {
   if (!r.peerSync.fields().stageLinkPeerAddress.trimmed().isEmpty())
     tvn::startDetached(runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
 }
+
+void TvnHostFlows::changeStageLinkPeerAddress(const QString &address) {
+  tvn::startDetached(m_rooms.peerSync.setStageLinkPeerAddress(address), QStringLiteral("setStageLinkPeerAddress"));
+}
+
+void TvnHostFlows::changeStageLinkSelectedTeamIds(const QStringList &ids) {
+  tvn::startDetached(setStageLinkSelectedTeamIds(ids), QStringLiteral("setStageLinkSelectedTeamIds"));
+}
+
+void TvnHostFlows::syncAllStageLinkPeers() {
+  tvn::startDetached(runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
+}
+
+void TvnHostFlows::openStageLinkNotice() {
+  tvn::startDetached(showNextStageLinkNotice(), QStringLiteral("showNextStageLinkNotice"));
+}

@@ -340,5 +340,6 @@ QObject *makeLayoutCheckTest();
 QObject *makePeerExchangeTest();
 QObject *makeSyncPassTest();
 QObject *makeSongTakeTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest(), makeSongTakeTest())
+QObject *makePeerSettingsTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest(), makeSongTakeTest(), makePeerSettingsTest())
 #include "tst_host.moc"
