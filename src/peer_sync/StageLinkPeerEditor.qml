@@ -54,7 +54,14 @@ ControlCenterSection {
                 label: root.model.syncTimeText
                 active: root.lastSyncAt !== null && root.lastSyncAt !== undefined && !isNaN(root.lastSyncAt.getTime())
             }
-            StatusPill { objectName: "stage-link-pill-teams"; label: root.model.teamsText; active: root.model.teamsLit }
+            // Long team names stay inside the section.
+            StatusPill {
+                objectName: "stage-link-pill-teams"
+                label: root.model.teamsText
+                active: root.model.teamsLit
+                width: Math.min(implicitWidth, parent.width)
+                clip: true
+            }
             StatusPill { objectName: "stage-link-pill-devices"; label: root.model.devicesText; active: root.connectedPeerCount > 0 }
             StatusPill {
                 objectName: "stage-link-pill-decisions"
