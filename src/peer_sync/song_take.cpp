@@ -29,6 +29,7 @@ enum class Phase { Connecting, WaitingForHead, ReadingBody };
 
 // The longest error text kept of an answer outside 200..299.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 
 QString changedMessage() { return QStringLiteral("Die angebotene Liedversion hat sich geändert."); }
 
@@ -66,6 +67,9 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setRawHeader("Connection", "close");
   QPointer<QNetworkReply> reply = manager->get(request);
+  // The client buffers no more than this ahead of the hash: the song is in
+  // memory once, and each piece the UI thread hashes is small.
+  reply->setReadBufferSize(kReadAheadBytes);
 
   struct State {
     Phase phase = Phase::Connecting;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using tvn::Json;
 
@@ -196,7 +197,14 @@ class PeerSettingsTest : public QObject {
       QTRY_COMPARE(sheetItem("stage-link-pill-teams")->property("label").toString(), QString("Team 1, Team 2 +3"));
 
       tvn::test::clickItem(&window.view(), sheetItem("stage-link-notice"));
-      QTRY_VERIFY(host.log()->logLines().last().endsWith("Vozad Idod: Keine Synchronisationsmeldung vorhanden."));
+      // The pass the partner entry started may log its own failure meanwhile.
+      auto logged = [&host] {
+        const QStringList lines = host.log()->logLines();
+        return std::any_of(lines.begin(), lines.end(), [](const QString &l) {
+          return l.endsWith(" Vozad Idod: Keine Synchronisationsmeldung vorhanden.");
+        });
+      };
+      QTRY_VERIFY(logged());
       tvn::test::clickItem(&window.view(), sheetItem("stage-link-disconnect"));
       QTRY_COMPARE(host.peerSync()->peerAddress(), QString());
       QCOMPARE(sheetItem("stage-link-peer-field")->property("text").toString(), QString());
