@@ -15,7 +15,7 @@ TvnBackdrop {
     property Component discoveryFactory: null
     readonly property bool en: TvnLocaleController.english
     readonly property alias remoteState: remote
-    readonly property alias pageView: view
+    readonly property alias pageView: remoteView
 
     TenvaroAndroidNativeRemotePageState {
         id: remote
@@ -24,9 +24,9 @@ TvnBackdrop {
         onPlayerModeWanted: page.selectMode("player", true)
     }
     TvnRemotePageView {
-        id: view
+        id: remoteView
         objectName: "remote-page-view"
-        remote: remote
+        remote: page.remoteState
     }
     Binding {
         target: remote.serverSelection
@@ -38,10 +38,10 @@ TvnBackdrop {
         property: "english"
         value: page.en
     }
-    readonly property bool showConnectView: view.showConnectView
+    readonly property bool showConnectView: remoteView.showConnectView
     // The window's aspect ratio is the device's orientation.
     readonly property bool landscape: width > height
-    readonly property bool stagePlayerShown: !showConnectView && view.stagePlayerActive
+    readonly property bool stagePlayerShown: !showConnectView && remoteView.stagePlayerActive
     readonly property bool navigationShown: !showConnectView && !landscape && !stagePlayerShown
     readonly property var viewport: TvnLayout.viewport(width, height)
 
@@ -57,7 +57,7 @@ TvnBackdrop {
     RemoteConnectView {
         anchors.fill: parent
         visible: page.showConnectView
-        remote: remote
+        remote: page.remoteState
     }
     Component.onCompleted: remote.initState()
     // The host hears at once that this remote has gone.
@@ -79,7 +79,7 @@ TvnBackdrop {
             anchors.fill: parent
             active: page.stagePlayerShown
             sourceComponent: RemoteStagePlayer {
-                remote: remote
+                remote: page.remoteState
                 openGuidePage: page.openStagePlayerGuide
             }
         }
@@ -101,16 +101,16 @@ TvnBackdrop {
     Component {
         id: libraryPanel
         RemoteLibraryPanel {
-            clockText: view.clockText
+            clockText: remoteView.clockText
             teams: remote.mirror.teamList
             teamCount: remote.mirror.teamCount
             currentTeamId: remote.mirror.currentTeamId
-            playing: view.playing
-            onSelectTeam: function(teamId) { view.selectTeam(teamId) }
-            onSelectMainProgram: function(teamId, programId) { view.selectMainProgram(teamId, programId) }
+            playing: remoteView.playing
+            onSelectTeam: function(teamId) { remoteView.selectTeam(teamId) }
+            onSelectMainProgram: function(teamId, programId) { remoteView.selectMainProgram(teamId, programId) }
             onOpenMenu: function() { page.openRemoteMenu() }
-            showPowerButton: view.remoteHostCanPowerOff
-            onPowerOff: function() { view.powerOff() }
+            showPowerButton: remoteView.remoteHostCanPowerOff
+            onPowerOff: function() { remoteView.powerOff() }
         }
     }
 
@@ -121,7 +121,7 @@ TvnBackdrop {
         Item {
             id: row
             objectName: "remote-landscape"
-            readonly property var flex: TvnRemoteLayout.landscapeFlex(view.deckSplitMode)
+            readonly property var flex: TvnRemoteLayout.landscapeFlex(remoteView.deckSplitMode)
             readonly property real gap: 8
             readonly property real shared: width - (flex.library > 0 ? 2 : 1) * gap
             readonly property real unit: shared / (flex.library + flex.cuts + flex.player)
@@ -148,15 +148,15 @@ TvnBackdrop {
                     anchors.top: parent.top
                     anchors.bottom: statusBar.top
                     anchors.bottomMargin: row.gap
-                    remote: remote
+                    remote: page.remoteState
                 }
                 RemoteHostStatusBar {
                     id: statusBar
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
-                    count: view.heartbeatCount
-                    statusLabel: view.statusLabel
-                    online: view.connected
+                    count: remoteView.heartbeatCount
+                    statusLabel: remoteView.statusLabel
+                    online: remoteView.connected
                     standalone: false
                     compact: false
                     collapsibleWhenOnline: false
@@ -167,7 +167,7 @@ TvnBackdrop {
                 x: cutsColumn.x + cutsColumn.width + row.gap
                 width: row.flex.player * row.unit
                 height: row.height
-                remote: remote
+                remote: page.remoteState
             }
         }
     }
@@ -180,7 +180,7 @@ TvnBackdrop {
             Loader {
                 objectName: "remote-portrait-library"
                 anchors.fill: parent
-                active: view.panelIndex === 0
+                active: remoteView.panelIndex === 0
                 sourceComponent: libraryPanel
                 onLoaded: item.compactClock = Qt.binding(function() {
                     return TvnRemoteLayout.compactPortraitClock(page.viewport.isPhone, page.height)
@@ -189,14 +189,14 @@ TvnBackdrop {
             RemotePlayerPanel {
                 objectName: "remote-player-panel"
                 anchors.fill: parent
-                visible: view.panelIndex === 1
-                remote: remote
+                visible: remoteView.panelIndex === 1
+                remote: page.remoteState
             }
             RemoteCutsPanel {
                 objectName: "remote-cuts-panel"
                 anchors.fill: parent
-                visible: view.panelIndex === 2
-                remote: remote
+                visible: remoteView.panelIndex === 2
+                remote: page.remoteState
             }
         }
     }
@@ -208,28 +208,28 @@ TvnBackdrop {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        currentIndex: view.panelIndex
-        onSelected: function(index) { view.panelIndex = index }
+        currentIndex: remoteView.panelIndex
+        onSelected: function(index) { remoteView.panelIndex = index }
     }
 
     // --- layers over the screens ----------------------------------------------------
     NoOutputOverlay {
         objectName: "remote-no-output"
-        visible: !page.showConnectView && view.showNoOutputOverlay
+        visible: !page.showConnectView && remoteView.showNoOutputOverlay
     }
     Loader {
         objectName: "remote-special-overlay"
         anchors.fill: parent
-        active: !page.showConnectView && view.activeOverlay !== ""
+        active: !page.showConnectView && remoteView.activeOverlay !== ""
         sourceComponent: RemoteSpecialOverlay {
-            mode: view.activeOverlay
-            isPlaying: view.specialPlaying
-            volume: view.specialVolume
-            onClose: function() { view.closeSpecialMode() }
-            onTogglePlayback: function() { view.toggleSpecialPlayback() }
-            onReset: function() { view.resetSpecial() }
-            onNext: function() { view.nextSpecial() }
-            onVolumeChange: function(value) { view.setSpecialVolume(value) }
+            mode: remoteView.activeOverlay
+            isPlaying: remoteView.specialPlaying
+            volume: remoteView.specialVolume
+            onClose: function() { remoteView.closeSpecialMode() }
+            onTogglePlayback: function() { remoteView.toggleSpecialPlayback() }
+            onReset: function() { remoteView.resetSpecial() }
+            onNext: function() { remoteView.nextSpecial() }
+            onVolumeChange: function(value) { remoteView.setSpecialVolume(value) }
             tracks: []
             selectedIndex: 0
             onSelect: null
@@ -237,8 +237,9 @@ TvnBackdrop {
     }
     // The host is being asked: a thin line runs along the top edge.
     Item {
+        id: loadingLine
         objectName: "remote-loading-line"
-        visible: !page.showConnectView && view.loading
+        visible: !page.showConnectView && remoteView.loading
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -254,7 +255,7 @@ TvnBackdrop {
             height: parent.height
             color: TvnColors.accentGreen
             NumberAnimation on x {
-                running: parent.visible
+                running: loadingLine.visible
                 loops: Animation.Infinite
                 from: -runner.width
                 to: page.width

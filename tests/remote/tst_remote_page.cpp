@@ -143,7 +143,10 @@ class RemotePageTest : public QObject {
     QTRY_VERIFY((card = shown("cut-card-0")));
     QQuickItem *input = card->findChild<QQuickItem *>("cut-end-field")->findChild<QQuickItem *>("time-field-input");
     QVERIFY(input && input->isVisible());
-    tvn::test::typeInto(window(), input, "0:04");
+    tvn::test::clickItem(window(), input);
+    QTRY_VERIFY(input->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    tvn::test::typeText(window(), "0:04");
     QTest::keyClick(window(), Qt::Key_Return);
     QTRY_COMPARE(m_host->host()->teams()->currentTeam()->segments[0].end.value_or(-1), 4.0);
 
