@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
 
   // Each applied poll: the host's volume moved, the poll applied and the
   // frame that shows it drawn.
-  std::vector<double> pollMs;
+  std::vector<double> pollMs, pollBeforeFrameMs;
   int volume = 50;
   for (int i = 0; i < cli.value(pollsOpt).toInt(); ++i) {
     connection.cancelPoll();
@@ -136,6 +136,7 @@ int main(int argc, char **argv) {
     const double before = threadCpuMs();
     tvn::runToEnd(page->flows()->pollState());
     if (page->mirror()->volMain() != volume) continue;
+    pollBeforeFrameMs.push_back(threadCpuMs() - before);
     nextFrame(view, 200);
     pollMs.push_back(threadCpuMs() - before);
   }
@@ -145,15 +146,19 @@ int main(int argc, char **argv) {
   // timer's event to its frame.
   EventStart events;
   app.installEventFilter(&events);
-  std::vector<double> tickMs;
+  std::vector<double> tickMs, tickBeforeFrameMs;
   TvnRemoteScreens *screens = page->screens();
   for (int i = 0; i < cli.value(ticksOpt).toInt(); ++i) {
     clock->offsetMicros += 60LL * 1000 * 1000;
-    double start = -1;
-    auto link = QObject::connect(screens, &TvnRemoteScreens::clockNowChanged, [&] { start = events.cpuMs; });
+    double start = -1, applied = 0;
+    auto link = QObject::connect(screens, &TvnRemoteScreens::clockNowChanged, [&] {
+      start = events.cpuMs;
+      applied = threadCpuMs();
+    });
     spinUntil([&] { return start >= 0; }, 2000);
     QObject::disconnect(link);
     if (start < 0) continue;
+    tickBeforeFrameMs.push_back(applied - start);
     nextFrame(view, 200);
     tickMs.push_back(threadCpuMs() - start);
   }
@@ -168,5 +173,8 @@ int main(int argc, char **argv) {
               quantile(pollMs, 0.5), quantile(pollMs, 0.99), poll, poll <= 0.5 ? "met" : "NOT met");
   std::printf("  UI thread per clock tick: p50 %.2f ms, p99 %.2f ms = %.3f of a frame (goal <= 0.1) %s\n",
               quantile(tickMs, 0.5), quantile(tickMs, 0.99), tick, tick <= 0.1 ? "met" : "NOT met");
+  // What the page's own code costs, before the scene is drawn.
+  std::printf("  of which before the frame: poll p99 %.2f ms, tick p99 %.3f ms\n", quantile(pollBeforeFrameMs, 0.99),
+              quantile(tickBeforeFrameMs, 0.99));
   return poll <= 0.5 && tick <= 0.1 ? 0 : 1;
 }
