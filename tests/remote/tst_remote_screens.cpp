@@ -40,17 +40,42 @@ Json teamsDocument(Json extra = Json::object()) {
   return doc;
 }
 
-// A host on loopback whose state is `{}` and which keeps every command.
-struct CommandLog {
+// A remote showing `state`, connected to a host on loopback that keeps every
+// command and answers it.
+struct Commanded {
   StandInHost host;
-  CommandLog() { host.answerAlways(StandInHost::json(R"({"ok":true})")); }
+  RemoteRig rig;
+  explicit Commanded(const Json &state) {
+    host.answerAlways(StandInHost::json(R"({"ok":true})"));
+    rig.connection().switchServer(host.url());
+    rig.mirror().applyState(state, 0);
+  }
   QList<Json> commands() const {
     QList<Json> out;
     for (const auto &r : host.received)
       if (r.target == "/api/cmd") out << tvn::parseJson(QByteArrayView(r.body)).value_or(Json());
     return out;
   }
-  Json last() const { return commands().value(commands().size() - 1); }
+  // Runs `call` and returns the command it made, or null when it made none.
+  // Requests travel on connections of their own, so the marker sent right
+  // behind may arrive first; a command still under way follows shortly.
+  Json sentBy(const std::function<void()> &call) {
+    const auto before = commands().size();
+    call();
+    rig.actions().dispatch(QStringLiteral("marker"));
+    auto markerIn = [&] {
+      const auto all = commands();
+      for (auto i = before; i < all.size(); ++i)
+        if (all[i]["action"] == Json("marker")) return true;
+      return false;
+    };
+    if (!QTest::qWaitFor(markerIn, 5000)) return Json("timeout");
+    QTest::qWaitFor([&] { return commands().size() >= before + 2; }, 300);
+    const auto all = commands();
+    for (auto i = before; i < all.size(); ++i)
+      if (all[i]["action"] != Json("marker")) return all[i];
+    return Json();
+  }
 };
 
 // The arguments of a command: its body without the four keys every one has.
@@ -77,27 +102,6 @@ class FakeTeamSheet : public TvnCompetitionTeamSheet {
 
 class RemoteScreensTest : public QObject {
   Q_OBJECT
-
-  // Sends `call` and returns the command it made, or null when it made none.
-  // Requests travel on connections of their own, so the marker sent right
-  // behind may arrive first; a command still under way follows shortly.
-  static Json sentBy(CommandLog &log, RemoteRig &rig, const std::function<void()> &call) {
-    const auto before = log.commands().size();
-    call();
-    rig.actions().dispatch(QStringLiteral("marker"));
-    auto markerIn = [&] {
-      const auto all = log.commands();
-      for (auto i = before; i < all.size(); ++i)
-        if (all[i]["action"] == Json("marker")) return true;
-      return false;
-    };
-    if (!QTest::qWaitFor(markerIn, 5000)) return Json("timeout");
-    QTest::qWaitFor([&] { return log.commands().size() >= before + 2; }, 300);
-    const auto all = log.commands();
-    for (auto i = before; i < all.size(); ++i)
-      if (all[i]["action"] != Json("marker")) return all[i];
-    return Json();
-  }
 
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
@@ -177,13 +181,11 @@ class RemoteScreensTest : public QObject {
 
   // What the two panels send, in the shapes the host takes.
   void deckCommands() {
-    CommandLog log;
-    RemoteRig rig;
-    rig.connection().switchServer(log.host.url());
-    rig.mirror().applyState(teamsDocument(), 0);
+    Commanded remote(teamsDocument());
+    RemoteRig &rig = remote.rig;
     TvnRemoteDeckView view;
     view.setRemote(rig.page.get());
-    auto send = [&](const std::function<void()> &call) { return sentBy(log, rig, call); };
+    auto send = [&](const std::function<void()> &call) { return remote.sentBy(call); };
 
     // Cut timeline (seconds) and scrubber (milliseconds) send the same shape,
     // whole milliseconds as seconds.
@@ -213,17 +215,15 @@ class RemoteScreensTest : public QObject {
   // A typed cut end goes to the cut the card showed, found again by its sync
   // id after a cut was put in front of it.
   void cutEditFollowsTheSyncId() {
-    CommandLog log;
-    RemoteRig rig;
-    rig.connection().switchServer(log.host.url());
-    rig.mirror().applyState(teamsDocument(), 0);
+    Commanded remote(teamsDocument());
+    RemoteRig &rig = remote.rig;
     TvnRemoteDeckView view;
     view.setRemote(rig.page.get());
     Json moved = teamsDocument();
     moved["teams"][0]["segments"].insert(moved["teams"][0]["segments"].begin(),
                                          Json{{"name", "S0"}, {"start", 1}, {"end", 2}, {"syncId", "s0"}});
     rig.mirror().applyState(moved, 0);
-    const Json sent = sentBy(log, rig, [&] { view.setCutTime(1, "s2", "0:40", true); });
+    const Json sent = remote.sentBy([&] { view.setCutTime(1, "s2", "0:40", true); });
     QVERIFY(sent["action"] == Json("update_segment"));
     QVERIFY(sent["index"] == Json(2));
   }
@@ -301,13 +301,11 @@ class RemoteScreensTest : public QObject {
   // Pause without a kept place, the three settings, the hidden switches, and
   // the team sheet of the visible teams.
   void stagePlayerCommands() {
-    CommandLog log;
-    RemoteRig rig;
-    rig.connection().switchServer(log.host.url());
-    rig.mirror().applyState(teamsDocument(), 0);
+    Commanded remote(teamsDocument());
+    RemoteRig &rig = remote.rig;
     TvnRemoteStagePlayerView view;
     view.setRemote(rig.page.get());
-    auto send = [&](const std::function<void()> &call) { return sentBy(log, rig, call); };
+    auto send = [&](const std::function<void()> &call) { return remote.sentBy(call); };
 
     const Json pause = send([&] { view.pause(); });
     QVERIFY(pause["action"] == Json("pause_main") && argumentsOf(pause) == Json::object());
@@ -452,23 +450,22 @@ class RemoteScreensTest : public QObject {
   // The overlay on the remote: the volume shown at once and one
   // `special_vol` with the open mode per change; close sends no mode.
   void specialOverlay() {
-    CommandLog log;
-    RemoteRig rig;
-    rig.connection().switchServer(log.host.url());
     // The volume of the open mode is read once the mode is known.
-    for (int i = 0; i < 2; ++i) rig.mirror().applyState(teamsDocument({{"activeOverlay", "sally"}, {"volSally", 30}}), 0);
+    Commanded remote(teamsDocument({{"activeOverlay", "sally"}, {"volSally", 30}}));
+    RemoteRig &rig = remote.rig;
+    rig.mirror().applyState(teamsDocument({{"activeOverlay", "sally"}, {"volSally", 30}}), 0);
     TvnRemotePageView view;
     view.setRemote(rig.page.get());
     QCOMPARE(view.activeOverlay(), QStringLiteral("sally"));
     QCOMPARE(view.specialVolume(), 30);
-    const Json first = sentBy(log, rig, [&] {
+    const Json first = remote.sentBy([&] {
       view.setSpecialVolume(55);
       QCOMPARE(view.specialVolume(), 55);
     });
     QVERIFY(first["action"] == Json("special_vol") && argumentsOf(first) == Json({{"mode", "sally"}, {"val", 55}}));
-    QVERIFY(argumentsOf(sentBy(log, rig, [&] { view.setSpecialVolume(56); })) == Json({{"mode", "sally"}, {"val", 56}}));
-    QVERIFY(sentBy(log, rig, [&] { view.toggleSpecialPlayback(); })["action"] == Json("special_play"));
-    const Json close = sentBy(log, rig, [&] { view.closeSpecialMode(); });
+    QVERIFY(argumentsOf(remote.sentBy([&] { view.setSpecialVolume(56); })) == Json({{"mode", "sally"}, {"val", 56}}));
+    QVERIFY(remote.sentBy([&] { view.toggleSpecialPlayback(); })["action"] == Json("special_play"));
+    const Json close = remote.sentBy([&] { view.closeSpecialMode(); });
     QVERIFY(close["action"] == Json("set_special_mode") && close.contains("val") && close["val"].is_null());
     QCOMPARE(view.activeOverlay(), QString());
   }
