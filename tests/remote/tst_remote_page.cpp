@@ -4,6 +4,7 @@
 // volume drag. Every control must reach the host.
 
 #include "dialog_test_support.h"
+#include "layout_audit.h"
 #include "host_page_fixture.h"
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_files.h"
@@ -12,6 +13,7 @@
 #include "tvn_test_support.h"
 
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace std::chrono_literals;
 using tvn::test::host::HostPageFixture;
@@ -46,6 +48,15 @@ class RemotePageTest : public QObject {
     tvn::test::clickItem(window(), item);
   }
   TvnPlaybackEngine *playback() { return m_host->host()->playback(); }
+  // The screen as it has come to rest passes the layout check: texts fit,
+  // controls neither overlap nor leave the window.
+  void lookedAt(const QString &where) {
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    QStringList previous{QStringLiteral("-")}, current;
+    QTRY_VERIFY((previous = current, current = tvn::test::describeFindings(tvn::test::auditLayout(window()), where),
+                 previous == current));
+    QVERIFY2(current.isEmpty(), qPrintable(current.join(QLatin1Char('\n'))));
+  }
 
   // The host page with the team, and the remote page connected to it.
   bool start(int width, int height) {
@@ -77,6 +88,7 @@ class RemotePageTest : public QObject {
     QCOMPARE(navigation->property("currentIndex").toInt(), 1);
     QVERIFY(shown("remote-player-panel"));
     QVERIFY(!shown("remote-cuts-panel"));
+    lookedAt("player 430");
 
     // The cut list; the second cut's card plays from its start on the host.
     click(shown("host-nav-cuts"));
@@ -84,6 +96,7 @@ class RemotePageTest : public QObject {
     QCOMPARE(navigation->property("currentIndex").toInt(), 2);
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = shown("cut-card-1")));
+    lookedAt("cuts 430");
     click(card->findChild<QQuickItem *>("segment-play"));
     QTRY_VERIFY_WITH_TIMEOUT(playback()->mainPlaying() && playback()->mainPositionSeconds() >= 5.0, 15000);
     QQuickItem *panel = shown("remote-cuts-panel");
@@ -101,6 +114,7 @@ class RemotePageTest : public QObject {
     m_host->host()->playback()->enterCompetitionMode();
     QTRY_VERIFY(shown("remote-stage-player"));
     QVERIFY(!shown("remote-bottom-navigation"));
+    lookedAt("stage 430");
     click(shown("stage-menu-button"));
     const int fade = playback()->extraTrackFadeOutSeconds();
     const int threshold = playback()->extraTrackPlayedThresholdPercent();
@@ -135,6 +149,7 @@ class RemotePageTest : public QObject {
     QVERIFY(start(1280, 800));
     QTRY_VERIFY(shown("remote-landscape-library"));
     QVERIFY(!shown("remote-bottom-navigation"));
+    lookedAt("across 1280");
     QCOMPARE(shown("remote-host-status-bar")->property("label").toString(),
              "Verbunden mit " + m_host->host()->server()->hostName());
 
