@@ -331,8 +331,22 @@ Flickable {
             title: root.en ? "Connection and data" : "Verbindung und Daten"
         }
 
-        // The peer-sync editor comes with the peer-sync settings.
-        Item { objectName: "control-center-peer-sync-place"; width: parent.width; height: 0 }
+        StageLinkPeerEditor {
+            objectName: "control-center-peer-sync-place"
+            width: parent.width
+            peerAddress: root.sheet.stageLinkPeerAddress
+            status: root.sheet.stageLinkStatus
+            lastSyncAt: root.sheet.stageLinkLastSyncAt
+            teams: root.sheet.teams
+            selectedTeamIds: root.sheet.stageLinkSelectedTeamIds
+            connectedPeerCount: root.sheet.stageLinkPeerCount
+            autoConnectCount: root.sheet.stageLinkAutoConnectCount
+            pendingDecisionCount: root.sheet.stageLinkPendingNoticeCount
+            onPeerAddressEdited: function(address) { root.sheet.stageLinkPeerAddressEdited(address) }
+            onSelectedTeamIdsEdited: function(teamIds) { root.sheet.stageLinkSelectedTeamIdsEdited(teamIds) }
+            onSyncAll: root.sheet.stageLinkSyncAll()
+            onShowNotice: root.sheet.showStageLinkNotice()
+        }
 
         ControlCenterSection {
             objectName: "control-center-backup"

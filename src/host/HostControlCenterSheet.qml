@@ -39,6 +39,10 @@ ControlCenterSheet {
     stageLinkPeerAddress: live ? host.peerSync.peerAddress : ""
     stageLinkStatus: live ? host.peerSync.status : ""
     stageLinkPeerCount: live ? host.peerSync.peers.length : 0
+    stageLinkLastSyncAt: live && !isNaN(host.peerSync.lastSyncAt.getTime()) ? host.peerSync.lastSyncAt : null
+    stageLinkSelectedTeamIds: live ? host.peerSync.selectedTeamIds : []
+    stageLinkAutoConnectCount: live ? host.peerSync.autoConnectCount : 0
+    stageLinkPendingNoticeCount: live ? host.peerSync.pendingDecisionCount : 0
     backupInfo: live && host.store.backupFolder.length > 0
                 ? { folder: host.store.backupFolder, count: host.store.backupCount, newest: validDate(host.store.lastBackupAt) }
                 : null
@@ -72,6 +76,10 @@ ControlCenterSheet {
     onOpenSyncDebug: if (live) center.openSyncDebug()
     onCopyLogs: if (live) center.copyLogsLater()
     onHostNameEdited: function(name) { if (live) center.setHostName(name) }
+    onStageLinkPeerAddressEdited: function(address) { if (live) host.flows.changeStageLinkPeerAddress(address) }
+    onStageLinkSelectedTeamIdsEdited: function(teamIds) { if (live) host.flows.changeStageLinkSelectedTeamIds(teamIds) }
+    onStageLinkSyncAll: if (live) host.flows.syncAllStageLinkPeers()
+    onShowStageLinkNotice: if (live) host.flows.openStageLinkNotice()
     onAnalyzerDelayEdited: function(ms) { if (live) center.setAnalyzerDelayMs(ms) }
     onPickSpecialFolder: function(kind) { if (live) center.pickSpecialFolder(kind) }
     onResetSpecialFolder: function(kind) { if (live) center.resetSpecialFolder(kind) }

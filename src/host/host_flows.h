@@ -146,6 +146,27 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   void scheduleStageLinkNotice();
   QCoro::Task<> resolvePendingStageLinkCutConflicts();
 
+  // --- song offers and notices (song_take_flows.cpp) -----------------------------
+  // Takes the offered version from one of its sources: downloaded, proven by
+  // size and SHA-256, put in place with the old file kept until the team, the
+  // caches and the save are done. False when it failed; the failure is then
+  // recorded in the offer, never thrown.
+  QCoro::Task<bool> acceptStageLinkSongOffer(tvn::Json offer);
+  // The notice button of the settings: stored cut conflicts resolved, else the
+  // pending offers, else the last notice.
+  QCoro::Task<> showNextStageLinkNotice();
+  // The offers dialog over a copy of the pending list; the chosen answer
+  // carried out offer by offer.
+  QCoro::Task<> showStageLinkSongOffers(std::vector<tvn::Json> offers);
+  // The team choice for peers: stored, told on the page, and a pass with every
+  // connected peer when one is shown.
+  QCoro::Task<> setStageLinkSelectedTeamIds(QStringList ids);
+  // The same four, started from the settings section.
+  Q_INVOKABLE void changeStageLinkPeerAddress(const QString &address);
+  Q_INVOKABLE void changeStageLinkSelectedTeamIds(const QStringList &ids);
+  Q_INVOKABLE void syncAllStageLinkPeers();
+  Q_INVOKABLE void openStageLinkNotice();
+
   // --- playback --------------------------------------------------------------
   Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});
   Q_INVOKABLE void setCmVolume(int value, const QString &teamId = {});

@@ -6,6 +6,7 @@
 #include "peer_events.h"
 #include "peer_sync_fields.h"
 #include "stage_link_songs.h"
+#include "song_take.h"
 #include "tvn_serial_chain.h"
 
 #include <QFuture>
@@ -53,6 +54,9 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   Q_PROPERTY(int deferredCount READ deferredCount NOTIFY peerSyncChanged)
   Q_PROPERTY(QDateTime lastSyncAt READ lastSyncAt NOTIFY peerSyncChanged)
   Q_PROPERTY(int songOfferCount READ songOfferCount NOTIFY peerSyncChanged)
+  Q_PROPERTY(int pendingDecisionCount READ pendingDecisionCount NOTIFY peerSyncChanged)
+  Q_PROPERTY(QStringList selectedTeamIds READ selectedTeamIds NOTIFY peerSyncChanged)
+  Q_PROPERTY(int autoConnectCount READ autoConnectCount NOTIFY peerSyncChanged)
 
  public:
   TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &teams, TvnPlaybackGate &playback,
@@ -156,6 +160,27 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   const std::vector<tvn::Json> &stageLinkSongOffers() const { return m_peerSync.stageLinkSongOffers; }
   int songOfferCount() const { return int(m_peerSync.stageLinkSongOffers.size()); }
 
+  // --- decisions on offers and the notices (song_decisions.cpp) ---------------
+  // The pending offer an earlier copy names (by version key, else the same
+  // record), or none when it left the list.
+  std::optional<tvn::Json> pendingStageLinkSongOffer(const tvn::Json &offer) const;
+  // A failed attempt: status, message, count and next time written into the
+  // pending offer, saved, journalled and logged.
+  QCoro::Task<> markStageLinkSongOfferFailure(tvn::Json offer, QString status, QString message);
+  // The decision on the offer's version (taken or kept): remembered for the
+  // season, its offers removed, the last notice set, saved.
+  QCoro::Task<> finishStageLinkSongOffer(tvn::Json offer, bool accepted);
+  // The verified hash of a file just put in place.
+  void storeStageLinkSongHash(const QString &file, qint64 size, qint64 modifiedMicros, const QString &hash);
+  void setStageLinkNoticeOpen(bool open);
+  void setStageLinkNoticeSnoozedUntil(std::optional<QDateTime> until);
+  // The open decisions the settings count: stored cut conflicts, offers, info notices.
+  int pendingDecisionCount() const;
+  // Stored sorted as the team choice both modes share, then made the selection.
+  QCoro::Task<> storeStageLinkSelectedTeamIds(QStringList ids);
+  void setSongDownloadLimits(tvn::peers::SongDownloadLimits limits) { m_songDownloadLimits = std::move(limits); }
+  const tvn::peers::SongDownloadLimits &songDownloadLimits() const { return m_songDownloadLimits; }
+
   // --- journal (journal.cpp) -------------------------------------------------
   QCoro::Task<> appendStageLinkJournal(const QString &status, const tvn::Json &record, const QString &direction = QStringLiteral("out"),
                                        std::optional<QString> peer = std::nullopt, std::optional<QString> detail = std::nullopt);
@@ -175,6 +200,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QStringList peers() const { return m_peerSync.stageLinkPeers; }
   int outboxCount() const { return int(m_peerSync.stageLinkOutbox.size()); }
   int deferredCount() const { return int(m_peerSync.stageLinkDeferredEvents.size()); }
+  QStringList selectedTeamIds() const;
+  int autoConnectCount() const { return int(m_peerSync.stageLinkAutoConnectServerIds.size()); }
   QDateTime lastSyncAt() const { return m_peerSync.stageLinkLastSyncAt.value_or(QDateTime()); }
 
  signals:
@@ -213,4 +240,5 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // Hashes being computed, by path, size and time: one read per file at a time.
   QHash<QString, QFuture<TvnContentDigest>> m_contentHashing;
   int m_contentHashesComputed = 0;
+  tvn::peers::SongDownloadLimits m_songDownloadLimits;
 };

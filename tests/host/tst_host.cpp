@@ -339,5 +339,7 @@ QObject *makeFailureLogsTest();
 QObject *makeLayoutCheckTest();
 QObject *makePeerExchangeTest();
 QObject *makeSyncPassTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest())
+QObject *makeSongTakeTest();
+QObject *makePeerSettingsTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest(), makeSongTakeTest(), makePeerSettingsTest())
 #include "tst_host.moc"

@@ -1,4 +1,7 @@
 #include "dialog_demo.h"
+#include "coaches_tab.h"
+#include "peer_sync.h"
+#include "song_offer_list_model.h"
 
 #include "qr_scanner.h"
 #include "team_dialog_states.h"
@@ -115,6 +118,23 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
     return new TvnTeamSelectionModel(std::move(teams), {QStringLiteral("demo2"), QStringLiteral("demo0")},
                                      QStringLiteral("Halle 2 Matte A"));
   }
+  if (qmlType == QLatin1String("StageLinkSongOffersDialog")) {
+    // One offered song; "three": three, one of them from two hosts.
+    auto offer = [](const char *team, const char *slot, const char *display, const char *file, int sources) {
+      tvn::Json o{{"teamName", team}, {"slot", slot}, {"fileName", file}, {"sources", tvn::Json::array()}};
+      if (*display) o["displayName"] = display;
+      for (int i = 0; i < sources; ++i)
+        o["sources"].push_back(tvn::Json{{"serverId", "tvn-" + std::to_string(i)}, {"address", "http://10.0.0.2:8000"}});
+      return o;
+    };
+    std::vector<tvn::Json> offers{offer("Sparks Senior Elite Coed Level 6 Worlds Team Sonnenfeld", "program:p1", "Kür 2026",
+                                        "sparks_senior_elite_kuer_2026_final_mix.mp3", 2)};
+    if (variant == QLatin1String("three")) {
+      offers.push_back(offer("Sparks Junior Coed", "countmaster", "", "countmaster_145bpm.mp3", 1));
+      offers.push_back(offer("Sparks Dance Pom", "extra:e1", "Einmarsch", "walk_in.mp3", 1));
+    }
+    return new TvnSongOfferListModel(std::move(offers));
+  }
   if (qmlType == QLatin1String("RemoteServerScannerPage")) {
     // This machine has no camera: the page shows its manual panel.
     TvnQrScannerState::setCameraProbe([] { return false; });
@@ -132,6 +152,26 @@ QObject *tvn::render::makeDialogDemo(const QString &qmlType, const QString &vari
 }
 
 QVariantMap tvn::render::makeViewDemo(const QString &qmlType, const QString &variant, QObject *owner) {
+  if (qmlType == QLatin1String("StageLinkPeerEditor")) {
+    // Two devices, three open decisions and long team names; "none": no peer yet.
+    auto *teams = new TvnTeamCardListModel(owner);
+    std::vector<TvnTeamPtr> list;
+    const char *names[] = {"Sparks Senior Elite Coed Level 6 Worlds Team Sonnenfeld", "Sparks Junior Coed",
+                           "Sparks Dance Pom", "Sparks Open Allstars"};
+    int n = 0;
+    for (const char *name : names) list.push_back(TvnTeam::fromJson(tvn::Json{{"id", "demo" + std::to_string(++n)}, {"name", name}}));
+    teams->reset(list);
+    if (variant == QLatin1String("none"))
+      return {{QStringLiteral("teams"), QVariant::fromValue<QObject *>(teams)}, {QStringLiteral("status"), QStringLiteral("Nicht verbunden")}};
+    return {{QStringLiteral("teams"), QVariant::fromValue<QObject *>(teams)},
+            {QStringLiteral("peerAddress"), QStringLiteral("http://192.168.178.42:8000")},
+            {QStringLiteral("status"), QStringLiteral("Entscheidung offen")},
+            {QStringLiteral("lastSyncAt"), QDateTime(QDate(2026, 3, 1), QTime(9, 5, 30))},
+            {QStringLiteral("selectedTeamIds"), QStringList{"demo1", "demo2", "demo3", "demo4"}},
+            {QStringLiteral("connectedPeerCount"), 2},
+            {QStringLiteral("autoConnectCount"), 1},
+            {QStringLiteral("pendingDecisionCount"), 3}};
+  }
   if (qmlType != QLatin1String("AutoRevealTeamList")) return {};
   // A library of many teams; the current one has two programs.
   const char *teams[][3] = {

@@ -1,0 +1,168 @@
+#include "stage_link_peer_editor.h"
+
+#include "coaches_tab.h"
+#include "team_selection_model.h"
+#include "tvn_async.h"
+#include "tvn_locale_controller.h"
+
+#include <QSet>
+
+namespace {
+
+// The statuses under which a peer counts as connected.
+bool statusConnected(const QString &status) {
+  static const QStringList connected{"Synchron", "Bereit", "Entscheidung offen", "Teilweise erreichbar"};
+  return connected.contains(status);
+}
+
+}  // namespace
+
+TvnStageLinkPeerEditorModel::TvnStageLinkPeerEditorModel(QObject *parent) : QObject(parent) {
+  connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this,
+          &TvnStageLinkPeerEditorModel::changed);
+}
+
+bool TvnStageLinkPeerEditorModel::english() const { return TvnLocaleController::instance().isEnglish(); }
+
+void TvnStageLinkPeerEditorModel::setPeerAddress(const QString &address) {
+  if (address == m_peerAddress) return;
+  // Text the coach typed stays; a field still showing the old address follows.
+  if (m_fieldText.trimmed() == m_peerAddress.trimmed()) setFieldText(address);
+  m_peerAddress = address;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setStatus(const QString &status) {
+  if (status == m_status) return;
+  m_status = status;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setLastSyncAt(const QDateTime &at) {
+  if (at == m_lastSyncAt) return;
+  m_lastSyncAt = at;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setTeams(TvnTeamCardListModel *teams) {
+  if (teams == m_teams) return;
+  disconnect(m_teamsLink);
+  m_teams = teams;
+  if (teams) m_teamsLink = connect(teams, &TvnTeamCardListModel::teamsReplaced, this, &TvnStageLinkPeerEditorModel::changed);
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setSelectedTeamIds(const QStringList &ids) {
+  if (ids == m_selectedTeamIds) return;
+  m_selectedTeamIds = ids;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setConnectedPeerCount(int count) {
+  if (count == m_connectedPeerCount) return;
+  m_connectedPeerCount = count;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setAutoConnectCount(int count) {
+  if (count == m_autoConnectCount) return;
+  m_autoConnectCount = count;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setPendingDecisionCount(int count) {
+  if (count == m_pendingDecisionCount) return;
+  m_pendingDecisionCount = count;
+  emit changed();
+}
+
+void TvnStageLinkPeerEditorModel::setFieldText(const QString &text) {
+  if (text == m_fieldText) return;
+  m_fieldText = text;
+  emit fieldTextChanged();
+}
+
+QString TvnStageLinkPeerEditorModel::statusText() const {
+  if (!english()) return m_status;
+  static const QHash<QString, QString> words{{"Synchron", "Synced"},
+                                             {"Bereit", "Ready"},
+                                             {"Entscheidung offen", "Decision pending"},
+                                             {"Teilweise erreichbar", "Partially reachable"},
+                                             {"Nicht erreichbar", "Unavailable"},
+                                             {"Nicht verbunden", "Disconnected"}};
+  return words.value(m_status, m_status);
+}
+
+bool TvnStageLinkPeerEditorModel::statusLit() const { return statusConnected(m_status); }
+
+QString TvnStageLinkPeerEditorModel::syncTimeText() const {
+  if (!m_lastSyncAt.isValid()) return english() ? QStringLiteral("Not synced yet") : QStringLiteral("Noch kein Abgleich");
+  return m_lastSyncAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TvnStageLinkPeerEditorModel::teamsText() const {
+  QStringList names;
+  if (m_teams) {
+    const QSet<QString> selected(m_selectedTeamIds.begin(), m_selectedTeamIds.end());
+    for (const TvnTeamPtr &team : m_teams->teams())
+      if (selected.contains(team->id)) names << team->name;
+  }
+  if (names.isEmpty()) return english() ? QStringLiteral("No teams selected") : QStringLiteral("Keine Teams ausgewählt");
+  if (names.size() <= 2) return names.join(QStringLiteral(", "));
+  return names.mid(0, 2).join(QStringLiteral(", ")) + QStringLiteral(" +") + QString::number(names.size() - 2);
+}
+
+bool TvnStageLinkPeerEditorModel::teamsLit() const {
+  if (!m_teams) return false;
+  const QSet<QString> selected(m_selectedTeamIds.begin(), m_selectedTeamIds.end());
+  for (const TvnTeamPtr &team : m_teams->teams())
+    if (selected.contains(team->id)) return true;
+  return false;
+}
+
+QString TvnStageLinkPeerEditorModel::devicesText() const {
+  const int n = m_connectedPeerCount;
+  if (english()) return n == 1 ? QStringLiteral("1 device") : QString::number(n) + QStringLiteral(" devices");
+  return n == 1 ? QStringLiteral("1 Gerät") : QString::number(n) + QStringLiteral(" Geräte");
+}
+
+QString TvnStageLinkPeerEditorModel::decisionsText() const {
+  const int d = m_pendingDecisionCount;
+  if (d <= 0) return {};
+  if (english()) return d == 1 ? QStringLiteral("1 decision pending") : QString::number(d) + QStringLiteral(" decisions pending");
+  return d == 1 ? QStringLiteral("1 Entscheidung offen") : QString::number(d) + QStringLiteral(" Entscheidungen offen");
+}
+
+bool TvnStageLinkPeerEditorModel::selectTeamsEnabled() const { return m_teams && m_teams->count() > 0; }
+
+QString TvnStageLinkPeerEditorModel::noticeLabel() const {
+  if (m_pendingDecisionCount > 0) return english() ? QStringLiteral("Show pending notice") : QStringLiteral("Offene Meldung anzeigen");
+  return english() ? QStringLiteral("Show last notice") : QStringLiteral("Letzte Meldung anzeigen");
+}
+
+void TvnStageLinkPeerEditorModel::disconnectAll() {
+  setFieldText(QString());
+  emit peerAddressSubmitted(QString());
+}
+
+void TvnStageLinkPeerEditorModel::selectTeams() {
+  if (m_selecting || !selectTeamsEnabled()) return;
+  m_selecting = true;
+  const bool en = english();
+  TvnTeamSelectionTexts texts;
+  texts.title = en ? QStringLiteral("Teams for Vozad Idod") : QStringLiteral("Teams für Vozad Idod");
+  texts.message = en ? QStringLiteral("Select only teams already on this device whose cuts should be synchronized. "
+                                      "Other club teams will not be transferred.")
+                     : QStringLiteral("Wähle nur die bereits auf diesem Gerät vorhandenen Teams, deren Cuts abgeglichen "
+                                      "werden sollen. Andere Vereinsteams werden nicht übertragen.");
+  texts.confirmLabel = en ? QStringLiteral("Save selection") : QStringLiteral("Auswahl speichern");
+  auto choosing = [](QPointer<TvnStageLinkPeerEditorModel> self, std::vector<TvnTeamPtr> teams, QStringList initial,
+                     TvnTeamSelectionTexts texts) -> QCoro::Task<> {
+    auto asking = showTeamSelectionDialog(std::move(teams), initial, QStringLiteral("Vozad Idod"), texts, true);
+    const std::optional<QStringList> chosen = co_await asking;
+    if (!self) co_return;
+    self->m_selecting = false;
+    if (chosen) emit self->selectedTeamIdsChosen(*chosen);
+  };
+  tvn::startDetached(choosing(this, m_teams->teams(), m_selectedTeamIds, texts), QStringLiteral("selectTeams"));
+}
