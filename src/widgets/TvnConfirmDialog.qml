@@ -13,6 +13,7 @@ Popup {
     property string cancelLabel: ""
     property string confirmLabel: ""
     property bool destructive: false
+    property bool confirmAccentGreen: false
     // A colour of its own for the card; empty: the kit's card.
     property string cardColor: ""
     signal done(var result)
@@ -110,7 +111,8 @@ Popup {
                 implicitHeight: 42
                 implicitWidth: confirmText.implicitWidth + 36
                 onClicked: dialog.answerWith(true)
-                readonly property color fill: dialog.destructive ? TvnColors.alertRed : TvnColors.primaryPink
+                readonly property color fill: dialog.destructive ? TvnColors.alertRed
+                                   : dialog.confirmAccentGreen ? TvnColors.accentGreen : TvnColors.primaryPink
                 background: Rectangle {
                     radius: height / 2
                     color: confirmButton.down ? Qt.darker(confirmButton.fill, 1.15) : confirmButton.fill
