@@ -22,6 +22,9 @@ using tvn::Json;
 // While one lives the device copy waits; the last one gone writes a copy
 // that was asked for meanwhile, from the mirror as it is then.
 struct TvnRemoteFlows::SnapshotHold {
+  explicit SnapshotHold(TvnRemoteFlows *owner) : flows(owner) {}
+  SnapshotHold(const SnapshotHold &) = delete;
+  SnapshotHold &operator=(const SnapshotHold &) = delete;
   QPointer<TvnRemoteFlows> flows;
   ~SnapshotHold() {
     if (flows) flows->releaseSnapshot();
@@ -30,7 +33,7 @@ struct TvnRemoteFlows::SnapshotHold {
 
 std::shared_ptr<TvnRemoteFlows::SnapshotHold> TvnRemoteFlows::holdSnapshot() {
   ++m_snapshotHolds;
-  return std::make_shared<SnapshotHold>(SnapshotHold{this});
+  return std::make_shared<SnapshotHold>(this);
 }
 
 void TvnRemoteFlows::releaseSnapshot() {

@@ -16,8 +16,10 @@ QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
+QObject *makeRemoteStandaloneTransferTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
-              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())
+              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
+              makeRemoteStandaloneTransferTest())
