@@ -4,7 +4,7 @@
 // fetch, the check after a team change and the device copy of a new team
 // list.
 
-#include "team_selection_model.h"
+#include "team_selection_dialog.h"
 #include "team_transfer.h"
 #include "tvn_json.h"
 

@@ -473,7 +473,8 @@ class RemoteStandaloneTransferTest : public QObject {
     TvnRemoteTestAccess::pickTeamsWith(d.rig->flows(), [&](std::vector<TvnTeamPtr>, QStringList, QString)
                                                            -> QCoro::Task<std::optional<QStringList>> {
       ++d.picks;
-      co_await qCoro(&gate, &QObject::objectNameChanged);
+      auto released = qCoro(&gate, &QObject::objectNameChanged);
+      co_await released;
       answered = true;
       co_return std::nullopt;
     });
