@@ -19,6 +19,26 @@
 
 using tvn::Json;
 
+namespace {
+
+// An offer's single-flight flag, set while it lives and cleared on every way out.
+class RunningFlag {
+ public:
+  using Setter = void (TvnRemoteStandalone::*)(bool);
+  RunningFlag(TvnRemoteStandalone &room, Setter set) : m_room(&room), m_set(set) { (room.*set)(true); }
+  ~RunningFlag() {
+    if (m_room) (m_room.data()->*m_set)(false);
+  }
+  RunningFlag(const RunningFlag &) = delete;
+  RunningFlag &operator=(const RunningFlag &) = delete;
+
+ private:
+  QPointer<TvnRemoteStandalone> m_room;
+  Setter m_set;
+};
+
+}  // namespace
+
 // While one lives the device copy waits; the last one gone writes a copy
 // that was asked for meanwhile, from the mirror as it is then.
 struct TvnRemoteFlows::SnapshotHold {
@@ -79,14 +99,7 @@ QCoro::Task<bool> TvnRemoteFlows::offerStandaloneUploadIfNewer() {
   if (!newer && !different) co_return false;
 
   QPointer<TvnRemoteFlows> self(this);
-  QPointer<TvnRemoteStandalone> standalone(&m_standalone);
-  m_standalone.setUploadOfferRunning(true);
-  struct Clear {
-    QPointer<TvnRemoteStandalone> room;
-    ~Clear() {
-      if (room) room->setUploadOfferRunning(false);
-    }
-  } clear{standalone};
+  const RunningFlag running(m_standalone, &TvnRemoteStandalone::setUploadOfferRunning);
   auto shown = [&] { return self && !m_connection.ended(); };
   const Json &teams = document->contains("teams") ? document->at("teams") : Json();
   const int count = teams.is_array() ? int(teams.size()) : 0;
@@ -137,14 +150,7 @@ QCoro::Task<> TvnRemoteFlows::uploadStandaloneTeamPackage(Json document) {
 QCoro::Task<> TvnRemoteFlows::offerStandaloneTeamDownload() {
   if (m_standalone.downloadOfferRunning() || !m_connection.hostSet() || !m_connection.connected()) co_return;
   QPointer<TvnRemoteFlows> self(this);
-  QPointer<TvnRemoteStandalone> standalone(&m_standalone);
-  m_standalone.setDownloadOfferRunning(true);
-  struct Clear {
-    QPointer<TvnRemoteStandalone> room;
-    ~Clear() {
-      if (room) room->setDownloadOfferRunning(false);
-    }
-  } clear{standalone};
+  const RunningFlag running(m_standalone, &TvnRemoteStandalone::setDownloadOfferRunning);
   auto fetching = fetchTeamsSnapshot();
   co_await fetching;
   if (!self || m_connection.ended() || m_mirror.teams().empty()) co_return;
