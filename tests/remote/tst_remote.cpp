@@ -16,10 +16,12 @@ QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
+QObject *makeRemoteScreensTest();
+QObject *makeRemotePageTest();
 QObject *makeRemoteStandaloneTransferTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
-              makeRemoteStandaloneTransferTest())
+              makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest())
