@@ -13,6 +13,7 @@
 //   build/bench/tvn-bench-team-package [--runs 5] [--megabytes 10]
 
 #include "bench_stats.h"
+#include "bench_transfer_tools.h"
 #include "../tests/support/host_test_access.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
@@ -36,79 +37,9 @@
 #include <unistd.h>
 
 using tvn::bench::median;
-
-namespace {
-
-
-// Makes what unzip wrote under `root` durable: every file, then every folder
-// (the names in it), the deepest first.
-void fsyncTree(const QString &root) {
-  QStringList folders{root};
-  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    if (it.fileInfo().isDir()) {
-      folders << it.filePath();
-      continue;
-    }
-    const int fd = ::open(QFile::encodeName(it.filePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-  }
-  std::reverse(folders.begin(), folders.end());
-  for (const QString &folder : folders) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-  }
-}
-
-// The longest gap between ticks of a 1 ms timer on the UI thread, beyond 1 ms.
-class StallWatch {
- public:
-  StallWatch() {
-    m_timer.setInterval(1);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const double now = double(m_clock.nsecsElapsed()) / 1e6;
-      m_longest = std::max(m_longest, now - m_last - 1.0);
-      m_last = now;
-    });
-  }
-  void start() {
-    m_longest = 0;
-    m_clock.start();
-    m_last = 0;
-    m_timer.start();
-  }
-  double stop() {
-    m_timer.stop();
-    return std::max(0.0, m_longest);
-  }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  double m_last = 0;
-  double m_longest = 0;
-};
-
-double runProcess(const QString &program, const QStringList &args, const QString &dir) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  QElapsedTimer t;
-  t.start();
-  p.start(program, args);
-  p.waitForFinished(-1);
-  if (p.exitCode() != 0) std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-  return double(t.nsecsElapsed()) / 1e6;
-}
-
-}  // namespace
+using tvn::bench::fsyncTree;
+using tvn::bench::runProcess;
+using tvn::bench::StallWatch;
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -36,6 +36,8 @@ struct TvnConfirmRequest {
   bool destructive = false;
   // The card's colour ("#RRGGBB"); empty: the kit's card.
   QString background;
+  // The confirm button in the accent green (a yes that keeps something).
+  bool confirmAccentGreen = false;
 };
 
 class TvnDialogService {

@@ -4,6 +4,7 @@
 #include "tvn_async.h"
 #include "local_state_store.h"
 
+#include "local_state_file.h"
 #include "log_sink.h"
 #include "runtime_folder.h"
 #include "tvn_preferences.h"
@@ -31,64 +32,9 @@ using tvn::Json;
 namespace {
 
 const QString kPreferenceCopyKey = QStringLiteral("tvn_local_player_state");
-constexpr int kKeptTimestampBackups = 20;
 constexpr qint64 kTimestampBackupEveryMs = 120'000;
-
-bool isTimestampBackup(const QFileInfo &info) {
-  return info.isFile() && info.fileName().startsWith(QLatin1String("studio_config.")) &&
-         info.suffix().toLower() == QLatin1String("json");
-}
-
-QFileInfoList timestampBackups(const QString &folder) {
-  QFileInfoList out;
-  const QDir dir(folder);
-  if (!dir.exists()) return out;
-  for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-    if (isTimestampBackup(info)) out.push_back(info);
-  return out;
-}
-
-void trimTimestampBackups(const QString &folder) {
-  QFileInfoList all = timestampBackups(folder);
-  std::sort(all.begin(), all.end(), [](const QFileInfo &a, const QFileInfo &b) {
-    return a.lastModified().toMSecsSinceEpoch() < b.lastModified().toMSecsSinceEpoch();
-  });
-  for (qsizetype i = 0; i < all.size() && all.size() - i > kKeptTimestampBackups; ++i)
-    QFile::remove(all[i].absoluteFilePath());
-}
-
-bool sameContent(const QString &a, const QString &b) {
-  const QFileInfo first(a), second(b);
-  if (!first.isFile() || !second.isFile() || first.size() != second.size()) return false;
-  const auto x = tvn::files::readRegularFile(a);
-  const auto y = tvn::files::readRegularFile(b);
-  return x.bytes && y.bytes && *x.bytes == *y.bytes;
-}
-
-// The document becomes `.bak1` and `.bak1` becomes `.bak2`: the copy is made
-// beside them first and the two moves are renames, so the step either happens
-// whole or leaves both as they were. A document that is already `.bak1` (the first
-// save after a restore, or a save of what was saved before) moves nothing, so
-// the older generation is not pushed out by a copy of the current one.
-void rotatePreviousVersions(const QString &configFile) {
-  const QString bak1 = configFile + QStringLiteral(".bak1");
-  const QString bak2 = configFile + QStringLiteral(".bak2");
-  const QString next = bak1 + QStringLiteral(".tmp");
-  if (!QFileInfo(configFile).isFile() || sameContent(configFile, bak1)) return;
-  QFile::remove(next);
-  if (!QFile::copy(configFile, next)) {
-    QFile::remove(next);
-    throw tvn::files::FileError("Nicht kopierbar: " + configFile.toStdString());
-  }
-  if (QFileInfo::exists(bak1) &&
-      std::rename(QFile::encodeName(bak1).constData(), QFile::encodeName(bak2).constData()) != 0) {
-    const std::string reason = std::strerror(errno);
-    QFile::remove(next);
-    throw tvn::files::FileError("Nicht umbenennbar: " + bak1.toStdString() + ": " + reason);
-  }
-  if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(bak1).constData()) != 0)
-    throw tvn::files::FileError("Nicht umbenennbar: " + next.toStdString() + ": " + std::strerror(errno));
-}
+using tvn::state::isTimestampBackup;
+using tvn::state::timestampBackups;
 
 // A document read as the boot reads it: only a regular file of bounded size.
 struct ReadDocument {
@@ -238,7 +184,7 @@ bool tvnLocalStateHasUsableTeams(const Json *document) {
 }
 
 QString TvnLocalStateStore::backupTimestamp(const QDateTime &time) {
-  return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  return tvn::state::backupTimestamp(time);
 }
 
 TvnLocalStateStore::TvnLocalStateStore(TvnLogSink &log, TvnRuntimeFolder &runtime, QObject *parent)
@@ -344,49 +290,15 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(std::shared_ptr<QueuedSav
     const bool due = forceTimestampBackup ||
                      self->m_lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;
     const QString dataDir = tvn::paths::localDataDir();
-    const QString configFile = tvn::paths::localConfigFile();
     const QString stamp = backupTimestamp(now);
     const auto fault = self->m_diskSaveFaultHook;
 
     auto work1 = QtConcurrent::run([=]() -> DiskSaveResult {
       DiskSaveResult r;
-      const QString tmp = configFile + QStringLiteral(".tmp");
-      std::optional<QString> takenBackup;
       try {
-        // The file's form is made from the compact text, not from a decoded
-        // document: a big library would otherwise leave tens of megabytes.
-        if (!tvn::isJsonText(QByteArrayView(compactDocument)))
-          throw tvn::files::FileError("Interner Fehler: Dokument nicht lesbar");
-        const QByteArray text = tvn::indentCompactJson(QByteArrayView(compactDocument), 2);
-        if (!QDir().mkpath(dataDir)) throw tvn::files::FileError("Ordner nicht anlegbar: " + dataDir.toStdString());
-        // The new document is on disk before any older file moves: a save
-        // that fails (a full disk, a path that cannot be written) leaves the
-        // document and every backup generation as they were.
-        if (fault) fault(QStringLiteral("write"));
-        tvn::files::writeFileSynced(tmp, text);
-        if (due && QFileInfo(configFile).isFile()) {
-          r.backupTaken = true;
-          if (fault) fault(QStringLiteral("backup"));
-          const QString backups = dataDir + QStringLiteral("/backups");
-          QDir().mkpath(backups);
-          const QString target = backups + QStringLiteral("/studio_config.") + stamp + QStringLiteral(".json");
-          QFile::remove(target);  // a second forced backup within the same second replaces the first
-          if (!QFile::copy(configFile, target)) {
-            QFile::remove(target);
-            throw tvn::files::FileError("Backup nicht kopierbar: " + target.toStdString());
-          }
-          takenBackup = target;
-        }
-        if (fault) fault(QStringLiteral("rotate"));
-        rotatePreviousVersions(configFile);
-        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(configFile).constData()) != 0)
-          throw tvn::files::FileError("Nicht ersetzbar: " + configFile.toStdString() + ": " + std::strerror(errno));
-        tvn::files::fsyncDirectory(dataDir);
-        if (takenBackup) trimTimestampBackups(dataDir + QStringLiteral("/backups"));
+        tvn::state::writeLocalStateFile(dataDir, QByteArrayView(compactDocument), due, stamp, &r.backupTaken, fault);
       } catch (const std::exception &e) {
         r.error = QString::fromUtf8(e.what());
-        QFile::remove(tmp);
-        if (takenBackup) QFile::remove(*takenBackup);
       }
       return r;
     });

@@ -12,6 +12,7 @@
 #include "log_sink.h"
 #include "team_import_target.h"
 #include "team_library.h"
+#include "team_package_reader.h"
 #include "team_source.h"
 #include "tvn_clock.h"
 #include "tvn_dialog_host.h"
@@ -790,39 +791,13 @@ void acceptIncomingTeams(Json &document, const QString &libraryRoot, QStringList
   }
 }
 
-Json parseDocument(const QByteArray &bytes, const QString &name) {
-  const auto text = tvn::decodeUtf8Strict(bytes);
-  if (!text) throw std::runtime_error((name + QStringLiteral(" ist kein gültiges UTF-8")).toStdString());
-  tvn::JsonReadError error = tvn::JsonReadError::None;
-  const auto value = tvn::parseJson(*text, &error);
-  if (error == tvn::JsonReadError::TooDeep)
-    throw std::runtime_error((name + QStringLiteral(" ist zu tief verschachtelt")).toStdString());
-  if (!value) throw std::runtime_error((name + QStringLiteral(" ist kein gültiges JSON")).toStdString());
-  return *value;
-}
-
 PackageRead readPackage(std::shared_ptr<tvn::zip::CheckedReader> archive, const QString &libraryRoot) {
+  tvn::library::TeamPackageContents contents = tvn::library::readTeamPackage(*archive);
   PackageRead read;
   read.archive = archive;
-  for (const tvn::zip::EntryInfo &entry : archive->entries()) {
-    // Names that are no clean text, links and folders are skipped like unsafe paths.
-    if (!entry.nameAccepted || !entry.regular) continue;
-    archive->requireReadable(entry);
-    if (entry.name == QLatin1String("studio_config.json")) {
-      Json document = parseDocument(archive->readEntry(entry, TvnTeamPackages::kMaxDocumentBytes), entry.name);
-      if (!document.is_object()) throw std::runtime_error("studio_config.json ist kein JSON-Objekt");
-      read.document = std::move(document);
-    } else if (entry.name == QLatin1String("teams.json") && !read.document) {
-      Json document = Json::object();
-      document["teams"] = parseDocument(archive->readEntry(entry, TvnTeamPackages::kMaxDocumentBytes), entry.name);
-      read.document = std::move(document);
-    } else if (entry.name.startsWith(QLatin1String("library/"))) {
-      const auto path = L::safeLibraryRelativePath(entry.name.mid(8));
-      if (!path || !L::isExportableMediaPath(*path)) continue;
-      read.media.push_back({entry, *path});
-      read.byteTotal += entry.size;
-    }
-  }
+  read.document = std::move(contents.state);
+  read.media = std::move(contents.media);
+  read.byteTotal = contents.mediaBytes;
   for (const auto &media : read.media)
     if (QFileInfo::exists(QDir::cleanPath(libraryRoot + QLatin1Char('/') + media.path))) ++read.existing;
   if (read.document) acceptIncomingTeams(*read.document, libraryRoot, read.droppedPaths);

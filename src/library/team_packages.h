@@ -110,8 +110,6 @@ class TvnTeamPackages : public QObject {
   };
   static tvn::Json mergeImportedTeamState(const tvn::Json &document, const LocalSide &local);
   static QString teamKey(const tvn::Json &team);
-  // The largest studio_config.json or teams.json read from a package.
-  static constexpr qint64 kMaxDocumentBytes = 64LL * 1024 * 1024;
 
   void end();
   bool exportRunning() const { return m_exportRunning; }

@@ -4,6 +4,7 @@
 // dialog shows this model and answers the chosen ids in the order they were
 // ticked, or nothing when it is left.
 
+#include "team_selection_dialog.h"
 #include "tvn_team.h"
 
 #include <QAbstractListModel>
@@ -13,13 +14,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
-
-// What a caller may say in its own words; empty keeps the dialog's German text.
-struct TvnTeamSelectionTexts {
-  QString title;
-  QString message;
-  QString confirmLabel;
-};
 
 class TvnTeamSelectionModel : public QAbstractListModel {
   Q_OBJECT
@@ -83,10 +77,3 @@ class TvnTeamSelectionModel : public QAbstractListModel {
   QString m_message;
   QString m_confirmLabel;
 };
-
-// Shows the dialog over the program's window and gives the chosen ids, or
-// none when the user left it. `dismissible`: a tap outside leaves it.
-QCoro::Task<std::optional<QStringList>> showTeamSelectionDialog(std::vector<TvnTeamPtr> teams,
-                                                                QStringList initialSelectedIds, QString hostName,
-                                                                TvnTeamSelectionTexts texts = {},
-                                                                bool dismissible = true);

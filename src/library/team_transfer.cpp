@@ -60,6 +60,9 @@ QString hostAndPort(const QUrl &url) {
 
 }  // namespace
 
+HttpStatusError::HttpStatusError(int status, const QString &body)
+    : std::runtime_error(QStringLiteral("HTTP %1: %2").arg(status).arg(body).toStdString()), m_status(status) {}
+
 QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QString folder, TvnPackageDownloadLimits limits) {
   if (!QDir().mkpath(folder)) throw std::runtime_error(("Ordner nicht anlegbar: " + folder).toStdString());
   auto file = std::make_shared<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".tvn-download-XXXXXX.zip")));
@@ -138,7 +141,7 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
   if (state->status != 0 && !successful()) {
     state->errorBody.append(reply->readAll().left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
     const QString body = tvn::decodeUtf8Strict(state->errorBody).value_or(QString::fromUtf8(state->errorBody));
-    throw std::runtime_error(QStringLiteral("HTTP %1: %2").arg(state->status).arg(body).toStdString());
+    throw HttpStatusError(state->status, body);
   }
   if (reply->error() != QNetworkReply::NoError) throw std::runtime_error(reply->errorString().toStdString());
   const QByteArray rest = reply->readAll();

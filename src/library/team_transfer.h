@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorotask.h>
 
 // The package address a source text gives: a team-sender QR payload (JSON
@@ -37,6 +38,17 @@ namespace tvn::transfer {
 
 // The longest error text kept of an answer outside 200..299.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+
+// An answer outside 200..299: "HTTP <status>: <body>", with both kept apart
+// for a caller that words it otherwise.
+class HttpStatusError : public std::runtime_error {
+ public:
+  HttpStatusError(int status, const QString &body);
+  int status() const { return m_status; }
+
+ private:
+  int m_status;
+};
 
 // GET `url` into a new temporary file in `folder` (removed when the returned
 // file is destroyed). Throws std::runtime_error with the German reason:

@@ -206,6 +206,10 @@ void addEntries(zip_t *za, const std::vector<WriteEntry> &entries) {
       zip_source_free(source);
       throw ZipError(QStringLiteral("ZIP-Eintrag nicht anlegbar: ") + entry.name + QStringLiteral(": ") + libzipError(za));
     }
+    if (entry.mode &&
+        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t(S_IFREG | (*entry.mode & 07777)) << 16) != 0)
+      throw ZipError(libzipError(za));
     const bool store = storesUncompressed(entry.name);
     if (zip_set_file_compression(za, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) != 0)
       throw ZipError(libzipError(za));

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct WriteEntry {
   QString name;        // the entry's name in the archive
   QByteArray bytes;    // the content, when filePath is empty
   QString filePath;    // a file whose bytes are the content
+  // Unix permission bits to record (0644); none: libzip's default.
+  std::optional<unsigned> mode;
 };
 
 struct WriteControl {

@@ -92,13 +92,23 @@ QCoro::Task<> TvnRemoteFlows::connect(QString text) {
   auto current = [&] { return shown() && m_connection.connectionGeneration() == generation; };
 
   m_connection.startHeartbeat();
+  // The copy of what this connection brings waits for the offers below,
+  // and a team change its first poll sees is theirs to offer.
+  const auto hold = holdSnapshot();
+  ++m_connectSteps;
+  struct Step {
+    QPointer<TvnRemoteFlows> flows;
+    ~Step() {
+      if (flows) --flows->m_connectSteps;
+    }
+  } step{self};
   auto polling = pollState();
   co_await polling;
   if (!current()) co_return;
   auto fetching = fetchTeamsSnapshot();
   co_await fetching;
   if (!current()) co_return;
-  auto offering = m_standalone.offerConnectedStandaloneTransfers();
+  auto offering = offerConnectedStandaloneTransfers();
   co_await offering;
 }
 
@@ -157,7 +167,12 @@ QCoro::Task<> TvnRemoteFlows::pollState() {
           const TvnRemoteMirror::Applied applied = m_mirror.applyState(document, m_connection.lastTeamsTs());
           if (teamsChanged) {
             m_connection.setLastTeamsTs(teamsTs);
-            tvn::startDetached(checkStandaloneDownloadAfterTeamChange(!hadTeams), QStringLiteral("Team-Prüfung"));
+            // The copy of this change waits until the check has answered.
+            auto checking = [](TvnRemoteFlows *flows, std::shared_ptr<SnapshotHold> hold, bool fetch) -> QCoro::Task<> {
+              auto check = flows->checkStandaloneDownloadAfterTeamChange(fetch);
+              co_await check;
+            };
+            tvn::startDetached(checking(this, holdSnapshot(), !hadTeams), QStringLiteral("Team-Prüfung"));
           }
           // The copy carries the markers of this document.
           if (applied.snapshotDue) startRemoteTeamsLocalSnapshot();
@@ -212,10 +227,26 @@ QCoro::Task<> TvnRemoteFlows::checkStandaloneDownloadAfterTeamChange(bool fetchT
     co_await fetching;
     if (!self || m_connection.ended() || m_connection.connectionGeneration() != generation) co_return;
   }
-  emit m_standalone.teamChangeChecked(m_standalone.serverTeamsChangedForStandalone(m_mirror.teams()));
+  if (!self || m_connection.ended() || m_connection.connectionGeneration() != generation || m_mirror.teams().empty())
+    co_return;
+  const bool changed = m_standalone.serverTeamsChangedForStandalone(m_mirror.teams());
+  emit m_standalone.teamChangeChecked(changed);
+  // While the host does not answer, nothing is offered; during a connect
+  // the connection step makes the offers.
+  if (!changed || !m_connection.connected() || m_connectSteps > 0) co_return;
+  auto offering = offerStandaloneTeamDownload();
+  co_await offering;
 }
 
 void TvnRemoteFlows::startRemoteTeamsLocalSnapshot() {
+  if (m_snapshotHolds > 0) {
+    m_snapshotDeferred = true;
+    return;
+  }
+  tvn::startDetached(m_standalone.saveRemoteTeamsLocalSnapshot(copySource()), QStringLiteral("Standalone-Kopie"));
+}
+
+TvnRemoteCopySource TvnRemoteFlows::copySource() const {
   TvnRemoteCopySource source;
   source.teams = m_mirror.teams();
   source.currentId = m_mirror.currentId();
@@ -226,7 +257,7 @@ void TvnRemoteFlows::startRemoteTeamsLocalSnapshot() {
   source.hostName = m_mirror.hostName();
   source.lastServerTs = m_connection.lastServerTs();
   source.lastTeamsTs = m_connection.lastTeamsTs();
-  tvn::startDetached(m_standalone.saveRemoteTeamsLocalSnapshot(std::move(source)), QStringLiteral("Standalone-Kopie"));
+  return source;
 }
 
 QCoro::Task<> TvnRemoteFlows::openServerSelection() {
@@ -296,6 +327,8 @@ QCoro::Task<> TvnRemoteFlows::openServerSelection() {
   m_connection.adoptVerifiedServer(newUri, readCommandDouble(valueOf(doc, "server_ts"), 0),
                                    readCommandDouble(valueOf(doc, "teams_ts"), 0));
   m_mirror.forgetHost(true);
+  // The copy of the new host's teams waits for its transfer offers.
+  auto hold = holdSnapshot();
   const TvnRemoteMirror::Applied applied = m_mirror.applyState(doc, m_connection.lastTeamsTs());
   if (applied.snapshotDue) startRemoteTeamsLocalSnapshot();
   m_connection.startHeartbeat();
@@ -306,7 +339,11 @@ QCoro::Task<> TvnRemoteFlows::openServerSelection() {
     tvn::startDetached(m_connection.sendRemoteDisconnectNotice(oldUri), QStringLiteral("Abmeldung"));
   m_connection.rememberServer(newUri);
   QPointer<TvnRemoteScreens> screens(&m_screens);
-  tvn::startDetached(m_standalone.offerConnectedStandaloneTransfers(), QStringLiteral("Standalone-Angebote"),
+  auto offering = [](TvnRemoteFlows *flows, std::shared_ptr<SnapshotHold> hold) -> QCoro::Task<> {
+    auto offers = flows->offerConnectedStandaloneTransfers();
+    co_await offers;
+  };
+  tvn::startDetached(offering(this, std::move(hold)), QStringLiteral("Standalone-Angebote"),
                      [screens](const QString &error) {
                        if (screens) screens->showRemoteNotice(error);
                      });

@@ -1,7 +1,9 @@
 #include "remote_standalone.h"
 
+#include "local_state_file.h"
 #include "state_values.h"
 #include "tvn_team_lists.h"
+#include "tvn_files.h"
 #include "tvn_worker.h"
 
 #include <QHash>
@@ -17,6 +19,28 @@ std::optional<QSet<QString>> cleanSelection(const std::optional<QStringList> &st
   for (const QString &entry : *stored)
     if (const QString id = entry.trimmed(); !id.isEmpty()) ids.insert(id);
   return ids;
+}
+
+bool isPeerSyncKey(const std::string &key) { return key.rfind("stageLink", 0) == 0; }
+
+// Player mode's state file, when it is there and reads as an object.
+std::optional<Json> readPlayerModeFile(const QString &dataDir) {
+  const auto read = tvn::files::readRegularFile(dataDir + QStringLiteral("/studio_config.json"));
+  if (!read.bytes) return std::nullopt;
+  auto parsed = tvn::parseJson(QByteArrayView(*read.bytes));
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+// `document` with the peer-sync keys of `own` in place of its own: those
+// keys belong to the device, never to what came from a host.
+Json withOwnPeerSyncKeys(const Json &document, const Json &own) {
+  Json out = Json::object();
+  for (auto it = document.begin(); it != document.end(); ++it)
+    if (!isPeerSyncKey(it.key())) out[it.key()] = it.value();
+  for (auto it = own.begin(); it != own.end(); ++it)
+    if (isPeerSyncKey(it.key())) out[it.key()] = it.value();
+  return out;
 }
 
 }  // namespace
@@ -82,19 +106,33 @@ Json TvnRemoteStandalone::copyDocument(const TvnRemoteCopySource &source, const 
   return doc;
 }
 
-QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source) {
+QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source, bool touchPlayerModeFile) {
   if (source.teams.empty()) co_return;
   const std::optional<QSet<QString>> selection = storedSelection();
   if (!selection) co_return;
   std::vector<TvnTeamPtr> kept = tvnTeamsForDeviceSelection(source.teams, selection);
   if (kept.empty()) co_return;
+  const QString dataDir = touchPlayerModeFile ? this->dataDir() : QString();
+  const QString stamp = tvn::state::backupTimestamp(m_device.clock->now());
   // A big library's copy is megabytes: made and written off the UI thread.
-  auto writing = tvn::runOnWorker([preferences = m_device.preferences, source = std::move(source), kept = std::move(kept)] {
-    const QByteArray copy = tvn::jsonToBytes(copyDocument(source, kept));
+  auto writing = tvn::runOnWorker([preferences = m_device.preferences, source = std::move(source), kept = std::move(kept),
+                                   dataDir, stamp] {
+    const Json document = copyDocument(source, kept);
+    const QByteArray copy = tvn::jsonToBytes(document);
     if (!preferences->setUtf8Concurrently(kLocalStateKey, copy))
       throw std::runtime_error("Standalone-Kopie nicht speicherbar");
     if (!preferences->setStringConcurrently(kFingerprintKey, teamsFingerprint(kept)))
       throw std::runtime_error("Standalone-Fingerabdruck nicht speicherbar");
+    if (dataDir.isEmpty()) return;
+    // Player mode reads its file before the preference: the file follows
+    // the copy, but only while it holds these very teams. A file with other
+    // teams is player mode's own and stays as it is.
+    const std::optional<Json> file = readPlayerModeFile(dataDir);
+    if (!file) return;
+    QSet<QString> keptIds;
+    for (const auto &team : kept) keptIds.insert(team->id);
+    if (teamIdsFromStandaloneState(file) != keptIds) return;
+    tvn::state::writeLocalStateFile(dataDir, tvn::jsonToBytes(withOwnPeerSyncKeys(document, *file)), false, stamp);
   });
   co_await writing;
 }
@@ -159,7 +197,33 @@ double TvnRemoteStandalone::remoteStateMarker(const Json &document) {
   return 0;
 }
 
-QCoro::Task<> TvnRemoteStandalone::offerConnectedStandaloneTransfers() {
-  emit connectedTransfersDue();
-  co_return;
+void TvnRemoteStandalone::setDownloadOfferRunning(bool running) {
+  if (m_downloadOfferRunning == running) return;
+  m_downloadOfferRunning = running;
+  emit offersRunningChanged();
+}
+
+void TvnRemoteStandalone::setUploadOfferRunning(bool running) {
+  if (m_uploadOfferRunning == running) return;
+  m_uploadOfferRunning = running;
+  emit offersRunningChanged();
+}
+
+QString TvnRemoteStandalone::libraryRoot() const { return m_device.dataRoot + QStringLiteral("/library"); }
+
+QString TvnRemoteStandalone::dataDir() const { return m_device.dataRoot + QStringLiteral("/data"); }
+
+QCoro::Task<> TvnRemoteStandalone::writeDownloadToPlayerModeFile() {
+  const std::optional<QString> stored = m_device.preferences->getString(kLocalStateKey);
+  if (!stored || stored->trimmed().isEmpty()) co_return;
+  const QString stamp = tvn::state::backupTimestamp(m_device.clock->now());
+  auto writing = tvn::runOnWorker([dataDir = dataDir(), text = stored->toUtf8(), stamp] {
+    auto document = tvn::parseJson(QByteArrayView(text));
+    if (!document || !document->is_object()) return;
+    // The device's peer-sync state is the file's: a copy of host teams never
+    // brings or drops any of it.
+    if (const std::optional<Json> file = readPlayerModeFile(dataDir)) *document = withOwnPeerSyncKeys(*document, *file);
+    tvn::state::writeLocalStateFile(dataDir, tvn::jsonToBytes(*document), true, stamp);
+  });
+  co_await writing;
 }

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
+#include <QTemporaryFile>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -28,15 +30,31 @@ struct TvnRemoteCopySource {
   double lastTeamsTs = 0;
 };
 
+// What an import of a downloaded package did.
+struct TvnStandaloneImport {
+  int fileCount = 0;  // media files written
+  int teamCount = 0;  // team objects read from the package
+};
+
+// A package built from the stored document, in a temporary file.
+struct TvnStandalonePackage {
+  std::shared_ptr<QTemporaryFile> file;
+  int fileCount = 0;
+  int teamCount = 0;
+};
+
 class TvnRemoteStandalone : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The remote page makes its standalone copy.")
+  Q_PROPERTY(bool downloadOfferRunning READ downloadOfferRunning NOTIFY offersRunningChanged)
+  Q_PROPERTY(bool uploadOfferRunning READ uploadOfferRunning NOTIFY offersRunningChanged)
 
  public:
   static inline const QString kSelectionKey = QStringLiteral("tvn_remote_standalone_team_ids");
   static inline const QString kFingerprintKey = QStringLiteral("tvn_remote_standalone_teams_fingerprint");
   static inline const QString kLocalStateKey = QStringLiteral("tvn_local_player_state");
+  static inline const QString kTeamsTsKey = QStringLiteral("tvn_remote_standalone_teams_ts");
 
   TvnRemoteStandalone(TvnRemoteDevice device, QObject *parent = nullptr);
 
@@ -49,14 +67,43 @@ class TvnRemoteStandalone : public QObject {
   // --- the copy ----------------------------------------------------------------
   // Writes the copy of the kept teams and then their fingerprint; nothing
   // without teams or without a stored selection, or when no team is kept.
-  QCoro::Task<> saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source);
+  // Player mode's own file takes the copy too while it holds exactly the
+  // kept teams (unless `touchPlayerModeFile` is false); its peer-sync keys
+  // stay its own.
+  QCoro::Task<> saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source, bool touchPlayerModeFile = true);
   // The copy's document, or none when absent, blank, broken or without teams.
   std::optional<tvn::Json> loadRemoteStandaloneState() const;
 
-  // --- after connecting ----------------------------------------------------------
-  // The offers to upload this device's copy or download changed host teams;
-  // for now it only tells that they are due.
-  QCoro::Task<> offerConnectedStandaloneTransfers();
+  // --- packages ------------------------------------------------------------------
+  // The device's library and player mode's data folder, below the data root.
+  QString libraryRoot() const;
+  QString dataDir() const;
+  // Reads a downloaded package, merges its state into the stored document
+  // and puts its media into the library: nothing is written until the whole
+  // package has read cleanly, and the media go in all or none. Throws with
+  // the failure's text ("Teamdaten fehlen im Paket.", "Keine lesbaren Teams
+  // im Paket.", or the reader's, parser's or file system's own).
+  QCoro::Task<TvnStandaloneImport> importStandaloneTeamPackageFile(QString path, QString remoteName);
+  // The package's state over the stored document: its teams, a current id
+  // among them and this remote's name as host name. The package's peer-sync
+  // keys stay behind: the device keeps its own.
+  static tvn::Json replaceStandaloneTeamState(const tvn::Json &stored, const tvn::Json &package, const QString &remoteName);
+  // The stored document's package (manifest, document, team list, the
+  // library files it names), written on a worker into a temporary file.
+  // Throws "Keine Standalone-Teams gefunden." without a team object.
+  QCoro::Task<TvnStandalonePackage> buildRemoteStandaloneTeamPackage(tvn::Json document);
+  // The same, blocking, into `target`; `exportedAt` is the manifest's stamp.
+  static TvnStandalonePackage buildPackageFile(const tvn::Json &document, const QString &libraryRoot,
+                                               const QString &target, const QString &exportedAt);
+  // After a download: the stored document becomes player mode's file too,
+  // the file there kept as a timestamped backup and its peer-sync keys kept.
+  QCoro::Task<> writeDownloadToPlayerModeFile();
+
+  // --- the offers' single-flight flags ----------------------------------------
+  bool downloadOfferRunning() const { return m_downloadOfferRunning; }
+  void setDownloadOfferRunning(bool running);
+  bool uploadOfferRunning() const { return m_uploadOfferRunning; }
+  void setUploadOfferRunning(bool running);
 
   // --- the comparisons ------------------------------------------------------
   bool serverTeamsChangedForStandalone(const std::vector<TvnTeamPtr> &hostTeams) const;
@@ -74,8 +121,11 @@ class TvnRemoteStandalone : public QObject {
   void teamChangeChecked(bool changed);
   // A connection is made: the transfers may be offered.
   void connectedTransfersDue();
+  void offersRunningChanged();
 
  private:
   TvnRemoteDevice m_device;
   std::optional<QSet<QString>> m_standaloneTeamIds;
+  bool m_downloadOfferRunning = false;
+  bool m_uploadOfferRunning = false;
 };

@@ -13,6 +13,7 @@ Popup {
     property string cancelLabel: ""
     property string confirmLabel: ""
     property bool destructive: false
+    property bool confirmAccentGreen: false
     // A colour of its own for the card; empty: the kit's card.
     property string cardColor: ""
     signal done(var result)
@@ -72,20 +73,27 @@ Popup {
             font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }
-        RowLayout {
+        GridLayout {
+            id: buttonRow
+            // Two long labels on a narrow screen stack.
+            readonly property bool fits: cancelButton.implicitWidth + confirmButton.implicitWidth + 10 <= dialog.width - 48
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.bottomMargin: 22
             Layout.topMargin: 6
-            spacing: 10
-            Item { Layout.fillWidth: true }
+            columns: fits ? 3 : 1
+            flow: GridLayout.LeftToRight
+            columnSpacing: 10
+            rowSpacing: 10
+            Item { Layout.fillWidth: true; visible: buttonRow.fits }
             AbstractButton {
                 id: cancelButton
                 objectName: "confirm-dialog-cancel"
                 text: dialog.cancelLabel
                 implicitHeight: 42
                 implicitWidth: cancelText.implicitWidth + 36
+                Layout.fillWidth: !buttonRow.fits
                 onClicked: dialog.answerWith(false)
                 background: Rectangle {
                     radius: height / 2
@@ -109,8 +117,10 @@ Popup {
                 text: dialog.confirmLabel
                 implicitHeight: 42
                 implicitWidth: confirmText.implicitWidth + 36
+                Layout.fillWidth: !buttonRow.fits
                 onClicked: dialog.answerWith(true)
-                readonly property color fill: dialog.destructive ? TvnColors.alertRed : TvnColors.primaryPink
+                readonly property color fill: dialog.destructive ? TvnColors.alertRed
+                                   : dialog.confirmAccentGreen ? TvnColors.accentGreen : TvnColors.primaryPink
                 background: Rectangle {
                     radius: height / 2
                     color: confirmButton.down ? Qt.darker(confirmButton.fill, 1.15) : confirmButton.fill

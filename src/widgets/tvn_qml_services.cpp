@@ -48,7 +48,8 @@ QCoro::Task<bool> TvnQmlDialogService::confirm(TvnConfirmRequest request) {
                                                  {QStringLiteral("confirmLabel"), request.confirmLabel},
                                                  {QStringLiteral("cancelLabel"), request.cancelLabel},
                                                  {QStringLiteral("destructive"), request.destructive},
-                                                 {QStringLiteral("cardColor"), request.background}});
+                                                 {QStringLiteral("cardColor"), request.background},
+                                                 {QStringLiteral("confirmAccentGreen"), request.confirmAccentGreen}});
   const QVariant answer = co_await asking;
   co_return answer.toBool();
 }

@@ -4,12 +4,12 @@
 
 namespace tvn::test::remote {
 
-RemoteRig::RemoteRig(std::shared_ptr<TvnPreferenceStore> store)
+RemoteRig::RemoteRig(std::shared_ptr<TvnPreferenceStore> store, QString dataRoot)
     : clock(std::make_shared<TvnManualClock>(1767225600LL * 1000 * 1000)),
       preferences(store ? std::move(store) : std::make_shared<TvnMemoryPreferenceStore>()) {
   TvnRemoteDevice device;
   device.preferences = preferences;
-  device.dataRoot = QString();
+  device.dataRoot = std::move(dataRoot);
   device.clock = clock;
   device.makeTimer = [timers = timers] { return timers->make(); };
   page = std::make_unique<TenvaroAndroidNativeRemotePageState>(std::move(device));

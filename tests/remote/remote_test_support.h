@@ -25,6 +25,12 @@ struct TvnRemoteTestAccess {
   static void setCommandAnswerTimeout(TvnRemoteActions &actions, std::chrono::milliseconds timeout) {
     actions.m_answerTimeout = timeout;
   }
+  static TvnPackageDownloadLimits &downloadLimits(TvnRemoteFlows &flows) { return flows.m_downloadLimits; }
+  // Answers the team selection of the download offer in the dialog's place.
+  template <typename Picker>
+  static void pickTeamsWith(TvnRemoteFlows &flows, Picker picker) {
+    flows.m_pickTeams = std::move(picker);
+  }
 };
 
 namespace tvn::test::remote {
@@ -69,8 +75,9 @@ struct RemoteRig {
   std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
   std::unique_ptr<TenvaroAndroidNativeRemotePageState> page;
 
-  // A remote on a clock of its own at 2026-01-01, with an in-memory store.
-  explicit RemoteRig(std::shared_ptr<TvnPreferenceStore> store = nullptr);
+  // A remote on a clock of its own at 2026-01-01, with an in-memory store
+  // and, when given, a data root of its own (library, player mode's file).
+  explicit RemoteRig(std::shared_ptr<TvnPreferenceStore> store = nullptr, QString dataRoot = {});
   ManualTimers::Timer &pollTimer() { return timers->at(0); }
   ManualTimers::Timer &heartbeatTimer() { return timers->at(1); }
   ManualTimers::Timer &clockTimer() { return timers->at(2); }

@@ -18,9 +18,10 @@ QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
 QObject *makeRemoteScreensTest();
 QObject *makeRemotePageTest();
+QObject *makeRemoteStandaloneTransferTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
-              makeRemoteScreensTest(), makeRemotePageTest())
+              makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest())

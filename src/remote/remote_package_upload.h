@@ -1,0 +1,34 @@
+#pragma once
+// A package file posted to a host as it lies on disk, never whole in memory:
+// a client of its own for the one request, no proxy, no redirects; a deadline
+// until the request is on its way and one for sending the rest and receiving
+// the answer. Only the start of the answer's body is kept, for the failure text.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <qcoro/qcorotask.h>
+
+namespace tvn::remote {
+
+struct FileUpload {
+  QUrl url;
+  QString path;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  std::chrono::milliseconds connectTimeout{8000};
+  std::chrono::milliseconds answerTimeout{45000};
+};
+
+struct UploadAnswer {
+  int status = 0;
+  QByteArray body;  // at most the first 64 KiB
+};
+
+// Throws RequestFailed for a time-out or a failed connection, and
+// std::runtime_error when the file cannot be read.
+QCoro::Task<UploadAnswer> postFile(FileUpload upload);
+
+}  // namespace tvn::remote
