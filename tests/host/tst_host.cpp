@@ -339,5 +339,6 @@ QObject *makeFailureLogsTest();
 QObject *makeLayoutCheckTest();
 QObject *makePeerExchangeTest();
 QObject *makeSyncPassTest();
-TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest())
+QObject *makePeerDiscoveryTest();
+TVN_TEST_MAIN(new HostTest, makeTeamLibraryTest(), makePlaybackTest(), makeBootTest(), makeHostOverlaysTest(), makeRoomsTest(), makeStageDialogTest(), makeHostLayoutTest(), makeHostPageTest(), makeAnalyzerViewsTest(), makeSourceFlowsTest(), makeHostToolRailTest(), makeStagePlayerHostTest(), makeStageGuideHostTest(), makeMainDeckTest(), makeControlCenterTest(), makeHostCutsPanelTest(), makeHostPanelsTest(), makeCoachRoadTest(), makeFirstStartTest(), makePageMessagesTest(), makeFailureLogsTest(), makeLayoutCheckTest(), makePeerExchangeTest(), makeSyncPassTest(), makePeerDiscoveryTest())
 #include "tst_host.moc"
