@@ -20,7 +20,7 @@ TvnDialogFrame {
     property var answer: undefined
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    width: Math.min(520, (parent ? parent.width : 520) - 32)
+    width: Math.min(600, (parent ? parent.width : 600) - 32)
     onClosed: done(answer)
 
     function answerWith(value) {
