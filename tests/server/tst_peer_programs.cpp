@@ -2,9 +2,11 @@
 // namespace of its own joined by veth pairs to a bridge in the test's own
 // namespace. Each remembers the other two's server ids, so discovery pairs
 // them without a question; a cut renamed on one then reaches the other two,
-// also one that was stopped while it was sent.
+// also one that plays a cut (once it stops) and one that was stopped while
+// it was sent.
 
 #include "program_process.h"
+#include "tone_wav.h"
 #include "tvn_json.h"
 
 #include <QCoreApplication>
@@ -107,12 +109,13 @@ class PeerProgramsTest : public QObject {
             if (m != n) others << "tvn-host" + m;
           prefs.setValue("tvn_vozad_idod_auto_connect_server_ids_v1", others);
         }
+        writeToneWav(program.dataRoot() + "/library/teams/T/tone.wav", 40);
         QDir().mkpath(program.dataRoot() + "/data");
         QFile config(program.dataRoot() + "/data/studio_config.json");
         config.open(QIODevice::WriteOnly);
-        config.write(R"({"teams":[{"id":"t1","name":"Team","seasonEpoch":1700000000.0,"seasonLabel":"2024","segments":[)"
-                     R"({"name":"Intro","start":1,"end":2,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
-                     R"({"name":"Stunt","start":3,"end":5,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})");
+        config.write(R"({"teams":[{"id":"t1","name":"Team","track":"teams/T/tone.wav","seasonEpoch":1700000000.0,"seasonLabel":"2024","segments":[)"
+                     R"({"name":"Intro","start":1,"end":35,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
+                     R"({"name":"Stunt","start":36,"end":38,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})");
         config.close();
         bool started = false;
         std::thread([&] {
@@ -151,6 +154,26 @@ class PeerProgramsTest : public QObject {
       for (const QString host : {"198.18.0.3", "198.18.0.4"})
         if (!spin([&] { return cutNames(host).value(0) == "Auftakt"; }, 30s))
           return host + " shows " + cutNames(host).join(",") + "\n" + QString::fromUtf8(hosts[0]->log().right(2000));
+
+      // .3 plays a cut: a rename on .2 waits there until the music stops.
+      auto stateOf = [](const QString &host) { return tvn::test::getProgramJson(host, "/api/state").value_or(tvn::Json::object()); };
+      if (!command("198.18.0.3", R"({"action":"play_cut","index":0,"cid":"coach"})") ||
+          stateOf("198.18.0.3").value("mainPlaying", tvn::Json(false)) != tvn::Json(true))
+        return "the cut does not play on .3";
+      if (!command("198.18.0.2", R"({"action":"update_segment","teamId":"t1","index":1,"name":"Pyramide","cid":"coach"})"))
+        return "the rename during playback was refused";
+      if (!spin([&] { return cutNames("198.18.0.4").value(1) == "Pyramide"; }, 30s))
+        return "198.18.0.4 shows " + cutNames("198.18.0.4").join(",");
+      // .4 has it, so .3 has received it too: kept back while the cut plays.
+      if (cutNames("198.18.0.3").value(1) != "Stunt" ||
+          stateOf("198.18.0.3").value("mainPlaying", tvn::Json(false)) != tvn::Json(true))
+        return "198.18.0.3 took the rename while playing: " + cutNames("198.18.0.3").join(",");
+      if (!command("198.18.0.3", R"({"action":"stop_cut","cid":"coach"})")) return "stop refused";
+      if (!spin([&] { return cutNames("198.18.0.3").value(1) == "Pyramide"; }, 30s))
+        return "198.18.0.3 did not apply the rename once stopped: " + cutNames("198.18.0.3").join(",") + " active " +
+               QString::fromUtf8(tvn::jsonToBytes(stateOf("198.18.0.3").value("activeSegment", tvn::Json()))) + " playing " +
+               QString::fromUtf8(tvn::jsonToBytes(stateOf("198.18.0.3").value("mainPlaying", tvn::Json()))) + "\n" +
+               QString::fromUtf8(hosts[1]->log().right(2500));
 
       // .4 stops answering (SIGSTOP): a rename on .3 reaches .2 at once, the
       // delivery to .4 fails with its retry time, and .4 has it once it runs again.
