@@ -5,12 +5,11 @@
 // also one that plays a cut (once it stops) and one that was stopped while
 // it was sent.
 
-#include "program_process.h"
+#include "program_bridge.h"
 #include "tone_wav.h"
 #include "tvn_json.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTest>
@@ -20,25 +19,17 @@
 using namespace std::chrono_literals;
 using tvn::test::inOwnNetwork;
 using tvn::test::Program;
+using tvn::test::runCommand;
 
 namespace {
 
-bool run(const QStringList &command, QString &failure) {
-  QProcess p;
-  p.start(command.first(), command.mid(1));
-  if (p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
-  failure = command.join(' ') + ": " + QString::fromLocal8Bit(p.readAllStandardError());
-  return false;
-}
-
+// Polls more slowly than spinUntil: the programs need the machine's time.
 bool spin(const std::function<bool()> &condition, std::chrono::milliseconds within) {
-  const auto end = std::chrono::steady_clock::now() + within;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  return tvn::test::spinUntil([&] {
+    if (condition()) return true;
     std::this_thread::sleep_for(100ms);
-  }
-  return true;
+    return false;
+  }, within);
 }
 
 // POST /api/cmd on `host`; true when it answered 200.
@@ -63,14 +54,6 @@ QStringList cutNames(const QString &host) {
   return names;
 }
 
-struct Namespaces {
-  QStringList names;
-  ~Namespaces() {
-    QString ignored;
-    for (const QString &name : names) run({"ip", "netns", "del", name}, ignored);
-  }
-};
-
 }  // namespace
 
 class PeerProgramsTest : public QObject {
@@ -81,24 +64,17 @@ class PeerProgramsTest : public QObject {
     QString unavailable;
     const auto outcome = inOwnNetwork<QString>(unavailable, [&]() -> QString {
       QString failure;
-      Namespaces namespaces;
+      tvn::test::NamedNetworks namespaces;
       const QString suffix = QString::number(QCoreApplication::applicationPid());
-      if (!run({"ip", "link", "add", "tvpbr", "type", "bridge"}, failure) || !run({"ip", "link", "set", "tvpbr", "up"}, failure))
+      if (!runCommand({"ip", "link", "add", "tvpbr", "type", "bridge"}, failure) ||
+          !runCommand({"ip", "link", "set", "tvpbr", "up"}, failure))
         return "SKIP " + failure;
       const QStringList numbers{"2", "3", "4"};
       std::vector<std::unique_ptr<Program>> hosts;
       for (const QString &n : numbers) {
         const QString ns = "tvp" + n + "-" + suffix;
-        const QStringList inNs{"ip", "netns", "exec", ns};
-        if (!run({"ip", "netns", "add", ns}, failure)) return "SKIP " + failure;
-        namespaces.names << ns;
-        if (!run({"ip", "link", "add", "tvp" + n, "type", "veth", "peer", "name", "tvpp" + n}, failure) ||
-            !run({"ip", "link", "set", "tvpp" + n, "netns", ns}, failure) ||
-            !run({"ip", "link", "set", "tvp" + n, "master", "tvpbr", "up"}, failure) ||
-            !run(inNs + QStringList{"ip", "link", "set", "lo", "up"}, failure) ||
-            !run(inNs + QStringList{"ip", "addr", "add", "198.18.0." + n + "/24", "dev", "tvpp" + n}, failure) ||
-            !run(inNs + QStringList{"ip", "link", "set", "tvpp" + n, "up"}, failure))
-          return failure;
+        if (!namespaces.addOnBridge("tvpbr", ns, "tvp" + n, "198.18.0." + n + "/24", failure))
+          return namespaces.names.contains(ns) ? failure : "SKIP " + failure;
         hosts.push_back(std::make_unique<Program>("Halle " + n));
         Program &program = *hosts.back();
         {
@@ -117,16 +93,10 @@ class PeerProgramsTest : public QObject {
                      R"({"name":"Intro","start":1,"end":35,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
                      R"({"name":"Stunt","start":36,"end":38,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})");
         config.close();
-        bool started = false;
-        std::thread([&] {
-          const int fd = ::open(("/run/netns/" + ns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-          started = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0 && program.start();
-          if (fd >= 0) ::close(fd);
-        }).join();
-        if (!started) return "host " + n + " did not start";
+        if (!tvn::test::startInNamespace(program, ns)) return "host " + n + " did not start";
       }
       // The bridge's side has an address too, so the test reaches the hosts.
-      if (!run({"ip", "addr", "add", "198.18.0.1/24", "dev", "tvpbr"}, failure)) return failure;
+      if (!runCommand({"ip", "addr", "add", "198.18.0.1/24", "dev", "tvpbr"}, failure)) return failure;
 
       // Each finds the other two by searching its network, and connects
       // without asking.
