@@ -92,6 +92,12 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   peerSync.setStageLinkSyncStarter([&flows](bool manual, QString address) {
     tvn::startDetached(flows.runStageLinkSync(manual, std::move(address)), QStringLiteral("runStageLinkSync"));
   });
+  peerSync.setStageLinkSyncRunner(
+      [&flows](bool manual, QString address) { return flows.runStageLinkSync(manual, std::move(address)); });
+  // Discovery scans around the server's LAN address when the interfaces
+  // cannot be listed; a closed pairing question lets stored conflicts show.
+  peerSync.setLocalAddressSource([&server] { return server.detectLocalIpAddress(); });
+  QObject::connect(&peerSync, &TvnPeerSync::stageLinkPairingClosed, &flows, [&flows] { flows.scheduleStageLinkNotice(); });
   QObject::connect(&server, &TvnHostServer::serverStartCompleted, &flows, [&flows] {
     tvn::startDetached(flows.runStageLinkSync(), QStringLiteral("runStageLinkSync"));
   });

@@ -1,5 +1,6 @@
 #include "login_link.h"
 #include "main_window.h"
+#include "peer_discovery.h"
 
 #include <QGuiApplication>
 
@@ -28,6 +29,8 @@ int main(int argc, char *argv[]) {
   if (loginLink && tvn::account::passLoginLinkToRunningProgram(*loginLink)) return 0;
   TvnLoginLinkReceiver::instance().setStartLink(loginLink);
   AppDelegate::install();
+  // Peer discovery lists this machine's interfaces and probes its networks.
+  tvn::peers::installPlatformDiscoveryNetwork();
   MainPlimsaWindow window;
   window.start();
   return app.exec();

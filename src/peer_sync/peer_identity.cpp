@@ -109,6 +109,7 @@ QCoro::Task<> TvnPeerSync::setStageLinkPeerAddress(QString text) {
   m_peerSync.stageLinkStatus = address.isEmpty() ? QStringLiteral("Nicht verbunden") : QStringLiteral("Bereit");
   emit peerSyncChanged();
   m_stageLinkSyncTimer.stop();
+  startStageLinkHeartbeat();
   if (!address.isEmpty() && m_syncStarter) m_syncStarter(true, address);
 }
 

@@ -48,6 +48,10 @@ TvnPeerSync::TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &t
     : QObject(parent), m_log(log), m_saver(saver), m_teams(teams), m_playback(playback) {
   m_stageLinkSyncTimer.setSingleShot(true);
   connect(&m_stageLinkSyncTimer, &QTimer::timeout, this, &TvnPeerSync::stageLinkSyncTimerFired);
+  connect(&m_stageLinkHeartbeatTimer, &QTimer::timeout, this,
+          [this] { tvn::startDetached(checkStageLinkHeartbeat(), QStringLiteral("checkStageLinkHeartbeat")); });
+  connect(&m_stageLinkDiscoveryTimer, &QTimer::timeout, this,
+          [this] { tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer")); });
 }
 
 void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
@@ -135,6 +139,7 @@ QCoro::Task<> TvnPeerSync::loadSettings() {
   m_peerSync.stageLinkPeerAddress.clear();
   m_peerSync.stageLinkStatus = QStringLiteral("Nicht verbunden");
   emit peerSyncChanged();
+  startStageLinkHeartbeat();
 }
 
 void TvnPeerSync::writeState(Json &doc) const {

@@ -3,6 +3,7 @@
 // with their recipients, the daily journal, and its part of the state document.
 
 #include "http_exchange.h"
+#include "peer_discovery.h"
 #include "peer_events.h"
 #include "peer_sync_fields.h"
 #include "stage_link_songs.h"
@@ -88,6 +89,22 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   void setStageLinkSyncStarter(SyncPassStarter starter) { m_syncStarter = std::move(starter); }
   bool stageLinkSyncRunning() const { return m_peerSync.stageLinkSyncRunning; }
   void setStageLinkSyncRunning(bool running) { m_peerSync.stageLinkSyncRunning = running; }
+
+  // --- heartbeat and discovery (peer_heartbeat.cpp, peer_discovery.cpp) -----
+  // Who runs a sync pass that the heartbeat waits for, one peer after another.
+  using SyncPassRunner = std::function<QCoro::Task<>(bool manual, QString peerAddress)>;
+  void setStageLinkSyncRunner(SyncPassRunner runner) { m_syncRunner = std::move(runner); }
+  // The LAN address discovery scans around when the interfaces cannot be listed.
+  void setLocalAddressSource(std::function<QString()> source) { m_localAddressSource = std::move(source); }
+  void startStageLinkHeartbeat();
+  QCoro::Task<> checkStageLinkHeartbeat();
+  void startStageLinkDiscovery();
+  QCoro::Task<> discoverStageLinkPeer();
+  QCoro::Task<std::vector<QUrl>> stageLinkDiscoveryCandidates();
+  QCoro::Task<std::optional<TvnStageLinkCandidate>> probeStageLinkCandidate(QUrl uri);
+  QCoro::Task<bool> confirmDiscoveredStageLinkPeer(TvnStageLinkCandidate candidate);
+  void connectDiscoveredStageLinkPeer(const TvnStageLinkCandidate &candidate, bool automatic);
+  QCoro::Task<> rememberStageLinkAutoConnect(QString serverId);
 
   // --- outbox (outbox.cpp) ---------------------------------------------------
   void queueStageLinkEvent(const QString &type, const tvn::Json &payload, const QString &teamId = {}) override;
@@ -206,6 +223,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
 
  signals:
   void peerSyncChanged();
+  // A pairing question closed, however it was answered.
+  void stageLinkPairingClosed();
 
  private:
   friend struct TvnTestAccess;
@@ -237,6 +256,13 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QTimer m_stageLinkHeartbeatTimer;
   QTimer m_stageLinkDiscoveryTimer;
   SyncPassStarter m_syncStarter;
+  SyncPassRunner m_syncRunner;
+  std::function<QString()> m_localAddressSource;
+  // Set by tests: the URIs a discovery pass probes instead of the networks.
+  std::function<std::vector<QUrl>()> m_discoveryCandidates;
+  // The status shows the search only while no peer address is shown or no
+  // peer answers.
+  bool stageLinkSearchShowsStatus() const;
   // Hashes being computed, by path, size and time: one read per file at a time.
   QHash<QString, QFuture<TvnContentDigest>> m_contentHashing;
   int m_contentHashesComputed = 0;

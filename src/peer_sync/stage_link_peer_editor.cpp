@@ -1,21 +1,12 @@
 #include "stage_link_peer_editor.h"
 
 #include "coaches_tab.h"
+#include "peer_heartbeat.h"
 #include "team_selection_model.h"
 #include "tvn_async.h"
 #include "tvn_locale_controller.h"
 
 #include <QSet>
-
-namespace {
-
-// The statuses under which a peer counts as connected.
-bool statusConnected(const QString &status) {
-  static const QStringList connected{"Synchron", "Bereit", "Entscheidung offen", "Teilweise erreichbar"};
-  return connected.contains(status);
-}
-
-}  // namespace
 
 TvnStageLinkPeerEditorModel::TvnStageLinkPeerEditorModel(QObject *parent) : QObject(parent) {
   connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this,
@@ -84,16 +75,10 @@ void TvnStageLinkPeerEditorModel::setFieldText(const QString &text) {
 
 QString TvnStageLinkPeerEditorModel::statusText() const {
   if (!english()) return m_status;
-  static const QHash<QString, QString> words{{"Synchron", "Synced"},
-                                             {"Bereit", "Ready"},
-                                             {"Entscheidung offen", "Decision pending"},
-                                             {"Teilweise erreichbar", "Partially reachable"},
-                                             {"Nicht erreichbar", "Unavailable"},
-                                             {"Nicht verbunden", "Disconnected"}};
-  return words.value(m_status, m_status);
+  return tvn::peers::stageLinkStatusEnglish(m_status);
 }
 
-bool TvnStageLinkPeerEditorModel::statusLit() const { return statusConnected(m_status); }
+bool TvnStageLinkPeerEditorModel::statusLit() const { return tvn::peers::stageLinkStatusConnected(m_status); }
 
 QString TvnStageLinkPeerEditorModel::syncTimeText() const {
   if (!m_lastSyncAt.isValid()) return english() ? QStringLiteral("Not synced yet") : QStringLiteral("Noch kein Abgleich");

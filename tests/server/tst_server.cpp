@@ -508,10 +508,11 @@ QObject *makeTeamSendReceiveTest();
 QObject *makeStandingAnswersTest();
 QObject *makeUploadsTest();
 QObject *makeSongRouteTest();
+QObject *makePeerProgramsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
-              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest())
+              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest())
 
 #include "tst_server.moc"

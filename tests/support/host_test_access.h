@@ -126,6 +126,12 @@ struct TvnTestAccess {
   static void setBatchAnswerTimeout(TvnPeerSync &peers, std::chrono::milliseconds timeout) {
     peers.m_batchAnswerTimeout = timeout;
   }
+  // The URIs every discovery pass of `peers` probes.
+  static void setDiscoveryCandidates(TvnPeerSync &peers, std::vector<QUrl> uris) {
+    peers.m_discoveryCandidates = [uris] { return uris; };
+  }
+  static QTimer &stageLinkHeartbeatTimer(TvnPeerSync &peers) { return peers.m_stageLinkHeartbeatTimer; }
+  static QTimer &stageLinkDiscoveryTimer(TvnPeerSync &peers) { return peers.m_stageLinkDiscoveryTimer; }
 
   // --- the team library's memory of resolved track texts ----------------------
   static const QHash<QString, std::optional<QString>> &trackFileCache(const TvnTeamLibrary &library) {
