@@ -54,6 +54,19 @@ TvnBackdrop {
         function onRemoteNotice(text) { snackBar.createObject(page.Overlay.overlay, { text: text }) }
     }
 
+    // The remote's menu, opened by the library panel's menu button.
+    function openRemoteMenu() { remoteMenu.openMenu() }
+    RemoteMenu {
+        id: remoteMenu
+        remote: remote
+    }
+    // The control center's start-mode buttons are the application's.
+    Connections {
+        target: remote.controlCenter
+        function onSelectModeRequested(mode, remember) { page.selectMode(mode, remember) }
+        function onForgetModeRequested() { page.forgetMode() }
+    }
+
     TvnCard {
         objectName: "remote-placeholder"
         visible: !page.showConnectView

@@ -16,8 +16,11 @@ QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
+QObject *makeRemoteMenuTest();
+QObject *makeRemoteControlCenterTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
-              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest())
+              makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
+              makeRemoteMenuTest(), makeRemoteControlCenterTest())
