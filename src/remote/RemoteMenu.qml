@@ -24,6 +24,25 @@ Popup {
         en = TvnLocaleController.english
         open()
     }
+    // The quick chips, in their order; "Power" only for a host that can be
+    // powered off.
+    function chipEntries() {
+        const entries = [
+            { name: "reconnect", icon: "link", label: "Neu verbinden",
+              action: function() { menu.remote.connectTo(menu.remote.connection.serverAddressText) } },
+            { name: "switch-server", icon: "qr", label: menu.en ? "Switch server" : "Server wechseln",
+              action: function() { menu.remote.openServerSelection() } },
+            { name: "disconnect", icon: "link-off", label: "Remote trennen",
+              action: function() { menu.remote.disconnectRemote() } },
+            // The host hears first that this remote leaves.
+            { name: "standalone", icon: "play", label: "Standalone",
+              action: function() { menu.remote.switchToStandalone() } }
+        ]
+        if (menu.powerShown)
+            entries.push({ name: "power", icon: "power", label: "Power", danger: true,
+                           action: function() { menu.remote.actions.askPoweroff() } })
+        return entries
+    }
     // The tap action of an entry: close, then act.
     function entry(action) {
         return function() {
@@ -63,7 +82,7 @@ Popup {
 
     background: Rectangle {
         radius: TvnTheme.radiusPanel
-        color: TvnColors.withAlpha(TvnColors.cardFill, 0.97)
+        color: TvnTheme.sheetFill
         border.width: 1
         border.color: TvnColors.hairline
     }
@@ -132,57 +151,34 @@ Popup {
             }
             MenuDivider { width: parent.width }
             Item { width: 1; height: 8 }
-            Flow {
+            // The quick chips in rows of as many as fit, each row centred.
+            Column {
                 id: chips
                 objectName: "remote-menu-chips"
-                // Centred: as wide as the chips of one row.
-                readonly property int perRow: Math.max(1, Math.floor((parent.width + spacing) / (menu.layout.chipWidth + spacing)))
-                readonly property int count: menu.powerShown ? 5 : 4
-                width: Math.min(perRow, count) * menu.layout.chipWidth + (Math.min(perRow, count) - 1) * spacing
+                readonly property var entries: menu.chipEntries()
+                readonly property int perRow: Math.max(1, Math.floor((parent.width + 8) / (menu.layout.chipWidth + 8)))
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 8
-                RemoteMenuChip {
-                    objectName: "remote-menu-chip-reconnect"
-                    width: menu.layout.chipWidth
-                    height: menu.layout.chipHeight
-                    iconName: "link"
-                    label: "Neu verbinden"
-                    onTap: menu.entry(function() { menu.remote.connectTo(menu.remote.connection.serverAddressText) })
-                }
-                RemoteMenuChip {
-                    objectName: "remote-menu-chip-switch-server"
-                    width: menu.layout.chipWidth
-                    height: menu.layout.chipHeight
-                    iconName: "qr"
-                    label: menu.en ? "Switch server" : "Server wechseln"
-                    onTap: menu.entry(function() { menu.remote.openServerSelection() })
-                }
-                RemoteMenuChip {
-                    objectName: "remote-menu-chip-disconnect"
-                    width: menu.layout.chipWidth
-                    height: menu.layout.chipHeight
-                    iconName: "link-off"
-                    label: "Remote trennen"
-                    onTap: menu.entry(function() { menu.remote.disconnectRemote() })
-                }
-                RemoteMenuChip {
-                    objectName: "remote-menu-chip-standalone"
-                    width: menu.layout.chipWidth
-                    height: menu.layout.chipHeight
-                    iconName: "play"
-                    label: "Standalone"
-                    // The host hears first that this remote leaves.
-                    onTap: menu.entry(function() { menu.remote.switchToStandalone() })
-                }
-                RemoteMenuChip {
-                    objectName: "remote-menu-chip-power"
-                    visible: menu.powerShown
-                    width: menu.layout.chipWidth
-                    height: menu.layout.chipHeight
-                    iconName: "power"
-                    label: "Power"
-                    danger: true
-                    onTap: menu.entry(function() { menu.remote.actions.askPoweroff() })
+                Repeater {
+                    model: Math.ceil(chips.entries.length / chips.perRow)
+                    Row {
+                        required property int index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 8
+                        Repeater {
+                            model: chips.entries.slice(index * chips.perRow, (index + 1) * chips.perRow)
+                            RemoteMenuChip {
+                                required property var modelData
+                                objectName: "remote-menu-chip-" + modelData.name
+                                width: menu.layout.chipWidth
+                                height: menu.layout.chipHeight
+                                iconName: modelData.icon
+                                label: modelData.label
+                                danger: modelData.danger === true
+                                onTap: menu.entry(modelData.action)
+                            }
+                        }
+                    }
                 }
             }
             Text {
