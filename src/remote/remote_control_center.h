@@ -5,8 +5,8 @@
 // the host-name editor renames the host, and the host shows its own sheet
 // for as long as this one is open.
 
-#include "coaches_tab.h"
 #include "tvn_json.h"
+#include "tvn_team_card_list_model.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -117,7 +117,6 @@ class TvnRemoteControlCenter : public QObject {
   // The sheet tells the room it is shown, so the room can close it.
   Q_INVOKABLE void attachSheet(QObject *sheet);
   Q_INVOKABLE void loadTeams();
-  Q_INVOKABLE int seasonArchiveCount(const QString &) const { return 0; }
   // The coaches tab.
   Q_INVOKABLE void createTeam();
   Q_INVOKABLE void editTeam(const QString &teamId);

@@ -58,6 +58,19 @@ QUrl StandInHost::url() const {
   return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
 }
 
+QStringList StandInHost::posts() const {
+  QStringList out;
+  for (const Received &request : received) {
+    const QString path = QUrl(QString::fromUtf8(request.target)).path();
+    if (request.method != "POST" || path == QLatin1String("/api/heartbeat")) continue;
+    if (path == QLatin1String("/api/cmd"))
+      out << QString::fromStdString(tvn::Json::parse(request.body.toStdString(), nullptr, false).value("action", std::string()));
+    else
+      out << QStringLiteral("POST ") + path;
+  }
+  return out;
+}
+
 StandInHost::Answer StandInHost::json(QByteArray body, int status, QByteArray extraHeaders) {
   return [body, status, extraHeaders](QTcpSocket *socket, const Received &) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n";

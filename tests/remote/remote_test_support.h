@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
+#include <QStringList>
 #include <QTcpSocket>
 #include <chrono>
 #include <deque>
@@ -101,6 +102,9 @@ class StandInHost : public QObject {
   void answerAlways(Answer answer) { m_default = std::move(answer); }
   void answerNext(Answer answer) { m_queue.push_back(std::move(answer)); }
   QList<Received> received;
+  // What the remote posted, in order: a command as its action, any other
+  // post (the heartbeat aside) as "POST " and its path.
+  QStringList posts() const;
   int connections = 0;
 
   static Answer json(QByteArray body, int status = 200, QByteArray extraHeaders = {});

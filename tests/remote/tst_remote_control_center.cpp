@@ -33,19 +33,6 @@ QByteArray hostState(Json extra = Json::object()) {
   return tvn::jsonToBytes(doc);
 }
 
-// The commands the host got, in order, and the other posts as "POST path".
-QStringList asked(const StandInHost &host) {
-  QStringList out;
-  for (const auto &request : host.received) {
-    const QString path = QUrl(QString::fromUtf8(request.target)).path();
-    if (request.method != "POST" || path == "/api/heartbeat") continue;
-    if (path == "/api/cmd")
-      out << QString::fromStdString(tvn::Json::parse(request.body.toStdString(), nullptr, false).value("action", std::string()));
-    else
-      out << "POST " + path;
-  }
-  return out;
-}
 
 QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
 
@@ -259,7 +246,7 @@ class RemoteControlCenterTest : public QObject {
       }
     }
     // Nothing here tells the host of these.
-    QCOMPARE(asked(*m_host), QStringList{"open_control_center"});
+    QCOMPARE(m_host->posts(), QStringList{"open_control_center"});
 
     // The name typed with blanks around it goes out trimmed; blanks alone not.
     sheet()->setProperty("selectedTab", 1);
@@ -271,7 +258,7 @@ class RemoteControlCenterTest : public QObject {
       QTest::keyClick(window(), Qt::Key_Return);
     }
     QCOMPARE(field->property("text").toString(), QStringLiteral("Halle 2"));
-    QTRY_COMPARE(asked(*m_host), (QStringList{"open_control_center", "POST /api/host_name"}));
+    QTRY_COMPARE(m_host->posts(), (QStringList{"open_control_center", "POST /api/host_name"}));
     Json posted;
     for (const auto &request : m_host->received)
       if (request.target.startsWith("/api/host_name")) posted = Json::parse(request.body.toStdString());
@@ -401,7 +388,7 @@ class RemoteControlCenterTest : public QObject {
     QSignalSpy modes(&center(), &TvnRemoteControlCenter::selectModeRequested);
     QStringList askedAtModeSwitch;
     connect(&center(), &TvnRemoteControlCenter::selectModeRequested, this,
-            [&] { askedAtModeSwitch = asked(*m_host); });
+            [&] { askedAtModeSwitch = m_host->posts(); });
     if (way == "no-window") {
       m_host = std::make_unique<StandInHost>();
       m_host->answerAlways(StandInHost::json(hostState()));
@@ -426,11 +413,11 @@ class RemoteControlCenterTest : public QObject {
       }
       QTRY_VERIFY(!center().isOpen());
     }
-    QTRY_VERIFY(asked(*m_host).contains("close_control_center"));
-    QStringList commands = asked(*m_host);
+    QTRY_VERIFY(m_host->posts().contains("close_control_center"));
+    QStringList commands = m_host->posts();
     if (way == "open-local") {
-      QTRY_VERIFY(asked(*m_host).contains("enter_stage_player"));
-      commands = asked(*m_host);
+      QTRY_VERIFY(m_host->posts().contains("enter_stage_player"));
+      commands = m_host->posts();
       commands.removeOne("enter_stage_player");
       QVERIFY(m_rig->mirror().stagePlayerActive());
     }
@@ -453,11 +440,11 @@ class RemoteControlCenterTest : public QObject {
     QSignalSpy forget(&center(), &TvnRemoteControlCenter::forgetModeRequested);
     click("control-center-view-stage");
     QTRY_COMPARE(shown("control-center-view-pill")->property("label").toString(), QStringLiteral("Aktuell: Stage Player"));
-    QTRY_VERIFY(asked(*m_host).contains("enter_stage_player"));
+    QTRY_VERIFY(m_host->posts().contains("enter_stage_player"));
     click("control-center-view-training");
     QTRY_COMPARE(shown("control-center-view-pill")->property("label").toString(),
                  QStringLiteral("Aktuell: Trainingsansicht"));
-    QTRY_VERIFY(asked(*m_host).contains("exit_stage_player"));
+    QTRY_VERIFY(m_host->posts().contains("exit_stage_player"));
     click("control-center-mode-forget");
     QCOMPARE(forget.size(), 1);
     QVERIFY(center().isOpen());

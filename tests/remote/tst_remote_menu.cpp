@@ -27,19 +27,6 @@ QByteArray hostState(Json extra = Json::object()) {
   return tvn::jsonToBytes(doc);
 }
 
-// The requests the host got, as "METHOD path" or, for commands, their action.
-QStringList asked(const StandInHost &host) {
-  QStringList out;
-  for (const auto &request : host.received) {
-    const QString path = QUrl(QString::fromUtf8(request.target)).path();
-    if (path == "/api/state" || path == "/api/teams" || path == "/api/heartbeat") continue;
-    if (path == "/api/cmd")
-      out << QString::fromStdString(tvn::Json::parse(request.body.toStdString(), nullptr, false).value("action", std::string()));
-    else
-      out << QString::fromUtf8(request.method) + " " + path;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -250,8 +237,8 @@ class RemoteMenuTest : public QObject {
       tvn::test::clickItem(window(), shown(row.name));
       QTRY_VERIFY2(!probe.closedBefore.isEmpty(), row.name);
       QVERIFY2(!probe.closedBefore.contains(0), row.name);
-      QTRY_VERIFY2(asked(*m_host).size() >= row.asked.size(), row.name);
-      QCOMPARE(asked(*m_host).mid(0, row.asked.size()), row.asked);
+      QTRY_VERIFY2(m_host->posts().size() >= row.asked.size(), row.name);
+      QCOMPARE(m_host->posts().mid(0, row.asked.size()), row.asked);
       QObject::disconnect(&TvnDialogHost::instance(), nullptr, &probe, nullptr);
       cleanup();
       if (QTest::currentTestFailed()) return;
@@ -267,7 +254,7 @@ class RemoteMenuTest : public QObject {
     QSignalSpy player(m_rig->page.get(), &TenvaroAndroidNativeRemotePageState::playerModeWanted);
     tvn::test::clickItem(window(), shown("remote-menu-chip-standalone"));
     QTRY_COMPARE(player.size(), 1);
-    QCOMPARE(asked(*m_host), QStringList{"POST /api/remote_disconnect"});
+    QCOMPARE(m_host->posts(), QStringList{"POST /api/remote_disconnect"});
     QVERIFY(!m_rig->connection().hostSet());
 
     m_rig->connection().setServerAddressText(m_host->url().toString());
