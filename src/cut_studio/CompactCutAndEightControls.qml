@@ -196,9 +196,9 @@ Item {
                 border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
             }
             contentItem: RowLayout {
-                spacing: 8
+                spacing: 6
                 Text {
-                    Layout.leftMargin: 12
+                    Layout.leftMargin: 10
                     text: "1"
                     textFormat: Text.PlainText
                     color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
@@ -207,24 +207,31 @@ Item {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    Layout.rightMargin: 8
+                    Layout.rightMargin: 6
                     spacing: 1
+                    // A small rail sets the words a little smaller rather than cutting them.
                     Text {
+                        objectName: "eight-count-compact-mark-title"
                         Layout.fillWidth: true
                         text: root.anchorCount === 0 ? "8ER SETZEN" : "NÄCHSTE 1"
                         textFormat: Text.PlainText
                         color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.Black
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
                         elide: Text.ElideRight
                     }
                     Text {
+                        objectName: "eight-count-compact-mark-line"
                         visible: root.anchorCount > 0
                         Layout.fillWidth: true
                         text: root.anchorCount + " gespeichert"
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontMicro
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 8
                         elide: Text.ElideRight
                     }
                 }

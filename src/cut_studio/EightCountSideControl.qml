@@ -166,6 +166,9 @@ Item {
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
                             font.pixelSize: TvnTheme.fontCaption
+                            // The count and the eight's length on two lines rather than cut in a narrow rail.
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                         }
                     }

@@ -70,13 +70,14 @@ TvnCard {
     // phone still reads from arm's length, so the address and the hint below
     // it stay in sight; only below that does the column scroll.
     readonly property real qrMinSize: 80
+    // Summed from the parts above the card: the column's own height follows
+    // the code's size and would feed back into it.
+    readonly property real qrRoom: scroller.height - (deckScreen.height + deckControls.height + mainVolume.height
+                                                      + countmaster.height + 3 * root.gap + root.volumeGap + 2 * root.margin)
+    readonly property bool qrTight: root.role === "host" && qrRoom < qrMinSize + qrCard.chromeHeightFor(false)
     readonly property real qrSize: {
         if (root.role !== "host") return 132
-        // Summed from the parts above the card: the column's own height
-        // follows this size and would feed back into it.
-        const rest = deckScreen.height + deckControls.height + mainVolume.height + countmaster.height
-                   + 3 * root.gap + root.volumeGap + qrCard.chromeHeight + 2 * root.margin
-        return Math.max(qrMinSize, Math.min(132, Math.floor(scroller.height - rest)))
+        return Math.max(qrMinSize, Math.min(132, Math.floor(qrRoom - qrCard.chromeHeight)))
     }
 
     BevelBar {
@@ -192,6 +193,7 @@ TvnCard {
                 id: qrCard
                 objectName: "qr-card"
                 qrSize: root.qrSize
+                tight: root.qrTight
                 visible: root.role === "host"
                 width: parent.width
                 qrData: root.qrData

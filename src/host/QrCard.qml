@@ -16,8 +16,18 @@ Item {
     readonly property var stageLinkLine: TvnMainDeck.stageLinkLine(stageLinkStatus)
     // The code's white square: 132 px, or less where its owner has less room.
     property real qrSize: 132
+    // Where even the smallest code leaves too little room, the card draws its
+    // lines closer together so the remote status row stays in sight too.
+    property bool tight: false
+    readonly property real gap: tight ? 2 : 6
+    readonly property real padding: tight ? 10 : 16
     // The card's height without the code's square, for owners that size it.
-    readonly property real chromeHeight: column.spacing + details.implicitHeight + 32
+    readonly property real chromeHeight: chromeHeightFor(tight)
+    function chromeHeightFor(tightLayout) {
+        const rows = [remoteLabel, address, hint, remotesRow, stageLinkRow].filter(r => r.visible)
+        const lines = rows.reduce((sum, r) => sum + r.implicitHeight, 0)
+        return rows.length * (tightLayout ? 2 : 6) + lines + 2 * (tightLayout ? 10 : 16)
+    }
 
     implicitWidth: 280
     implicitHeight: qrSize + chromeHeight
@@ -33,8 +43,8 @@ Item {
     Column {
         id: column
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 16
-        spacing: 6
+        y: root.padding
+        spacing: root.gap
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.qrSize
@@ -53,6 +63,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: column.spacing
             Text {
+                id: remoteLabel
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Remote"
                 textFormat: Text.PlainText
@@ -61,6 +72,7 @@ Item {
                 font.weight: Font.Bold
             }
             Text {
+                id: address
                 objectName: "qr-card-address"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, root.width - 24)
@@ -72,6 +84,7 @@ Item {
                 font.pixelSize: TvnTheme.fontTitleSmall
             }
             Text {
+                id: hint
                 objectName: "qr-card-hint"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Scannen zum Verbinden"
@@ -80,12 +93,14 @@ Item {
                 font.pixelSize: TvnTheme.fontCaption
             }
             ConnectionStatusRow {
+                id: remotesRow
                 objectName: "qr-card-remotes"
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: TvnMainDeck.remotesLabel(root.remoteCount)
                 active: root.remoteCount > 0
             }
             ConnectionStatusRow {
+                id: stageLinkRow
                 objectName: "qr-card-stage-link"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: root.stageLinkLine !== null && root.stageLinkLine !== undefined

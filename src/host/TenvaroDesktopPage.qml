@@ -371,14 +371,27 @@ TvnBackdrop {
     // In a short landscape window the Stage Player (and its guided tour) keeps
     // its menu button at the top centre: notices then stand over the right
     // column, above the play button, instead of hiding that button.
-    readonly property real noticeCentreX: (page.lay.stagePlayer || navigator.depth > 1) && width > height && height < 520
-                                          ? width * 0.75 : width / 2
-    // Held upright, the one panel's title bar fills the top: notices stand
-    // above the bottom navigation (and the edit-mode notice) instead.
+    readonly property bool noticeOverPanels: page.lay.columns && !page.lay.stagePlayer && navigator.depth <= 1
+    readonly property real noticeCentreX: {
+        if ((page.lay.stagePlayer || navigator.depth > 1) && width > height && height < 520) return width * 0.75
+        // Over the panels, notices keep to the middle column.
+        if (noticeOverPanels) return arrangement.x + row.x + middleColumn.x + middleColumn.width / 2
+        return width / 2
+    }
+    // The panels' title bars, the timeline and their buttons fill the top of
+    // the page: held upright, notices stand above the bottom navigation (and
+    // the edit-mode notice); in columns, low over the middle panel, whose
+    // lists scroll, clear of the status row. Over the Stage Player and the
+    // pages it opens they keep to the top, as those keep their transport low.
     function noticeY(bubbleHeight) {
-        if (!page.lay.bottomNavigation) return 18
-        const above = editModeNotice.visible ? editModeNotice.y : bottomNavigation.y
-        return Math.round(above - 12 - bubbleHeight)
+        if (page.lay.bottomNavigation) {
+            const above = editModeNotice.visible ? editModeNotice.y : bottomNavigation.y
+            return Math.round(above - 12 - bubbleHeight)
+        }
+        if (noticeOverPanels)
+            return Math.round(page.height - page.lay.paddingBottom - page.lay.middleFootHeight - page.lay.middleFootGap
+                              - 16 - bubbleHeight)
+        return 18
     }
 
     // Each notice gets a fresh bubble, so a success notice always bursts once.

@@ -59,6 +59,9 @@ Item {
                 verticalCenter: parent.verticalCenter
             }
             horizontalAlignment: Text.AlignHCenter
+            // Set a little smaller before it is cut.
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
             elide: Text.ElideRight
             visible: root.labelShown
             text: root.label.toUpperCase()

@@ -65,7 +65,9 @@ Item {
         anchors.rightMargin: root.effectiveRightPadding
         anchors.topMargin: root.metrics.hasHeaderHeight ? 0 : root.verticalPadding
         anchors.bottomMargin: root.metrics.hasHeaderHeight ? 0 : root.verticalPadding
-        spacing: 8
+        // Gaps only around what is there: without a centre widget the title
+        // and the buttons are one gap apart.
+        spacing: 0
 
         Item {
             id: titleArea
@@ -73,6 +75,9 @@ Item {
             Layout.fillHeight: true
             Layout.preferredWidth: root.titleWidget ? root.titleWidget.implicitWidth : titleText.implicitWidth
             Layout.minimumWidth: 0
+            // The buttons keep their room in a narrow panel; the title gives way.
+            Layout.maximumWidth: Math.max(0, row.width - actionsRow.implicitWidth - actionsRow.Layout.leftMargin
+                                             - (root.center ? root.center.implicitWidth + 16 : 0))
             implicitHeight: root.titleWidget ? root.titleWidget.implicitHeight : titleText.implicitHeight + 2 * titleText.vpad
 
             Item {
@@ -89,6 +94,9 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                // A narrow panel sets its title a little smaller before cutting it.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.min(font.pixelSize, TvnTheme.fontCaption)
                 color: TvnColors.text
                 font.pixelSize: root.metrics.headerTitleFontSize
                 font.weight: 700
@@ -103,12 +111,17 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.leftMargin: root.center ? 8 : 0
+            Layout.rightMargin: root.center ? 8 : 0
             implicitHeight: root.center ? root.center.implicitHeight : 0
             children: root.center ? [root.center] : []
             Binding { target: root.center; property: "anchors.centerIn"; value: root.center ? root.center.parent : null; when: root.center !== null }
         }
         Row {
+            id: actionsRow
             spacing: 8
+            Layout.minimumWidth: implicitWidth
+            Layout.leftMargin: root.center ? 0 : 8
             Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
             children: root.actions
         }

@@ -15,6 +15,7 @@
 #include <QAccessibleActionInterface>
 
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -561,6 +562,40 @@ class CutControlsTest : public QObject {
     m_window->click(find("eight-count-side-clear"));
     QCOMPARE(root->property("undos").toInt(), 1);
     QCOMPARE(root->property("clears").toInt(), 1);
+  }
+
+  // In the narrowest rails the windows give (a laptop's side form, a phone's
+  // compact form) the "1" tile's words are whole: set smaller or on a second
+  // line, never cut.
+  void markTileWordsAreWhole_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("side form") << "EightCountSideControl" << 164
+                               << QStringList{"eight-count-side-mark-title", "eight-count-side-mark-line"};
+    QTest::newRow("compact form") << "CompactCutAndEightControls" << 104
+                                  << QStringList{"eight-count-compact-mark-title", "eight-count-compact-mark-line"};
+  }
+  void markTileWordsAreWhole() {
+    QFETCH(QString, control);
+    QFETCH(int, width);
+    QFETCH(QStringList, texts);
+    // Made with one "1" the tile is open; a second one gives the longest line.
+    QQuickItem *root = show(320, 700, QStringLiteral("Item { property var grid: [10.0]\n %1 { anchors.bottom: parent.bottom; "
+                                                     "width: %2; eightCountAnchors: parent.grid; canMarkEightCount: true } }")
+                                          .arg(control)
+                                          .arg(width));
+    QVERIFY(root);
+    root->setProperty("grid", QVariantList{10.0, 13.2});
+    QQuickItem *line = find(texts.last());
+    QVERIFY(line);
+    QTRY_VERIFY(line->property("text").toString().startsWith(QStringLiteral("2 gespeichert")));
+    QVERIFY(QQuickTest::qWaitForPolish(window()));
+    for (const QString &name : texts) {
+      QQuickItem *text = find(name);
+      QVERIFY2(text && text->isVisible(), qPrintable(name));
+      QVERIFY2(!text->property("truncated").toBool(), qPrintable(name + ": " + text->property("text").toString()));
+    }
   }
 
   // A coach taps the "1" tile in rhythm at one spot: it stays there from the

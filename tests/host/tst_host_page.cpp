@@ -10,8 +10,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QtQuickTest/quicktest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using tvn::test::host::HostPageFixture;
 
@@ -431,6 +433,43 @@ class HostPageTest : public QObject {
     QVERIFY(f.shown("host-edit-mode-notice"));
     QTRY_VERIFY(!f.rectOf("host-notice").intersects(f.rectOf("host-edit-mode-notice")));
     QVERIFY(f.rectOf("host-notice").top() > titleBar.bottom());
+  }
+
+  // In columns a long notice hides no fixed button: not the panels' title
+  // bars, the timeline's controls or the status row. Only what scrolls may
+  // lie under it for the few seconds it shows.
+  void noticeLeavesFixedButtonsFree_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("cutStudio");
+    for (const QSize size : {QSize(1440, 900), QSize(1280, 800), QSize(1000, 700), QSize(900, 430)})
+      for (const bool cutStudio : {false, true})
+        QTest::addRow("%dx%d%s", size.width(), size.height(), cutStudio ? " cut studio" : "") << size << cutStudio;
+  }
+  void noticeLeavesFixedButtonsFree() {
+    QFETCH(QSize, size);
+    QFETCH(bool, cutStudio);
+    HostPageFixture f({size.width(), size.height()});
+    QVERIFY(loadWithTwoTeams(f));
+    if (cutStudio) {
+      f.host()->screens()->toggleHostDeckSplitMode();
+      QTRY_VERIFY(f.shown("host-tool-rail"));
+    }
+    QQuickWindow *window = &f.window().view();
+    QVERIFY(QQuickTest::qWaitForPolish(window));
+    f.host()->log()->showShortcutNotice(QStringLiteral("F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
+    QTRY_VERIFY(f.shown("host-notice"));
+    QTRY_VERIFY(f.rectOf("host-notice").height() > 0);
+    const QRectF notice = f.rectOf("host-notice");
+    QVERIFY2(QRectF(0, 0, size.width(), size.height()).contains(notice), qPrintable(describe(notice)));
+    std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+      if (!item->isVisible() || item->opacity() <= 0.01 || item->inherits("QQuickFlickable")) return;
+      if (item->inherits("QQuickAbstractButton") && item->isEnabled()) {
+        const QRectF r = item->mapRectToScene(item->boundingRect());
+        QVERIFY2(!r.intersects(notice), qPrintable(item->objectName() + " " + describe(r) + " under the notice " + describe(notice)));
+      }
+      for (QQuickItem *child : item->childItems()) look(child);
+    };
+    look(f.find<QQuickItem>("host-arrangement"));
   }
 
   // The intro plays inside the page and the boot goes on after it, however it ends.

@@ -101,6 +101,11 @@ class LayoutCheckTest : public QObject {
     QTest::newRow("button outside the window") << head + R"(
         Button { objectName: "far"; x: 360; y: 10; width: 80; text: "A" } })"
                                                << QStringList{"outside-window far"};
+    QTest::newRow("button pushed out of a narrow row") << head + R"(
+        Row { width: 100
+          Button { width: 80; text: "A" }
+          Button { objectName: "pushed"; width: 80; text: "B" } } })"
+                                                       << QStringList{"outside-row pushed"};
     QTest::newRow("button under an opaque card") << head + R"(
         Button { objectName: "hidden"; x: 10; y: 10; width: 80; text: "A" }
         Rectangle { objectName: "card"; width: 200; height: 100; color: "#10131D" } })"
@@ -153,13 +158,14 @@ class LayoutCheckTest : public QObject {
     QVERIFY(f.waitForBoot());
     QQuickWindow *window = &f.window().view();
     look(window, where + " page");
-    // A short desktop window shrinks the QR code before the address and the
-    // hint under it drop below the Main Deck column's fold.
+    // A short desktop window shrinks the QR code, and then draws the card's
+    // lines closer, before the address, the hint and the remote status under
+    // it drop below the Main Deck column's fold.
     if (size.width() > size.height() && size.height() >= 800) {
       QQuickItem *column = tvn::test::shownItem(window, "player-panel-scroll");
       QVERIFY(column);
       const QRectF inSight = column->mapRectToScene(column->boundingRect());
-      for (const char *name : {"qr-card-code", "qr-card-address", "qr-card-hint"})
+      for (const char *name : {"qr-card-code", "qr-card-address", "qr-card-hint", "qr-card-remotes"})
         QVERIFY2(inSight.contains(f.rectOf(QString::fromLatin1(name))), qPrintable(where + ": " + name + " below the fold"));
     }
 

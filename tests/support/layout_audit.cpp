@@ -50,6 +50,17 @@ bool inFlickable(const QQuickItem *item) {
   return false;
 }
 
+// The rows, columns and layouts that placed an item, innermost first: one that
+// got less room than its items need leaves the last ones hanging out of it.
+QList<const QQuickItem *> arrangersOf(const QQuickItem *item) {
+  QList<const QQuickItem *> arrangers;
+  for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+    if (isA(at, "QQuickFlickable") || isControl(at)) break;
+    if ((isA(at, "QQuickBasePositioner") || isA(at, "QQuickLayout")) && at->width() > 0) arrangers << at;
+  }
+  return arrangers;
+}
+
 QString describeRect(const QRectF &r) {
   return QStringLiteral("(%1,%2 %3x%4)").arg(qRound(r.x())).arg(qRound(r.y())).arg(qRound(r.width())).arg(qRound(r.height()));
 }
@@ -226,6 +237,11 @@ QList<LayoutFinding> auditLayout(QQuickWindow *window) {
     if (!inFlickable(control) && !windowRect.adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(r))
       findings << LayoutFinding{QStringLiteral("outside-window"), nameOf(control),
                                 QStringLiteral("window %1x%2").arg(window->width()).arg(window->height())};
+    for (const QQuickItem *arranger : arrangersOf(control))
+      if (!sceneRect(arranger).adjusted(-kSlack, -kSlack, kSlack, kSlack).contains(r)) {
+        findings << LayoutFinding{QStringLiteral("outside-row"), nameOf(control), QStringLiteral("hangs out of ") + nameOf(arranger)};
+        break;
+      }
     const QPointF centre = seen.center();
     bool hidden = false;
     for (QQuickItem *cover : covers) {

@@ -1,7 +1,7 @@
 // Renders one page of Tenvaro offscreen at a given size to a PNG file:
 //   tvn-render <QmlType|scene.qml> <width> <height> <out.png> [--lang de|en] [--wait ms]
 //              [--pref key=value] [--set name=value] [--invoke expression] [--outline-slots]
-//              [--demo [--variant name]] [--state teams.json] [--click objectName] [--account account.json]
+//              [--demo [--variant name]] [--state teams.json] [--click objectName] [--key F6] [--account account.json]
 // e.g. tvn-render TvnRoleSelectionPage 1280 800 role.png
 //      tvn-render tools/render_page/scenes/CutStudioTimelineScene.qml 1280 800 timeline.png
 // A scene file (a path ending in .qml) is loaded as it is; it sees the made-up
@@ -48,6 +48,8 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -129,6 +131,10 @@ int main(int argc, char *argv[]) {
   parser.addOption(dialogPropOption);
   parser.addOption(invokeOption);
   parser.addOption(clickOption);
+  QCommandLineOption keyOption(QStringLiteral("key"),
+                               QStringLiteral("press and release a key after the clicks (repeatable), e.g. F6 for a long notice"),
+                               QStringLiteral("key"));
+  parser.addOption(keyOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
@@ -291,6 +297,20 @@ int main(int argc, char *argv[]) {
     QMouseEvent press(QEvent::MouseButtonPress, centre, centre, global, Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&view, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, global, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&view, &release);
+    settle();
+  }
+
+  for (const QString &name : parser.values(keyOption)) {
+    const QKeySequence sequence = QKeySequence::fromString(name);
+    if (sequence.isEmpty()) {
+      std::fprintf(stderr, "--key %s: not a key\n", qPrintable(name));
+      return 2;
+    }
+    const QKeyCombination key = sequence[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QCoreApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
     QCoreApplication::sendEvent(&view, &release);
     settle();
   }
