@@ -58,6 +58,17 @@ QUrl StandInHost::url() const {
   return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
 }
 
+QByteArray StandInHost::stateWith(const tvn::Json &extra) {
+  tvn::Json doc{{"serverKind", "norv-native"},
+                {"hostName", "Halle A"},
+                {"teams", tvn::Json::array({{{"id", "a"}, {"name", "Alpha"}},
+                                            {{"id", "b"}, {"name", "Beta"}},
+                                            {{"id", "c"}, {"name", "Gamma"}}})},
+                {"currentId", "a"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
+  return tvn::jsonToBytes(doc);
+}
+
 QStringList StandInHost::posts() const {
   QStringList out;
   for (const Received &request : received) {

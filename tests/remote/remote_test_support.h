@@ -108,6 +108,9 @@ class StandInHost : public QObject {
   int connections = 0;
 
   static Answer json(QByteArray body, int status = 200, QByteArray extraHeaders = {});
+  // A state document of host "Halle A" with the teams Alpha, Beta and Gamma
+  // (a, b, c; a current), the keys of `extra` set over it.
+  static QByteArray stateWith(const tvn::Json &extra = tvn::Json::object());
   static Answer raw(QByteArray bytes);
   // Takes the request and never answers.
   static Answer silent();

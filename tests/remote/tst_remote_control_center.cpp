@@ -22,16 +22,6 @@ using namespace tvn::test::remote;
 
 namespace {
 
-QByteArray hostState(Json extra = Json::object()) {
-  Json doc{{"serverKind", "norv-native"},
-           {"hostName", "Halle A"},
-           {"teams", Json::array({{{"id", "a"}, {"name", "Alpha"}},
-                                  {{"id", "b"}, {"name", "Beta"}},
-                                  {{"id", "c"}, {"name", "Gamma"}}})},
-           {"currentId", "a"}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
-  return tvn::jsonToBytes(doc);
-}
 
 
 QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
@@ -81,7 +71,7 @@ class RemoteControlCenterTest : public QObject {
   // The window, the remote (polled once when `connected`) and the open sheet.
   void openSheet(bool connected, Json state = Json::object(), int width = 1280, int height = 800) {
     m_host = std::make_unique<StandInHost>();
-    m_host->answerAlways(StandInHost::json(hostState(std::move(state))));
+    m_host->answerAlways(StandInHost::json(StandInHost::stateWith(std::move(state))));
     if (connected) {
       m_rig->connection().switchServer(m_host->url());
       m_rig->poll();
@@ -293,7 +283,7 @@ class RemoteControlCenterTest : public QObject {
     QCOMPARE(notices.size(), 0);
 
     // A new team list of the host reaches the open sheet.
-    m_rig->mirror().applyState(Json::parse(hostState(Json{{"teams", Json::array({{{"id", "d"}, {"name", "Delta"}}})}}).toStdString()), 0);
+    m_rig->mirror().applyState(Json::parse(StandInHost::stateWith(Json{{"teams", Json::array({{{"id", "d"}, {"name", "Delta"}}})}}).toStdString()), 0);
     QTRY_VERIFY(shown("coaches-card-d"));
     QVERIFY(!shown("coaches-card-a"));
   }
@@ -391,7 +381,7 @@ class RemoteControlCenterTest : public QObject {
             [&] { askedAtModeSwitch = m_host->posts(); });
     if (way == "no-window") {
       m_host = std::make_unique<StandInHost>();
-      m_host->answerAlways(StandInHost::json(hostState()));
+      m_host->answerAlways(StandInHost::json(StandInHost::stateWith()));
       m_rig->connection().switchServer(m_host->url());
       m_rig->poll();
       QTest::ignoreMessage(QtWarningMsg, "dialog RemoteControlCenterSheet has no window to open in");

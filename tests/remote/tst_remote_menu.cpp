@@ -16,20 +16,6 @@
 using tvn::Json;
 using namespace tvn::test::remote;
 
-namespace {
-
-QByteArray hostState(Json extra = Json::object()) {
-  Json doc{{"serverKind", "norv-native"},
-           {"hostName", "Halle A"},
-           {"teams", Json::array({{{"id", "a"}, {"name", "Alpha"}}})},
-           {"currentId", "a"}};
-  for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
-  return tvn::jsonToBytes(doc);
-}
-
-
-}  // namespace
-
 // Notes, when an entry's action shows, whether the menu had begun to close.
 class ActionProbe : public QObject {
   Q_OBJECT
@@ -51,7 +37,7 @@ class RemoteMenuTest : public QObject {
   // A remote that polled the stand-in host once, its menu in a window.
   QObject *showMenu(int width, int height, Json state = Json::object()) {
     m_host = std::make_unique<StandInHost>();
-    m_host->answerAlways(StandInHost::json(hostState(state)));
+    m_host->answerAlways(StandInHost::json(StandInHost::stateWith(state)));
     m_rig->connection().switchServer(m_host->url());
     m_rig->connection().setServerAddressText(m_host->url().toString());
     m_rig->poll();
