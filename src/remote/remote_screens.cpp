@@ -1,5 +1,7 @@
 #include "remote_screens.h"
 
+#include "extra_tracks_display_preferences.h"
+
 using namespace std::chrono;
 
 TvnRemoteScreens::TvnRemoteScreens(TvnRemoteDevice device, QObject *parent)
@@ -39,4 +41,34 @@ void TvnRemoteScreens::setExtraTracksExpanded(bool on) {
   if (on == m_extraTracksExpanded) return;
   m_extraTracksExpanded = on;
   emit extraTracksExpandedChanged();
+}
+
+void TvnRemoteScreens::toggleDeckSplitMode(bool cutCaptureActive) {
+  if (cutCaptureActive) {
+    showRemoteNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    return;
+  }
+  setDeckSplitMode(!m_deckSplitMode);
+}
+
+void TvnRemoteScreens::toggleRemoteSegmentReorderMode(bool hasCurrentTeam) {
+  if (hasCurrentTeam || m_segmentReorderMode) setSegmentReorderMode(!m_segmentReorderMode);
+}
+
+void TvnRemoteScreens::storeExtraTracksExpanded(bool expanded) {
+  setExtraTracksExpanded(expanded);
+  tvn::settings::extraTracksExpanded.save(*m_device.preferences, expanded);
+}
+
+namespace {
+const QStringList kPanels{QStringLiteral("library"), QStringLiteral("player"), QStringLiteral("cuts")};
+}
+
+int TvnRemoteScreens::panelIndex(const QString &panel) {
+  const int index = int(kPanels.indexOf(panel));
+  return index < 0 ? 1 : index;
+}
+
+QString TvnRemoteScreens::panelAt(int index) {
+  return index >= 0 && index < kPanels.size() ? kPanels.at(index) : QStringLiteral("player");
 }

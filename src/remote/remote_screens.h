@@ -33,6 +33,17 @@ class TvnRemoteScreens : public QObject {
   void setExtraTracksExpanded(bool on);
   QDateTime clockNow() const { return m_clockNow; }
 
+  // The cut studio split view of this remote; never while the host captures
+  // a cut, since the capture bar would leave the screen mid-capture.
+  void toggleDeckSplitMode(bool cutCaptureActive);
+  // Without a current team the reorder mode can only be left.
+  void toggleRemoteSegmentReorderMode(bool hasCurrentTeam);
+  // Shown at once and kept for the next start, shared with player mode.
+  void storeExtraTracksExpanded(bool expanded);
+  // The three panels of the upright layout, in the navigation's order.
+  static int panelIndex(const QString &panel);
+  static QString panelAt(int index);
+
   // The remote's one way to tell the user something short: a snack bar.
   Q_INVOKABLE void showRemoteNotice(const QString &text) { emit remoteNotice(text); }
   void end();

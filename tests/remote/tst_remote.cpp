@@ -16,6 +16,8 @@ QObject *makeRemoteDiscoveryTest();
 QObject *makeRemoteSwitchTest();
 QObject *makeRemoteConnectViewTest();
 QObject *makeRemoteSwitchProgramTest();
+QObject *makeRemoteScreensTest();
+QObject *makeRemotePageTest();
 QObject *makeRemoteMenuTest();
 QObject *makeRemoteControlCenterTest();
 
@@ -23,4 +25,4 @@ TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePoll
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
-              makeRemoteMenuTest(), makeRemoteControlCenterTest())
+              makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteMenuTest(), makeRemoteControlCenterTest())
