@@ -18,10 +18,13 @@ Rectangle {
 
     function submit() {
         const name = field.text.trim()
-        if (name.length > 0)
+        if (name.length > 0) {
+            // The field shows the name as it was saved.
+            field.text = name
             root.save(name)
-        else
+        } else {
             field.text = root.hostName
+        }
     }
 
     implicitWidth: grid.implicitWidth + 2 * padding

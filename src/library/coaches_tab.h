@@ -1,8 +1,9 @@
 #pragma once
-// The coaches tab of the control center: the sheet's own copy of the team
-// list as cards, and the tab's marking mode with its marked teams.
+// The coaches tab of the control center: the tab's marking mode with its
+// marked teams, over the sheet's own copy of the team list.
 
 #include "tvn_team.h"
+#include "tvn_team_card_list_model.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -11,35 +12,6 @@
 #include <QSet>
 #include <QStringList>
 #include <vector>
-
-// The teams the control center shows, one card each, in library order.
-class TvnTeamCardListModel : public QAbstractListModel {
-  Q_OBJECT
-  QML_ELEMENT
-  QML_UNCREATABLE("The control center owns its team list.")
-  Q_PROPERTY(int count READ count NOTIFY countChanged)
- public:
-  enum Role { IdRole = Qt::UserRole + 1, NameRole, CategoryRole, ClubRole, InfoRole };
-  using QAbstractListModel::QAbstractListModel;
-  int rowCount(const QModelIndex &parent = {}) const override;
-  QVariant data(const QModelIndex &index, int role) const override;
-  QHash<int, QByteArray> roleNames() const override;
-  int count() const { return int(m_teams.size()); }
-  // Every team's id, in list order.
-  Q_INVOKABLE QStringList ids() const;
-  const std::vector<TvnTeamPtr> &teams() const { return m_teams; }
-  void reset(std::vector<TvnTeamPtr> teams);
-  // The small line under a card's name: club and category, or "Kategorie fehlt".
-  static QString infoLine(const TvnTeam &team);
-
- signals:
-  void countChanged();
-  // A new list arrived (also one with the same length).
-  void teamsReplaced();
-
- private:
-  std::vector<TvnTeamPtr> m_teams;
-};
 
 class TvnCoachesTabState : public QObject {
   Q_OBJECT

@@ -1,8 +1,8 @@
 #include "stage_link_peer_editor.h"
 
-#include "coaches_tab.h"
 #include "peer_heartbeat.h"
 #include "team_selection_model.h"
+#include "tvn_team_card_list_model.h"
 #include "tvn_async.h"
 #include "tvn_locale_controller.h"
 

@@ -46,9 +46,7 @@ TvnBackdrop {
     readonly property var viewport: TvnLayout.viewport(width, height)
 
     // The library column's menu button.
-    function openRemoteMenu() {
-        // The remote menu is opened here.
-    }
+    function openRemoteMenu() { remoteMenu.openMenu() }
     // The Stage Player's guided tour, as a full page over the remote page.
     function openStagePlayerGuide() {
         return navigator.push(stagePlayerGuide)
@@ -286,5 +284,17 @@ TvnBackdrop {
     Connections {
         target: remote.screens
         function onRemoteNotice(text) { snackBar.createObject(page.Overlay.overlay, { text: text }) }
+    }
+
+    // The remote's menu, opened by the library panel's menu button.
+    RemoteMenu {
+        id: remoteMenu
+        remote: remote
+    }
+    // The control center's start-mode buttons are the application's.
+    Connections {
+        target: remote.controlCenter
+        function onSelectModeRequested(mode, remember) { page.selectMode(mode, remember) }
+        function onForgetModeRequested() { page.forgetMode() }
     }
 }

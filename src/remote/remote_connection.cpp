@@ -282,6 +282,7 @@ void TvnRemoteConnection::pollSucceeded() {
   setConnected(true);
   setLoading(false);
   setConnectionError(std::nullopt);
+  emit statePolled();
 }
 
 void TvnRemoteConnection::pollFailed() {

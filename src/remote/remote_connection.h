@@ -153,6 +153,8 @@ class TvnRemoteConnection : public QObject {
 
  signals:
   void pollDue();
+  // A poll answered: the mirror holds the host's state of this moment.
+  void statePolled();
   void connectedChanged();
   void loadingChanged();
   void connectionErrorChanged();

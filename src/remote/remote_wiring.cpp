@@ -1,5 +1,7 @@
 #include "remote_wiring.h"
 
+#include "remote_control_center.h"
+#include "remote_flows.h"
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
 
@@ -23,6 +25,11 @@ void wireRooms(TenvaroAndroidNativeRemotePageState &page) {
   // The screens list the teams kept on this device.
   QObject::connect(standalone, &TvnRemoteStandalone::standaloneTeamIdsChanged, mirror,
                    [mirror, standalone] { mirror->setDeviceSelection(standalone->standaloneTeamIds()); });
+  // The control center's package buttons are the standalone transfers.
+  page.controlCenter()->setStandaloneTransfer(
+      {[flows] { return flows->offerStandaloneTeamDownload(); },
+       [flows](QSet<QString> ids) { return flows->downloadStandaloneTeamPackage(std::move(ids)); },
+       [flows](tvn::Json document) { return flows->uploadStandaloneTeamPackage(std::move(document)); }});
 }
 
 }  // namespace tvn::remote

@@ -16,7 +16,9 @@ TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(TvnRemo
       m_standalone(std::make_unique<TvnRemoteStandalone>(m_device)),
       m_screens(std::make_unique<TvnRemoteScreens>(m_device)),
       m_actions(std::make_unique<TvnRemoteActions>(*m_connection, *m_mirror, *m_screens)),
-      m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone, *m_screens)) {
+      m_flows(std::make_unique<TvnRemoteFlows>(*m_connection, *m_mirror, *m_standalone, *m_screens)),
+      m_controlCenter(std::make_unique<TvnRemoteControlCenter>(*m_connection, *m_mirror, *m_standalone, *m_screens,
+                                                               *m_actions)) {
   m_flows->setServerSelection(*m_serverSelection);
   tvn::remote::wireRooms(*this);
 }
@@ -60,6 +62,7 @@ void TenvaroAndroidNativeRemotePageState::dispose() {
   // The notice runs on its own: the page's end must not cut it off.
   tvn::startDetached(m_connection->sendRemoteDisconnectNotice(), QStringLiteral("Abmeldung"));
   m_actions->end();
+  m_controlCenter->end();
   m_connection->end();
   m_mirror->end();
   m_screens->end();

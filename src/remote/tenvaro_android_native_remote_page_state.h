@@ -5,6 +5,7 @@
 
 #include "remote_actions.h"
 #include "remote_connection.h"
+#include "remote_control_center.h"
 #include "remote_device.h"
 #include "remote_flows.h"
 #include "remote_mirror.h"
@@ -25,6 +26,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   Q_PROPERTY(TvnRemoteScreens *screens READ screens CONSTANT)
   Q_PROPERTY(TvnRemoteActions *actions READ actions CONSTANT)
   Q_PROPERTY(TvnRemoteServerSelection *serverSelection READ serverSelection CONSTANT)
+  Q_PROPERTY(TvnRemoteControlCenter *controlCenter READ controlCenter CONSTANT)
 
  public:
   // On the process's device.
@@ -39,6 +41,7 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   TvnRemoteFlows *flows() { return m_flows.get(); }
   TvnRemoteActions *actions() { return m_actions.get(); }
   TvnRemoteServerSelection *serverSelection() { return m_serverSelection.get(); }
+  TvnRemoteControlCenter *controlCenter() { return m_controlCenter.get(); }
   const TvnRemoteDevice &device() const { return m_device; }
 
   // The page is shown: identity and settings load, the last host connects.
@@ -71,5 +74,6 @@ class TenvaroAndroidNativeRemotePageState : public QObject {
   std::unique_ptr<TvnRemoteActions> m_actions;
   std::unique_ptr<TvnRemoteFlows> m_flows;
   std::unique_ptr<TvnRemoteServerSelection> m_serverSelection = std::make_unique<TvnRemoteServerSelection>();
+  std::unique_ptr<TvnRemoteControlCenter> m_controlCenter;
   bool m_disposed = false;
 };

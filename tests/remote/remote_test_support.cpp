@@ -58,6 +58,30 @@ QUrl StandInHost::url() const {
   return QUrl(QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort()));
 }
 
+QByteArray StandInHost::stateWith(const tvn::Json &extra) {
+  tvn::Json doc{{"serverKind", "norv-native"},
+                {"hostName", "Halle A"},
+                {"teams", tvn::Json::array({{{"id", "a"}, {"name", "Alpha"}},
+                                            {{"id", "b"}, {"name", "Beta"}},
+                                            {{"id", "c"}, {"name", "Gamma"}}})},
+                {"currentId", "a"}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) doc[it.key()] = it.value();
+  return tvn::jsonToBytes(doc);
+}
+
+QStringList StandInHost::posts() const {
+  QStringList out;
+  for (const Received &request : received) {
+    const QString path = QUrl(QString::fromUtf8(request.target)).path();
+    if (request.method != "POST" || path == QLatin1String("/api/heartbeat")) continue;
+    if (path == QLatin1String("/api/cmd"))
+      out << QString::fromStdString(tvn::Json::parse(request.body.toStdString(), nullptr, false).value("action", std::string()));
+    else
+      out << QStringLiteral("POST ") + path;
+  }
+  return out;
+}
+
 StandInHost::Answer StandInHost::json(QByteArray body, int status, QByteArray extraHeaders) {
   return [body, status, extraHeaders](QTcpSocket *socket, const Received &) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n";

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
+#include <QStringList>
 #include <QTcpSocket>
 #include <chrono>
 #include <deque>
@@ -108,9 +109,15 @@ class StandInHost : public QObject {
   void answerAlways(Answer answer) { m_default = std::move(answer); }
   void answerNext(Answer answer) { m_queue.push_back(std::move(answer)); }
   QList<Received> received;
+  // What the remote posted, in order: a command as its action, any other
+  // post (the heartbeat aside) as "POST " and its path.
+  QStringList posts() const;
   int connections = 0;
 
   static Answer json(QByteArray body, int status = 200, QByteArray extraHeaders = {});
+  // A state document of host "Halle A" with the teams Alpha, Beta and Gamma
+  // (a, b, c; a current), the keys of `extra` set over it.
+  static QByteArray stateWith(const tvn::Json &extra = tvn::Json::object());
   static Answer raw(QByteArray bytes);
   // Takes the request and never answers.
   static Answer silent();

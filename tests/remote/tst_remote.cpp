@@ -19,9 +19,12 @@ QObject *makeRemoteSwitchProgramTest();
 QObject *makeRemoteScreensTest();
 QObject *makeRemotePageTest();
 QObject *makeRemoteStandaloneTransferTest();
+QObject *makeRemoteMenuTest();
+QObject *makeRemoteControlCenterTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
-              makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest())
+              makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest(), makeRemoteMenuTest(),
+              makeRemoteControlCenterTest())
