@@ -55,6 +55,7 @@ AbstractButton {
                 text: tile.leadingText
                 textFormat: Text.PlainText
                 font.pixelSize: TvnTheme.fontLead
+                font.family: TvnTheme.emojiFamily
             }
         }
         Text {

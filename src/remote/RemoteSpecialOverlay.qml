@@ -205,6 +205,7 @@ Item {
                     text: root.tabata ? "💪" : "\u2764\uFE0F"
                     textFormat: Text.PlainText
                     font.pixelSize: 64
+                    font.family: TvnTheme.emojiFamily
                 }
                 VolumeBar {
                     objectName: "special-overlay-volume"

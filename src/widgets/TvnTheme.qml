@@ -48,6 +48,10 @@ QtObject {
     readonly property color iconFill: Qt.rgba(0.45, 0.6, 0.95, 0.10)
     readonly property color iconFillHover: Qt.rgba(0.45, 0.6, 0.95, 0.16)
 
+    // Emoji in menus and overlays come in colour, not as the text font's
+    // black outline beside the coloured line icons.
+    readonly property string emojiFamily: "Noto Color Emoji"
+
     // Type scale (pixels).
     readonly property int fontMicro: 10
     readonly property int fontCaption: 11
