@@ -12,9 +12,11 @@
 #include "tvn_test_support.h"
 
 #include <QClipboard>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using tvn::Json;
@@ -288,14 +290,20 @@ class RemoteControlCenterTest : public QObject {
     QVERIFY(!shown("coaches-card-a"));
   }
 
-  // Without transfers from the page the package buttons do nothing.
-  void transfersUnset() {
+  // The page hands the sheet its own transfers: a team's export asks the
+  // host for that team's package, and a host without packages is reported.
+  void packageButtonsReachThePagesTransfers() {
+    QTemporaryDir dataRoot;
+    m_rig = std::make_unique<RemoteRig>(nullptr, dataRoot.path());
     openSheet(true);
     QSignalSpy notices(m_rig->page->screens(), &TvnRemoteScreens::remoteNotice);
-    click("coaches-export-all");
     click("coaches-export-team");
-    QTest::qWait(50);  // nothing must happen, and nothing signals that
-    QCOMPARE(notices.size(), 0);
+    QTRY_VERIFY(std::any_of(m_host->received.cbegin(), m_host->received.cend(), [](const StandInHost::Received &r) {
+      return r.target.startsWith("/api/team_package?") && r.target.contains("teamId=");
+    }));
+    QTRY_COMPARE(notices.size(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().startsWith(QStringLiteral("Teams konnten nicht geladen werden: ")),
+             qPrintable(notices.at(0).at(0).toString()));
   }
 
   // A real host: a name it refuses (too long) shows until the next poll
