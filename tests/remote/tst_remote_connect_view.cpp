@@ -5,6 +5,7 @@
 
 #include "dialog_test_support.h"
 #include "qr_scanner.h"
+#include "remote_standalone.h"
 #include "remote_test_support.h"
 #include "server_selection_page.h"
 #include "tvn_async.h"
@@ -151,6 +152,9 @@ class RemoteConnectViewTest : public QObject {
   // The selection page lists the host found, refuses a bad typed address
   // with its line, and switches to the host tapped.
   void selectionPage() {
+    // A device that keeps no team for player mode: the switch offers no
+    // download, so no dialog may stay open once the page has closed.
+    m_rig->preferences->setStringList(TvnRemoteStandalone::kSelectionKey, {});
     StandInHost a;
     a.answerAlways(StandInHost::json(hostState("Halle A", "a1")));
     StandInHost b(QHostAddress("127.0.0.3"));
@@ -173,7 +177,7 @@ class RemoteConnectViewTest : public QObject {
 
     click("server-other-0");
     QTRY_VERIFY(!m_rig->page->serverSelection()->open());
-    QVERIFY(!TvnDialogHost::instance().dialogOpen());
+    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
     QCOMPARE(m_rig->connection().serverUri(), std::optional<QUrl>(b.url()));
     QCOMPARE(m_rig->mirror().hostName(), QStringLiteral("Halle B"));
   }
