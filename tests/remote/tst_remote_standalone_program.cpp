@@ -149,8 +149,8 @@ class RemoteStandaloneProgramTest : public QObject {
       {
         RemoteRig remote(std::make_shared<TvnSettingsPreferenceStore>(device.preferencesFile()), device.dataRoot());
         remote.connection().switchServer(at(kHostAddress));
-        remote.poll();
-        if (!remote.connection().connected()) return QStringLiteral("the remote did not connect");
+        if (!spinUntil([&] { remote.poll(); return remote.connection().connected() && !remote.mirror().teams().empty(); }, 20s))
+          return QStringLiteral("the remote did not connect");
         tvn::runToEnd(remote.flows().downloadStandaloneTeamPackage(QStringList{"a", "c"}));
         for (const QString id : {"a", "c"}) {
           const QString relative = "/library/teams/" + id + "/main/song.wav";
@@ -209,11 +209,11 @@ class RemoteStandaloneProgramTest : public QObject {
         RemoteRig remote(std::make_shared<TvnSettingsPreferenceStore>(device.preferencesFile()), device.dataRoot());
         QStringList notices;
         QObject::connect(remote.page->screens(), &TvnRemoteScreens::remoteNotice, [&](const QString &t) { notices << t; });
-        remote.connection().switchServer(at(kHostAddress));
-        remote.poll();
-        tvn::runToEnd(remote.flows().offerConnectedStandaloneTransfers());
+        // The whole connection: its first poll's copy of the host's teams waits for the offer.
+        tvn::runToEnd(remote.flows().connect(kHostAddress));
         if (m_dialogs->asked != QStringList{"Standalone-Änderungen gefunden"})
-          return "asked: " + m_dialogs->asked.join(" | ");
+          return "asked: " + m_dialogs->asked.join(" | ") +
+                 (remote.standalone().loadRemoteStandaloneState() ? QString() : QStringLiteral(" (no stored document)"));
         if (notices != QStringList{"Standalone-Stand auf Server übertragen"}) return "notices: " + notices.join(" | ");
       }
       if (!spinUntil([&] { return cutsOf(kHostAddress, "a") == hostCutsBefore + 1; }, 20s))
