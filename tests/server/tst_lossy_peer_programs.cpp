@@ -91,6 +91,7 @@ class LossyPeerProgramsTest : public QObject {
     std::vector<double> lateness;  // seconds beyond the delivery debounce, one per rename
     double drained = -1;
     QString counters;
+    QStringList failedDeliveries;
     QString unavailable;
     const auto outcome = tvn::test::inOwnNetwork<QString>(unavailable, [&]() -> QString {
       QString failure;
@@ -188,6 +189,9 @@ class LossyPeerProgramsTest : public QObject {
       }
       drained = std::chrono::duration<double>(Clock::now() - settledAt).count();
       counters = network.tell("stats");
+      for (const auto &h : hosts)
+        for (const QByteArray &line : h->log().split('\n'))
+          if (line.contains("Stage-Link-Events zu ")) failedDeliveries << QString::fromUtf8(line);
       return QString();
     });
     if (!outcome) QSKIP(qPrintable(unavailable));
@@ -195,14 +199,16 @@ class LossyPeerProgramsTest : public QObject {
     QVERIFY2(outcome->isEmpty(), qPrintable(*outcome));
 
     const double median = percentile(lateness, 0.5);
-    qInfo().noquote() << QString("renames %1, beyond the %2 ms debounce: median %3 s, p90 %4 s, max %5 s; outboxes empty %6 s after settling; %7")
+    qInfo().noquote() << QString("renames %1, beyond the %2 ms debounce: median %3 s, p90 %4 s, max %5 s; outboxes empty %6 s after settling; %7 failed deliveries; switch %8")
                              .arg(lateness.size())
                              .arg(kDebounce.count())
                              .arg(median, 0, 'f', 3)
                              .arg(percentile(lateness, 0.9), 0, 'f', 3)
                              .arg(*std::max_element(lateness.begin(), lateness.end()), 0, 'f', 3)
                              .arg(drained, 0, 'f', 1)
+                             .arg(failedDeliveries.size())
                              .arg(counters);
+    for (const QString &line : failedDeliveries) qInfo().noquote() << line;
     QVERIFY2(median <= 1.5, qPrintable(QString("median %1 s").arg(median)));
   }
 };

@@ -14,10 +14,10 @@
 // standard input; from then on every copy sent to a port is lost with
 // probability --loss, sent twice with probability --duplicate, and held back
 // for --delay ± --jitter ms (uniform), all drawn from one PRNG seeded by
-// --seed. "off" ends the disturbance; "stats" prints the counters. The
-// switch prints "ready" once every device exists, and ends on end of input,
-// SIGTERM or when the process that started it goes away; the devices vanish
-// with it.
+// --seed. "off" ends the disturbance; "stats" prints the counters (frames
+// written, copies judged between disturbed ports, lost, doubled). The switch
+// prints "ready" once every device exists, and ends on end of input, SIGTERM
+// or when the thread that started it goes away; the devices vanish with it.
 
 #include <fcntl.h>
 #include <linux/if.h>
@@ -137,7 +137,7 @@ int main(int argc, char **argv) {
   bool disturbing = false;
   std::map<std::array<unsigned char, 6>, std::size_t> learned;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
-  std::uint64_t order = 0, forwarded = 0, lost = 0, doubled = 0;
+  std::uint64_t order = 0, forwarded = 0, disturbed = 0, lost = 0, doubled = 0;
   std::string input;
   std::vector<unsigned char> buffer(65536);
 
@@ -147,6 +147,7 @@ int main(int argc, char **argv) {
       (void)!::write(ports[to].fd, frame, size);
       return;
     }
+    ++disturbed;
     if (unit(random) < loss) {
       ++lost;
       return;
@@ -207,8 +208,9 @@ int main(int argc, char **argv) {
         if (line == "on") disturbing = true;
         else if (line == "off") disturbing = false;
         if (line == "on" || line == "off" || line == "stats")
-          std::printf("%s forwarded %llu lost %llu doubled %llu\n", line.c_str(), (unsigned long long)forwarded,
-                      (unsigned long long)lost, (unsigned long long)doubled);
+          std::printf("%s forwarded %llu, between disturbed ports %llu: lost %llu, doubled %llu\n", line.c_str(),
+                      (unsigned long long)forwarded, (unsigned long long)disturbed, (unsigned long long)lost,
+                      (unsigned long long)doubled);
         std::fflush(stdout);
       }
     }
