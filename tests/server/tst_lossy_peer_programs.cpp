@@ -72,6 +72,33 @@ tvn::Json savedCut(const Program &program, int index) {
   return nullptr;
 }
 
+// Ids of received events that the journal of `program` shows applied more
+// than once: a batch sent again after its answer was lost must be
+// acknowledged as a duplicate, not applied again.
+struct Applied {
+  int events = 0;
+  QStringList twice;
+};
+Applied appliedEvents(const Program &program) {
+  QHash<QString, int> applied;
+  Applied result;
+  const QDir folder(program.dataRoot() + "/data/vozad_idod_logs");
+  for (const QString &name : folder.entryList({"*.jsonl"}, QDir::Files)) {
+    QFile file(folder.filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      const auto entry = tvn::parseJson(QByteArrayView(line));
+      if (!entry || !entry->is_object() || entry->value("direction", tvn::Json("")) != "in" ||
+          entry->value("status", tvn::Json("")) != "applied")
+        continue;
+      const QString id = tvn::jsonValueText(entry->value("eventId", tvn::Json("")));
+      ++result.events;
+      if (++applied[id] == 2) result.twice << id;
+    }
+  }
+  return result;
+}
+
 double percentile(std::vector<double> sorted, double share) {
   std::sort(sorted.begin(), sorted.end());
   const std::size_t at = std::min(sorted.size() - 1, std::size_t(share * double(sorted.size() - 1) + 0.5));
@@ -188,6 +215,13 @@ class LossyPeerProgramsTest : public QObject {
         return "events left in the outboxes after 90 s: " + left + "\n" + tvn::test::logTails(hosts, 2500);
       }
       drained = std::chrono::duration<double>(Clock::now() - settledAt).count();
+      for (const auto &h : hosts) {
+        const Applied applied = appliedEvents(*h);
+        // Some renames arrive by a sync pass before their event: that event
+        // is then ignored, so fewer than all are journaled as applied.
+        if (applied.events == 0) return "the journal shows no event applied";
+        if (!applied.twice.isEmpty()) return "events applied twice: " + applied.twice.join(", ");
+      }
       counters = network.tell("stats");
       for (const auto &h : hosts)
         for (const QByteArray &line : h->log().split('\n'))
