@@ -7,6 +7,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "remote_host_rig.h"
 #include "remote_access.h"
 #include "remote_test_support.h"
 #include "server_selection_page.h"
@@ -27,13 +28,10 @@ const QString kRemoteId = QStringLiteral("linux-two-hosts");
 // A host on `address` at a free port with its own name and server id, its
 // team "Alpha" on the tone: cuts Eins (2–3 s) and Zwei (5–7.5 s).
 std::unique_ptr<TenvaroDesktopPageState> hostOn(const QString &address, const QString &name, const QString &serverId) {
-  auto host = std::make_unique<TenvaroDesktopPageState>();
-  host->initState();
-  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(address), 0);
-  host->server()->setLocalStateLoaded(true);
-  host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-  TvnTestAccess::server(*host->server()).hostName = name;
-  TvnTestAccess::setServerId(*host->peerSync(), serverId);
+  auto host = tvn::test::remote::startHostOn(address, [&](TenvaroDesktopPageState &h) {
+    TvnTestAccess::server(*h.server()).hostName = name;
+    TvnTestAccess::setServerId(*h.peerSync(), serverId);
+  });
   const tvn::Json team = {{"id", "a"},
                           {"name", "Alpha"},
                           {"track", "tone.wav"},
@@ -41,7 +39,6 @@ std::unique_ptr<TenvaroDesktopPageState> hostOn(const QString &address, const QS
                            {{{"name", "Eins"}, {"start", 2.0}, {"end", 3.0}, {"syncId", "a1"}},
                             {{"name", "Zwei"}, {"start", 5.0}, {"end", 7.5}, {"syncId", "a2"}}}}};
   TvnTestAccess::setTeams(*host->teams(), {TvnTeam::fromJson(team)}, QStringLiteral("a"));
-  tvn::test::waitFor(host->server()->startServer());
   tvn::test::waitFor(host->playback()->ensureMainTrackLoaded());
   return host;
 }
