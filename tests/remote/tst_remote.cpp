@@ -21,6 +21,7 @@ QObject *makeRemotePageTest();
 QObject *makeRemoteStandaloneTransferTest();
 QObject *makeRemoteMenuTest();
 QObject *makeRemoteControlCenterTest();
+QObject *makeRemoteTwoHostsTest();
 QObject *makeRemoteStandaloneProgramTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
@@ -28,4 +29,4 @@ TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePoll
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
               makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest(), makeRemoteMenuTest(),
-              makeRemoteControlCenterTest(), makeRemoteStandaloneProgramTest())
+              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest(), makeRemoteStandaloneProgramTest())
