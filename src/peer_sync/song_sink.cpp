@@ -126,7 +126,7 @@ void SongSink::Shared::run() {
     }
     std::lock_guard lock(mutex);
     queued -= piece.size();
-    if (holdingBack && queued <= kQueueBytes / 2) {
+    if (holdingBack && queued <= options.queueBytes / 2) {
       holdingBack = false;
       if (relay) QMetaObject::invokeMethod(relay, drained, Qt::QueuedConnection);
     }
@@ -204,7 +204,7 @@ void SongSink::push(QByteArray piece) {
 
 bool SongSink::full() {
   std::lock_guard lock(m_shared->mutex);
-  if (m_shared->queued < kQueueBytes) return false;
+  if (m_shared->queued < m_shared->options.queueBytes) return false;
   m_shared->holdingBack = true;
   return true;
 }

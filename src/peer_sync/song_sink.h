@@ -24,9 +24,9 @@ class SongSink {
     qint64 announcedBytes = 0;            // 0: unknown; above the free space fails before writing
     std::optional<qint64> modifiedMsecs;  // the file time, set before it goes to disk
     std::function<qint64(const QString &folder)> freeBytes;  // empty: the disk's free space
+    // Bytes queued up to this hold the reader back until they fall to half.
+    qint64 queueBytes = 8 * 1024 * 1024;
   };
-  // Bytes queued above this hold the reader back until they fall below half.
-  static constexpr qint64 kQueueBytes = 8 * 1024 * 1024;
 
   // `drained` runs on the creating thread once the reader was held back and
   // the queue has room again.
