@@ -36,8 +36,12 @@ void requireNoLinkOnTheWay(const QString &libraryRoot, const QString &relativePa
 // only when all of them read cleanly are they renamed into place. A failure
 // while placing puts back what was replaced. Gives the number of files written.
 int tvn::library::placeArchiveMedia(const tvn::zip::CheckedReader &archive, const std::vector<ArchiveMedia> &media,
-                                    const QString &libraryRoot, const std::atomic_bool *stop) {
-  if (media.empty()) return 0;
+                                    const QString &libraryRoot, const std::atomic_bool *stop,
+                                    const std::function<void()> &alongside) {
+  if (media.empty()) {
+    if (alongside) alongside();
+    return 0;
+  }
   if (!QDir().mkpath(libraryRoot)) throw std::runtime_error(("Bibliothek nicht anlegbar: " + libraryRoot).toStdString());
   qint64 needed = 0;
   for (const auto &item : media) {
@@ -90,6 +94,7 @@ int tvn::library::placeArchiveMedia(const tvn::zip::CheckedReader &archive, cons
         throw std::runtime_error(("Datei nicht schreibbar: " + target).toStdString());
       tvn::files::fsyncDirectory(folder);
     }
+    if (alongside) alongside();
   } catch (...) {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
       if (it->backup.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace tvn::library {
@@ -18,7 +19,12 @@ struct ArchiveMedia {
 };
 
 // Gives the number of files written; throws with a German text on failure.
+// `alongside`, when given, runs once everything is in place (also when there
+// is nothing to place) with what replaced still at hand: when it throws, the
+// media go back as they were, so the caller's own writes and the media stay
+// one step.
 int placeArchiveMedia(const tvn::zip::CheckedReader &archive, const std::vector<ArchiveMedia> &media,
-                      const QString &libraryRoot, const std::atomic_bool *stop);
+                      const QString &libraryRoot, const std::atomic_bool *stop,
+                      const std::function<void()> &alongside = {});
 
 }  // namespace tvn::library

@@ -2,6 +2,7 @@
 
 #include "tvn_json.h"
 #include "tvn_text.h"
+#include "tvn_worker.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -9,8 +10,15 @@
 #include <QNetworkReply>
 #include <QStorageInfo>
 #include <QTimer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <qcoro/qcorosignal.h>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using tvn::Json;
 
@@ -58,6 +66,120 @@ QString hostAndPort(const QUrl &url) {
   return url.host() + QLatin1Char(':') + QString::number(url.port(8000));
 }
 
+// The body's bytes go to disk on a thread of their own: on a busy machine the
+// kernel holds a writer back for a long time once much is waiting to be
+// written, and the UI thread must not be the one held. At most kQueuedBytes
+// wait; the reader stops taking bytes from the reply until the writer has
+// caught up.
+class ChunkWriter {
+ public:
+  static constexpr qsizetype kQueuedBytes = 2 * 1024 * 1024;
+
+  // Writes to its own copy of `fd`, so the temporary file may go away
+  // (closed and removed) while a write is still under way.
+  ChunkWriter(int fd, QObject *context, std::function<void()> caughtUp) : m_shared(std::make_shared<Shared>()) {
+    m_shared->fd = ::dup(fd);
+    if (m_shared->fd < 0) m_shared->failure = QString::fromLocal8Bit(std::strerror(errno));
+    m_shared->context = context;
+    m_shared->caughtUp = std::move(caughtUp);
+    std::thread([shared = m_shared] { run(*shared); }).detach();
+  }
+  ~ChunkWriter() {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->stop = true;
+    m_shared->caughtUp = nullptr;
+    m_shared->wake.notify_all();
+  }
+  ChunkWriter(const ChunkWriter &) = delete;
+  ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+  // False once the queue is full: take no more bytes until `caughtUp` ran.
+  bool append(QByteArray chunk) {
+    const std::lock_guard lock(m_shared->mutex);
+    if (!chunk.isEmpty()) {
+      m_shared->queued += chunk.size();
+      m_shared->chunks.push_back(std::move(chunk));
+      m_shared->wake.notify_all();
+    }
+    m_shared->full = m_shared->queued >= kQueuedBytes;
+    return !m_shared->full;
+  }
+  QString failure() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->failure;
+  }
+  // Every byte on disk, or the write's failure text.
+  QCoro::Task<QString> finish() {
+    {
+      const std::lock_guard lock(m_shared->mutex);
+      m_shared->closing = true;
+      m_shared->wake.notify_all();
+    }
+    auto waiting = tvn::runOnWorker([shared = m_shared] {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->done; });
+      return shared->failure;
+    });
+    co_return co_await waiting;
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QByteArray> chunks;
+    qsizetype queued = 0;
+    bool full = false;
+    bool closing = false;
+    bool stop = false;
+    bool done = false;
+    int fd = -1;
+    QString failure;
+    QObject *context = nullptr;
+    std::function<void()> caughtUp;
+  };
+
+  static void run(Shared &shared) {
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+      shared.wake.wait(lock, [&] { return shared.stop || shared.closing || !shared.chunks.empty(); });
+      if (shared.stop || (shared.chunks.empty() && shared.closing)) break;
+      QByteArray chunk = std::move(shared.chunks.front());
+      shared.chunks.pop_front();
+      const bool failed = !shared.failure.isEmpty();
+      lock.unlock();
+      const QString error = failed ? QString() : writeAll(shared.fd, chunk);
+      lock.lock();
+      if (!error.isEmpty() && shared.failure.isEmpty()) shared.failure = error;
+      shared.queued -= chunk.size();
+      // The context lives on the UI thread and is destroyed only after the
+      // callback was taken under this lock: the call lands or is dropped.
+      if (shared.full && shared.queued < kQueuedBytes / 2 && shared.caughtUp) {
+        shared.full = false;
+        QMetaObject::invokeMethod(shared.context, shared.caughtUp, Qt::QueuedConnection);
+      }
+    }
+    if (shared.fd >= 0) ::close(shared.fd);
+    shared.done = true;
+    shared.wake.notify_all();
+  }
+
+  static QString writeAll(int fd, const QByteArray &chunk) {
+    const char *data = chunk.constData();
+    qsizetype left = chunk.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd, data, size_t(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+      data += n;
+      left -= n;
+    }
+    return {};
+  }
+
+  std::shared_ptr<Shared> m_shared;
+};
+
 }  // namespace
 
 HttpStatusError::HttpStatusError(int status, const QString &body)
@@ -76,6 +198,8 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   QNetworkReply *reply = manager->get(request);
+  // Bytes the reply holds for us while the writer catches up.
+  reply->setReadBufferSize(ChunkWriter::kQueuedBytes / 2);
 
   struct State {
     Phase phase = Phase::Connecting;
@@ -83,6 +207,7 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
     int status = 0;
     qint64 written = 0;
     QByteArray errorBody;
+    bool waitingForWriter = false;
   };
   auto state = std::make_shared<State>();
   QTimer deadline;
@@ -115,19 +240,34 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
     if (successful() && length.isValid() && length.toLongLong() > budget)
       fail(QStringLiteral("Nicht genug Speicherplatz für das Team-Paket"));
   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, &deadline, fail, successful, budget,
-                                                             file = file.get(), idle = limits.idle] {
+  // Takes what the reply holds; called again by the writer once it caught up.
+  std::function<void()> take;
+  ChunkWriter writer(file->handle(), reply, [&take] { take(); });
+  take = [reply, state, &deadline, &writer, fail, successful, budget, idle = limits.idle] {
+    state->waitingForWriter = false;
     if (!state->failure.isEmpty()) return;
+    // Our own disk holding the writer back is no silence of the sender.
     deadline.start(idle);
-    const QByteArray chunk = reply->readAll();
     if (!successful()) {
+      const QByteArray chunk = reply->readAll();
       state->errorBody.append(chunk.left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
       return;
     }
-    state->written += chunk.size();
-    if (state->written > budget) return fail(QStringLiteral("Nicht genug Speicherplatz für das Team-Paket"));
-    if (file->write(chunk) != chunk.size())
-      fail(QStringLiteral("Team-Paket nicht speicherbar: ") + file->errorString());
+    if (const QString failure = writer.failure(); !failure.isEmpty())
+      return fail(QStringLiteral("Team-Paket nicht speicherbar: ") + failure);
+    while (reply->bytesAvailable() > 0) {
+      QByteArray chunk = reply->readAll();
+      state->written += chunk.size();
+      if (state->written > budget) return fail(QStringLiteral("Nicht genug Speicherplatz für das Team-Paket"));
+      if (!writer.append(std::move(chunk))) {
+        state->waitingForWriter = true;
+        deadline.stop();
+        return;
+      }
+    }
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, &take] {
+    if (!state->waitingForWriter) take();
   });
   deadline.start(limits.connect);
 
@@ -144,11 +284,14 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
     throw HttpStatusError(state->status, body);
   }
   if (reply->error() != QNetworkReply::NoError) throw std::runtime_error(reply->errorString().toStdString());
+  // The reply has ended: what it still holds goes to the writer whole.
   const QByteArray rest = reply->readAll();
   state->written += rest.size();
   if (state->written > budget) throw std::runtime_error("Nicht genug Speicherplatz für das Team-Paket");
-  if ((!rest.isEmpty() && file->write(rest) != rest.size()) || !file->flush())
-    throw std::runtime_error(("Team-Paket nicht speicherbar: " + file->errorString()).toStdString());
+  writer.append(rest);
+  auto writing = writer.finish();
+  if (const QString failure = co_await writing; !failure.isEmpty())
+    throw std::runtime_error(("Team-Paket nicht speicherbar: " + failure).toStdString());
   co_return file;
 }
 

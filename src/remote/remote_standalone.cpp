@@ -106,13 +106,13 @@ Json TvnRemoteStandalone::copyDocument(const TvnRemoteCopySource &source, const 
   return doc;
 }
 
-QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source, bool touchPlayerModeFile) {
+QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source) {
   if (source.teams.empty()) co_return;
   const std::optional<QSet<QString>> selection = storedSelection();
   if (!selection) co_return;
   std::vector<TvnTeamPtr> kept = tvnTeamsForDeviceSelection(source.teams, selection);
   if (kept.empty()) co_return;
-  const QString dataDir = touchPlayerModeFile ? this->dataDir() : QString();
+  const QString dataDir = this->dataDir();
   const QString stamp = tvn::state::backupTimestamp(m_device.clock->now());
   // A big library's copy is megabytes: made and written off the UI thread.
   auto writing = tvn::runOnWorker([preferences = m_device.preferences, source = std::move(source), kept = std::move(kept),
@@ -123,7 +123,6 @@ QCoro::Task<> TvnRemoteStandalone::saveRemoteTeamsLocalSnapshot(TvnRemoteCopySou
       throw std::runtime_error("Standalone-Kopie nicht speicherbar");
     if (!preferences->setStringConcurrently(kFingerprintKey, teamsFingerprint(kept)))
       throw std::runtime_error("Standalone-Fingerabdruck nicht speicherbar");
-    if (dataDir.isEmpty()) return;
     // Player mode reads its file before the preference: the file follows
     // the copy, but only while it holds these very teams. A file with other
     // teams is player mode's own and stays as it is.
@@ -213,17 +212,10 @@ QString TvnRemoteStandalone::libraryRoot() const { return m_device.dataRoot + QS
 
 QString TvnRemoteStandalone::dataDir() const { return m_device.dataRoot + QStringLiteral("/data"); }
 
-QCoro::Task<> TvnRemoteStandalone::writeDownloadToPlayerModeFile() {
-  const std::optional<QString> stored = m_device.preferences->getString(kLocalStateKey);
-  if (!stored || stored->trimmed().isEmpty()) co_return;
-  const QString stamp = tvn::state::backupTimestamp(m_device.clock->now());
-  auto writing = tvn::runOnWorker([dataDir = dataDir(), text = stored->toUtf8(), stamp] {
-    auto document = tvn::parseJson(QByteArrayView(text));
-    if (!document || !document->is_object()) return;
-    // The device's peer-sync state is the file's: a copy of host teams never
-    // brings or drops any of it.
-    if (const std::optional<Json> file = readPlayerModeFile(dataDir)) *document = withOwnPeerSyncKeys(*document, *file);
-    tvn::state::writeLocalStateFile(dataDir, tvn::jsonToBytes(*document), true, stamp);
-  });
-  co_await writing;
+void TvnRemoteStandalone::writeDownloadToPlayerModeFile(const QString &dataDir, const Json &document, const QString &stamp) {
+  // The device's peer-sync state is the file's: a copy of host teams never
+  // brings or drops any of it.
+  const std::optional<Json> file = readPlayerModeFile(dataDir);
+  tvn::state::writeLocalStateFile(dataDir, tvn::jsonToBytes(file ? withOwnPeerSyncKeys(document, *file) : document), true,
+                                  stamp);
 }

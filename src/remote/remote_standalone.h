@@ -36,6 +36,15 @@ struct TvnStandaloneImport {
   int teamCount = 0;  // team objects read from the package
 };
 
+// What a download writes besides the package's own document: the kept teams
+// as the mirror has them, when it holds any, in place of the package's
+// document, with their fingerprint; and player mode's file.
+struct TvnStandaloneDownloadFinish {
+  TvnRemoteCopySource mirror;
+  QSet<QString> keptIds;
+  QString stamp;  // of the player mode file's backup
+};
+
 // A package built from the stored document, in a temporary file.
 struct TvnStandalonePackage {
   std::shared_ptr<QTemporaryFile> file;
@@ -68,9 +77,8 @@ class TvnRemoteStandalone : public QObject {
   // Writes the copy of the kept teams and then their fingerprint; nothing
   // without teams or without a stored selection, or when no team is kept.
   // Player mode's own file takes the copy too while it holds exactly the
-  // kept teams (unless `touchPlayerModeFile` is false); its peer-sync keys
-  // stay its own.
-  QCoro::Task<> saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source, bool touchPlayerModeFile = true);
+  // kept teams; its peer-sync keys stay its own.
+  QCoro::Task<> saveRemoteTeamsLocalSnapshot(TvnRemoteCopySource source);
   // The copy's document, or none when absent, blank, broken or without teams.
   std::optional<tvn::Json> loadRemoteStandaloneState() const;
 
@@ -80,10 +88,12 @@ class TvnRemoteStandalone : public QObject {
   QString dataDir() const;
   // Reads a downloaded package, merges its state into the stored document
   // and puts its media into the library: nothing is written until the whole
-  // package has read cleanly, and the media go in all or none. Throws with
-  // the failure's text ("Teamdaten fehlen im Paket.", "Keine lesbaren Teams
-  // im Paket.", or the reader's, parser's or file system's own).
-  QCoro::Task<TvnStandaloneImport> importStandaloneTeamPackageFile(QString path, QString remoteName);
+  // package has read cleanly, and the media, the stored document, the
+  // fingerprint and (with `finish`) player mode's file go in all or none.
+  // Throws with the failure's text ("Teamdaten fehlen im Paket.", "Keine
+  // lesbaren Teams im Paket.", or the reader's, parser's or file system's own).
+  QCoro::Task<TvnStandaloneImport> importStandaloneTeamPackageFile(QString path, QString remoteName,
+                                                                   std::optional<TvnStandaloneDownloadFinish> finish = {});
   // The package's state over the stored document: its teams, a current id
   // among them and this remote's name as host name. The package's peer-sync
   // keys stay behind: the device keeps its own.
@@ -95,9 +105,6 @@ class TvnRemoteStandalone : public QObject {
   // The same, blocking, into `target`; `exportedAt` is the manifest's stamp.
   static TvnStandalonePackage buildPackageFile(const tvn::Json &document, const QString &libraryRoot,
                                                const QString &target, const QString &exportedAt);
-  // After a download: the stored document becomes player mode's file too,
-  // the file there kept as a timestamped backup and its peer-sync keys kept.
-  QCoro::Task<> writeDownloadToPlayerModeFile();
 
   // --- the offers' single-flight flags ----------------------------------------
   bool downloadOfferRunning() const { return m_downloadOfferRunning; }
@@ -124,6 +131,10 @@ class TvnRemoteStandalone : public QObject {
   void offersRunningChanged();
 
  private:
+  // After a download: `document` becomes player mode's file too, the file
+  // there kept as a timestamped backup and its peer-sync keys kept. Blocking.
+  static void writeDownloadToPlayerModeFile(const QString &dataDir, const tvn::Json &document, const QString &stamp);
+
   TvnRemoteDevice m_device;
   std::optional<QSet<QString>> m_standaloneTeamIds;
   bool m_downloadOfferRunning = false;

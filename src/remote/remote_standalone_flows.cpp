@@ -10,6 +10,7 @@
 #include "remote_package_upload.h"
 #include "remote_screens.h"
 #include "remote_standalone.h"
+#include "local_state_file.h"
 #include "tvn_async.h"
 #include "tvn_pickers.h"
 
@@ -198,26 +199,38 @@ QCoro::Task<> TvnRemoteFlows::downloadStandaloneTeamPackage(QStringList teamIds)
       throw std::runtime_error("HTTP " + std::to_string(error.status()));
     }
     if (!self) co_return;
-    auto importing = m_standalone.importStandaloneTeamPackageFile(file->fileName(), m_connection.remoteName());
-    const TvnStandaloneImport imported = co_await importing;
+
+    // The selection and the host's stamp go first and come back when the
+    // import fails; the import itself is all or none. No device copy runs
+    // in between: it would take the new selection before the teams are here.
+    const std::shared_ptr<TvnPreferenceStore> preferences = m_connection.device().preferences;
+    const std::optional<QStringList> oldSelection = preferences->getStringList(TvnRemoteStandalone::kSelectionKey);
+    const std::optional<double> oldTeamsTs = preferences->getDouble(TvnRemoteStandalone::kTeamsTsKey);
+    const auto hold = holdSnapshot();
+    TvnStandaloneImport imported;
+    try {
+      QStringList sorted = ids;
+      sorted.sort();
+      if (!preferences->setStringList(TvnRemoteStandalone::kSelectionKey, sorted))
+        throw std::runtime_error("Standalone-Auswahl nicht speicherbar");
+      if (m_connection.lastTeamsTs() > 0 &&
+          !preferences->setDouble(TvnRemoteStandalone::kTeamsTsKey, m_connection.lastTeamsTs()))
+        throw std::runtime_error("Standalone-Stand nicht speicherbar");
+      TvnStandaloneDownloadFinish finish{copySource(), QSet<QString>(ids.begin(), ids.end()),
+                                         tvn::state::backupTimestamp(m_connection.device().clock->now())};
+      auto importing =
+          m_standalone.importStandaloneTeamPackageFile(file->fileName(), m_connection.remoteName(), std::move(finish));
+      imported = co_await importing;
+    } catch (...) {
+      if (oldSelection) preferences->setStringList(TvnRemoteStandalone::kSelectionKey, *oldSelection);
+      else preferences->remove(TvnRemoteStandalone::kSelectionKey);
+      if (oldTeamsTs) preferences->setDouble(TvnRemoteStandalone::kTeamsTsKey, *oldTeamsTs);
+      else preferences->remove(TvnRemoteStandalone::kTeamsTsKey);
+      throw;
+    }
     file.reset();
     if (!self) co_return;
-
-    QStringList sorted = ids;
-    sorted.sort();
-    m_connection.device().preferences->setStringList(TvnRemoteStandalone::kSelectionKey, sorted);
     m_standalone.setStandaloneTeamIds(QSet<QString>(ids.begin(), ids.end()));
-    // The copy of the kept teams as the host has them replaces the imported
-    // document when the mirror holds any of them; player mode's file then
-    // takes the result.
-    auto copying = m_standalone.saveRemoteTeamsLocalSnapshot(copySource(), false);
-    co_await copying;
-    if (!self) co_return;
-    auto filing = m_standalone.writeDownloadToPlayerModeFile();
-    co_await filing;
-    if (!self) co_return;
-    if (m_connection.lastTeamsTs() > 0)
-      m_connection.device().preferences->setDouble(TvnRemoteStandalone::kTeamsTsKey, m_connection.lastTeamsTs());
     if (shown())
       m_screens.showRemoteNotice(QString::number(imported.teamCount) + QStringLiteral(" Team") +
                                  (imported.teamCount == 1 ? QString() : QStringLiteral("s")) +

@@ -9,12 +9,14 @@
 #include "team_package_reader.h"
 #include "tvn_clock.h"
 #include "tvn_library_paths.h"
+#include "tvn_team_lists.h"
 #include "tvn_worker.h"
 #include "tvn_zip.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <atomic>
 #include <stdexcept>
 
 using tvn::Json;
@@ -112,11 +114,15 @@ Json TvnRemoteStandalone::replaceStandaloneTeamState(const Json &stored, const J
   return result;
 }
 
-QCoro::Task<TvnStandaloneImport> TvnRemoteStandalone::importStandaloneTeamPackageFile(QString path, QString remoteName) {
+QCoro::Task<TvnStandaloneImport> TvnRemoteStandalone::importStandaloneTeamPackageFile(
+    QString path, QString remoteName, std::optional<TvnStandaloneDownloadFinish> finish) {
   if (m_device.dataRoot.isEmpty()) throw std::runtime_error("Kein Datenordner für Standalone-Teams");
-  const std::optional<QString> stored = m_device.preferences->getString(kLocalStateKey);
-  auto importing = tvn::runOnWorker([path, remoteName, stored, preferences = m_device.preferences,
-                                     libraryRoot = libraryRoot()]() -> TvnStandaloneImport {
+  const std::shared_ptr<TvnPreferenceStore> preferences = m_device.preferences;
+  const std::optional<QString> stored = preferences->getString(kLocalStateKey);
+  const std::optional<QString> storedFingerprint = preferences->getString(kFingerprintKey);
+  auto writing = std::make_shared<std::atomic_bool>(false);
+  auto importing = tvn::runOnWorker([path, remoteName, stored, finish = std::move(finish), preferences, writing,
+                                     libraryRoot = libraryRoot(), dataDir = dataDir()]() -> TvnStandaloneImport {
     const auto archive = tvn::zip::CheckedReader::openFile(path);
     L::TeamPackageContents contents = L::readTeamPackage(*archive);
     if (!contents.state || !contents.state->contains("teams") || !(*contents.state)["teams"].is_array())
@@ -131,14 +137,42 @@ QCoro::Task<TvnStandaloneImport> TvnRemoteStandalone::importStandaloneTeamPackag
       if (!parsed->is_object()) throw std::runtime_error("Gespeicherter Standalone-Stand ist kein JSON-Objekt");
       storedDocument = std::move(*parsed);
     }
-    const Json merged = replaceStandaloneTeamState(storedDocument, *contents.state, remoteName);
-    // Everything has read cleanly: now the media, all or none, then the document.
-    const int files = L::placeArchiveMedia(*archive, contents.media, libraryRoot, nullptr);
-    if (!preferences->setUtf8Concurrently(kLocalStateKey, tvn::jsonToBytes(merged)))
-      throw std::runtime_error("Standalone-Stand nicht speicherbar");
+    Json document = replaceStandaloneTeamState(storedDocument, *contents.state, remoteName);
+    std::optional<QString> fingerprint;
+    if (finish) {
+      // The kept teams as the host has them now win over the package's copy.
+      const std::vector<TvnTeamPtr> kept = tvnTeamsForDeviceSelection(finish->mirror.teams, finish->keptIds);
+      if (!kept.empty()) {
+        document = copyDocument(finish->mirror, kept);
+        fingerprint = teamsFingerprint(kept);
+      }
+    }
+    // Everything has read cleanly: now the media, and with them the stored
+    // document, its fingerprint and player mode's file; a failure of any
+    // puts the media back, and the preferences go back below.
+    const int files = L::placeArchiveMedia(*archive, contents.media, libraryRoot, nullptr, [&] {
+      writing->store(true);
+      if (fingerprint && !preferences->setStringConcurrently(kFingerprintKey, *fingerprint))
+        throw std::runtime_error("Standalone-Fingerabdruck nicht speicherbar");
+      if (!preferences->setUtf8Concurrently(kLocalStateKey, tvn::jsonToBytes(document)))
+        throw std::runtime_error("Standalone-Stand nicht speicherbar");
+      if (finish) writeDownloadToPlayerModeFile(dataDir, document, finish->stamp);
+    });
     return {files, teamCount};
   });
-  co_return co_await importing;
+  try {
+    co_return co_await importing;
+  } catch (...) {
+    if (writing->load()) {
+      auto restore = [&](const QString &key, const std::optional<QString> &value) {
+        if (value) preferences->setString(key, *value);
+        else preferences->remove(key);
+      };
+      restore(kLocalStateKey, stored);
+      restore(kFingerprintKey, storedFingerprint);
+    }
+    throw;
+  }
 }
 
 TvnStandalonePackage TvnRemoteStandalone::buildPackageFile(const Json &source, const QString &libraryRoot,

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using tvn::Json;
@@ -218,6 +221,41 @@ class TeamTransferTest : public QObject {
     QVERIFY(*TvnTestAccess::server(*host.server()).lastTeamsTs > 10.0);
     // No half-written copies beside the library's files.
     QCOMPARE(QDir(lib() + "/teams/A").entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+  }
+
+  // A package far larger than what waits for the disk at once arrives byte
+  // for byte, with a length or until the sender closes; the file goes with
+  // the last reference to it.
+  void downloadArrivesWhole_data() {
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("with a length") << true;
+    QTest::newRow("until closed") << false;
+  }
+  void downloadArrivesWhole() {
+    QFETCH(bool, announced);
+    QByteArray body(12 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+      QTcpSocket *socket = server.nextPendingConnection();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body, announced] {
+        if (!socket->readAll().contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\n" +
+                      (announced ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray()) +
+                      "Connection: close\r\n\r\n");
+        socket->write(body);
+        socket->disconnectFromHost();
+      });
+    });
+    const QString folder = m_root->path() + "/downloads";
+    QUrl url(QStringLiteral("http://127.0.0.1/api/team_package"));
+    url.setPort(server.serverPort());
+    std::shared_ptr<QTemporaryFile> file = tvn::test::waitFor(tvn::transfer::downloadPackageFile(url, folder));
+    QVERIFY(file);
+    QCOMPARE(readAll(file->fileName()) == body, true);
+    file.reset();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{});
   }
 };
 

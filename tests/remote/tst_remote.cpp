@@ -22,10 +22,11 @@ QObject *makeRemoteStandaloneTransferTest();
 QObject *makeRemoteMenuTest();
 QObject *makeRemoteControlCenterTest();
 QObject *makeRemoteTwoHostsTest();
+QObject *makeRemoteStandaloneProgramTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
               makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest(), makeRemoteMenuTest(),
-              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest())
+              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest(), makeRemoteStandaloneProgramTest())

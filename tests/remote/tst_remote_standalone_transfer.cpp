@@ -152,6 +152,7 @@ class RemoteStandaloneTransferTest : public QObject {
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QStringList>("files");    // written to the library
     QTest::addColumn<Json>("document");        // expected stored document; null: unchanged
+    QTest::addColumn<bool>("fileBlocked");     // player mode's file cannot be written
     const QByteArray config =
         R"({"teams":[{"id":"a"},{"id":"b"}],"currentId":"b","volTabata":70,"hostName":"Host","stageLinkOutbox":[{"host":1}]})";
     auto song = [](QByteArray name) { return Z::RawEntry{.name = name, .data = "MUSIC"}; };
@@ -164,26 +165,30 @@ class RemoteStandaloneTransferTest : public QObject {
                                     song("library/teams/A/main/song.MP3")}
         << "Tablet 1" << "2 Teams für Standalone geladen" << QStringList{"teams/A/main/song.MP3"}
         << Json{{"teams", {{{"id", "a"}}, {{"id", "b"}}}}, {"volTabata", 70}, {"stageLinkOutbox", own},
-                {"currentId", "b"}, {"hostName", "Tablet 1"}};
+                {"currentId", "b"}, {"hostName", "Tablet 1"}} << false;
     QTest::newRow("only teams.json")
         << std::vector<Z::RawEntry>{{.name = "manifest.json", .data = "{}"}, {.name = "teams.json", .data = R"([{"id":"a"},7])"}}
         << "" << "1 Team für Standalone geladen" << QStringList{}
-        << Json{{"teams", {{{"id", "a"}}}}, {"volTabata", 33}, {"stageLinkOutbox", own}, {"currentId", "a"}, {"hostName", "Tenvaro"}};
+        << Json{{"teams", {{{"id", "a"}}}}, {"volTabata", 33}, {"stageLinkOutbox", own}, {"currentId", "a"}, {"hostName", "Tenvaro"}} << false;
     QTest::newRow("unsafe and non-media names, folders")
         << std::vector<Z::RawEntry>{{.name = "studio_config.json", .data = R"({"teams":[{"id":"a"}],"currentId":"zz"})"},
                                     song("library/../x.mp3"), song("library//abs.mp3"), song("library/a.txt"), folder,
                                     song("library/ok.mp3")}
         << "Tablet 1" << "1 Team für Standalone geladen" << QStringList{"ok.mp3"}
         << Json{{"teams", {{{"id", "a"}}}}, {"volTabata", 33}, {"stageLinkOutbox", own}, {"currentId", "a"},
-                {"hostName", "Tablet 1"}};
+                {"hostName", "Tablet 1"}} << false;
     QTest::newRow("no state") << std::vector<Z::RawEntry>{song("library/x.mp3")} << "Tablet 1"
-                              << "Teams konnten nicht geladen werden: Teamdaten fehlen im Paket." << QStringList{} << Json();
+                              << "Teams konnten nicht geladen werden: Teamdaten fehlen im Paket." << QStringList{} << Json() << false;
     QTest::newRow("teams no list") << std::vector<Z::RawEntry>{{.name = "studio_config.json", .data = R"({"teams":{}})"}}
                                    << "Tablet 1" << "Teams konnten nicht geladen werden: Teamdaten fehlen im Paket."
-                                   << QStringList{} << Json();
+                                   << QStringList{} << Json() << false;
     QTest::newRow("no team objects")
         << std::vector<Z::RawEntry>{{.name = "studio_config.json", .data = R"({"teams":[1,"x"]})"}, song("library/y.mp3")}
-        << "Tablet 1" << "Teams konnten nicht geladen werden: Keine lesbaren Teams im Paket." << QStringList{} << Json();
+        << "Tablet 1" << "Teams konnten nicht geladen werden: Keine lesbaren Teams im Paket." << QStringList{} << Json() << false;
+    // The very last step fails: the media go back and every preference is as it was.
+    QTest::newRow("player mode file not writable")
+        << std::vector<Z::RawEntry>{{.name = "studio_config.json", .data = config}, song("library/teams/A/main/song.mp3")}
+        << "Tablet 1" << "Teams konnten nicht geladen werden: *" << QStringList{} << Json() << true;
   }
   void downloadAndImport() {
     QFETCH(std::vector<Z::RawEntry>, entries);
@@ -191,7 +196,10 @@ class RemoteStandaloneTransferTest : public QObject {
     QFETCH(QString, notice);
     QFETCH(QStringList, files);
     QFETCH(Json, document);
+    QFETCH(bool, fileBlocked);
     Device d(Json{{"teams", {teamJson("h")}}, {"teams_ts", 7.5}});
+    // A folder where the file should go: nothing can be renamed onto it.
+    if (fileBlocked) QVERIFY(QDir().mkpath(d.root.path() + "/data/studio_config.json"));
     d.packageAnswer = Z::makeZip(entries);
     const QByteArray before = R"({"teams":[{"id":"old"}],"volTabata":33,"stageLinkOutbox":[{"own":1}]})";
     d.prefs().setString(TvnRemoteStandalone::kLocalStateKey, QString::fromUtf8(before));
@@ -202,7 +210,11 @@ class RemoteStandaloneTransferTest : public QObject {
     QSignalSpy loading(&d.rig->connection(), &TvnRemoteConnection::loadingChanged);
     tvn::runToEnd(d.rig->flows().downloadStandaloneTeamPackage(QStringList{" b ", "a", ""}));
 
-    QCOMPARE(d.notices, QStringList{notice});
+    QCOMPARE(d.notices.size(), 1);
+    if (notice.endsWith('*'))  // the file system's own words follow
+      QVERIFY2(d.notices[0].startsWith(notice.chopped(1)) && d.notices[0].size() > notice.size(), qPrintable(d.notices[0]));
+    else
+      QCOMPARE(d.notices[0], notice);
     QCOMPARE(loading.count(), 2);
     QVERIFY(!d.rig->connection().loading());
     QCOMPARE(d.temporaryFiles(), QStringList{});
@@ -215,7 +227,8 @@ class RemoteStandaloneTransferTest : public QObject {
       QCOMPARE(d.prefs().getString(TvnRemoteStandalone::kLocalStateKey), std::optional<QString>(before));
       QCOMPARE(d.prefs().getStringList(TvnRemoteStandalone::kSelectionKey), std::optional<QStringList>(QStringList{"old"}));
       QVERIFY(!d.prefs().contains(TvnRemoteStandalone::kTeamsTsKey));
-      QVERIFY(!QFile::exists(d.root.path() + "/data/studio_config.json"));
+      QVERIFY(!QFileInfo(d.root.path() + "/data/studio_config.json").isFile());
+      QCOMPARE(d.rig->standalone().standaloneTeamIds(), std::nullopt);
       return;
     }
     QCOMPARE(tvn::jsonToString(*d.stored()), tvn::jsonToString(document));

@@ -1,0 +1,233 @@
+// The device's standalone round trip against the shipped program, in a
+// network of the test's own (the host and the device each in a namespace on
+// one bridge): the remote downloads two of the
+// host's three teams with their songs, the program in player mode on the
+// device's folders (which has run there before) shows and plays exactly
+// those, a cut added there goes back to the host through the upload offer,
+// and the host keeps the file it replaced among its backups.
+
+#include "program_bridge.h"
+#include "remote_test_support.h"
+#include "tvn_async.h"
+#include "tvn_pickers.h"
+#include "remote_actions.h"
+#include "tvn_preferences.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using tvn::Json;
+using tvn::test::inOwnNetwork;
+using tvn::test::Program;
+using tvn::test::spinUntil;
+using namespace tvn::test::remote;
+
+namespace {
+
+// The host and the device on a bridge of the test's own; the test's remotes at .2.
+const QString kHostAddress = QStringLiteral("10.201.0.7");
+const QString kDeviceAddress = QStringLiteral("10.201.0.9");
+
+QUrl at(const QString &address) { return QUrl(QStringLiteral("http://%1:8000").arg(address)); }
+
+QByteArray readAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below `folder`, as bytes.
+QList<QByteArray> filesIn(const QString &folder) {
+  QList<QByteArray> out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) out << readAll(it.next());
+  return out;
+}
+
+QString stateFile(const Program &program) { return program.dataRoot() + "/data/studio_config.json"; }
+
+bool writeState(const Program &program, const Json &document) {
+  QDir().mkpath(program.dataRoot() + "/data");
+  QFile file(stateFile(program));
+  return file.open(QIODevice::WriteOnly) && file.write(tvn::jsonToBytes(document)) > 0;
+}
+
+bool answers(const Program &program, const QString &address) {
+  return spinUntil([&] { return bool(tvn::test::getProgramJson(address, "/api/state")); }, 60s) && program.running();
+}
+
+// The team's cuts as the program answers them; -1 when it does not.
+int cutsOf(const QString &address, const QString &teamId) {
+  const auto state = tvn::test::getProgramJson(address, "/api/state");
+  if (!state) return -1;
+  for (const Json &team : state->value("teams", Json::array()))
+    if (team.value("id", std::string()) == teamId.toStdString()) return int(team.value("segments", Json::array()).size());
+  return -1;
+}
+
+// The team's cuts with an end in a state document; -1 when it has no such team.
+int cutsIn(const QByteArray &text, const QString &teamId) {
+  const auto document = tvn::parseJson(QByteArrayView(text));
+  if (!document || !document->is_object()) return -1;
+  for (const Json &team : document->value("teams", Json::array())) {
+    if (team.value("id", std::string()) != teamId.toStdString()) continue;
+    int ended = 0;
+    for (const Json &cut : team.value("segments", Json::array()))
+      if (cut.is_object() && cut.contains("end") && cut["end"].is_number()) ++ended;
+    return ended;
+  }
+  return -1;
+}
+
+// Upload questions answered yes; every one is kept.
+class YesToUploads final : public TvnDialogService {
+ public:
+  QStringList asked;
+  QCoro::Task<bool> confirm(TvnConfirmRequest request) override {
+    asked << request.title;
+    co_return true;
+  }
+};
+
+}  // namespace
+
+class RemoteStandaloneProgramTest : public QObject {
+  Q_OBJECT
+  std::shared_ptr<YesToUploads> m_dialogs;
+
+ private slots:
+  void init() {
+    m_dialogs = std::make_shared<YesToUploads>();
+    TvnDialogService::setInstance(m_dialogs);
+  }
+  void cleanup() { TvnDialogService::setInstance(nullptr); }
+
+  void downloadPlayAndSendBack() {
+    QString unavailable;
+    const auto outcome = inOwnNetwork<QString>(unavailable, [&]() -> QString {
+      QString failure;
+      tvn::test::NamedNetworks namespaces;
+      const QString suffix = QString::number(QCoreApplication::applicationPid());
+      if (!tvn::test::runCommand({"ip", "link", "add", "tvsbr", "type", "bridge"}, failure) ||
+          !tvn::test::runCommand({"ip", "addr", "add", "10.201.0.2/24", "dev", "tvsbr"}, failure) ||
+          !tvn::test::runCommand({"ip", "link", "set", "tvsbr", "up"}, failure))
+        return "SKIP " + failure;
+      const QString hostNs = "tvsh-" + suffix, deviceNs = "tvsd-" + suffix;
+      if (!namespaces.addOnBridge("tvsbr", hostNs, "tvs7", kHostAddress + "/24", failure) ||
+          !namespaces.addOnBridge("tvsbr", deviceNs, "tvs9", kDeviceAddress + "/24", failure))
+        return failure;
+
+      // The device has played a team of its own in player mode before.
+      Program device(QStringLiteral("Tablet"));
+      if (!writeState(device, Json{{"teams", {{{"id", "own"}, {"name", "Eigenes"}}}}, {"currentId", "own"}}))
+        return QStringLiteral("no device state");
+      if (!tvn::test::startInNamespace(device, deviceNs) || !answers(device, kDeviceAddress))
+        return "the device program does not answer: " + QString::fromUtf8(device.log().right(1500));
+      device.stop();
+
+      // Three teams with a song each, made by sox.
+      Program host(QStringLiteral("Halle"));
+      Json document = {{"teams", Json::array()}, {"currentId", "a"}};
+      for (const QString id : {"a", "b", "c"}) {
+        const QString relative = "teams/" + id + "/main/song.wav";
+        const QString song = host.dataRoot() + "/library/" + relative;
+        QDir().mkpath(QFileInfo(song).path());
+        const int frequency = 300 + 100 * (id.at(0).unicode() - 'a');
+        if (QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", song, "synth", "2", "sine",
+                                      QString::number(frequency)}) != 0)
+          return QStringLiteral("sox made no song");
+        document["teams"].push_back(Json{{"id", id.toStdString()}, {"name", ("Team " + id.toUpper()).toStdString()},
+                                         {"track", relative.toStdString()}});
+      }
+      if (!writeState(host, document)) return QStringLiteral("no host state");
+      if (!tvn::test::startInNamespace(host, hostNs) || !answers(host, kHostAddress))
+        return "the host does not answer: " + QString::fromUtf8(host.log().right(1500));
+
+      // The device's remote mode shares the program's preferences and folders.
+      {
+        RemoteRig remote(std::make_shared<TvnSettingsPreferenceStore>(device.preferencesFile()), device.dataRoot());
+        remote.connection().switchServer(at(kHostAddress));
+        if (!spinUntil([&] { remote.poll(); return remote.connection().connected() && !remote.mirror().teams().empty(); }, 20s))
+          return QStringLiteral("the remote did not connect");
+        tvn::runToEnd(remote.flows().downloadStandaloneTeamPackage(QStringList{"a", "c"}));
+        for (const QString id : {"a", "c"}) {
+          const QString relative = "/library/teams/" + id + "/main/song.wav";
+          if (readAll(device.dataRoot() + relative) != readAll(host.dataRoot() + relative) ||
+              readAll(host.dataRoot() + relative).isEmpty())
+            return "song of " + id + " differs";
+        }
+        if (QFile::exists(device.dataRoot() + "/library/teams/b/main/song.wav")) return QStringLiteral("b came along");
+      }
+
+      // Player mode on the device shows exactly the two, plays one, and a cut is added there.
+      if (!tvn::test::startInNamespace(device, deviceNs) || !answers(device, kDeviceAddress))
+        return "the device in player mode does not answer: " + QString::fromUtf8(device.log().right(1500));
+      {
+        RemoteRig driver;
+        // Each poll after the hold-back windows of the last command.
+        auto poll = [&] {
+          driver.clock->advanceMs(5000);
+          driver.poll();
+        };
+        driver.connection().switchServer(at(kDeviceAddress));
+        spinUntil([&] { poll(); return !driver.mirror().teams().empty(); }, 20s);
+        QStringList shown;
+        for (const TvnTeamPtr &team : driver.mirror().teams()) shown << team->id;
+        shown.sort();
+        if (shown != QStringList{"a", "c"}) return "player mode shows " + shown.join(',');
+        tvn::runToEnd(driver.actions().dispatchRemoteAction(QStringLiteral("play_main")));
+        if (!spinUntil([&] { poll(); return driver.mirror().mainPlaying(); }, 20s))
+          return "player mode does not play: " + QString::fromUtf8(device.log().right(1500));
+        tvn::runToEnd(driver.actions().dispatchRemoteAction(QStringLiteral("pause_main")));
+        if (!spinUntil([&] { poll(); return !driver.mirror().mainPlaying(); }, 20s)) return QStringLiteral("no pause");
+        const TvnTeamPtr before = driver.mirror().currentTeam();
+        if (!before || before->id != "a") return QStringLiteral("player mode's current team is not a");
+        const int index = int(before->segments.size());
+        driver.actions().addRemoteSegment();
+        if (!spinUntil([&] { poll(); return cutsOf(kDeviceAddress, "a") == index + 1 && driver.mirror().currentTeam()->segments.size() == std::size_t(index + 1); }, 20s))
+          return QStringLiteral("no cut added in player mode");
+        const TvnTeamPtr team = driver.mirror().currentTeam();
+        driver.actions().setRemoteSegmentTime(TvnRemoteCutRef::of(team->segments.at(std::size_t(index)), index), "0:01", true);
+        // Player mode has saved the cut, with its end, in its file and in the
+        // preference the remote reads, before it ends.
+        auto preferred = [&] {
+          const auto text = TvnSettingsPreferenceStore(device.preferencesFile()).getString(TvnRemoteStandalone::kLocalStateKey);
+          return text ? text->toUtf8() : QByteArray();
+        };
+        if (!spinUntil([&] { return cutsIn(readAll(stateFile(device)), "a") == index + 1 && cutsIn(preferred(), "a") == index + 1; }, 20s))
+          return "player mode did not save the cut: " + QString::fromUtf8(readAll(stateFile(device)));
+      }
+      device.stop();
+
+      // Back in remote mode at the host: the upload is offered and taken.
+      const int hostCutsBefore = cutsOf(kHostAddress, "a");
+      const QByteArray replaced = readAll(stateFile(host));
+      {
+        // Read afresh: player mode wrote its saves into the same preferences.
+        RemoteRig remote(std::make_shared<TvnSettingsPreferenceStore>(device.preferencesFile()), device.dataRoot());
+        QStringList notices;
+        QObject::connect(remote.page->screens(), &TvnRemoteScreens::remoteNotice, [&](const QString &t) { notices << t; });
+        // The whole connection: its first poll's copy of the host's teams waits for the offer.
+        tvn::runToEnd(remote.flows().connect(kHostAddress));
+        if (m_dialogs->asked != QStringList{"Standalone-Änderungen gefunden"})
+          return "asked: " + m_dialogs->asked.join(" | ") +
+                 (remote.standalone().loadRemoteStandaloneState() ? QString() : QStringLiteral(" (no stored document)"));
+        if (notices != QStringList{"Standalone-Stand auf Server übertragen"}) return "notices: " + notices.join(" | ");
+      }
+      if (!spinUntil([&] { return cutsOf(kHostAddress, "a") == hostCutsBefore + 1; }, 20s))
+        return QStringLiteral("the host lacks the cut");
+      if (!filesIn(host.dataRoot() + "/data").contains(replaced) || readAll(stateFile(host)) == replaced)
+        return QStringLiteral("the replaced state file is not among the host's backups");
+      return QString();
+    });
+    if (!outcome) QSKIP(qPrintable(unavailable));
+    if (outcome->startsWith("SKIP ")) QSKIP(qPrintable(outcome->mid(5)));
+    QVERIFY2(outcome->isEmpty(), qPrintable(*outcome));
+  }
+};
+
+QObject *makeRemoteStandaloneProgramTest() { return new RemoteStandaloneProgramTest; }
+
+#include "tst_remote_standalone_program.moc"
