@@ -11,10 +11,6 @@ Item {
     property real size: 24
     implicitWidth: size
     implicitHeight: size
-    // The software renderer draws a path lying wholly outside its clipping
-    // parent anyway (a card's icon under a scrolled list); drawn through a
-    // layer, the icon is an image, which that renderer does clip.
-    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
 
     readonly property var icons: ({
         "flag": { fill: false, path: "M6 21 L6 4 M6 4 L18 4 L15 8.5 L18 13 L6 13" },

@@ -10,10 +10,6 @@ Item {
     property real size: 24
     implicitWidth: size
     implicitHeight: size
-    // The software renderer draws a path lying wholly outside its clipping
-    // parent anyway (a card's icon under a scrolled list); drawn through a
-    // layer, the icon is an image, which that renderer does clip.
-    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
 
     readonly property var icons: ({
         "play": { fill: true, path: "M8 5 L19 12 L8 19 Z" },

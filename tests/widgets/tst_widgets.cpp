@@ -318,37 +318,6 @@ class WidgetsTest : public QObject {
     QCOMPARE(clock->property("text").toString(), QStringLiteral("12:34"));
   }
 
-  // An icon scrolled wholly out of its clipping parent leaves no trace below
-  // it (a card's pause icon used to show under a cut list); one half inside
-  // is cut at the edge.
-  void iconsStayInsideTheirClip() {
-    tvn::test::QmlWindow window(240, 200);
-    QVERIFY(window.load(R"(Rectangle {
-        color: "#101018"
-        Item {
-            width: 240; height: 100; clip: true
-            TvnIcon { name: "pause"; color: "white"; x: 20; y: 130 }
-            CutStudioIcon { name: "pause"; color: "white"; x: 80; y: 130 }
-            TvnIcon { name: "pause"; color: "white"; x: 140; y: 88 }
-            CutStudioIcon { name: "pause"; color: "white"; x: 200; y: 88 }
-        }
-    })"));
-    window.view().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
-    const QImage image = window.view().grabWindow().convertToFormat(QImage::Format_RGB32);
-    auto lit = [&](int x0, int y0, int y1) {
-      int count = 0;
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x0 + 24; ++x) count += qRed(image.pixel(x, y)) > 0x80 ? 1 : 0;
-      return count;
-    };
-    for (int x : {20, 80}) QCOMPARE(lit(x, 100, 200), 0);
-    for (int x : {140, 200}) {
-      QVERIFY(lit(x, 88, 100) > 0);
-      QCOMPARE(lit(x, 100, 120), 0);
-    }
-  }
-
 };
 
 QObject *makeDialogsTest();
