@@ -160,14 +160,15 @@ Item {
             Item {
                 id: action
                 // Dimmed with its row, but usable when enabled.
-                opacity: (card.readOnly ? 0.34 : 1)
-                         * (card.bandShows(column.y + headerRow.y + y + 8, height - 16) ? 1 : 0)
+                opacity: card.readOnly ? 0.34 : 1
+                readonly property bool iconShown: card.bandShows(column.y + headerRow.y + y + 8, height - 16)
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 height: 34
                 CardActionButton {
                     objectName: "cut-locate-action"
+                    iconShown: action.iconShown
                     shown: card.locateMode
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
@@ -177,6 +178,7 @@ Item {
                 }
                 CardActionButton {
                     objectName: "cut-delete-action"
+                    iconShown: action.iconShown
                     shown: !card.locateMode
                     enabled: !card.locateMode && card.deleteEnabled
                     iconName: "bin"
@@ -231,7 +233,7 @@ Item {
             SegmentPauseButton {
                 id: pauseButton
                 enabled: card.pauseEnabled
-                opacity: card.bandShows(column.y + playRow.y + y + 12, height - 24) ? 1 : 0
+                iconShown: card.bandShows(column.y + playRow.y + y + 12, height - 24)
                 onClicked: card.pause()
             }
         }
@@ -240,6 +242,7 @@ Item {
     component CardActionButton: AbstractButton {
         id: button
         property bool shown: true
+        property bool iconShown: true
         property string iconName: ""
         property color tint: "white"
         property string tip: ""
@@ -261,6 +264,7 @@ Item {
                 anchors.centerIn: parent
                 name: button.iconName
                 size: 18
+                opacity: button.iconShown ? 1 : 0
                 color: button.enabled ? button.tint : TvnColors.withAlpha(TvnColors.mutedGrey, 0.6)
             }
         }
