@@ -157,12 +157,16 @@ Take takeOnce(const QString &url, const QString &hash, qint64 size) {
   return t;
 }
 
-// The download with its hash alone, without the file steps and the save.
-double downloadMs(const QString &url, const QString &hash, qint64 size) {
+// The download with its hash, written and synced, without the swap, the
+// team and the save.
+double downloadMs(const QString &url, const QString &hash, qint64 size, const QString &file) {
   QElapsedTimer timer;
   timer.start();
-  const auto song = tvn::runToEnd(tvn::peers::downloadStageLinkSong(QUrl(url), {hash, hash, QString(), size}, {}));
-  return song.sha256 == hash ? double(timer.nsecsElapsed()) / 1e6 : -1;
+  const auto song =
+      tvn::runToEnd(tvn::peers::downloadStageLinkSong(QUrl(url), {hash, hash, QString(), size}, {}, file, std::nullopt));
+  const double ms = double(timer.nsecsElapsed()) / 1e6;
+  QFile::remove(file);
+  return song.sha256 == hash ? ms : -1;
 }
 
 double curlAndSumMs(const QString &url, const QString &out) {
@@ -223,7 +227,7 @@ int main(int argc, char **argv) {
   bool allTaken = true;
   for (int r = 0; r < repeat; ++r) {
     curls.push_back(curlAndSumMs(url, work.filePath(QStringLiteral("curl.mp3"))));
-    downloads.push_back(downloadMs(url, hash, size));
+    downloads.push_back(downloadMs(url, hash, size, work.filePath(QStringLiteral("download.mp3"))));
     const Take t = takeOnce(base, hash, size);
     allTaken = allTaken && t.ok;
     takes.push_back(t.ms);
@@ -235,7 +239,7 @@ int main(int argc, char **argv) {
   std::printf("%-26s %10s\n", "", "median");
   std::printf("%-26s %10.1f ms\n", "curl + sha256sum", median(curls));
   std::printf("%-26s %10.1f ms  (%.2fx)\n", "take", median(takes), median(takes) / median(curls));
-  std::printf("%-26s %10.1f ms  (%.2fx)\n", "of it download + SHA-256", median(downloads), median(downloads) / median(curls));
+  std::printf("%-26s %10.1f ms  (%.2fx)\n", "of it download+hash+sync", median(downloads), median(downloads) / median(curls));
   std::printf("%-26s %10.1f MiB (%.2fx the size)\n", "memory growth at peak", median(growths), median(growths) / mb);
   std::printf("%-26s %10.1f ms\n", "longest UI stall", median(stalls));
   std::printf("goals: take <= 1.5x curl + sha256sum; growth <= 1.2x; stall <= 50 ms\n");

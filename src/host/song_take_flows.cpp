@@ -150,6 +150,49 @@ TvnTeamPtr teamWithSlotTrack(const TvnTeamPtr &team, const QString &slot, const 
 
 QString percent(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
+struct SongPlace {
+  QString target;    // absolute
+  QString relative;  // the team's new track
+};
+
+// Where the song goes for the team as it is now: the peer's path when it is a
+// media file of the library that no other slot plays; else the team's own
+// place, under a name of its own.
+QCoro::Task<SongPlace> songPlace(Json offer, TvnTeamPtr team, std::vector<TvnTeamPtr> teams, QString slot,
+                                 QString programId) {
+  const QString teamId = team->id;
+  const QString libraryRoot = tvn::paths::localLibraryRoot();
+  if (const auto safe = tvn::library::safeLibraryRelativePath(textOf(offer, "path"));
+      safe && tvn::library::isExportableMediaPath(*safe) &&
+      !fileUsedByOtherSlot(teams, teamId, slot, QDir::cleanPath(libraryRoot + QLatin1Char('/') + *safe)))
+    co_return SongPlace{QDir::cleanPath(libraryRoot + QLatin1Char('/') + *safe), *safe};
+  const QString kind = (slot == QLatin1String("main") || !programId.isEmpty()) ? QStringLiteral("main")
+                       : slot == QLatin1String("countmaster")                  ? QStringLiteral("countmaster")
+                                                                               : QStringLiteral("extra");
+  QString fileName = textOf(offer, "fileName").trimmed();
+  if (fileName.isEmpty()) fileName = QStringLiteral("lied.mp3");
+  const QString fallbackName = tvn::library::safeFilePart(fileName);
+  const QString fallbackFolder = QStringLiteral("teams/") + tvn::library::safeFilePart(team->name) + QLatin1Char('/') + kind;
+  const QString target = QDir::cleanPath(libraryRoot + QLatin1Char('/') + fallbackFolder + QLatin1Char('/') + fallbackName);
+  const bool ownFile = libraryFileOf(slotTrack(*team, slot)) == target;
+  const bool usedElsewhere = fileUsedByOtherSlot(teams, teamId, slot, target);
+  const QString folder = QDir::cleanPath(libraryRoot + QLatin1Char('/') + fallbackFolder);
+  auto naming = tvn::runOnWorker([folder, fallbackName, target, ownFile, usedElsewhere] {
+    if (ownFile && !usedElsewhere) return target;
+    if (!usedElsewhere && !QFileInfo::exists(target)) return target;
+    QDir().mkpath(folder);
+    return tvn::library::uniqueFileInDirectory(folder, fallbackName);
+  });
+  const QString named = co_await naming;
+  co_return SongPlace{named, QDir(libraryRoot).relativeFilePath(named)};
+}
+
+// The page ended while a take was under way: its files are undone, nothing
+// else is touched.
+struct TakeEnded : std::runtime_error {
+  TakeEnded() : std::runtime_error("Seite beendet") {}
+};
+
 }  // namespace
 
 QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
@@ -203,73 +246,62 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
     QString target;
     bool swapped = false;
     bool backupMade = false;
+    bool decidedMeanwhile = false;
     TvnTeamPtr before;
     bool taken = false;
     try {
+      TvnTeamPtr current = r.library.teamById(teamId);
+      if (!teamTakesOffer(current, seasonEpoch, programId)) throw std::runtime_error(targetChangedMessage().toStdString());
+      auto placing = songPlace(offer, current, r.library.teams(), slot, programId);
+      SongPlace place = co_await placing;
+      if (!self || m_ended) throw TakeEnded();
+      // The bytes go straight next to their place as they arrive.
+      target = place.target;
+      std::optional<qint64> fileTime;
+      std::optional<std::string> fileTimeError;
+      try {
+        fileTime = offeredFileTime(offer);
+      } catch (const std::exception &e) {
+        fileTimeError = e.what();
+      }
       auto downloading = tvn::peers::downloadStageLinkSong(url, {contentHash, revision, serverId, expectedSize},
-                                                           peers.songDownloadLimits());
-      const tvn::peers::SongBytes song = co_await downloading;
-      if (!self || m_ended) co_return false;
-      const qint64 received = song.bytes.size();
+                                                           peers.songDownloadLimits(),
+                                                           tvn::peers::stageLinkDownloadPath(target), fileTime);
+      const tvn::peers::SongDownload song = co_await downloading;
+      if (!self || m_ended) throw TakeEnded();
+      const qint64 received = song.size;
       if (expectedSize > 0 && received != expectedSize)
         throw std::runtime_error(tvn::peers::stageLinkSongSizeMessage(received, expectedSize).toStdString());
       if (!tvn::peers::stageLinkSongDigestMatches(received, song.sha256, expectedSize, contentHash))
         throw std::runtime_error("SHA-256-Prüfung fehlgeschlagen.");
       // The coach may have decided meanwhile: nothing more to do here.
-      if (!peers.pendingStageLinkSongOffer(offer)) co_return false;
-      TvnTeamPtr current = r.library.teamById(teamId);
+      if (!peers.pendingStageLinkSongOffer(offer)) {
+        decidedMeanwhile = true;
+        throw TakeEnded();
+      }
+      current = r.library.teamById(teamId);
       if (!teamTakesOffer(current, seasonEpoch, programId) || r.playback.playbackBusyForPeers())
         throw std::runtime_error(targetChangedMessage().toStdString());
+      if (fileTimeError) throw std::runtime_error(*fileTimeError);
 
-      // The peer's path only when it is a media file of the library that no
-      // other slot plays; else the team's own place, under a name of its own.
-      const QString libraryRoot = tvn::paths::localLibraryRoot();
-      QString relative;
-      if (const auto safe = tvn::library::safeLibraryRelativePath(textOf(offer, "path"));
-          safe && tvn::library::isExportableMediaPath(*safe) &&
-          !fileUsedByOtherSlot(r.library.teams(), teamId, slot, QDir::cleanPath(libraryRoot + QLatin1Char('/') + *safe)))
-        relative = *safe;
-      std::optional<QString> fallbackFolder;
-      QString fallbackName;
-      if (relative.isEmpty()) {
-        const QString kind = (slot == QLatin1String("main") || !programId.isEmpty()) ? QStringLiteral("main")
-                             : slot == QLatin1String("countmaster")                  ? QStringLiteral("countmaster")
-                                                                                     : QStringLiteral("extra");
-        QString fileName = textOf(offer, "fileName").trimmed();
-        if (fileName.isEmpty()) fileName = QStringLiteral("lied.mp3");
-        fallbackName = tvn::library::safeFilePart(fileName);
-        fallbackFolder = QStringLiteral("teams/") + tvn::library::safeFilePart(current->name) + QLatin1Char('/') + kind;
-        relative = *fallbackFolder + QLatin1Char('/') + fallbackName;
+      // The team may have been renamed, or another slot taken the file, while
+      // the bytes came: then the download moves to where the song goes now.
+      auto replacing = songPlace(offer, current, r.library.teams(), slot, programId);
+      place = co_await replacing;
+      if (!self || m_ended) throw TakeEnded();
+      if (place.target != target) {
+        auto moving = tvn::runOnWorker([from = target, to = place.target] { tvn::peers::moveStageLinkDownload(from, to); });
+        co_await moving;
+        target = place.target;
+        if (!self || m_ended) throw TakeEnded();
       }
-      target = QDir::cleanPath(libraryRoot + QLatin1Char('/') + relative);
-      if (fallbackFolder) {
-        const QString own = libraryFileOf(slotTrack(*current, slot));
-        const bool ownFile = own == target;
-        const bool usedElsewhere = fileUsedByOtherSlot(r.library.teams(), teamId, slot, target);
-        const QString folder = QDir::cleanPath(libraryRoot + QLatin1Char('/') + *fallbackFolder);
-        auto naming = tvn::runOnWorker([folder, fallbackName, target, ownFile, usedElsewhere] {
-          if (ownFile && !usedElsewhere) return target;
-          if (!usedElsewhere && !QFileInfo::exists(target)) return target;
-          QDir().mkpath(folder);
-          return tvn::library::uniqueFileInDirectory(folder, fallbackName);
-        });
-        target = co_await naming;
-        if (!self || m_ended) co_return false;
-        relative = QDir(libraryRoot).relativeFilePath(target);
-      }
-
-      // The file time goes on the download, so the swap is the last file step.
-      const std::optional<qint64> fileTime = offeredFileTime(offer);
-      auto writing = tvn::runOnWorker([target, bytes = song.bytes, fileTime, free = peers.songDownloadLimits().freeBytes] {
-        tvn::peers::writeStageLinkDownload(target, bytes, fileTime, free);
-      });
-      co_await writing;
-      if (!self || m_ended) co_return false;
       current = r.library.teamById(teamId);
       if (!peers.pendingStageLinkSongOffer(offer) || !teamTakesOffer(current, seasonEpoch, programId) ||
           r.playback.playbackBusyForPeers())
         throw std::runtime_error(targetChangedMessage().toStdString());
 
+      // The file time is already on the download, so the swap is the last
+      // file step.
       struct Swapped {
         bool backupMade;
         qint64 modifiedMicros;
@@ -282,11 +314,11 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       const Swapped placed = co_await swapping;
       swapped = true;
       backupMade = placed.backupMade;
-      if (!self || m_ended) co_return false;
+      if (!self || m_ended) throw TakeEnded();
       before = r.library.teamById(teamId);
       if (!teamTakesOffer(before, seasonEpoch, programId)) throw std::runtime_error(targetChangedMessage().toStdString());
 
-      r.library.putTeam(teamWithSlotTrack(before, slot, relative, offer));
+      r.library.putTeam(teamWithSlotTrack(before, slot, place.relative, offer));
       r.server.markNativeStateChanged(true);
       peers.storeStageLinkSongHash(target, received, placed.modifiedMicros, contentHash);
       r.library.clearTrackFileCache();
@@ -298,7 +330,8 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
     } catch (...) {
       error = tvn::exceptionText(std::current_exception());
     }
-    if (!self) co_return false;
+    const bool alive = self && !m_ended;
+    if (!alive && taken) co_return false;
 
     if (taken) {
       auto finishing = peers.finishStageLinkSongOffer(offer, true);
@@ -318,7 +351,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
     }
 
     // Nothing of a failed source stays: the old file and team come back.
-    if (before && r.library.teamById(teamId)) r.library.putTeam(before);
+    if (alive && before && r.library.teamById(teamId)) r.library.putTeam(before);
     if (!target.isEmpty()) {
       auto undoing = tvn::runOnWorker([target, swapped, backupMade] {
         if (swapped) tvn::peers::restoreStageLinkBackup(target, backupMade);
@@ -329,8 +362,8 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       } catch (...) {
         if (self) r.log.appendLog(QStringLiteral("Vozad Idod: ") + tvn::exceptionText(std::current_exception()));
       }
-      if (!self) co_return false;
     }
+    if (!alive || decidedMeanwhile || !self || m_ended) co_return false;
     lastError = error.value_or(QString());
   }
 

@@ -19,7 +19,8 @@ Item {
     signal categoryTapped()
     signal programTapped(string programId)
 
-    readonly property bool showsPrograms: selected && !reorderMode && programs && programs.length >= 2
+    // The row's roles read undefined while its list empties under it.
+    readonly property bool showsPrograms: selected && !reorderMode && !!programs && programs.length >= 2
     readonly property color green: TvnColors.accentGreen
 
     implicitWidth: 280

@@ -10,6 +10,7 @@
 #include "peer_http.h"
 #include "state_saver.h"
 #include "tvn_clock.h"
+#include "tvn_worker.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -58,9 +59,12 @@ QCoro::Task<Json> TvnPeerSync::fetchStageLinkPeerState(QUrl base) {
   if (answer.status < 200 || answer.status > 299)
     throw tvn::peers::PeerRequestFailed(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") +
                                         answer.text);
-  const auto state = tvn::parseJson(answer.text);
+  // A state of a hundred teams takes tens of milliseconds to read: not on
+  // the UI thread, every few seconds for every peer.
+  auto parsing = tvn::runOnWorker([text = answer.text] { return tvn::parseJson(text); });
+  std::optional<Json> state = co_await parsing;
   if (!state || !state->is_object()) throw tvn::peers::PeerRequestFailed(QStringLiteral("Ungueltige Stage-Link Antwort"));
-  co_return *state;
+  co_return std::move(*state);
 }
 
 QCoro::Task<QStringList> TvnPeerSync::postStageLinkBatch(QUrl base, Json events, QString *peerId) {

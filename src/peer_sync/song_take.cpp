@@ -1,6 +1,8 @@
 #include "song_take.h"
 
 #include "peer_http.h"
+#include "song_sink.h"
+#include "tvn_errors.h"
 #include "tvn_files.h"
 #include "tvn_text.h"
 
@@ -29,7 +31,7 @@ enum class Phase { Connecting, WaitingForHead, ReadingBody };
 
 // The longest error text kept of an answer outside 200..299.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
-constexpr qint64 kReadAheadBytes = 256 * 1024;
+constexpr qint64 kReadAheadBytes = 2 * 1024 * 1024;
 
 QString changedMessage() { return QStringLiteral("Die angebotene Liedversion hat sich geändert."); }
 
@@ -59,7 +61,8 @@ bool stageLinkSongBytesMatch(const QByteArray &bytes, qint64 expectedSize, const
       expectedSize, expectedHash);
 }
 
-QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected, SongDownloadLimits limits) {
+QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expected, SongDownloadLimits limits,
+                                                QString file, std::optional<qint64> modifiedMsecs) {
   // A client of its own, no proxy, no redirects; deleting it drops the connection.
   auto manager = std::make_unique<QNetworkAccessManager>();
   manager->setProxy(QNetworkProxy::NoProxy);
@@ -67,8 +70,8 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setRawHeader("Connection", "close");
   QPointer<QNetworkReply> reply = manager->get(request);
-  // The client buffers no more than this ahead of the hash: the song is in
-  // memory once, and each piece the UI thread hashes is small.
+  // What the client holds ahead of the writer; together with the writer's
+  // queue the whole of what a download keeps in memory.
   reply->setReadBufferSize(kReadAheadBytes);
 
   struct State {
@@ -76,9 +79,10 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
     QString failure;
     int status = 0;
     qint64 received = 0;
-    QByteArray body;
     QByteArray errorBody;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    std::unique_ptr<SongSink> sink;
+    bool heldBack = false;
+    bool closed = false;  // the answer is over: what is left is read once, at the end
   };
   auto state = std::make_shared<State>();
   const qint64 cap = expected.size > 0 ? expected.size : kMaxUnknownSongBytes;
@@ -97,13 +101,40 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
       case Phase::ReadingBody: return abortWith(QStringLiteral("Zeitüberschreitung: keine weiteren Daten von ") + where);
     }
   });
+  // The body goes to the writer as it comes; the count is checked here, so
+  // the first byte past the offer's size ends the source at once.
+  auto take = [state, abortWith, successful, expected, cap](const QByteArray &chunk) {
+    if (!successful()) {
+      state->errorBody.append(chunk.left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
+      return;
+    }
+    if (!state->sink) return;
+    state->received += chunk.size();
+    if (state->received > cap) return abortWith(stageLinkSongSizeMessage(state->received, expected.size));
+    if (const QString why = state->sink->failure(); !why.isEmpty()) return abortWith(why);
+    state->sink->push(chunk);
+  };
+  // Reads what the client holds unless the writer is behind; then the client's
+  // bounded buffer holds the peer back, and silence is not the peer's.
+  auto pump = [reply, state, &deadline, take, idle = limits.idle] {
+    if (!state->failure.isEmpty() || state->closed || !reply) return;
+    if (state->sink && state->sink->full()) {
+      state->heldBack = true;
+      deadline.stop();
+      return;
+    }
+    state->heldBack = false;
+    deadline.start(idle);
+    take(reply->readAll());
+  };
   QObject::connect(reply, &QNetworkReply::requestSent, reply, [state, &deadline, head = limits.head] {
     if (state->phase != Phase::Connecting) return;
     state->phase = Phase::WaitingForHead;
     deadline.start(head);
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                   [reply, state, &deadline, abortWith, successful, expected, cap, idle = limits.idle] {
+                   [reply, state, &deadline, abortWith, successful, expected, cap, pump, file, modifiedMsecs,
+                    free = limits.freeBytes, idle = limits.idle] {
                      if (state->phase == Phase::ReadingBody || !reply) return;
                      state->phase = Phase::ReadingBody;
                      state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -128,23 +159,14 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
                      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
                      if (length.isValid() && length.toLongLong() > cap)
                        return abortWith(stageLinkSongSizeMessage(length.toLongLong(), expected.size));
-                     if (expected.size > 0) state->body.reserve(expected.size);
+                     const qint64 announced = expected.size > 0 ? expected.size : length.isValid() ? length.toLongLong() : 0;
+                     state->sink = std::make_unique<SongSink>(SongSink::Options{file, announced, modifiedMsecs, free},
+                                                              [state, pump] {
+                                                                if (state->heldBack) pump();
+                                                              });
                    });
-  auto take = [state, abortWith, successful, expected, cap](const QByteArray &chunk) {
-    if (!successful()) {
-      state->errorBody.append(chunk.left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-      return;
-    }
-    state->received += chunk.size();
-    // The offer says how much comes: a byte past it ends the source.
-    if (state->received > cap) return abortWith(stageLinkSongSizeMessage(state->received, expected.size));
-    state->hash.addData(chunk);
-    state->body.append(chunk);
-  };
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, &deadline, take, idle = limits.idle] {
-    if (!state->failure.isEmpty() || !reply) return;
-    deadline.start(idle);
-    take(reply->readAll());
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, pump] {
+    if (!state->heldBack) pump();
   });
   deadline.start(limits.connect);
 
@@ -153,26 +175,48 @@ QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected,
     co_await finished;
   }
   deadline.stop();
-  if (!reply) throw PeerRequestFailed(QStringLiteral("Anfrage abgebrochen"));
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) { r->deleteLater(); });
-  if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
-  if (state->status == 0) state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (state->status != 0 && !successful()) {
-    state->errorBody.append(reply->readAll().left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-    const QString body = tvn::decodeUtf8Strict(state->errorBody).value_or(QString::fromUtf8(state->errorBody));
-    throw PeerRequestFailed(QStringLiteral("HTTP %1: %2").arg(state->status).arg(body));
+  state->closed = true;
+  std::unique_ptr<SongSink> sink = std::move(state->sink);
+  // Whatever ends the source here, its file goes with it.
+  std::optional<QString> failure;
+  SongDownload song;
+  try {
+    if (!reply) throw PeerRequestFailed(QStringLiteral("Anfrage abgebrochen"));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(),
+                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
+    if (state->status == 0) state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (state->status != 0 && !successful()) {
+      state->errorBody.append(reply->readAll().left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
+      const QString body = tvn::decodeUtf8Strict(state->errorBody).value_or(QString::fromUtf8(state->errorBody));
+      throw PeerRequestFailed(QStringLiteral("HTTP %1: %2").arg(state->status).arg(body));
+    }
+    if (successful() && !sink)
+      sink = std::make_unique<SongSink>(SongSink::Options{file, expected.size, modifiedMsecs, limits.freeBytes},
+                                        [] {});
+    state->sink = std::move(sink);
+    if (reply->error() == QNetworkReply::NoError || successful()) take(reply->readAll());
+    sink = std::move(state->sink);
+    if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
+    if (reply->error() != QNetworkReply::NoError) {
+      // A body cut short by the peer is a wrong size, not a broken network.
+      if (successful() && expected.size > 0 && state->received != expected.size)
+        throw PeerRequestFailed(stageLinkSongSizeMessage(state->received, expected.size));
+      throw PeerRequestFailed(reply->errorString());
+    }
+    song.size = state->received;
+  } catch (...) {
+    failure = tvn::exceptionText(std::current_exception());
   }
-  if (reply->error() == QNetworkReply::NoError || successful()) take(reply->readAll());
-  if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
-  if (reply->error() != QNetworkReply::NoError) {
-    // A body cut short by the peer is a wrong size, not a broken network.
-    if (successful() && expected.size > 0 && state->received != expected.size)
-      throw PeerRequestFailed(stageLinkSongSizeMessage(state->received, expected.size));
-    throw PeerRequestFailed(reply->errorString());
+  if (failure) {
+    if (sink) {
+      auto abandoning = sink->abandon();
+      co_await abandoning;
+    }
+    throw PeerRequestFailed(*failure);
   }
-  SongBytes song;
-  song.bytes = std::move(state->body);
-  song.sha256 = QString::fromLatin1(state->hash.result().toHex());
+  auto finishing = sink->finish();
+  song.sha256 = co_await finishing;
   co_return song;
 }
 
@@ -181,26 +225,13 @@ void removeStageLinkDownload(const QString &target) {
   if (QFileInfo::exists(download) && !QFile::remove(download)) fail(QStringLiteral("Download nicht entfernbar"), download);
 }
 
-void writeStageLinkDownload(const QString &target, const QByteArray &bytes, std::optional<qint64> modifiedMsecs,
-                            const std::function<qint64(const QString &)> &freeBytes) {
-  const QString folder = QFileInfo(target).absolutePath();
+void moveStageLinkDownload(const QString &fromTarget, const QString &toTarget) {
+  const QString folder = QFileInfo(toTarget).absolutePath();
   if (!QDir().mkpath(folder)) fail(QStringLiteral("Ordner nicht anlegbar"), folder);
-  removeStageLinkDownload(target);
-  const qint64 available = freeBytes ? freeBytes(folder) : QStorageInfo(folder).bytesAvailable();
-  if (available >= 0 && available < bytes.size())
-    throw tvn::files::FileError("Nicht genug Speicherplatz für das Lied");
-  const QString download = stageLinkDownloadPath(target);
-  tvn::files::writeFileSynced(download, bytes);
-  if (!modifiedMsecs) return;
-  QFile file(download);
-  const bool timed = file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
-                     file.setFileTime(QDateTime::fromMSecsSinceEpoch(*modifiedMsecs), QFileDevice::FileModificationTime);
-  const QString why = file.errorString();
-  file.close();
-  if (!timed) {
-    QFile::remove(download);
-    throw tvn::files::FileError(QStringLiteral("Dateizeit nicht setzbar: %1 (%2)").arg(download, why).toStdString());
-  }
+  removeStageLinkDownload(toTarget);
+  const QString from = stageLinkDownloadPath(fromTarget);
+  if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(stageLinkDownloadPath(toTarget)).constData()) != 0)
+    fail(QStringLiteral("Download nicht verschiebbar"), from);
 }
 
 bool swapInStageLinkDownload(const QString &target) {

@@ -3,10 +3,11 @@
 // checked as they arrive, and the file steps that put them in the library
 // without ever leaving the slot without a file.
 //
-// The bytes stay in memory until their size and SHA-256 are proven; only then
-// are they written next to the target (".stage-link-download"), given the
-// offered file time, and swapped in while the old file waits as
-// ".stage-link-backup" until the caller says the take is complete.
+// The bytes go next to the target (".stage-link-download") as they arrive,
+// hashed and written off the UI thread; the file gets the offered time and is
+// synced, and only once its size and SHA-256 are proven does it take the
+// target's place, while the old file waits as ".stage-link-backup" until the
+// caller says the take is complete.
 
 #include <QByteArray>
 #include <QString>
@@ -41,16 +42,19 @@ struct SongExpectation {
 // A body of unknown size stops here.
 inline constexpr qint64 kMaxUnknownSongBytes = 1024LL * 1024 * 1024;
 
-struct SongBytes {
-  QByteArray bytes;
-  QString sha256;  // lower-case hex, computed while they arrived
+struct SongDownload {
+  qint64 size = 0;
+  QString sha256;  // lower-case hex, computed while the bytes arrived
 };
 
-// GET `url`; throws PeerRequestFailed with the German reason of the source's
-// failure: connection and time-outs, "HTTP <status>: <body>", changed or
-// doubled version headers, too many bytes. Size and hash of a complete body
-// are the caller's to check.
-QCoro::Task<SongBytes> downloadStageLinkSong(QUrl url, SongExpectation expected, SongDownloadLimits limits);
+// GET `url` into `file` (made anew, its folder too), with `modifiedMsecs` as
+// its file time (milliseconds since the epoch) when given, synced to disk.
+// Throws with the German reason of the source's failure: connection and
+// time-outs, "HTTP <status>: <body>", changed or doubled version headers, too
+// many bytes, no room on the disk, a failed write; the file is then gone.
+// Size and hash of a complete body are the caller's to check.
+QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expected, SongDownloadLimits limits,
+                                                QString file, std::optional<qint64> modifiedMsecs);
 
 QString stageLinkSongSizeMessage(qint64 received, qint64 expected);
 // The size (when above 0) and the lower-case SHA-256 match.
@@ -60,11 +64,6 @@ bool stageLinkSongBytesMatch(const QByteArray &bytes, qint64 expectedSize, const
 
 // --- file steps: blocking, for a worker; each throws std::runtime_error ------
 
-// "<target>.stage-link-download" with the bytes, flushed to disk, with the
-// file time (milliseconds since the epoch) when one is given. Removed again
-// when any of it fails.
-void writeStageLinkDownload(const QString &target, const QByteArray &bytes, std::optional<qint64> modifiedMsecs,
-                            const std::function<qint64(const QString &folder)> &freeBytes);
 // The download takes the target's place; an existing target becomes the
 // backup. True when a backup was made. On failure the old target is back and
 // the download gone.
@@ -74,6 +73,9 @@ void dropStageLinkBackup(const QString &target);
 // The take failed after the swap: the old file comes back (or, without one,
 // the new file goes).
 void restoreStageLinkBackup(const QString &target, bool backupMade);
+// The download of `fromTarget` becomes the download of `toTarget`; on
+// failure it stays where it was.
+void moveStageLinkDownload(const QString &fromTarget, const QString &toTarget);
 // A leftover download of an earlier run.
 void removeStageLinkDownload(const QString &target);
 QString stageLinkDownloadPath(const QString &target);

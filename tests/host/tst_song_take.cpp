@@ -5,6 +5,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "peer_hosts.h"
+#include "song_sink.h"
 #include "song_take.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
@@ -53,6 +54,13 @@ QByteArray readAll(const QString &path) {
 bool leftovers(const QString &target) {
   return QFileInfo::exists(tvn::peers::stageLinkDownloadPath(target)) ||
          QFileInfo::exists(tvn::peers::stageLinkBackupPath(target));
+}
+
+// The library's disk has room for `bytes` only.
+void roomFor(TenvaroDesktopPageState &host, qint64 bytes) {
+  tvn::peers::SongDownloadLimits limits = host.peerSync()->songDownloadLimits();
+  limits.freeBytes = [bytes](const QString &) { return bytes; };
+  host.peerSync()->setSongDownloadLimits(limits);
 }
 
 TvnTeamPtr team(const QString &id, const QString &name, const QString &cmTrack, Json extra = Json::object()) {
@@ -354,6 +362,15 @@ class SongTakeTest : public QObject {
            TvnTestAccess::setPlaying(*h.playback(), true, false, false, false);
            s.release();
          }},
+        {"no room for the offered size", [](SongSource &, Json &, auto &h) { roomFor(h, 10); }, "download_failed",
+         "Nicht genug Speicherplatz für das Lied", 1},
+        {"no room while it streams",
+         [](SongSource &s, Json &o, auto &h) {
+           o["size"] = 0;
+           s.sendLength = false;
+           roomFor(h, 10);
+         },
+         "download_failed", "Nicht genug Speicherplatz für das Lied", 1},
         {"file time no number", [](SongSource &, Json &o, auto &) { o["modifiedAt"] = "gestern"; }, "download_failed",
          "Dateizeit ungültig: gestern", 1},
         {"no source", [](SongSource &, Json &o, auto &) { o["sources"] = Json::array({Json{{"address", " "}}}); },
@@ -478,6 +495,71 @@ class SongTakeTest : public QObject {
     QCOMPARE(extra->extraTracks[0].name, QString("Einlauf"));
     QCOMPARE(extra->extraTracks[0].track, QString("teams/t1/e5.mp3"));
     QCOMPARE(take("extra:e6", "teams/t1/e6.mp3")->extraTracks[1].name, QString("Einspieler"));
+  }
+
+  // The bytes land beside the target while they arrive. A team renamed
+  // meanwhile takes the song at the place of its new name; a page that ends
+  // meanwhile gives the take up and leaves nothing of it.
+  void changesWhileArriving() {
+    for (const bool rename : {true, false}) {
+      SongSource source;
+      source.serve(kNew, "tvn-x");
+      source.holdAfter = 10;
+      const Json offer = offerFor(kNew, source.base(), Json{{"path", "../x.mp3"}});
+      auto host = hostWithOffer(offer);
+      bool done = false;
+      std::optional<bool> taken;
+      auto collecting = tvn::test::collect(host->flows()->acceptStageLinkSongOffer(offer), taken, done);
+      QTRY_VERIFY(source.holding);
+      const QString first = libraryPath("teams/Team One/countmaster/cm.mp3");
+      QTRY_VERIFY(QFileInfo::exists(tvn::peers::stageLinkDownloadPath(first)));
+      if (rename)
+        host->teams()->putTeam(host->teams()->teamById(QString("t1"))->copyWith({.name = QString("Team Neu")}));
+      else
+        host->dispose();
+      source.release();
+      QTRY_VERIFY(done);
+      QCOMPARE(taken, rename);
+      QVERIFY(!QFileInfo::exists(first));
+      QTRY_VERIFY(!leftovers(first));
+      QCOMPARE(readAll(libraryPath("teams/t1/cm.mp3")), kOld);
+      if (rename) {
+        const QString moved = libraryPath("teams/Team Neu/countmaster/cm.mp3");
+        QCOMPARE(readAll(moved), kNew);
+        QVERIFY(!leftovers(moved));
+        QCOMPARE(host->teams()->teamById(QString("t1"))->cmTrack, QString("teams/Team Neu/countmaster/cm.mp3"));
+      }
+      QDir(libraryPath("teams")).removeRecursively();
+    }
+  }
+
+  // The writer behind the reader: with room for one piece at a time the
+  // reader waits for the writer again and again, and the file still has
+  // every byte in order, the file time and the hash. Given up, it is gone.
+  void writerQueue() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a/b/song.mp3");
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i) bytes += QByteArray(4096 + i, char(i));
+    bool waiting = false;
+    {
+      tvn::peers::SongSink sink({file, bytes.size(), 1700000123456, {}, 1}, [&] { waiting = false; });
+      for (qsizetype at = 0; at < bytes.size(); at += 5000) {
+        sink.push(bytes.mid(at, 5000));
+        waiting = sink.full();
+        QTRY_VERIFY(!waiting);
+      }
+      QCOMPARE(tvn::test::waitFor(sink.finish()), sha(bytes));
+    }
+    QCOMPARE(readAll(file), bytes);
+    QCOMPARE(QFileInfo(file).lastModified().toMSecsSinceEpoch(), 1700000123456);
+
+    const QString dropped = dir.filePath("dropped.mp3");
+    tvn::peers::SongSink sink({dropped, 0, std::nullopt, {}}, [] {});
+    sink.push(bytes);
+    QTRY_VERIFY(QFileInfo::exists(dropped));
+    tvn::test::waitFor(sink.abandon());
+    QVERIFY(!QFileInfo::exists(dropped));
   }
 
   // Failed attempts back off 12, 30, 60, 120, 300 s, then stay at 300 s.

@@ -6,19 +6,26 @@
 #include "tvn_test_support.h"
 
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace tvn::test::remote {
 
-inline std::unique_ptr<TenvaroDesktopPageState> startHost() {
+// A host serving on `address` at a free port; `prepare` runs before its
+// server starts.
+inline std::unique_ptr<TenvaroDesktopPageState> startHostOn(const QString &address,
+                                                           const std::function<void(TenvaroDesktopPageState &)> &prepare = {}) {
   auto host = std::make_unique<TenvaroDesktopPageState>();
   host->initState();
-  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(QStringLiteral("127.0.0.2")), 0);
+  TvnTestAccess::setEndpoint(*host->server(), QHostAddress(address), 0);
   host->server()->setLocalStateLoaded(true);
   host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
+  if (prepare) prepare(*host);
   tvn::test::waitFor(host->server()->startServer());
   return host;
 }
+
+inline std::unique_ptr<TenvaroDesktopPageState> startHost() { return startHostOn(QStringLiteral("127.0.0.2")); }
 
 inline QUrl addressOf(TenvaroDesktopPageState &host) {
   return QUrl("http://127.0.0.2:" + QString::number(host.server()->fields().boundPort));

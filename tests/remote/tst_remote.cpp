@@ -21,10 +21,11 @@ QObject *makeRemotePageTest();
 QObject *makeRemoteStandaloneTransferTest();
 QObject *makeRemoteMenuTest();
 QObject *makeRemoteControlCenterTest();
+QObject *makeRemoteTwoHostsTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
               makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest(), makeRemoteMenuTest(),
-              makeRemoteControlCenterTest())
+              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest())

@@ -5,6 +5,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "host_test_support.h"
+#include "remote_host_rig.h"
 #include "remote_test_support.h"
 #include "server_discovery.h"
 #include "server_selection_page.h"
@@ -228,14 +229,8 @@ class RemoteDiscoveryTest : public QObject {
   void scanInjectedCandidates() {
     m_root = tvn::test::host::isolatedHost();
     auto startHost = [](const QString &address, const QString &name) {
-      auto host = std::make_unique<TenvaroDesktopPageState>();
-      host->initState();
-      TvnTestAccess::setEndpoint(*host->server(), QHostAddress(address), 0);
-      host->server()->setLocalStateLoaded(true);
-      host->server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{}; });
-      TvnTestAccess::server(*host->server()).hostName = name;
-      tvn::test::waitFor(host->server()->startServer());
-      return host;
+      return tvn::test::remote::startHostOn(
+          address, [&](TenvaroDesktopPageState &host) { TvnTestAccess::server(*host.server()).hostName = name; });
     };
     auto hostA = startHost("127.0.0.2", "Halle A");
     auto hostB = startHost("127.0.0.3", "Halle B");

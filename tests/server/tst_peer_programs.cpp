@@ -5,54 +5,26 @@
 // also one that plays a cut (once it stops) and one that was stopped while
 // it was sent.
 
-#include "program_bridge.h"
-#include "tone_wav.h"
-#include "tvn_json.h"
+#include "peer_hosts.h"
 
 #include <QCoreApplication>
-#include <QSettings>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
 
 using namespace std::chrono_literals;
+using tvn::test::cutNames;
 using tvn::test::inOwnNetwork;
 using tvn::test::Program;
 using tvn::test::runCommand;
 
 namespace {
 
-// Polls more slowly than spinUntil: the programs need the machine's time.
 bool spin(const std::function<bool()> &condition, std::chrono::milliseconds within) {
-  return tvn::test::spinUntil([&] {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-    return false;
-  }, within);
+  return tvn::test::spinSlowly(condition, within);
 }
 
-// POST /api/cmd on `host`; true when it answered 200.
-bool command(const QString &host, const QByteArray &body) {
-  QTcpSocket socket;
-  socket.connectToHost(host, 8000);
-  if (!socket.waitForConnected(2000)) return false;
-  socket.write("POST /api/cmd HTTP/1.1\r\nHost: " + host.toLatin1() +
-               ":8000\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-               QByteArray::number(body.size()) + "\r\n\r\n" + body);
-  QByteArray answer;
-  while (socket.waitForReadyRead(5000)) answer += socket.readAll();
-  return answer.startsWith("HTTP/1.1 200");
-}
-
-QStringList cutNames(const QString &host) {
-  QStringList names;
-  const auto state = tvn::test::getProgramJson(host, "/api/state");
-  if (!state) return names;
-  for (const auto &team : state->value("teams", tvn::Json::array()))
-    for (const auto &cut : team.value("segments", tvn::Json::array())) names << tvn::qstr(cut.value("name", tvn::Json("")));
-  return names;
-}
+bool command(const QString &host, const QByteArray &body) { return tvn::test::postCommand(host, body); }
 
 }  // namespace
 
@@ -69,30 +41,14 @@ class PeerProgramsTest : public QObject {
       if (!runCommand({"ip", "link", "add", "tvpbr", "type", "bridge"}, failure) ||
           !runCommand({"ip", "link", "set", "tvpbr", "up"}, failure))
         return "SKIP " + failure;
-      const QStringList numbers{"2", "3", "4"};
+      const QStringList &numbers = tvn::test::kPeerHostNumbers;
       std::vector<std::unique_ptr<Program>> hosts;
       for (const QString &n : numbers) {
         const QString ns = "tvp" + n + "-" + suffix;
         if (!namespaces.addOnBridge("tvpbr", ns, "tvp" + n, "198.18.0." + n + "/24", failure))
           return namespaces.names.contains(ns) ? failure : "SKIP " + failure;
-        hosts.push_back(std::make_unique<Program>("Halle " + n));
+        hosts.push_back(tvn::test::makePeerHost(n));
         Program &program = *hosts.back();
-        {
-          QSettings prefs(program.preferencesFile(), QSettings::IniFormat);
-          prefs.setValue("tvn_vozad_idod_server_id", "tvn-host" + n);
-          QStringList others;
-          for (const QString &m : numbers)
-            if (m != n) others << "tvn-host" + m;
-          prefs.setValue("tvn_vozad_idod_auto_connect_server_ids_v1", others);
-        }
-        writeToneWav(program.dataRoot() + "/library/teams/T/tone.wav", 40);
-        QDir().mkpath(program.dataRoot() + "/data");
-        QFile config(program.dataRoot() + "/data/studio_config.json");
-        config.open(QIODevice::WriteOnly);
-        config.write(R"({"teams":[{"id":"t1","name":"Team","track":"teams/T/tone.wav","seasonEpoch":1700000000.0,"seasonLabel":"2024","segments":[)"
-                     R"({"name":"Intro","start":1,"end":35,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
-                     R"({"name":"Stunt","start":36,"end":38,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})");
-        config.close();
         if (!tvn::test::startInNamespace(program, ns)) return "host " + n + " did not start";
       }
       // The bridge's side has an address too, so the test reaches the hosts.
@@ -100,21 +56,8 @@ class PeerProgramsTest : public QObject {
 
       // Each finds the other two by searching its network, and connects
       // without asking.
-      auto pairedEverywhere = [&] {
-        for (std::size_t i = 0; i < hosts.size(); ++i) {
-          const QByteArray log = hosts[i]->log();
-          for (const QString &m : numbers)
-            if (m != numbers[int(i)] &&
-                !log.contains(("Vozad Idod: Automatisch mit Halle " + m + " verbunden: http://198.18.0." + m + ":8000").toUtf8()))
-              return false;
-        }
-        return true;
-      };
-      if (!spin(pairedEverywhere, 90s)) {
-        QString logs;
-        for (const auto &h : hosts) logs += QString::fromUtf8(h->log().right(1500)) + "\n----\n";
-        return "not paired within 90 s:\n" + logs;
-      }
+      if (!spin([&] { return tvn::test::pairedEverywhere(hosts); }, 90s))
+        return "not paired within 90 s:\n" + tvn::test::logTails(hosts);
       for (const auto &h : hosts)
         if (h->log().contains("Stage-Link-Host gefunden") || h->log().contains("abgelehnt")) return "a host was asked";
 

@@ -509,10 +509,12 @@ QObject *makeStandingAnswersTest();
 QObject *makeUploadsTest();
 QObject *makeSongRouteTest();
 QObject *makePeerProgramsTest();
+QObject *makeLossyPeerProgramsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
-              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest())
+              makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest(),
+              makeLossyPeerProgramsTest())
 
 #include "tst_server.moc"

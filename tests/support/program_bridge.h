@@ -37,17 +37,21 @@ struct NamedNetworks {
     QString ignored;
     for (const QString &name : names) runCommand({"ip", "netns", "del", name}, ignored);
   }
+  // Makes the namespace `ns` with its loopback up.
+  bool add(const QString &ns, QString &failure) {
+    if (!runCommand({"ip", "netns", "add", ns}, failure)) return false;
+    names << ns;
+    return runCommand({"ip", "netns", "exec", ns, "ip", "link", "set", "lo", "up"}, failure);
+  }
   // Makes the namespace `ns` with its loopback up and `address` (with its
   // prefix length) on a veth whose other end, `link`, is a port of `bridge`.
   bool addOnBridge(const QString &bridge, const QString &ns, const QString &link, const QString &address, QString &failure) {
     const QStringList inNs{"ip", "netns", "exec", ns};
-    if (!runCommand({"ip", "netns", "add", ns}, failure)) return false;
-    names << ns;
+    if (!add(ns, failure)) return false;
     const QString inner = link + "p";
     return runCommand({"ip", "link", "add", link, "type", "veth", "peer", "name", inner}, failure) &&
            runCommand({"ip", "link", "set", inner, "netns", ns}, failure) &&
            runCommand({"ip", "link", "set", link, "master", bridge, "up"}, failure) &&
-           runCommand(inNs + QStringList{"ip", "link", "set", "lo", "up"}, failure) &&
            runCommand(inNs + QStringList{"ip", "addr", "add", address, "dev", inner}, failure) &&
            runCommand(inNs + QStringList{"ip", "link", "set", inner, "up"}, failure);
   }
