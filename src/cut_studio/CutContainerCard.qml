@@ -29,6 +29,13 @@ Item {
     property bool showDragHandle: false
     // A field of the card is being typed in.
     readonly property bool editing: nameField.activeFocus || startField.editing || endField.editing
+    // The part of the card its list shows, in the card's own coordinates.
+    // The software renderer draws a path icon lying wholly outside the
+    // list's clip anyway (a pause icon under the cut list), so an icon
+    // outside this band is left out; opacity keeps the layout as it is.
+    property real shownTop: -Infinity
+    property real shownBottom: Infinity
+    function bandShows(top, height) { return top + height > shownTop && top < shownBottom }
 
     signal numberTap()
     signal play()
@@ -88,6 +95,7 @@ Item {
 
         // Handle, number, name and the locate / delete action.
         Item {
+            id: headerRow
             width: parent.width
             height: Math.max(34, nameField.implicitHeight)
             Row {
@@ -98,6 +106,7 @@ Item {
                 CutStudioIcon {
                     objectName: "cut-drag-handle"
                     visible: card.showDragHandle
+                    opacity: card.bandShows(column.y + headerRow.y + lead.y + y, height) ? 1 : 0
                     anchors.verticalCenter: parent.verticalCenter
                     name: "drag"
                     size: 20
@@ -152,12 +161,14 @@ Item {
                 id: action
                 // Dimmed with its row, but usable when enabled.
                 opacity: card.readOnly ? 0.34 : 1
+                readonly property bool iconShown: card.bandShows(column.y + headerRow.y + y + 8, height - 16)
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 height: 34
                 CardActionButton {
                     objectName: "cut-locate-action"
+                    iconShown: action.iconShown
                     shown: card.locateMode
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
@@ -167,6 +178,7 @@ Item {
                 }
                 CardActionButton {
                     objectName: "cut-delete-action"
+                    iconShown: action.iconShown
                     shown: !card.locateMode
                     enabled: !card.locateMode && card.deleteEnabled
                     iconName: "bin"
@@ -210,6 +222,7 @@ Item {
 
         // PLAY and pause.
         Row {
+            id: playRow
             width: parent.width
             spacing: 10
             SegmentPlayButton {
@@ -220,6 +233,7 @@ Item {
             SegmentPauseButton {
                 id: pauseButton
                 enabled: card.pauseEnabled
+                iconShown: card.bandShows(column.y + playRow.y + y + 12, height - 24)
                 onClicked: card.pause()
             }
         }
@@ -228,6 +242,7 @@ Item {
     component CardActionButton: AbstractButton {
         id: button
         property bool shown: true
+        property bool iconShown: true
         property string iconName: ""
         property color tint: "white"
         property string tip: ""
@@ -249,6 +264,7 @@ Item {
                 anchors.centerIn: parent
                 name: button.iconName
                 size: 18
+                opacity: button.iconShown ? 1 : 0
                 color: button.enabled ? button.tint : TvnColors.withAlpha(TvnColors.mutedGrey, 0.6)
             }
         }

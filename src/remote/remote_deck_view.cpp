@@ -42,6 +42,7 @@ void TvnRemoteDeckView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {
 
 void TvnRemoteDeckView::refresh() {
   Values v;
+  Volumes vol;
   Positions p;
   if (m_remote) {
     const TvnRemoteMirror::Fields &f = m_remote->mirror()->fields();
@@ -58,9 +59,9 @@ void TvnRemoteDeckView::refresh() {
     v.hasCmTrack = team && !team->cmTrack.trimmed().isEmpty();
     if (team)
       for (const auto &anchor : team->eightCountAnchors) v.anchors << double(anchor.count()) / 1e6;
-    v.mainVolume = f.volMain;
-    v.cmVolume = f.volCm;
-    v.cmRepeat = f.cmRepeat;
+    vol.mainVolume = f.volMain;
+    vol.cmVolume = f.volCm;
+    vol.cmRepeat = f.cmRepeat;
     v.mainActive = f.mainPlaying || (extraActive && f.extraTrackPlaying);
     v.mainPlaying = f.mainPlaying;
     v.cmPlaying = f.isCmPlaying;
@@ -95,6 +96,10 @@ void TvnRemoteDeckView::refresh() {
   if (!(v == m_v)) {
     m_v = v;
     emit viewChanged();
+  }
+  if (!(vol == m_vol)) {
+    m_vol = vol;
+    emit volumesChanged();
   }
   if (!(p == m_p)) {
     m_p = p;

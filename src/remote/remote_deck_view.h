@@ -29,9 +29,10 @@ class TvnRemoteDeckView : public QObject {
   Q_PROPERTY(bool teamPauseResetMode READ teamPauseResetMode NOTIFY viewChanged)
   Q_PROPERTY(bool hasCmTrack READ hasCmTrack NOTIFY viewChanged)
   Q_PROPERTY(QList<double> eightCountAnchors READ eightCountAnchors NOTIFY viewChanged)  // seconds
-  Q_PROPERTY(int mainVolume READ mainVolume NOTIFY viewChanged)
-  Q_PROPERTY(int cmVolume READ cmVolume NOTIFY viewChanged)
-  Q_PROPERTY(QString cmRepeat READ cmRepeat NOTIFY viewChanged)
+  // A volume moved on the host (or by a drag here) touches nothing else.
+  Q_PROPERTY(int mainVolume READ mainVolume NOTIFY volumesChanged)
+  Q_PROPERTY(int cmVolume READ cmVolume NOTIFY volumesChanged)
+  Q_PROPERTY(QString cmRepeat READ cmRepeat NOTIFY volumesChanged)
   Q_PROPERTY(bool mainActive READ mainActive NOTIFY viewChanged)
   Q_PROPERTY(bool mainPlaying READ mainPlaying NOTIFY viewChanged)
   Q_PROPERTY(bool cmPlaying READ cmPlaying NOTIFY viewChanged)
@@ -78,9 +79,9 @@ class TvnRemoteDeckView : public QObject {
   bool teamPauseResetMode() const { return m_v.teamPauseResetMode; }
   bool hasCmTrack() const { return m_v.hasCmTrack; }
   QList<double> eightCountAnchors() const { return m_v.anchors; }
-  int mainVolume() const { return m_v.mainVolume; }
-  int cmVolume() const { return m_v.cmVolume; }
-  QString cmRepeat() const { return m_v.cmRepeat; }
+  int mainVolume() const { return m_vol.mainVolume; }
+  int cmVolume() const { return m_vol.cmVolume; }
+  QString cmRepeat() const { return m_vol.cmRepeat; }
   bool mainActive() const { return m_v.mainActive; }
   bool mainPlaying() const { return m_v.mainPlaying; }
   bool cmPlaying() const { return m_v.cmPlaying; }
@@ -154,6 +155,7 @@ class TvnRemoteDeckView : public QObject {
  signals:
   void remoteChanged();
   void viewChanged();
+  void volumesChanged();
   void positionsChanged();
 
  private:
@@ -161,8 +163,6 @@ class TvnRemoteDeckView : public QObject {
     bool hasTeam = false, hasTrack = false, teamPauseResetMode = false, hasCmTrack = false;
     QString teamId, title;
     QList<double> anchors;
-    int mainVolume = 100, cmVolume = 100;
-    QString cmRepeat;
     bool mainActive = false, mainPlaying = false, cmPlaying = false;
     bool seekEnabled = false, eightCountBadgeEnabled = false, cutCaptureActive = false;
     double cutCaptureStartUs = -1;
@@ -173,6 +173,11 @@ class TvnRemoteDeckView : public QObject {
     QVariant activeCutStart, activeCutEnd;
     bool pauseResetMode = false, extraTracksExpanded = true;
     bool operator==(const Values &) const = default;
+  };
+  struct Volumes {
+    int mainVolume = 100, cmVolume = 100;
+    QString cmRepeat;
+    bool operator==(const Volumes &) const = default;
   };
   struct Positions {
     double positionUs = 0, durationUs = 0, cmPositionUs = 0, cmDurationUs = 0;
@@ -186,5 +191,6 @@ class TvnRemoteDeckView : public QObject {
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
+  Volumes m_vol;
   Positions m_p;
 };

@@ -27,6 +27,8 @@ void TvnRemotePageView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {
 
 void TvnRemotePageView::refresh() {
   Values v;
+  bool loading = false;
+  int heartbeatCount = 0;
   if (m_remote) {
     const TvnRemoteConnection &connection = *m_remote->connection();
     const TvnRemoteMirror &mirror = *m_remote->mirror();
@@ -35,12 +37,12 @@ void TvnRemotePageView::refresh() {
     // Nothing to mirror: no host, or a host that does not answer and no
     // team from it. A host that stops answering keeps its screens.
     v.showConnectView = connection.serverAddress().isEmpty() || (!v.connected && f.teams.empty());
-    v.loading = connection.loading();
+    loading = connection.loading();
     v.showNoOutputOverlay = v.connected && (f.volMain <= 0 || f.volCm <= 0);
     v.stagePlayerActive = f.stagePlayerActive;
     v.statusLabel = v.connected ? QStringLiteral("Verbunden mit ") + f.hostName
                                 : QStringLiteral("Momentan keine Verbindung zum Server");
-    v.heartbeatCount = connection.heartbeatCount();
+    heartbeatCount = connection.heartbeatCount();
     v.canPowerOff = remoteHostCanPowerOff(f.hostPlatform);
     v.playing = mirror.anyPlaying();
     v.deckSplitMode = m_remote->screens()->deckSplitMode();
@@ -48,6 +50,14 @@ void TvnRemotePageView::refresh() {
     v.activeOverlay = f.activeOverlay.value_or(QString());
     v.specialPlaying = f.specialPlaying;
     v.specialVolume = f.specialVolume;
+  }
+  if (loading != m_loading) {
+    m_loading = loading;
+    emit loadingChanged();
+  }
+  if (heartbeatCount != m_heartbeatCount) {
+    m_heartbeatCount = heartbeatCount;
+    emit heartbeatCountChanged();
   }
   if (v == m_v) return;
   m_v = v;

@@ -46,11 +46,13 @@ class TvnRemotePageView : public QObject {
   Q_PROPERTY(TenvaroAndroidNativeRemotePageState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
   Q_PROPERTY(bool showConnectView READ showConnectView NOTIFY viewChanged)
   Q_PROPERTY(bool connected READ connected NOTIFY viewChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+  // The loading line and the heartbeat change with every poll: each has a
+  // signal of its own, so a poll does not touch the rest of the page.
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(bool showNoOutputOverlay READ showNoOutputOverlay NOTIFY viewChanged)
   Q_PROPERTY(bool stagePlayerActive READ stagePlayerActive NOTIFY viewChanged)
   Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY viewChanged)
-  Q_PROPERTY(int heartbeatCount READ heartbeatCount NOTIFY viewChanged)
+  Q_PROPERTY(int heartbeatCount READ heartbeatCount NOTIFY heartbeatCountChanged)
   Q_PROPERTY(bool remoteHostCanPowerOff READ remoteHostCanPowerOff NOTIFY viewChanged)
   Q_PROPERTY(bool playing READ playing NOTIFY viewChanged)
   Q_PROPERTY(bool deckSplitMode READ deckSplitMode NOTIFY viewChanged)
@@ -69,11 +71,11 @@ class TvnRemotePageView : public QObject {
 
   bool showConnectView() const { return m_v.showConnectView; }
   bool connected() const { return m_v.connected; }
-  bool loading() const { return m_v.loading; }
+  bool loading() const { return m_loading; }
   bool showNoOutputOverlay() const { return m_v.showNoOutputOverlay; }
   bool stagePlayerActive() const { return m_v.stagePlayerActive; }
   QString statusLabel() const { return m_v.statusLabel; }
-  int heartbeatCount() const { return m_v.heartbeatCount; }
+  int heartbeatCount() const { return m_heartbeatCount; }
   bool remoteHostCanPowerOff() const { return m_v.canPowerOff; }
   bool playing() const { return m_v.playing; }
   bool deckSplitMode() const { return m_v.deckSplitMode; }
@@ -103,14 +105,16 @@ class TvnRemotePageView : public QObject {
  signals:
   void remoteChanged();
   void viewChanged();
+  void loadingChanged();
+  void heartbeatCountChanged();
   void clockTextChanged();
 
  private:
   struct Values {
-    bool showConnectView = true, connected = false, loading = false, showNoOutputOverlay = false;
+    bool showConnectView = true, connected = false, showNoOutputOverlay = false;
     bool stagePlayerActive = false, canPowerOff = true, playing = false, deckSplitMode = false;
     QString statusLabel, activeOverlay;
-    int heartbeatCount = 0, panelIndex = 1, specialVolume = 50;
+    int panelIndex = 1, specialVolume = 50;
     bool specialPlaying = false;
     bool operator==(const Values &) const = default;
   };
@@ -121,5 +125,7 @@ class TvnRemotePageView : public QObject {
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
+  bool m_loading = false;
+  int m_heartbeatCount = 0;
   QString m_clockText = QStringLiteral("--:--");
 };

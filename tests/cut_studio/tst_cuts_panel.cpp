@@ -4,11 +4,14 @@
 #include "cuts_panel_model.h"
 #include "tvn_test_support.h"
 
+#include <QImage>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+#include <algorithm>
 #include <functional>
 
 namespace cp = tvn::cutspanel;
@@ -349,6 +352,41 @@ CutsPanel {
     QTRY_VERIFY(play->isVisible() && play->mapToScene({0, 0}).y() < window()->height());
     QTest::mouseClick(window(), Qt::LeftButton, {}, centreOf(play).toPoint());
     QTRY_COMPARE(panel()->property("played").toStringList(), QStringList{QStringLiteral("25:s25")});
+  }
+
+  // Cards scrolled out of the list leave nothing lit under the panel: a card's
+  // pause icon used to be drawn below the cut list, wholly outside its clip.
+  // The list is tried at rest and scrolled through a card's height.
+  void nothingShowsBelowTheList() {
+    m_window = std::make_unique<tvn::test::QmlWindow>(400, 520);
+    QVERIFY(m_window->load(QStringLiteral(R"(
+Rectangle {
+    color: "#101018"
+    CutsPanel {
+        objectName: "panel-under-test"
+        width: 400; height: 320
+        hasTeam: true
+        teamId: "t"
+        cuts: ListModel { %1 }
+        cutCount: cuts.count
+    }
+})").arg(cutRows(6))));
+    QTRY_VERIFY(find("cut-card-1"));
+    auto *grid = find("cuts-grid");
+    const double step = find("cut-tile-1")->y() - find("cut-tile-0")->y();
+    for (double contentY : {0.0, step / 3, step / 2, step * 0.8, step * 1.5}) {
+      grid->setProperty("contentY", contentY);
+      QVERIFY(QQuickTest::qWaitForPolish(window()));
+      const QImage image = window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+      int stray = 0;
+      for (int y = 320; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          // The card's shadow is dark; an icon is not.
+          const QRgb p = image.pixel(x, y);
+          stray += std::max({qRed(p), qGreen(p), qBlue(p)}) > 0x50 ? 1 : 0;
+        }
+      QVERIFY2(stray == 0, qPrintable(QStringLiteral("%1 px below the list at contentY %2").arg(stray).arg(contentY)));
+    }
   }
 
   // Held near the top edge the list scrolls up by the step of that distance

@@ -165,18 +165,26 @@ class RemoteScreensTest : public QObject {
     QVERIFY(view.teamPauseResetMode());
   }
 
-  // A poll that only moves the music changes the positions and nothing else.
+  // A poll that only moves the music changes the positions and nothing else;
+  // one that only moves a volume changes the volumes and nothing else.
   void positionsHaveTheirOwnSignal() {
     RemoteRig rig;
-    rig.mirror().applyState(teamsDocument({{"mainPlaying", true}, {"currentTime", 1}}), 0);
+    rig.mirror().applyState(teamsDocument({{"mainPlaying", true}, {"currentTime", 1}, {"volMain", 50}}), 0);
     TvnRemoteDeckView view;
     view.setRemote(rig.page.get());
     QSignalSpy values(&view, &TvnRemoteDeckView::viewChanged);
+    QSignalSpy volumes(&view, &TvnRemoteDeckView::volumesChanged);
     QSignalSpy positions(&view, &TvnRemoteDeckView::positionsChanged);
-    rig.mirror().applyState(teamsDocument({{"mainPlaying", true}, {"currentTime", 2}}), 0);
+    rig.mirror().applyState(teamsDocument({{"mainPlaying", true}, {"currentTime", 2}, {"volMain", 50}}), 0);
     QCOMPARE(positions.size(), 1);
+    QCOMPARE(volumes.size(), 0);
     QCOMPARE(values.size(), 0);
     QCOMPARE(view.position(), 2.0);
+    rig.mirror().applyState(teamsDocument({{"mainPlaying", true}, {"currentTime", 2}, {"volMain", 51}}), 0);
+    QCOMPARE(volumes.size(), 1);
+    QCOMPARE(positions.size(), 1);
+    QCOMPARE(values.size(), 0);
+    QCOMPARE(view.mainVolume(), 51);
   }
 
   // What the two panels send, in the shapes the host takes.
