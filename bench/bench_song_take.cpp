@@ -239,7 +239,7 @@ int main(int argc, char **argv) {
   std::printf("%-26s %10s\n", "", "median");
   std::printf("%-26s %10.1f ms\n", "curl + sha256sum", median(curls));
   std::printf("%-26s %10.1f ms  (%.2fx)\n", "take", median(takes), median(takes) / median(curls));
-  std::printf("%-26s %10.1f ms  (%.2fx)\n", "of it download+hash+sync", median(downloads), median(downloads) / median(curls));
+  std::printf("%-26s %10.1f ms  (%.2fx)\n", "download+hash+sync alone", median(downloads), median(downloads) / median(curls));
   std::printf("%-26s %10.1f MiB (%.2fx the size)\n", "memory growth at peak", median(growths), median(growths) / mb);
   std::printf("%-26s %10.1f ms\n", "longest UI stall", median(stalls));
   std::printf("goals: take <= 1.5x curl + sha256sum; growth <= 1.2x; stall <= 50 ms\n");
