@@ -10,6 +10,7 @@
 #include "peer_http.h"
 #include "state_saver.h"
 #include "tvn_clock.h"
+#include "tvn_text.h"
 #include "tvn_worker.h"
 
 #include <QPointer>
@@ -54,15 +55,35 @@ void TvnPeerSync::stageLinkSyncTimerFired() {
 QCoro::Task<Json> TvnPeerSync::fetchStageLinkPeerState(QUrl base) {
   QUrl url = stageLinkPeerUri(base, QStringLiteral("/api/state"));
   url.setQuery(QStringLiteral("stageLink=1"));
-  auto fetching = tvn::peers::peerRequest({.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s});
-  const tvn::peers::PeerAnswer answer = co_await fetching;
+  auto fetching = tvn::peers::peerRequest(
+      {.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s, .decodeText = false});
+  tvn::peers::PeerAnswer answer = co_await fetching;
+  // A state of a hundred teams is megabytes: checked and read on a worker,
+  // not on the UI thread, every few seconds for every peer.
+  struct Read {
+    bool utf8 = true;
+    QString text;  // the body of a failed status
+    std::optional<Json> state;
+  };
+  auto reading = tvn::runOnWorker([body = std::move(answer.body), ok = answer.status >= 200 && answer.status <= 299] {
+    Read read;
+    if (ok) {
+      read.state = tvn::parseJson(QByteArrayView(body));
+      // Parsing checks the UTF-8 too: decode only to tell which it was.
+      if (!read.state) read.utf8 = tvn::decodeUtf8Strict(body).has_value();
+    } else if (const auto text = tvn::decodeUtf8Strict(body)) {
+      read.text = *text;
+    } else {
+      read.utf8 = false;
+    }
+    return read;
+  });
+  Read read = co_await reading;
+  if (!read.utf8) throw tvn::peers::PeerRequestFailed(tvn::peers::invalidUtf8Message(url.host()));
   if (answer.status < 200 || answer.status > 299)
     throw tvn::peers::PeerRequestFailed(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") +
-                                        answer.text);
-  // A state of a hundred teams takes tens of milliseconds to read: not on
-  // the UI thread, every few seconds for every peer.
-  auto parsing = tvn::runOnWorker([text = answer.text] { return tvn::parseJson(text); });
-  std::optional<Json> state = co_await parsing;
+                                        read.text);
+  std::optional<Json> &state = read.state;
   if (!state || !state->is_object()) throw tvn::peers::PeerRequestFailed(QStringLiteral("Ungueltige Stage-Link Antwort"));
   co_return std::move(*state);
 }

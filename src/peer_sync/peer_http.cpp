@@ -66,11 +66,15 @@ QCoro::Task<PeerAnswer> peerRequest(PeerRequest request) {
   if (reply->error() != QNetworkReply::NoError && status == 0) throw PeerRequestFailed(reply->errorString());
   progress->body += reply->readAll();
   if (progress->body.size() > kMaxPeerAnswerBytes) throw PeerRequestFailed(QStringLiteral("Antwort zu groß"));
-  const std::optional<QString> text = tvn::decodeUtf8Strict(progress->body);
-  if (!text) throw PeerRequestFailed(QStringLiteral("Ungültiges UTF-8 in der Antwort von ") + host);
   PeerAnswer answer;
   answer.status = status;
-  answer.text = *text;
+  if (request.decodeText) {
+    const std::optional<QString> text = tvn::decodeUtf8Strict(progress->body);
+    if (!text) throw PeerRequestFailed(invalidUtf8Message(host));
+    answer.text = *text;
+  } else {
+    answer.body = std::move(progress->body);
+  }
   answer.headers = reply->rawHeaderPairs();
   co_return answer;
 }

@@ -23,13 +23,22 @@ struct PeerRequest {
   QByteArray body;  // sent as JSON in UTF-8 when not empty
   std::chrono::milliseconds connectTimeout{4000};
   std::chrono::milliseconds answerTimeout{10000};
+  // False: the body is left as bytes in `PeerAnswer::body`, undecoded, for a
+  // caller that reads a large answer on a worker (and checks its UTF-8 there).
+  bool decodeText = true;
 };
 
 struct PeerAnswer {
   int status = 0;
-  QString text;  // the body, strictly decoded
+  QString text;     // the body, strictly decoded (with `decodeText`)
+  QByteArray body;  // the body as it came (without `decodeText`)
   QList<QPair<QByteArray, QByteArray>> headers;
 };
+
+// The failure text of an answer whose body is no UTF-8.
+inline QString invalidUtf8Message(const QString &host) {
+  return QStringLiteral("Ungültiges UTF-8 in der Antwort von ") + host;
+}
 
 class PeerRequestFailed : public std::runtime_error {
  public:

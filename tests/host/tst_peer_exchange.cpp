@@ -157,6 +157,8 @@ class ScriptedPeer : public QObject {
  public:
   QString mode = "ok";
   QList<int> batchSizes;
+  // The answer to the state a sync pass asks for; empty: 404.
+  QByteArray stateAnswer;
   explicit ScriptedPeer() {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -168,7 +170,8 @@ class ScriptedPeer : public QObject {
           if (head < 0) return;
           // The state a sync pass asks for is none of this peer's script.
           if (buffer->startsWith("GET ")) {
-            socket->write("HTTP/1.1 404 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->write(stateAnswer.isEmpty() ? QByteArray("HTTP/1.1 404 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                                                : stateAnswer);
             socket->disconnectFromHost();
             buffer->clear();
             return;
@@ -591,6 +594,36 @@ class PeerExchangeTest : public QObject {
                  qPrintable(line));
         QVERIFY2(TvnTestAccess::stageLinkSyncTimer(*host->peerSync()).isActive(), c.mode);
       }
+    }
+  }
+
+  // The state of a peer, read off the UI thread: each kind of answer and its
+  // failure text.
+  void stateAnswers() {
+    const auto reply = [](int status, const QByteArray &body) {
+      return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body;
+    };
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {reply(200, R"({"teams":[],"serverId":"tvn-scripted"})"), {}},
+        {reply(200, "[1,2]"), "Ungueltige Stage-Link Antwort"},
+        {reply(200, "{\"teams\":"), "Ungueltige Stage-Link Antwort"},
+        {reply(200, "{\"a\":\"\xC3\x28\"}"), "Ungültiges UTF-8 in der Antwort von 127.0.0.5"},
+        {reply(503, "busy"), "HTTP 503: busy"},
+        {reply(503, "\xC3\x28"), "Ungültiges UTF-8 in der Antwort von 127.0.0.5"}};
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    for (const auto &[answer, failure] : cases) {
+      ScriptedPeer peer;
+      peer.stateAnswer = answer;
+      QString error;
+      tvn::Json state;
+      try {
+        state = tvn::test::waitFor(host->peerSync()->fetchStageLinkPeerState(QUrl(peer.base())));
+      } catch (const std::exception &e) {
+        error = QString::fromStdString(e.what());
+      }
+      QCOMPARE(error, failure);
+      if (failure.isEmpty()) QCOMPARE(state.value("serverId", std::string()), std::string("tvn-scripted"));
     }
   }
 
