@@ -11,7 +11,12 @@ QString formatTime(std::chrono::microseconds duration) {
   return QString::number(minutes) + QLatin1Char(':') + QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-QString formatClock(const QDateTime &time) { return time.toString(QStringLiteral("HH:mm")); }
+QString formatClock(const QDateTime &time) {
+  if (!time.isValid()) return {};
+  // The clocks call this every second; two fixed fields need no format parsing.
+  const QTime clock = time.time();
+  return QString::asprintf("%02d:%02d", clock.hour(), clock.minute());
+}
 
 QString formatSeconds(std::optional<double> seconds) {
   if (!seconds) return QStringLiteral("--:--");

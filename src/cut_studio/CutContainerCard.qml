@@ -29,13 +29,6 @@ Item {
     property bool showDragHandle: false
     // A field of the card is being typed in.
     readonly property bool editing: nameField.activeFocus || startField.editing || endField.editing
-    // The part of the card its list shows, in the card's own coordinates.
-    // The software renderer draws a path icon lying wholly outside the
-    // list's clip anyway (a pause icon under the cut list), so an icon
-    // outside this band is left out; opacity keeps the layout as it is.
-    property real shownTop: -Infinity
-    property real shownBottom: Infinity
-    function bandShows(top, height) { return top + height > shownTop && top < shownBottom }
 
     signal numberTap()
     signal play()
@@ -95,7 +88,6 @@ Item {
 
         // Handle, number, name and the locate / delete action.
         Item {
-            id: headerRow
             width: parent.width
             height: Math.max(34, nameField.implicitHeight)
             Row {
@@ -106,7 +98,6 @@ Item {
                 CutStudioIcon {
                     objectName: "cut-drag-handle"
                     visible: card.showDragHandle
-                    opacity: card.bandShows(column.y + headerRow.y + lead.y + y, height) ? 1 : 0
                     anchors.verticalCenter: parent.verticalCenter
                     name: "drag"
                     size: 20
@@ -161,14 +152,12 @@ Item {
                 id: action
                 // Dimmed with its row, but usable when enabled.
                 opacity: card.readOnly ? 0.34 : 1
-                readonly property bool iconShown: card.bandShows(column.y + headerRow.y + y + 8, height - 16)
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 height: 34
                 CardActionButton {
                     objectName: "cut-locate-action"
-                    iconShown: action.iconShown
                     shown: card.locateMode
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
@@ -178,7 +167,6 @@ Item {
                 }
                 CardActionButton {
                     objectName: "cut-delete-action"
-                    iconShown: action.iconShown
                     shown: !card.locateMode
                     enabled: !card.locateMode && card.deleteEnabled
                     iconName: "bin"
@@ -222,7 +210,6 @@ Item {
 
         // PLAY and pause.
         Row {
-            id: playRow
             width: parent.width
             spacing: 10
             SegmentPlayButton {
@@ -233,7 +220,6 @@ Item {
             SegmentPauseButton {
                 id: pauseButton
                 enabled: card.pauseEnabled
-                iconShown: card.bandShows(column.y + playRow.y + y + 12, height - 24)
                 onClicked: card.pause()
             }
         }
@@ -242,7 +228,6 @@ Item {
     component CardActionButton: AbstractButton {
         id: button
         property bool shown: true
-        property bool iconShown: true
         property string iconName: ""
         property color tint: "white"
         property string tip: ""
@@ -264,7 +249,6 @@ Item {
                 anchors.centerIn: parent
                 name: button.iconName
                 size: 18
-                opacity: button.iconShown ? 1 : 0
                 color: button.enabled ? button.tint : TvnColors.withAlpha(TvnColors.mutedGrey, 0.6)
             }
         }

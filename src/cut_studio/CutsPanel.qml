@@ -299,8 +299,6 @@ TvnCard {
                                           : Math.max(0, rules.cutProgress(panel.position, panel.activeCutStart, panel.activeCutEnd))
                                 number: panel.cutStudioMode ? tile.index + 1 : 0
                                 numberTapAvailable: panel.cutStudioMode
-                                shownTop: grid.contentY - flow.y - tile.y
-                                shownBottom: shownTop + grid.height
                                 name: rules.cutTitle(tile.name, tile.index)
                                 startText: rules.timeText(tile.start)
                                 endText: rules.timeText(tile.end)

@@ -6,8 +6,6 @@ import Tenvaro
 AbstractButton {
     id: control
     objectName: "segment-pause"
-    // Off while the icon lies wholly outside the part of the list shown.
-    property bool iconShown: true
     implicitWidth: 56
     implicitHeight: 44
     padding: 0
@@ -23,7 +21,6 @@ AbstractButton {
             anchors.centerIn: parent
             name: "pause"
             size: 20
-            opacity: control.iconShown ? 1 : 0
             color: control.enabled ? "black" : TvnColors.mutedGrey
         }
     }

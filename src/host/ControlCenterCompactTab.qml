@@ -22,7 +22,6 @@ AbstractButton {
             width: Math.min(implicitWidth, parent.width)
             spacing: 6
             TvnIcon {
-                layer.enabled: true  // clipped on the software renderer too
                 id: icon
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.iconName

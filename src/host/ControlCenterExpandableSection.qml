@@ -48,7 +48,7 @@ Rectangle {
                     implicitHeight: 36
                     radius: 11
                     color: TvnColors.withAlpha(TvnColors.accentGreen, 0.14)
-                    TvnIcon { layer.enabled: true; anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
+                    TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
                 }
                 Column {
                     Layout.fillWidth: true
@@ -78,7 +78,6 @@ Rectangle {
                     implicitHeight: actionSlot.implicitHeight
                 }
                 TvnIcon {
-                    layer.enabled: true  // clipped on the software renderer too
                     objectName: "expandable-arrow"
                     name: "chevron-down"
                     size: 22

@@ -14,7 +14,7 @@ Item {
         y: root.topPadding
         width: root.width
         spacing: 10
-        TvnIcon { layer.enabled: true; name: root.iconName; size: 18; color: TvnColors.textSecondary }
+        TvnIcon { name: root.iconName; size: 18; color: TvnColors.textSecondary }
         Text {
             text: root.title
             textFormat: Text.PlainText

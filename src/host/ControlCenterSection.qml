@@ -36,7 +36,7 @@ Rectangle {
                 implicitHeight: 36
                 radius: 11
                 color: TvnColors.withAlpha(TvnColors.accentGreen, 0.14)
-                TvnIcon { layer.enabled: true; anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
+                TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
             }
             Column {
                 Layout.fillWidth: true

@@ -315,7 +315,7 @@ Flickable {
             iconName: "language"
             title: root.en ? "Language" : "Sprache"
             subtitle: root.en ? "Choose the language for this device" : "Sprache für dieses Gerät festlegen"
-            TvnLanguageSetting { width: parent.width; layer.enabled: true }
+            TvnLanguageSetting { width: parent.width }
         }
 
         HostNameEditor {

@@ -48,7 +48,6 @@ Item {
                             anchors.centerIn: parent
                             spacing: 8
                             TvnIcon {
-                                layer.enabled: true  // clipped on the software renderer too
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: segment.current ? "check" : root.tabs[index].icon
                                 size: 17

@@ -158,7 +158,7 @@ Item {
                         y: 8
                         width: parent.width - 20
                         spacing: 10
-                        TvnIcon { layer.enabled: true; name: "box"; size: 18; color: TvnColors.accentGreen }
+                        TvnIcon { name: "box"; size: 18; color: TvnColors.accentGreen }
                         Text {
                             text: "Team-Pakete"
                             textFormat: Text.PlainText

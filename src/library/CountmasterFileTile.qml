@@ -22,7 +22,6 @@ AbstractButton {
     }
     contentItem: Item {
         TvnIcon {
-            layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
             id: note
             x: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -76,7 +75,6 @@ AbstractButton {
             }
             contentItem: Item {
                 TvnIcon {
-                    layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                     objectName: "countmaster-preview-icon"
                     anchors.centerIn: parent
                     name: tile.previewing ? "stop" : "play"

@@ -73,7 +73,6 @@ Popup {
                 color: TvnTheme.tintSubtle
                 border.color: search.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
                 TvnIcon {
-                    layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                     x: 11
                     anchors.verticalCenter: parent.verticalCenter
                     name: "search"

@@ -55,7 +55,6 @@ Column {
                             anchors.centerIn: parent
                             spacing: 6
                             TvnIcon {
-                                layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: segment.selected ? "check" : segment.modelData.icon
                                 size: 17

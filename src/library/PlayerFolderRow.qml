@@ -65,7 +65,6 @@ RowLayout {
         }
         contentItem: Item {
             TvnIcon {
-                layer.enabled: true
                 anchors.centerIn: parent
                 name: "reload"
                 size: 20

@@ -181,7 +181,6 @@ Popup {
                                 }
                                 contentItem: Item {
                                     TvnIcon {
-                                        layer.enabled: true
                                         anchors.centerIn: parent
                                         name: "delete"
                                         size: 20

@@ -26,7 +26,6 @@ AbstractButton {
     }
     contentItem: Item {
         TvnIcon {
-            layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
             id: icon
             x: 14
             anchors.verticalCenter: parent.verticalCenter

@@ -24,7 +24,6 @@ Rectangle {
         height: 22
         spacing: 8
         TvnIcon {
-            layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
             anchors.verticalCenter: parent.verticalCenter
             name: section.iconName
             size: 20

@@ -78,7 +78,6 @@ AbstractButton {
             spacing: 8
             TvnIcon {
                 id: icon
-                layer.enabled: true  // an image of the shape, so clipping holds on the software renderer
                 visible: control.iconName.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.iconName

@@ -1,6 +1,5 @@
 import QtQuick
 import Tenvaro
-import QtQuick.Shapes
 
 // Line icons drawn on a 24×24 grid, tinted with `color`.
 Item {
@@ -117,20 +116,12 @@ Item {
     })
     readonly property var icon: icons[name] !== undefined ? icons[name] : null
 
-    Shape {
+    TvnLineIconPainter {
         visible: root.icon !== null
-        width: 24
-        height: 24
-        scale: root.size / 24
-        transformOrigin: Item.TopLeft
-        antialiasing: true
-        ShapePath {
-            fillColor: root.icon && root.icon.fill ? root.color : "transparent"
-            strokeColor: root.icon && root.icon.fill ? "transparent" : root.color
-            strokeWidth: root.icon && root.icon.fill ? 0 : 2
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-            PathSvg { path: root.icon ? root.icon.path : "" }
-        }
+        width: root.size
+        height: root.size
+        path: root.icon ? root.icon.path : ""
+        filled: root.icon ? root.icon.fill : false
+        color: root.color
     }
 }

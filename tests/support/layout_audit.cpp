@@ -1,6 +1,7 @@
 #include "layout_audit.h"
 
 #include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QQuickWindow>
 #include <algorithm>
 #include <functional>
@@ -102,7 +103,11 @@ bool paintsAbove(const QQuickItem *upper, const QQuickItem *lower) {
 }
 
 bool isOpaqueLayer(const QQuickItem *item) {
-  if (!isA(item, "QQuickRectangle") || item->width() < 8 || item->height() < 8) return false;
+  if (item->width() < 8 || item->height() < 8) return false;
+  // A painted item that fills all it covers (the page backdrop).
+  if (const auto *painted = qobject_cast<const QQuickPaintedItem *>(item))
+    return painted->opaquePainting() && effectiveOpacity(item) >= 0.9;
+  if (!isA(item, "QQuickRectangle")) return false;
   return item->property("color").value<QColor>().alphaF() >= 0.9 && effectiveOpacity(item) >= 0.9;
 }
 

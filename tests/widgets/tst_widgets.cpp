@@ -322,5 +322,6 @@ class WidgetsTest : public QObject {
 
 QObject *makeDialogsTest();
 QObject *makeQrCodeTest();
-TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest(), makeQrCodeTest())
+QObject *makeLineIconTest();
+TVN_TEST_MAIN(new WidgetsTest, makeDialogsTest(), makeQrCodeTest(), makeLineIconTest())
 #include "tst_widgets.moc"
