@@ -151,9 +151,9 @@ class ServerLifecycleTest : public QObject {
     QNetworkReply *first = manager.get(QNetworkRequest{QUrl(url + "1")});
     QNetworkReply *second = manager.get(QNetworkRequest{QUrl(url + "2")});
     QTRY_COMPARE(pending.size(), std::size_t(2));
+    QCOMPARE(server->openConnections(), 2);
     first->abort();  // the client gives up
-    // The server learns of it from its socket, with no signal here: a short while.
-    QTest::qWait(50);
+    QTRY_COMPARE(server->openConnections(), 1);  // and the server has seen it go
     pending.at("1")->send("{}");
     server->closeForcibly();
     server.reset();  // the host stops
