@@ -8,6 +8,7 @@
 #include "tvn_test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -95,8 +96,9 @@ class CachedSpectrumTest : public QObject {
     QTemporaryDir dir;
     m_frames = 0;
     TvnCachedSpectrumAnalyzer analyzer;
+    QSignalSpy loaded(&analyzer, &TvnCachedSpectrumAnalyzer::analysisChanged);
     analyzer.setPath(makeFile(dir, "short.wav"));
-    QTest::qWait(100);  // the load ends with no spectrum and no signal for it
+    QTRY_COMPARE(loaded.count(), 1);  // the load has ended, with no spectrum
     QVERIFY(!analyzer.hasSpectrum());
     QVERIFY(analyzer.currentBands().isEmpty());
     QCOMPARE(paintBands({}, 1.0), paintBands(QList<double>(18, 0.0), 1.0));
