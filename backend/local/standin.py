@@ -395,11 +395,12 @@ def main():
     parser.add_argument("--secret", required=True)
     parser.add_argument("--token-seconds", type=int, default=3600)
     args = parser.parse_args()
-    site = "http://127.0.0.1:%d" % args.port
-    Handler.backend = Backend(args.dsn, args.key, args.secret, site, args.token_seconds)
     ThreadingHTTPServer.allow_reuse_address = True
     ThreadingHTTPServer.daemon_threads = True
+    # Port 0 takes a free one; the "ready" line names the port it got.
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    site = "http://127.0.0.1:%d" % server.server_address[1]
+    Handler.backend = Backend(args.dsn, args.key, args.secret, site, args.token_seconds)
     print("ready " + site, flush=True)
     try:
         server.serve_forever()

@@ -14,6 +14,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -112,10 +113,12 @@ class Backend {
   QUrl m_base;
 };
 
-// A stand-in of the test's own on the fixture's cluster, which the test may stop.
+// A stand-in of the test's own on the fixture's cluster, which the test may
+// stop and start again. It listens on a free port, kept when it starts again:
+// a fixed one could be taken by any other test's connection meanwhile.
 class OwnStandIn {
  public:
-  explicit OwnStandIn(int port) : m_port(port) { start(); }
+  OwnStandIn() { start(); }
   ~OwnStandIn() { stop(); }
   QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
   void start() {
@@ -124,8 +127,10 @@ class OwnStandIn {
     m_process.start(QStringLiteral("bash"), {env("TVN_TEST_BACKEND_SCRIPT"), QStringLiteral("standin"),
                                              env("TVN_TEST_BACKEND_STATE"), QString::number(m_port)});
     QVERIFY(m_process.waitForStarted());
-    // It prints "ready" once it listens.
-    QTRY_VERIFY_WITH_TIMEOUT((m_output += m_process.readAll()).contains("ready "), 10000);
+    // It prints "ready <address>" once it listens.
+    const QRegularExpression ready(QStringLiteral("ready http://127\\.0\\.0\\.1:(\\d+)\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(ready.match(QString::fromUtf8(m_output += m_process.readAll())).hasMatch(), 10000);
+    m_port = ready.match(QString::fromUtf8(m_output)).captured(1).toInt();
   }
   void stop() {
     if (m_process.state() == QProcess::NotRunning) return;
@@ -134,7 +139,7 @@ class OwnStandIn {
   }
 
  private:
-  int m_port;
+  int m_port = 0;
   QProcess m_process;
   QByteArray m_output;
 };

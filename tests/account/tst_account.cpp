@@ -196,7 +196,7 @@ class BackendClientTest : public QObject {
   // Clubs with their members, in order, and the user among them; two loads
   // at once share one sequence of three requests.
   void snapshotWithClubsAndMembers() {
-    OwnStandIn standIn(54343);  // a request log of its own
+    OwnStandIn standIn;  // a request log of its own
     const Backend backend(standIn.url());
     const QString owner = uniqueEmail("olga"), bert = uniqueEmail("bert"), anna = uniqueEmail("anna"),
                   zoe = uniqueEmail("zoe");
@@ -296,7 +296,7 @@ class BackendClientTest : public QObject {
   // The backend stops after a full load: the same user's data comes back stale,
   // and a restart with the stored session still starts signed in.
   void stoppedBackendGivesTheStaleCopy() {
-    OwnStandIn standIn(54341);
+    OwnStandIn standIn;
     const Backend backend(standIn.url());
     const QString email = uniqueEmail("stale");
     backend.createUser(email, {{"display_name", "Stefan"}});
@@ -330,7 +330,7 @@ class BackendClientTest : public QObject {
 
   // Signing out with the backend stopped still ends the session here.
   void signOutOfflineEndsTheSession() {
-    OwnStandIn standIn(54342);
+    OwnStandIn standIn;
     const Backend backend(standIn.url());
     const QString email = uniqueEmail("offline");
     backend.createUser(email);
@@ -424,7 +424,7 @@ class BackendClientTest : public QObject {
 
   // Tokens near their end are refreshed once, also when two requests need them at once.
   void expiringTokensAreRefreshed() {
-    OwnStandIn standIn(54344);  // its token lifetime and request log are its own
+    OwnStandIn standIn;  // its token lifetime and request log are its own
     const Backend backend(standIn.url());
     const QString email = uniqueEmail("refresh");
     backend.createUser(email);

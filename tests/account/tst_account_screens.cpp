@@ -419,7 +419,7 @@ class AccountPageTest : public QObject {
   // The form refuses bad input without asking the backend, maps a wrong
   // password, and signs in: green notice, password emptied, signed-in view.
   void signInThroughTheForm() {
-    OwnStandIn standIn(54351);
+    OwnStandIn standIn;
     const Backend backend(standIn.url());
     const QString email = uniqueEmail("form");
     backend.createUser(email, {{"display_name", "Frieda Form"}});
@@ -582,7 +582,7 @@ class AccountPageTest : public QObject {
   // The backend goes away: the page shows the stale copy, every data-changing
   // button is off but "Abmelden", which still signs out.
   void offlineStaysSignedInUntilSignOut() {
-    OwnStandIn standIn(54352);
+    OwnStandIn standIn;
     const Backend backend(standIn.url());
     const QString email = uniqueEmail("offline");
     backend.createUser(email);
