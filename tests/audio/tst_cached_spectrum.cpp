@@ -8,6 +8,7 @@
 #include "tvn_test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -47,6 +48,7 @@ class CachedSpectrumTest : public QObject {
   Q_OBJECT
   std::shared_ptr<TvnManualClock> m_clock;
   int m_frames = 40;
+  int m_asked = 0;  // requests that reached the native side
 
  private slots:
   void init() {
@@ -55,7 +57,10 @@ class CachedSpectrumTest : public QObject {
     TvnClock::setInstance(m_clock);
     TvnMethodChannels::instance().setHandler(
         kTvnNativeAudioChannel,
-        [this](const TvnMethodCall &, const TvnMethodResult &r) { r.success(replyWithFrames(m_frames)); });
+        [this](const TvnMethodCall &, const TvnMethodResult &r) {
+          ++m_asked;
+          r.success(replyWithFrames(m_frames));
+        });
   }
   void cleanup() {
     TvnClock::setInstance(nullptr);
@@ -95,16 +100,23 @@ class CachedSpectrumTest : public QObject {
     QTemporaryDir dir;
     m_frames = 0;
     TvnCachedSpectrumAnalyzer analyzer;
+    QSignalSpy loaded(&analyzer, &TvnCachedSpectrumAnalyzer::analysisChanged);
     analyzer.setPath(makeFile(dir, "short.wav"));
-    QTest::qWait(100);  // the load ends with no spectrum and no signal for it
+    QTRY_COMPARE(loaded.count(), 1);  // the load has ended, with no spectrum
     QVERIFY(!analyzer.hasSpectrum());
     QVERIFY(analyzer.currentBands().isEmpty());
     QCOMPARE(paintBands({}, 1.0), paintBands(QList<double>(18, 0.0), 1.0));
     // A path changed while its load runs: only the newer answer counts.
     m_frames = 40;
-    analyzer.setPath(makeFile(dir, "b.wav"));
+    const QString stale = makeFile(dir, "b.wav");
+    const int asked = m_asked;
+    analyzer.setPath(stale);
     analyzer.setPath(QString());
-    QTest::qWait(100);  // the stale answer comes meanwhile and must be dropped; nothing marks the drop
+    QTRY_COMPARE(m_asked, asked + 1);
+    // A load of the same path joined now ends after the analyzer's, which
+    // waited for it first: by then the analyzer has had the stale answer.
+    QVERIFY(tvn::test::waitFor(TvnWaveformCache::instance().loadAnalysis(stale)).has_value());
+    QCOMPARE(m_asked, asked + 1);
     QVERIFY(!analyzer.hasSpectrum());
   }
 

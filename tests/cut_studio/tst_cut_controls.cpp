@@ -739,10 +739,12 @@ class CutControlsTest : public QObject {
     state.setPosition(12.3);
     state.componentComplete();
     QCOMPARE(state.blockNumber(), 4);
-    TvnEightCountBadgeTestAccess::setLoader(&state, [](QString path) -> QCoro::Task<std::optional<QList<double>>> {
+    bool slowAnswered = false;
+    TvnEightCountBadgeTestAccess::setLoader(&state, [&slowAnswered](QString path) -> QCoro::Task<std::optional<QList<double>>> {
       // "slow" starts its sound at 1 s, "fast" at 6 s.
       auto waiting = tvn::sleepFor(path == QLatin1String("slow") ? 300ms : 20ms);
       co_await waiting;
+      if (path == QLatin1String("slow")) slowAnswered = true;
       co_return levelsStartingAt(path == QLatin1String("slow") ? 1.0 / 60 : 0.1);
     });
     state.setTrackPath("slow");
@@ -752,7 +754,7 @@ class CutControlsTest : public QObject {
     QTRY_VERIFY(state.contentStartReady());
     // From 6 s: one lead-in eight, so 10 s starts eight 2 (from 1 s it would be 3).
     QCOMPARE(state.blockNumber(), 2);
-    QTest::qWait(450);  // the slow answer arrives meanwhile and must not count; nothing marks its drop
+    QTRY_VERIFY(slowAnswered);  // the badge has the stale answer as soon as the loader returns it
     QCOMPARE(state.blockNumber(), 2);
   }
 

@@ -458,13 +458,17 @@ class TimelineTest : public QObject {
     HeldNativeAudio native;
     CutStudioTimelineModel model;
     model.setDuration(100);
-    model.setTrackPath(makeFile(dir, "old.wav"));
+    const QString oldPath = makeFile(dir, "old.wav");
+    model.setTrackPath(oldPath);
     QTRY_COMPARE(native.requests->size(), 1);
     model.setTrackPath(makeFile(dir, "new.wav"));
     QVERIFY(model.waveformLoading());
     QTRY_COMPARE(native.requests->size(), 2);
     native.requests->at(0).result.success(HeldNativeAudio::reply(stepLevels(0.5)));
-    QTest::qWait(50);  // the stale answer must be dropped; nothing marks its drop
+    // A load of the old path joined now ends after the model's own, which
+    // waited for it first: by then the model has had the stale answer.
+    QVERIFY(tvn::test::waitFor(TvnWaveformCache::instance().load(oldPath)).has_value());
+    QCOMPARE(native.requests->size(), 2);
     QVERIFY(!model.waveformLevels());
     QVERIFY(model.waveformLoading());
     native.requests->at(1).result.success(HeldNativeAudio::reply(stepLevels(0.2)));

@@ -24,6 +24,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 
 using tvn::Json;
 using tvn::test::host::HostPageFixture;
@@ -255,7 +256,7 @@ class ControlCenterTest : public QObject {
     QCOMPARE(item("control-center-intro-slider")->property("value").toReal(), 100.0);
     QQuickItem *slider = item("control-center-intro-slider");
     tvn::test::scrollIntoView(slider);
-    QTest::qWait(20);  // the scrolled content is laid out for the click
+    QVERIFY(QQuickTest::qWaitForPolish(&f.window.view()));  // the scrolled content is laid out for the click
     const QPointF at = slider->mapToScene(QPointF(slider->width() * 0.33, slider->height() / 2));
     QTest::mouseClick(&f.window.view(), Qt::LeftButton, {}, at.toPoint());
     QTRY_VERIFY(f.center().startupIntroVolume() != 130);

@@ -157,7 +157,9 @@ class HostCutsPanelTest : public QObject {
     auto *panel = f.find("host-cuts-panel");
     auto *grid = child(panel, "cuts-grid");
     QTRY_VERIFY(grid->property("contentHeight").toDouble() > 2 * grid->height());
-    QTest::qWait(200);  // the new team's own scroll to the top is over before the test scrolls
+    // The new team's own scroll runs after the next frame and leaves no mark
+    // outside the panel: it is over within this, before the test scrolls.
+    QTest::qWait(200);
     grid->setProperty("contentY", 300.0);
     TvnTestAccess::setTeams(*library, teams, "b");
     QTRY_COMPARE(grid->property("contentY").toDouble(), 0.0);

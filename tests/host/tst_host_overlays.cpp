@@ -363,7 +363,7 @@ class HostOverlaysTest : public QObject {
     QTRY_VERIFY(intro->property("started").toBool());
     window.click(window.find<QQuickItem>("startup-intro-skip"));
     QVERIFY(intro->property("finishing").toBool());
-    QTest::qWait(100);  // deleted in the middle of its fade
+    QTRY_VERIFY(window.find<QQuickItem>("startup-intro-fade")->opacity() > 0.0);  // deleted in the middle of its fade
     delete intro;
     QTest::qWait(700);  // past the fade: an end that must not come has no event to wait for
     QCOMPARE(skippedCount(window), 0);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -328,8 +329,13 @@ class PlaybackTest : public QObject {
 
     // A changed file has a new identity; the old bytes go with the next pass.
     const QString oldIdentity = host.playback()->fields().mainTrackMemory.keys().filter("other.mp3").first();
-    QTest::qWait(20);  // the rewritten file gets a later modification time
+    const QDateTime oldModified = QFileInfo(lib + "/other.mp3").lastModified();
     writeFile(lib + "/other.mp3", QByteArray(1048577, 'c'));
+    {
+      QFile rewritten(lib + "/other.mp3");  // a later modification time whatever the clock's grain
+      QVERIFY(rewritten.open(QIODevice::ReadWrite));
+      QVERIFY(rewritten.setFileTime(oldModified.addSecs(1), QFileDevice::FileModificationTime));
+    }
     TvnTestAccess::setTeams(*host.teams(), {host.teams()->teams()[0], host.teams()->teams()[2]}, "a");  // a new key
     tvn::test::waitFor(host.playback()->warmAllMainTracksInBackground());
     QVERIFY(!host.playback()->fields().mainTrackMemory.contains(oldIdentity));

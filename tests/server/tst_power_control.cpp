@@ -362,7 +362,8 @@ class PowerControlTest : public QObject {
     QCOMPARE(f.find("power-overlay")->property("countdownState").value<TvnPowerOverlayState *>(), state);
     QCOMPARE(f.find("power-overlay-source")->property("text").toString(),
              QStringLiteral("Ausgelöst von Bert. Bitte bestätigen, neu starten oder abbrechen."));
-    // A restarted countdown shows 30 s from its next tick: one tick's time.
+    // A restarted countdown would show 30 s from its next tick, and nothing
+    // signals a restart that does not come: one tick's time.
     QTest::qWait(300);
     QCOMPARE(state->secondsLeft(), 25);
     // A remote's cancel closes it; the next open counts 30 s again.

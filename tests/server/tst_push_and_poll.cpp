@@ -457,7 +457,7 @@ class PushAndPollTest : public QObject {
     auto host = startedHost();
     TvnTestAccess::setTeams(*host->teams(), {team(R"({"id":"a","name":"A","pauseResetMode":false})")}, "a");
     const double before = *host->server()->fields().lastTeamsTs;
-    QTest::qWait(5);  // the next stamp falls on a later millisecond of the wall clock
+    m_clock->advanceMs(1);  // the next stamp falls on a later millisecond
     tvn::test::waitFor(host->flows()->togglePauseResetMode());
     QVERIFY(host->teams()->currentTeam()->pauseResetMode);
     QVERIFY(*host->server()->fields().lastTeamsTs > before);

@@ -209,9 +209,11 @@ class RemoteCommandsTest : public QObject {
     });
     TvnTestAccess::replaceRemoteOperation(cmds, "open_control_center",
                                           [](Json) -> QCoro::Task<> { throw std::runtime_error("sofort kaputt"); co_return; });
-    TvnTestAccess::replaceRemoteOperation(cmds, "clear_cm", [](Json) -> QCoro::Task<> {
+    bool laterFailed = false;
+    TvnTestAccess::replaceRemoteOperation(cmds, "clear_cm", [&laterFailed](Json) -> QCoro::Task<> {
       auto pause = tvn::sleepFor(1ms);
       co_await pause;
+      laterFailed = true;
       throw std::runtime_error("später kaputt");
     });
     auto r = command(*h, R"({"action":"special_play"})");
@@ -220,7 +222,7 @@ class RemoteCommandsTest : public QObject {
     QCOMPARE(statusOf(command(*h, R"({"action":"open_control_center"})")), 500);
     QCOMPARE(statusOf(command(*h, R"({"action":"clear_cm"})")), 200);
     // The detached failure ends within this test, past its 1 ms pause.
-    QTest::qWait(20);
+    QTRY_VERIFY(laterFailed);
   }
 
   void playCutAndSeek() {

@@ -6,6 +6,7 @@
 #include <QJSValue>
 #include <QKeyEvent>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <functional>
 
 namespace tvn::test {
@@ -36,7 +37,7 @@ void scrollIntoView(QQuickItem *item) {
 
 void clickItem(QQuickWindow *window, QQuickItem *item) {
   scrollIntoView(item);
-  QTest::qWait(20);  // the scrolled content is laid out for the click
+  QVERIFY(QQuickTest::qWaitForPolish(window));  // the scrolled content is laid out for the click
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }

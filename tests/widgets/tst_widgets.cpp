@@ -200,7 +200,7 @@ class WidgetsTest : public QObject {
     QCOMPARE(dot->property("pulseScale").toDouble(), 1.75);
     window.root()->setProperty("key", 2);
     QTRY_VERIFY(dot->property("pulseScale").toDouble() < 1.6);
-    QTest::qWait(100);  // well into the running pulse
+    QTRY_VERIFY(dot->property("pulseScale").toDouble() > 1.3);  // well into the running pulse
     window.root()->setProperty("key", 3);  // restarts while running
     QTRY_VERIFY(dot->property("pulseScale").toDouble() < 1.2);
     QTRY_COMPARE(dot->property("pulseScale").toDouble(), 1.75);
