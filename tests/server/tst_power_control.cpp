@@ -45,7 +45,7 @@ struct OverlayWindow {
     overlay = window.load(QStringLiteral("PowerControlOverlay { width: 900; height: 600; power: testPower }"));
     if (overlay) state = overlay->property("countdownState").value<TvnPowerOverlayState *>();
     window.view().show();
-    QTest::qWaitForWindowExposed(&window.view());
+    QVERIFY(QTest::qWaitForWindowExposed(&window.view()));
   }
   QQuickItem *item(const char *name) { return findItem(overlay, QString::fromLatin1(name)); }
   void click(const char *name) {

@@ -14,8 +14,7 @@
 // the made-up song as "demo.wav" in the library; --click taps a shown item by
 // its name, after the invocations (repeatable, in order), e.g. the library
 // menu of a page with teams, locked while a cut plays:
-//      tvn-render TenvaroDesktopPage 1440 900 menu.png --state tools/render_page/scenes/library-teams.json \
-//          --invoke "hostState.cuts.requestPlayCut(0)" --click library-panel-menu
+//      tvn-render TenvaroDesktopPage 1440 900 menu.png --state tools/render_page/scenes/library-teams.json --invoke "hostState.cuts.requestPlayCut(0)" --click library-panel-menu
 // --account puts a canned account service in place (see canned_account.h), so
 // the account page, pill and card render in every state without a backend:
 //      tvn-render TvnAccountSettingsPage 1280 800 account.png --account tools/render_page/scenes/account-clubs.json
