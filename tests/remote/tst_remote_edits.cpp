@@ -113,7 +113,8 @@ QList<Json> sentBefore(RemoteRig &rig, Host &host, int expected = 0) {
       if (body["action"] != "marker") out << body;
     return out;
   };
-  QTest::qWaitFor([&] { return edits().size() >= expected; }, 5000);
+  // Too few edits is for the caller to find in what this returns.
+  (void)QTest::qWaitFor([&] { return edits().size() >= expected; }, 5000);
   tvn::runToEnd(rig.actions().dispatchRemoteAction(QStringLiteral("marker")));
   return edits();
 }

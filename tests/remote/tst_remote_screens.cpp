@@ -70,7 +70,8 @@ struct Commanded {
       return false;
     };
     if (!QTest::qWaitFor(markerIn, 5000)) return Json("timeout");
-    QTest::qWaitFor([&] { return commands().size() >= before + 2; }, 300);
+    // A command sent besides the marker, if any; none is as good an answer.
+    (void)QTest::qWaitFor([&] { return commands().size() >= before + 2; }, 300);
     const auto all = commands();
     for (auto i = before; i < all.size(); ++i)
       if (all[i]["action"] != Json("marker")) return all[i];

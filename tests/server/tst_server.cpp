@@ -240,7 +240,7 @@ class ServerTest : public QObject {
           [&](const QByteArray &received) { return !parseResponses(received, headOnly).isEmpty(); });
       return raw.responses(headOnly).value(0);
     };
-    for (const QByteArray path : {QByteArray("/api/state"), QByteArray("/api/poll")}) {
+    for (const QByteArray &path : {QByteArray("/api/state"), QByteArray("/api/poll")}) {
       const QByteArray today =
           tvn::test::waitFor(host->server()->nativeStateDocument(QString(), false, path == "/api/poll")).joined();
       const QByteArray tag = exchange("GET", path, "Accept-Encoding: identity\r\n").header("ETag");
