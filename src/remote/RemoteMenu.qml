@@ -99,21 +99,9 @@ Popup {
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        // Built afresh at every opening: on the software renderer, line icons
-        // drawn again after the popup was closed could crash; fresh ones
-        // never do.
-        Loader {
+        Column {
             id: body
             width: scroller.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width + 4 : 0)
-            active: menu.visible
-            sourceComponent: entries
-        }
-    }
-
-    Component {
-        id: entries
-        Column {
-            width: body.width
             spacing: 0
 
             Text {
