@@ -18,6 +18,9 @@ trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2; [ -f "$work/first.log" ]
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 desktop-file-validate "$work/prefix/share/applications/tenvaro.desktop"
+# The icon the entry names is installed where desktops look it up.
+icon=$(sed -n 's/^Icon=//p' "$work/prefix/share/applications/tenvaro.desktop")
+[ -n "$icon" ] && [ -s "$work/prefix/share/icons/hicolor/256x256/apps/$icon.png" ]
 
 export PATH="$work/prefix/bin:$PATH" XDG_DATA_DIRS="$work/prefix/share:/usr/share"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run HOME=$work/home
