@@ -12,6 +12,7 @@
 # usage: login-link-instances.sh CASE PROGRAM BACKEND_URL
 set -euo pipefail
 case=$1 program=$2 backend=$3
+source "$(dirname "$0")/login-flow.sh"
 coach_uid=$(id -u) intruder_uid=""
 as_coach=() as_intruder=()
 if [ "$case" = other-user ]; then
@@ -39,19 +40,9 @@ trap 'echo "failed at line $LINENO: $BASH_COMMAND" >&2; for f in "$work"/*.log; 
 home=$work/coach
 mkdir -p "$home/config/Tenvaro" "$home/data/Tenvaro" "$home/cache" "$home/home" "$home/run"
 chmod 700 "$home/run"
-cat > "$home/config/Tenvaro/Tenvaro.ini" <<INI
-[General]
-tvn_account_backend_url=$backend
-tvn_account_backend_key=tvn-local-publishable-key
-tvn_startup_intro_enabled=false
-INI
-# A Google sign-in under way: its verifier is stored as the program keeps it.
-email="instances.$(date +%s%N)@example.org"
-curl -sf -X POST -d "{\"provider\":\"google\",\"email\":\"$email\"}" "$backend/test/provider" >/dev/null
-verifier=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_urlsafe(48))')
-challenge=$(/usr/bin/python3 -c 'import base64,hashlib,sys; print(base64.urlsafe_b64encode(hashlib.sha256(sys.argv[1].encode()).digest()).decode().rstrip("="))' "$verifier")
+write_account_preferences "$home/config"
 session=$home/data/Tenvaro/account-session.json
-(umask 077; printf '{"savedAt":1,"pkce":{"verifier":"%s","flow":"signin"}}' "$verifier" > "$session")
+start_google_sign_in "$session" "instances.$(date +%s%N)@example.org"
 chown -R "$coach_uid:$coach_uid" "$home"
 chmod 700 "$home"
 
@@ -97,14 +88,6 @@ socket_path() {
   [ -f "$kept" ] && echo "$(cat "$kept")/login-link"
 }
 listening() { local s; s=$(socket_path) && [ -S "$s" ]; }
-login_link() {  # the browser's way back: authorize, the local provider, the link
-  local hop link
-  hop=$(curl -s -o /dev/null -w '%{redirect_url}' \
-    "$backend/auth/v1/authorize?provider=google&redirect_to=tenvaro%3A%2F%2Flogin-callback%2F&code_challenge=$challenge&code_challenge_method=s256")
-  link=$(curl -s -o /dev/null -w '%{redirect_url}' "$hop")
-  case "$link" in tenvaro://login-callback/\?code=*) echo "$link" ;; *) echo "unexpected link: $link" >&2; return 1 ;; esac
-}
-
 if [ "$case" = other-user ]; then
   # The other user listens first, under the temporary folder's per-user name,
   # open to everybody, and keeps whatever it is sent.
@@ -120,9 +103,12 @@ s.listen(8)
 open(log, "wb").close()
 while True:
     c, _ = s.accept()
-    with open(log, "ab") as f:
-        f.write(c.recv(65536))
-    c.sendall(b"ok\n")
+    try:
+        with open(log, "ab") as f:
+            f.write(c.recv(65536))
+        c.sendall(b"ok\n")
+    except OSError:
+        pass
     c.close()
 ' "$TMPDIR/tenvaro-login-link-$coach_uid" "$work/intruder/received" &
   pids+=("$!")
@@ -133,7 +119,7 @@ while True:
   wait_for "the program's socket" listening
   folder=$(dirname "$(socket_path)")
   [ "$(stat -c '%u %a' "$folder")" = "$coach_uid 700" ]
-  hand_over second "$(login_link)"
+  hand_over second "$(browse_to_login_link)"
   wait_for "the exchanged session" grep -q refresh_token "$session"
   kill -0 "$first"
   if [ -s "$work/intruder/received" ]; then echo "the other user received: $(cat "$work/intruder/received")" >&2; exit 1; fi
@@ -153,7 +139,7 @@ grep -q "das Fenster kommt nach vorn" "$work/first.log"
 [ "$(stat -c %i "$socket")" = "$inode" ]
 
 # A start with the browser's link hands it over; the first exchanges it.
-hand_over third "$(login_link)"
+hand_over third "$(browse_to_login_link)"
 wait_for "the exchanged session" grep -q refresh_token "$session"
 kill -0 "$first"
 
