@@ -6,7 +6,8 @@ functions, REST reads and procedure calls run as `authenticated` with the
 caller's claims in request.jwt.claims, so the row-level rules decide.
 
 Test-only routes under /test/ create users, choose the local provider's account,
-read the mail outbox and the request log."""
+read the mail outbox and the request log, and make the next calls of a route
+answer with a given refusal (a rate limit, a failing backend)."""
 
 import argparse
 import json
@@ -45,6 +46,7 @@ class Backend:
         self.site = site
         self.token_seconds = token_seconds
         self.log = []
+        self.refusals = {}  # path -> {"status", "body", "times"}: answers the next calls there
         self.lock = threading.Lock()
         self.local = threading.local()
 
@@ -131,6 +133,15 @@ class Handler(BaseHTTPRequestHandler):
                 raise Failure(404, {"message": "not found"})
             with b.lock:
                 b.log.append(method + " " + url.path)
+                refusal = b.refusals.get(url.path)
+                if refusal and refusal["times"] > 0:
+                    refusal["times"] -= 1
+                else:
+                    refusal = None
+            if refusal:
+                # The request's body is read all the same: the connection stays usable.
+                self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                raise Failure(refusal["status"], refusal["body"])
             # The browser's routes come without the key, as from a browser.
             if url.path not in ("/auth/v1/authorize", "/auth/v1/verify", "/auth/v1/provider") \
                     and self.headers.get("apikey") != b.key:
@@ -381,6 +392,13 @@ class Handler(BaseHTTPRequestHandler):
                 cur.execute("select link from auth.outbox where email = %s order by id", (q.get("email", "").lower(),))
                 return [r["link"] for r in cur.fetchall()]
             return self.answer(200, b.transaction(run))
+        if method == "POST" and path == "/test/refuse":
+            body = self.body()
+            status = int(body["status"])
+            answer = body.get("body", {"code": status, "error_code": "test_refusal", "msg": "refused by the test"})
+            with b.lock:
+                b.refusals[body["path"]] = {"status": status, "body": answer, "times": int(body.get("times", 1))}
+            return self.answer(200, {})
         if method == "POST" and path == "/test/token_seconds":
             b.token_seconds = int(self.body().get("seconds", 3600))
             return self.answer(200, {})

@@ -24,14 +24,22 @@ int main(int argc, char *argv[]) {
   QGuiApplication::setOrganizationName(QStringLiteral("Tenvaro"));
   QGuiApplication::setApplicationName(QStringLiteral("Tenvaro"));
   QGuiApplication app(argc, argv);
-  // Started by the browser with a login link: the running program takes it.
+  // One program per user: a start while one runs hands over its login link
+  // (from the browser) or brings that program's window up, and ends.
   const auto loginLink = tvn::account::loginLinkFromArguments(app.arguments());
-  if (loginLink && tvn::account::passLoginLinkToRunningProgram(*loginLink)) return 0;
+  if (tvn::account::handOverToRunningProgram(loginLink)) return 0;
   TvnLoginLinkReceiver::instance().setStartLink(loginLink);
+  TvnLoginLinkReceiver::instance().listen();
   AppDelegate::install();
   // Peer discovery lists this machine's interfaces and probes its networks.
   tvn::peers::installPlatformDiscoveryNetwork();
   MainPlimsaWindow window;
+  QObject::connect(&TvnLoginLinkReceiver::instance(), &TvnLoginLinkReceiver::showRequested, &window, [&window] {
+    window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.requestActivate();
+  });
   window.start();
   return app.exec();
 }

@@ -6,10 +6,19 @@
 #   nodaemon   a session bus without a keyring daemon
 #   nobus      no session bus at all
 #   stopped    the daemon stopped (SIGSTOP) after it started: it never answers
+# The daemon's PID is in TVN_TEST_KEYRING_DAEMON, for tests that stop it
+# themselves. Exits 77 (a skip for CTest) when the tools are missing, else with
+# the tests' status; its folders go in every case.
 # usage: keyring-run.sh MODE TEST_PROGRAM [ARGS...]
 set -euo pipefail
 mode=$1
 shift
+for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed" >&2
+    exit 77
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run HOME=$work/home
@@ -19,14 +28,16 @@ export TVN_TEST_KEYRING=$mode TVN_TEST_SUITE=KeyringStoreTest
 
 if [ "$mode" = nobus ]; then
   unset DBUS_SESSION_BUS_ADDRESS
-  exec "$@"
+  status=0
+  "$@" || status=$?
+  exit $status
 fi
 
 # Inside the private bus: start the daemon as the mode wants, run the tests.
 inner() {
   local mode=$1
   shift
-  local daemon=""
+  daemon=""  # not local: the exit trap stops it
   wait_for_secrets() {
     for _ in $(seq 1 100); do
       dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
@@ -50,6 +61,7 @@ inner() {
     kill "$daemon" 2>/dev/null || true
     wait "$daemon" 2>/dev/null || true
   }
+  trap '[ -n "$daemon" ] && stop_daemon' EXIT
   case "$mode" in
     unlocked) start_daemon unlock ;;
     locked)
@@ -65,10 +77,10 @@ inner() {
     nodaemon) ;;
     *) echo "unknown mode $mode" >&2; return 2 ;;
   esac
-  local status=0
-  "$@" || status=$?
-  [ -n "$daemon" ] && stop_daemon
-  return $status
+  export TVN_TEST_KEYRING_DAEMON=$daemon
+  "$@"
 }
 export -f inner
-exec dbus-run-session -- bash -c 'inner "$@"' _ "$mode" "$@"
+status=0
+dbus-run-session -- bash -c 'inner "$@"' _ "$mode" "$@" || status=$?
+exit $status

@@ -5,6 +5,7 @@
 # usage: login-link-run.sh BUILD_DIR BACKEND_URL
 set -euo pipefail
 build=$1 backend=$2
+source "$(dirname "$0")/login-flow.sh"
 work=$(mktemp -d)
 first=""
 cleanup() {
@@ -29,22 +30,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # No session bus: the session goes to the file, where this script can see it.
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software QT_MEDIA_BACKEND=gstreamer DISPLAY=${DISPLAY:-:0}
-cat > "$XDG_CONFIG_HOME/Tenvaro/Tenvaro.ini" <<INI
-[General]
-tvn_account_backend_url=$backend
-tvn_account_backend_key=tvn-local-publishable-key
-tvn_startup_intro_enabled=false
-INI
+write_account_preferences "$XDG_CONFIG_HOME"
 xdg-mime default tenvaro.desktop x-scheme-handler/tenvaro
 [ "$(xdg-mime query default x-scheme-handler/tenvaro)" = tenvaro.desktop ]
 
 # A Google sign-in under way: its verifier is stored as the program keeps it.
 email="link.$(date +%s%N)@example.org"
-curl -sf -X POST -d "{\"provider\":\"google\",\"email\":\"$email\"}" "$backend/test/provider" >/dev/null
-verifier=$(/usr/bin/python3 -c 'import secrets; print(secrets.token_urlsafe(48))')
-challenge=$(/usr/bin/python3 -c 'import base64,hashlib,sys; print(base64.urlsafe_b64encode(hashlib.sha256(sys.argv[1].encode()).digest()).decode().rstrip("="))' "$verifier")
 session=$XDG_DATA_HOME/Tenvaro/account-session.json
-(umask 077; printf '{"savedAt":1,"pkce":{"verifier":"%s","flow":"signin"}}' "$verifier" > "$session")
+start_google_sign_in "$session" "$email"
 
 Tenvaro > "$work/first.log" 2>&1 &
 first=$!
@@ -67,10 +60,7 @@ xdg-open "tenvaro://login-callback/?code=unknown"
 if grep -q refresh_token "$session"; then echo "a foreign link signed in" >&2; exit 1; fi
 
 # The browser's way back: authorize, the local provider, the login link.
-hop=$(curl -s -o /dev/null -w '%{redirect_url}' \
-  "$backend/auth/v1/authorize?provider=google&redirect_to=tenvaro%3A%2F%2Flogin-callback%2F&code_challenge=$challenge&code_challenge_method=s256")
-link=$(curl -s -o /dev/null -w '%{redirect_url}' "$hop")
-case "$link" in tenvaro://login-callback/\?code=*) ;; *) echo "unexpected link: $link" >&2; exit 1 ;; esac
+link=$(browse_to_login_link)
 xdg-open "$link"
 wait_for "the exchanged session" grep -q refresh_token "$session"
 # The tokens can land before the user's record that the exchange asks for next.

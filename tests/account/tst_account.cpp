@@ -25,6 +25,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <qcoro/qcorosignal.h>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace tvn::test::account;
@@ -159,6 +160,43 @@ class UnavailableServiceTest : public QObject {
     QVERIFY(!TvnAccountService::current()->isAvailable());
     QCOMPARE(TvnAccountService::current()->message(),
              QStringLiteral("Account-Dienst konnte nicht initialisiert werden: kein Account-Backend konfiguriert"));
+  }
+
+  // Passwords and tokens go in the clear only to this machine: a plain http://
+  // backend elsewhere leaves the service unavailable, naming the address.
+  void clearTextBackendOnlyOnThisMachine_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("refusal");  // "" = accepted
+    const QString refused = QStringLiteral("unverschlüsselte Backend-Adresse abgelehnt, https:// erforderlich: ");
+    QTest::newRow("LAN address") << "http://192.168.1.20:54321" << refused + "http://192.168.1.20:54321";
+    QTest::newRow("host name") << "http://backend.example.org/" << refused + "http://backend.example.org/";
+    QTest::newRow("a name that begins like loopback") << "http://127.0.0.1.example.org" << refused + "http://127.0.0.1.example.org";
+    QTest::newRow("credentials are not repeated") << "http://coach:geheim@10.0.0.1" << refused + "http://10.0.0.1";
+    QTest::newRow("loopback") << "http://127.0.0.1:54321" << "";
+    QTest::newRow("other loopback address") << "http://127.0.0.2:1" << "";
+    QTest::newRow("localhost") << "http://localhost:54321" << "";
+    QTest::newRow("IPv6 loopback") << "http://[::1]:54321" << "";
+    QTest::newRow("https elsewhere") << "https://backend.example.org" << "";
+  }
+  void clearTextBackendOnlyOnThisMachine() {
+    QFETCH(QString, address);
+    QFETCH(QString, refusal);
+    auto factory = [address]() -> QCoro::Task<std::unique_ptr<TvnAccountService>> {
+      auto client = std::make_unique<TvnBackendClient>(TvnBackendConfig{QUrl(address), backendKey()},
+                                                       std::make_shared<MemoryStore>());
+      auto initializing = client->initialize();
+      co_await initializing;
+      co_return std::make_unique<TvnSupabaseAccountService>(client.release());
+    };
+    tvn::test::waitFor(initializeTvnAccountService(factory));
+    auto *service = TvnAccountService::current();
+    if (refusal.isEmpty()) {
+      QVERIFY2(service->isAvailable(), qPrintable(service->message()));
+    } else {
+      QVERIFY(!service->isAvailable());
+      QCOMPARE(service->message(), QStringLiteral("Account-Dienst konnte nicht initialisiert werden: ") + refusal);
+    }
+    TvnAccountService::setCurrent(nullptr);
   }
 };
 
@@ -422,6 +460,63 @@ class BackendClientTest : public QObject {
              QStringLiteral("Google-Anmeldung konnte nicht geöffnet werden."));
   }
 
+  // A refresh the backend refuses for a reason other than the token ends
+  // nothing: the session stays, here and in the store, and the next use
+  // refreshes again. Only a refresh token the backend no longer accepts ends it.
+  void refreshRefusalsEndTheSessionOnlyForABadToken_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");  // empty: a revoked token, for real
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("rate limited") << 429
+                                  << QByteArray(R"({"code":429,"error_code":"over_request_rate_limit","msg":"Request rate limit reached"})")
+                                  << false;
+    QTest::newRow("backend failing") << 503 << QByteArray(R"({"message":"upstream unavailable"})") << false;
+    QTest::newRow("other bad request") << 400 << QByteArray(R"({"code":400,"error_code":"validation_failed","msg":"x"})")
+                                       << false;
+    QTest::newRow("invalid grant") << 400 << QByteArray(R"({"error":"invalid_grant","error_description":"Invalid Refresh Token"})")
+                                   << true;
+    QTest::newRow("revoked at the backend") << 0 << QByteArray() << true;
+  }
+  void refreshRefusalsEndTheSessionOnlyForABadToken() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ends);
+    OwnStandIn standIn;  // its token lifetime, refusals and request log are its own
+    const Backend backend(standIn.url());
+    const QString email = uniqueEmail("refusal");
+    backend.createUser(email);
+    request("POST", backend.at("/test/token_seconds"), {{"seconds", 30}});
+    auto store = std::make_shared<MemoryStore>();
+    auto service = makeService(backend.base(), store);
+    tvn::test::waitFor(service->signIn(email, kPassword));  // a token 30 s from its end
+    if (body.isEmpty()) {
+      // Signing out elsewhere revokes every refresh token of the account.
+      auto elsewhere = makeService(backend.base(), std::make_shared<MemoryStore>());
+      tvn::test::waitFor(elsewhere->signIn(email, kPassword));
+      tvn::test::waitFor(elsewhere->signOut());
+    } else {
+      request("POST", backend.at("/test/refuse"),
+              {{"path", "/auth/v1/token"}, {"status", status}, {"body", *tvn::parseJson(QByteArrayView(body))}});
+    }
+    request("POST", backend.at("/test/token_seconds"), {{"seconds", 3600}});
+    QSignalSpy changes(service.get(), &TvnAccountService::changes);
+    const auto first = tvn::test::waitFor(service->load());
+    QVERIFY(first.isStale);  // the refresh failed either way
+    QCOMPARE(bool(service->client().currentSession()), !ends);
+    QCOMPARE(bool(store->bytes), !ends);
+    QCOMPARE(changes.count(), ends ? 1 : 0);
+    const int before = backend.logSize();
+    const auto next = tvn::test::waitFor(service->load());
+    if (ends) {
+      QCOMPARE(next.state, TvnAccountState::signedOut);
+      return;
+    }
+    QCOMPARE(backend.logSince(before).count(QStringLiteral("POST /auth/v1/token")), 1);
+    QVERIFY(!next.isStale);
+    QCOMPARE(next.email, std::optional<QString>(email));
+    QVERIFY(store->bytes && store->bytes->contains(service->client().currentSession()->refreshToken.toUtf8()));
+  }
+
   // Tokens near their end are refreshed once, also when two requests need them at once.
   void expiringTokensAreRefreshed() {
     OwnStandIn standIn;  // its token lifetime and request log are its own
@@ -485,6 +580,52 @@ class KeyringStoreTest : public QObject {
     tvn::test::waitFor(again.remove());
     QVERIFY(!tvn::test::waitFor(again.read()));
     QVERIFY(!QFile::exists(path));
+  }
+
+  // One club computer: a run that signed in kept the session in the keyring;
+  // the next run found the keyring too slow at start, so its sign-in went to
+  // the file; signing out there also removes the keyring's older copy, and
+  // the start after that is signed out.
+  void signOutReachesAKeyringThatWasTooSlow() {
+    if (env("TVN_TEST_KEYRING") != QLatin1String("unlocked")) QSKIP("only with an open keyring");
+    const pid_t daemon = pid_t(env("TVN_TEST_KEYRING_DAEMON").toInt());
+    QVERIFY(daemon > 0);
+    const Backend backend(QUrl(env("TVN_TEST_BACKEND_URL")));
+    const QString email = uniqueEmail("club.computer");
+    backend.createUser(email);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("account-session.json"));
+    const auto start = [&](std::chrono::milliseconds deadline) {
+      auto store = std::make_shared<TvnKeyringSessionStore>(path);
+      store->setDeadline(deadline);
+      return std::make_pair(store, makeService(backend.base(), store));
+    };
+    {
+      auto [store, service] = start(std::chrono::seconds(2));
+      tvn::test::waitFor(service->signIn(email, kPassword));
+      QCOMPARE(store->lastWritePlace(), QStringLiteral("keyring"));
+    }
+    struct Resume {
+      pid_t pid;
+      ~Resume() { ::kill(pid, SIGCONT); }  // also when a check below fails
+    } resume{daemon};
+    QCOMPARE(::kill(daemon, SIGSTOP), 0);
+    {
+      auto [store, service] = start(std::chrono::milliseconds(700));
+      QVERIFY(!service->client().currentSession());  // the keyring missed its deadline
+      tvn::test::waitFor(service->signIn(email, kPassword));
+      QCOMPARE(store->lastWritePlace(), QStringLiteral("file"));
+      tvn::test::waitFor(service->signOut());
+      QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(::kill(daemon, SIGCONT), 0);
+    {
+      auto [store, service] = start(std::chrono::seconds(2));
+      QVERIFY(!service->client().currentSession());
+      QCOMPARE(tvn::test::waitFor(service->load()).state, TvnAccountState::signedOut);
+    }
+    TvnKeyringSessionStore check(path);
+    QVERIFY(!tvn::test::waitFor(check.read()));
   }
 
   // A keyring that never answers: the program still starts within its 5 s,

@@ -603,6 +603,31 @@ class AccountPageTest : public QObject {
     QVERIFY(!m_service->client().currentSession());
   }
 
+  // The sign-in methods follow the account: after linking Google through the
+  // browser, after "Aktualisieren", and in the other language.
+  void signInMethodFollowsTheAccount() {
+    const Backend backend(QUrl(env("TVN_TEST_BACKEND_URL")));
+    const QString email = uniqueEmail("method");
+    backend.createUser(email);
+    backend.setProviderAccount(QStringLiteral("google"), uniqueEmail("method.google"));
+    openPage(backend.base());
+    tvn::test::waitFor(m_service->signIn(email, kPassword));
+    QTRY_COMPARE(vm()->view(), QStringLiteral("signedIn"));
+    QTRY_COMPARE(textOf(shown("account-method-value")), QStringLiteral("E-Mail"));
+
+    click("account-link-google");
+    QTRY_COMPARE(m_opened.size(), 1);
+    // The browser comes back through the login link, as a second start hands it over.
+    QVERIFY(tvn::test::waitFor(m_service->handleLoginLink(browseToLoginLink(m_opened.last()))));
+    QTRY_VERIFY(!shown("account-link-google"));
+    QTRY_COMPARE(textOf(shown("account-method-value")), QStringLiteral("E-Mail & Google"));
+    click("account-refresh");
+    QTRY_VERIFY(!vm()->busy());
+    QCOMPARE(textOf(shown("account-method-value")), QStringLiteral("E-Mail & Google"));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    QTRY_COMPARE(textOf(shown("account-method-value")), QStringLiteral("Email & Google"));
+  }
+
   // Without a backend the page says why and offers to check again; pages it
   // cannot open give a short message.
   void unavailableService() {

@@ -86,11 +86,16 @@ def seed(home):
 
 
 def start_program(program, home):
+    runtime = os.path.join(home, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    os.chmod(runtime, 0o700)
     env = dict(os.environ)
     env.update({
         "XDG_CONFIG_HOME": os.path.join(home, "config"),
         "XDG_DATA_HOME": os.path.join(home, "data"),
         "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        # Its own runtime folder: the program's socket (and one program per user) stay inside.
+        "XDG_RUNTIME_DIR": runtime,
         "QT_QPA_PLATFORM": "offscreen",
         "QT_QUICK_BACKEND": "software",
         "QT_MEDIA_BACKEND": "gstreamer",

@@ -43,7 +43,7 @@ Column {
             AccountValueRow {
                 width: parent.width
                 label: view.en ? "Sign-in method" : "Anmeldung"
-                value: view.viewModel.signInMethod(view.en)
+                value: view.viewModel.signInMethod
                 valueName: "account-method-value"
             }
             Item { width: 1; height: TvnTheme.spaceSm }

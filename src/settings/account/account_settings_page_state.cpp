@@ -127,7 +127,10 @@ std::optional<TvnWorkspace> TvnAccountClubModel::club(const QString &workspaceId
 
 // ---------------------------------------------------------------------------
 
-TvnAccountSettingsPageState::TvnAccountSettingsPageState(QObject *parent) : QObject(parent) {}
+TvnAccountSettingsPageState::TvnAccountSettingsPageState(QObject *parent) : QObject(parent) {
+  connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this,
+          &TvnAccountSettingsPageState::changed);
+}
 
 TvnAccountSettingsPageState::~TvnAccountSettingsPageState() {
   disconnect(m_changesSubscription);
@@ -198,8 +201,8 @@ QString TvnAccountSettingsPageState::roleLabel(const QString &role, bool english
   return tvn::account::workspaceRoleLabel(english, role);
 }
 
-QString TvnAccountSettingsPageState::signInMethod(bool english) const {
-  return tvn::account::signInMethodText(english, m_snapshot ? m_snapshot->identityProviders : QSet<QString>());
+QString TvnAccountSettingsPageState::signInMethod() const {
+  return tvn::account::signInMethodText(english(), m_snapshot ? m_snapshot->identityProviders : QSet<QString>());
 }
 
 void TvnAccountSettingsPageState::setEmailField(const QString &text) {

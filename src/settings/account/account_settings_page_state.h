@@ -79,6 +79,8 @@ class TvnAccountSettingsPageState : public QObject {
   Q_PROPERTY(QString email READ email NOTIFY changed)
   Q_PROPERTY(bool hasGoogle READ hasGoogle NOTIFY changed)
   Q_PROPERTY(bool hasApple READ hasApple NOTIFY changed)
+  // "E-Mail & Google" / "Email & Google": follows the snapshot and the language.
+  Q_PROPERTY(QString signInMethod READ signInMethod NOTIFY changed)
   Q_PROPERTY(QString unavailableMessage READ unavailableMessage NOTIFY changed)
   Q_PROPERTY(QString message READ message NOTIFY changed)
   Q_PROPERTY(bool messageIsError READ messageIsError NOTIFY changed)
@@ -143,7 +145,7 @@ class TvnAccountSettingsPageState : public QObject {
   QUrl accountDeletionUrl() const;
 
   Q_INVOKABLE QString roleLabel(const QString &role, bool english) const;
-  Q_INVOKABLE QString signInMethod(bool english) const;
+  QString signInMethod() const;
 
   Q_INVOKABLE void reload();
   Q_INVOKABLE void submit();

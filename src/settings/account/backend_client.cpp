@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -48,6 +49,22 @@ QString textOf(const tvn::Json &object, std::initializer_list<const char *> keys
   return {};
 }
 
+bool isLoopbackHost(const QString &host) {
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
+}
+
+// The backend's answers for a refresh token it no longer accepts (used,
+// revoked, its session or user gone); the older OAuth form says invalid_grant.
+bool refreshTokenRefused(const TvnAuthError &e) {
+  if (e.status != 400 && e.status != 401) return false;
+  static const QStringList codes = {QStringLiteral("invalid_grant"), QStringLiteral("refresh_token_not_found"),
+                                    QStringLiteral("refresh_token_already_used"), QStringLiteral("session_not_found"),
+                                    QStringLiteral("session_expired"), QStringLiteral("user_not_found")};
+  return codes.contains(e.code);
+}
+
 // QUrlQuery leaves ':' and '/' as they are; a redirect address inside a query is sent encoded.
 QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 }  // namespace
@@ -77,6 +94,10 @@ QCoro::Task<> TvnBackendClient::initialize() {
   if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
       url.host().isEmpty())
     throw std::runtime_error("ungültige Backend-Adresse");
+  // Passwords and tokens travel in the clear over http://: only to this machine.
+  if (url.scheme() == QLatin1String("http") && !isLoopbackHost(url.host()))
+    throw std::runtime_error(("unverschlüsselte Backend-Adresse abgelehnt, https:// erforderlich: " +
+                              url.toDisplayString(QUrl::RemoveUserInfo)).toStdString());
   if (m_config.publishableKey.isEmpty()) throw std::runtime_error("kein Client-Schlüssel konfiguriert");
   auto reading = m_store->read();
   const std::optional<QByteArray> stored = co_await reading;
@@ -379,10 +400,11 @@ QCoro::Task<> TvnBackendClient::refreshIfDue(quint64 generation) {
       answer = co_await granting;
     } catch (const TvnAuthError &e) {
       failure = std::current_exception();
-      refused = e.status >= 400 && e.status < 500;  // refused, not merely unreachable
+      refused = refreshTokenRefused(e);
     }
     if (failure) {
-      // A refused refresh ends the session; an unreachable backend keeps it.
+      // Only a refresh token the backend no longer knows ends the session; a
+      // busy (429), failing (5xx) or unreachable backend keeps it for the next use.
       if (refused && self && self->m_session && self->m_session->generation == generation) {
         self->m_session.reset();
         auto saving = self->persist();

@@ -93,9 +93,12 @@ QString TvnKeyringSessionStore::defaultFilePath() {
   return QDir(tvn::paths::userDataRoot()).filePath(QStringLiteral("account-session.json"));
 }
 
-QCoro::Task<TvnKeyringSessionStore::KeyringAnswer> TvnKeyringSessionStore::runKeyringJob(int kind, QByteArray bytes) {
+bool TvnKeyringSessionStore::keyringRemovalOwed() const { return QFile::exists(removalMarkerPath()); }
+
+QCoro::Task<TvnKeyringSessionStore::KeyringAnswer> TvnKeyringSessionStore::runKeyringJob(int kind, QByteArray bytes,
+                                                                                        bool evenIfGone) {
   KeyringAnswer answer;
-  if (m_keyringGone) co_return answer;
+  if (m_keyringGone && !evenIfGone) co_return answer;
   QKeychain::Job *job = nullptr;
   if (kind == readJob) {
     job = new QKeychain::ReadPasswordJob(kKeyringService);
@@ -149,8 +152,22 @@ QCoro::Task<TvnKeyringSessionStore::KeyringAnswer> TvnKeyringSessionStore::runKe
 }
 
 QCoro::Task<std::optional<QByteArray>> TvnKeyringSessionStore::read() {
+  // A sign-out the keyring did not confirm: its copy goes before anything is
+  // read, and while it stays it is never read.
+  QPointer<TvnKeyringSessionStore> self(this);
+  if (keyringRemovalOwed()) {
+    auto removing = runKeyringJob(deleteJob, {});
+    const KeyringAnswer removed = co_await removing;
+    if (!self) co_return std::nullopt;
+    if (removed.outcome != Outcome::failed) {
+      QFile::remove(removalMarkerPath());
+    } else {
+      co_return readFile(m_filePath);
+    }
+  }
   auto asking = runKeyringJob(readJob, {});
   const KeyringAnswer answer = co_await asking;
+  if (!self) co_return std::nullopt;
   // A locked keyring answers "not found" although a session may be stored: the
   // file is read in every case the keyring gave nothing.
   const auto fromFile = readFile(m_filePath);
@@ -166,6 +183,7 @@ QCoro::Task<> TvnKeyringSessionStore::write(QByteArray bytes) {
   const KeyringAnswer answer = co_await asking;
   if (answer.outcome == Outcome::ok) {
     QFile::remove(m_filePath);
+    QFile::remove(removalMarkerPath());  // the keyring's copy is the current one now
     m_lastWritePlace = QStringLiteral("keyring");
     co_return;
   }
@@ -174,9 +192,23 @@ QCoro::Task<> TvnKeyringSessionStore::write(QByteArray bytes) {
 }
 
 QCoro::Task<> TvnKeyringSessionStore::remove() {
-  auto asking = runKeyringJob(deleteJob, {});
-  co_await asking;
+  // The file at once, and the marker before the keyring is asked: a program
+  // ended while it waits still owes the removal at the next start.
   QFile::remove(m_filePath);
+  try {
+    tvn::account::writePrivateFileAtomic(removalMarkerPath(), QByteArrayLiteral("1"));
+  } catch (const std::exception &e) {
+    qCWarning(lcTvnSessionStore) << "Abmeldung nicht vermerkt:" << e.what();
+  }
+  QPointer<TvnKeyringSessionStore> self(this);
+  auto asking = runKeyringJob(deleteJob, {}, true);
+  const KeyringAnswer answer = co_await asking;
+  if (!self) co_return;
+  if (answer.outcome != Outcome::failed) {
+    QFile::remove(removalMarkerPath());
+  } else {
+    qCWarning(lcTvnSessionStore) << "Schlüsselbund hat die Abmeldung nicht bestätigt; sie wird beim nächsten Start nachgeholt";
+  }
 }
 
 #include "session_store.moc"

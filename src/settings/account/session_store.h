@@ -23,6 +23,9 @@ class TvnSessionStore {
 // Keyring first, each call bounded by a deadline; then the file. A keyring that
 // misses a deadline or has no backend is not asked again in this run: its jobs
 // run one after another, so one that never ends would hold every later one.
+// Removing is the exception: the keyring may still hold a copy from an earlier
+// run, so it is asked in every case, and when it does not answer, a marker
+// beside the file makes the next start remove its copy before reading any.
 class TvnKeyringSessionStore final : public QObject, public TvnSessionStore {
   Q_OBJECT
  public:
@@ -34,6 +37,8 @@ class TvnKeyringSessionStore final : public QObject, public TvnSessionStore {
 
   void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
   const QString &filePath() const { return m_filePath; }
+  // True while the keyring's copy is still to be removed.
+  bool keyringRemovalOwed() const;
   // Where the last write went, for the diagnostics: "keyring" or "file".
   const QString &lastWritePlace() const { return m_lastWritePlace; }
 
@@ -46,7 +51,8 @@ class TvnKeyringSessionStore final : public QObject, public TvnSessionStore {
     Outcome outcome = Outcome::failed;
     QByteArray bytes;
   };
-  QCoro::Task<KeyringAnswer> runKeyringJob(int kind, QByteArray bytes);
+  QCoro::Task<KeyringAnswer> runKeyringJob(int kind, QByteArray bytes, bool evenIfGone = false);
+  QString removalMarkerPath() const { return m_filePath + QStringLiteral(".keyring-removal"); }
 
   QString m_filePath;
   std::chrono::milliseconds m_deadline{2000};
