@@ -361,6 +361,17 @@ class PeerExchangeTest : public QObject {
            return notices.size() == 1 &&
                   tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('s')) + ".");
          }, nullptr, longSender},
+        {"an event's own long sender name is cut when the batch names none",
+         [&] {
+           Json e = peerEvent("e", "team.season.reset", "t1", season({{"seasonLabel", "2025"}}, kSeason + 100));
+           e["_sourceName"] = longSender;
+           return e;
+         }(),
+         "applied", [&](auto &h) {
+           const auto &notices = h.peerSync()->fields().stageLinkInfoNotices;
+           return notices.size() == 1 &&
+                  tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('s')) + ".");
+         }, nullptr, ""},
         {"volumes without a marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}})), "ignored",
          [&](auto &h) { return t1(h)->volMain == 80; }, "ignored_older_team_marker"},
         {"meta with an older marker", peerEvent("e", "team.meta", "t1", season({{"name", "X"}, {"teamModified", 400.0}})), "ignored",
