@@ -18,6 +18,12 @@ namespace {
 }
 }  // namespace
 
+std::optional<qint64> modifiedMicros(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return qint64(st.st_mtim.tv_sec) * 1'000'000 + st.st_mtim.tv_nsec / 1000;
+}
+
 void fsyncDirectory(const QString &dir) {
   const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;

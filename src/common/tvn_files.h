@@ -32,6 +32,10 @@ void appendToFile(const QString &path, const QByteArray &bytes);
 
 void fsyncDirectory(const QString &dir);
 
+// The file's modification time in microseconds since the epoch, as stat
+// gives it (links followed); none when it cannot be read.
+std::optional<qint64> modifiedMicros(const QString &path);
+
 // A document of the program's own read from a path that anything may have
 // taken over: only a regular file (after following links) of at most
 // `maxBytes` is read, so a FIFO, a device or a folder never blocks or floods

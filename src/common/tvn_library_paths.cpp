@@ -4,8 +4,13 @@
 #include "tvn_library_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,3 +104,29 @@ QString tvn::library::specialKindLabel(const QString &kind) {
   return kind == QLatin1String("sally") ? QStringLiteral("Kraft Ausdauer") : QStringLiteral("Power Intervall");
 }
 
+
+std::optional<QString> tvn::library::linkOnTheWay(const QString &root, const QString &relativePath) {
+  QString at = QDir::cleanPath(root);
+  for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    at += QLatin1Char('/') + part;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(at).constData(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) return at;
+  }
+  return std::nullopt;
+}
+
+void tvn::library::makeFolderWithoutLinks(const QString &root, const QString &relativeFolder) {
+  QString at = QDir::cleanPath(root);
+  if (!QDir().mkpath(at)) throw std::runtime_error(("Ordner nicht anlegbar: " + at).toStdString());
+  for (const QString &part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    at += QLatin1Char('/') + part;
+    const QByteArray path = QFile::encodeName(at);
+    if (::mkdir(path.constData(), 0777) == 0) continue;
+    struct stat st {};
+    if (errno != EEXIST || ::lstat(path.constData(), &st) != 0)
+      throw std::runtime_error(("Ordner nicht anlegbar: " + at).toStdString());
+    if (S_ISLNK(st.st_mode)) throw std::runtime_error(("Verknüpfung im Bibliothekspfad: " + at).toStdString());
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error(("Ordner nicht anlegbar: " + at).toStdString());
+  }
+}

@@ -20,4 +20,13 @@ QString safeFilePart(const QString &text);
 // Blocking: call from a worker.
 QString uniqueFileInDirectory(const QString &folder, const QString &fileName);
 QString specialKindLabel(const QString &kind);
+// The first symbolic link on the way from `root` down `relativePath` ("/"-
+// separated; the target included), looked at without following links; none
+// when every part is a real folder or file, or does not exist yet. The root
+// itself may be a link: that is where the coach keeps the library. Blocking.
+std::optional<QString> linkOnTheWay(const QString &root, const QString &relativePath);
+// Creates the folder `relativeFolder` below `root` part by part, never
+// following a link: a link on the way fails with its path. Blocking; throws
+// std::runtime_error.
+void makeFolderWithoutLinks(const QString &root, const QString &relativeFolder);
 }  // namespace tvn::library

@@ -342,6 +342,7 @@ Flickable {
             connectedPeerCount: root.sheet.stageLinkPeerCount
             autoConnectCount: root.sheet.stageLinkAutoConnectCount
             pendingDecisionCount: root.sheet.stageLinkPendingNoticeCount
+            peers: root.sheet.stageLinkPeerList
             onPeerAddressEdited: function(address) { root.sheet.stageLinkPeerAddressEdited(address) }
             onSelectedTeamIdsEdited: function(teamIds) { root.sheet.stageLinkSelectedTeamIdsEdited(teamIds) }
             onSyncAll: root.sheet.stageLinkSyncAll()

@@ -32,6 +32,7 @@ Popup {
     property int stageLinkPeerCount: 0
     property int stageLinkAutoConnectCount: 0
     property int stageLinkPendingNoticeCount: 0
+    property TvnStageLinkPeerListModel stageLinkPeerList: null
     property var backupInfo: null
     property int analyzerDelayMs: 0
     property string specialTabataFolder: ""

@@ -43,6 +43,7 @@ ControlCenterSheet {
     stageLinkSelectedTeamIds: live ? host.peerSync.selectedTeamIds : []
     stageLinkAutoConnectCount: live ? host.peerSync.autoConnectCount : 0
     stageLinkPendingNoticeCount: live ? host.peerSync.pendingDecisionCount : 0
+    stageLinkPeerList: live ? host.peerSync.peerList : null
     backupInfo: live && host.store.backupFolder.length > 0
                 ? { folder: host.store.backupFolder, count: host.store.backupCount, newest: validDate(host.store.lastBackupAt) }
                 : null

@@ -33,6 +33,9 @@ namespace {
 
 const QString kPreferenceCopyKey = QStringLiteral("tvn_local_player_state");
 constexpr qint64 kTimestampBackupEveryMs = 120'000;
+// Far under the 64 MiB the boot reads back: a document past this is not
+// written (nothing a coach edits comes near it).
+constexpr qsizetype kMaxSavedDocumentBytes = qsizetype(32) * 1024 * 1024;
 using tvn::state::isTimestampBackup;
 using tvn::state::timestampBackups;
 
@@ -281,11 +284,19 @@ QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(std::shared_ptr<QueuedSav
       compact.append("{\"teams\":");
       for (const QByteArray &piece : teams.pieces()) compact.append(piece);
       compact.append(',').append(rest.constData() + 1, rest.size() - 1);
-      preferences->setUtf8Concurrently(kPreferenceCopyKey, compact);
+      if (compact.size() <= kMaxSavedDocumentBytes) preferences->setUtf8Concurrently(kPreferenceCopyKey, compact);
       return compact;
     });
     const QByteArray compactDocument = co_await storing;
     if (!self) co_return;
+    // A document the boot could not read back never replaces the file or a
+    // backup: what is on disk stays the last state that starts with its teams.
+    if (compactDocument.size() > kMaxSavedDocumentBytes) {
+      const QString why = QStringLiteral("Dokument zu groß (%1 Byte)").arg(compactDocument.size());
+      self->m_log.appendLog(QStringLiteral("Lokale Config nicht gespeichert: ") + why);
+      self->setSaveFailure(QStringLiteral("Speichern fehlgeschlagen: ") + why);
+      co_return;
+    }
     const QDateTime now = TvnClock::instance().now();
     const bool due = forceTimestampBackup ||
                      self->m_lastTimestampBackupAt.msecsTo(now) >= kTimestampBackupEveryMs;

@@ -115,7 +115,10 @@ QCoro::Task<Json> TvnHostFlows::receiveStageLinkEvents(Json body, QString sender
     if (!self) co_return Json::object();
     if (!element.is_object()) continue;
     Json event = element;
-    if (!senderName.isEmpty()) event["_sourceName"] = senderName.toStdString();
+    if (!senderName.isEmpty())
+      event["_sourceName"] = senderName.toStdString();
+    else if (event.contains("_sourceName"))
+      event["_sourceName"] = tvn::cutOutsideName(textOf(event, "_sourceName")).toStdString();
     const QString id = textOf(event, "id");
     if (id.isEmpty()) continue;
     const std::string key = id.toStdString();
@@ -191,13 +194,17 @@ QCoro::Task<TvnStageLinkApplyResult> TvnHostFlows::applyStageLinkEvent(Json even
     return TvnStageLinkApplyResult::failed;
   };
 
-  // One event with an unreadable season fails alone; the batch goes on.
+  // One event with an unreadable season, or a season no clock can have
+  // started yet, fails alone; the batch goes on.
   double epoch = 0;
   try {
     epoch = eventSeasonEpoch(payload);
   } catch (const std::exception &error) {
     co_return failed(QString::fromUtf8(error.what()));
   }
+  if (const QString fault = tvn::peers::stageLinkSeasonEpochFault(epoch, type == QLatin1String("team.season.reset"));
+      !fault.isEmpty())
+    co_return failed(fault);
   const std::optional<double> marker = tvn::team::readTeamModifiedMarker(payload);
   const bool cutEvent = type.startsWith(QLatin1String("team.cut"));
 

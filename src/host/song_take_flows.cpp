@@ -18,6 +18,7 @@
 #include "team_library.h"
 #include "tvn_clock.h"
 #include "tvn_dialog_host.h"
+#include "tvn_files.h"
 #include "tvn_library_paths.h"
 #include "tvn_numbers.h"
 #include "tvn_paths.h"
@@ -177,14 +178,21 @@ QCoro::Task<SongPlace> songPlace(Json offer, TvnTeamPtr team, std::vector<TvnTea
   const bool ownFile = libraryFileOf(slotTrack(*team, slot)) == target;
   const bool usedElsewhere = fileUsedByOtherSlot(teams, teamId, slot, target);
   const QString folder = QDir::cleanPath(libraryRoot + QLatin1Char('/') + fallbackFolder);
-  auto naming = tvn::runOnWorker([folder, fallbackName, target, ownFile, usedElsewhere] {
+  auto naming = tvn::runOnWorker([libraryRoot, fallbackFolder, folder, fallbackName, target, ownFile, usedElsewhere] {
     if (ownFile && !usedElsewhere) return target;
     if (!usedElsewhere && !QFileInfo::exists(target)) return target;
-    QDir().mkpath(folder);
+    tvn::library::makeFolderWithoutLinks(libraryRoot, fallbackFolder);
     return tvn::library::uniqueFileInDirectory(folder, fallbackName);
   });
   const QString named = co_await naming;
   co_return SongPlace{named, QDir(libraryRoot).relativeFilePath(named)};
+}
+
+// A song is put only below real folders of the library: a link on the way
+// (or as the target) would carry the peer's bytes to a file outside it.
+void requirePlaceWithoutLinks(const QString &relative) {
+  if (const auto link = tvn::library::linkOnTheWay(tvn::paths::localLibraryRoot(), relative))
+    throw std::runtime_error(("Verknüpfung im Bibliothekspfad: " + *link).toStdString());
 }
 
 // The page ended while a take was under way: its files are undone, nothing
@@ -255,6 +263,9 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       auto placing = songPlace(offer, current, r.library.teams(), slot, programId);
       SongPlace place = co_await placing;
       if (!self || m_ended) throw TakeEnded();
+      auto checking = tvn::runOnWorker([relative = place.relative] { requirePlaceWithoutLinks(relative); });
+      co_await checking;
+      if (!self || m_ended) throw TakeEnded();
       // The bytes go straight next to their place as they arrive.
       target = place.target;
       std::optional<qint64> fileTime;
@@ -290,7 +301,10 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       place = co_await replacing;
       if (!self || m_ended) throw TakeEnded();
       if (place.target != target) {
-        auto moving = tvn::runOnWorker([from = target, to = place.target] { tvn::peers::moveStageLinkDownload(from, to); });
+        auto moving = tvn::runOnWorker([from = target, to = place.target, relative = place.relative] {
+          requirePlaceWithoutLinks(relative);
+          tvn::peers::moveStageLinkDownload(from, to);
+        });
         co_await moving;
         target = place.target;
         if (!self || m_ended) throw TakeEnded();
@@ -306,10 +320,11 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
         bool backupMade;
         qint64 modifiedMicros;
       };
-      auto swapping = tvn::runOnWorker([target] {
+      auto swapping = tvn::runOnWorker([target, relative = place.relative] {
+        requirePlaceWithoutLinks(relative);
         const bool backup = tvn::peers::swapInStageLinkDownload(target);
-        const QFileInfo info(target);
-        return Swapped{backup, info.lastModified().toMSecsSinceEpoch() * 1000};
+        // To the microsecond, as the hash cache compares it.
+        return Swapped{backup, tvn::files::modifiedMicros(target).value_or(0)};
       });
       const Swapped placed = co_await swapping;
       swapped = true;
@@ -384,7 +399,11 @@ QCoro::Task<> TvnHostFlows::showNextStageLinkNotice() {
     co_return;
   }
   const std::vector<Json> offers = peers.stageLinkSongOffers();
-  const std::optional<Json> notice = peers.fields().stageLinkLastNotice;
+  // An info notice (a season taken from a peer) counts as open until it
+  // was shown once; shown, it leaves the count.
+  std::optional<Json> notice = peers.fields().stageLinkLastNotice;
+  if (offers.empty())
+    if (std::optional<Json> info = peers.takeStageLinkInfoNotice()) notice = std::move(info);
   if (offers.empty() && !notice) {
     r.log.appendLog(QStringLiteral("Vozad Idod: Keine Synchronisationsmeldung vorhanden."));
     co_return;

@@ -167,6 +167,13 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       if (!local || !peerTeams.contains(key)) continue;
       const Json &peerTeam = peerTeams[key];
       const double peerEpoch = peerSeasonEpoch(peerTeam);
+      // A season no clock can have started yet is not taken, nor compared.
+      if (const QString fault = tvn::peers::stageLinkSeasonEpochFault(peerEpoch, false); !fault.isEmpty()) {
+        Json record{{"type", "team.season.reset"}, {"teamId", key}, {"payload", Json{{"seasonEpoch", peerEpoch}}}};
+        tvn::startDetached(peerSync.appendStageLinkJournal(QStringLiteral("failed"), record, QStringLiteral("in"), peerName, fault),
+                           QStringLiteral("journal"));
+        continue;
+      }
       const QString peerLabel =
           peerTeam.contains("seasonLabel") ? textOf(peerTeam, "seasonLabel") : QStringLiteral("Neue Saison");
       if (peerEpoch - local->seasonEpoch > kSeasonTolerance) {

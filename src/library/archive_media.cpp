@@ -2,6 +2,7 @@
 
 #include "team_packages.h"
 #include "tvn_files.h"
+#include "tvn_library_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,8 @@ constexpr qint64 kKeptFreeBytes = qint64(256) * 1024 * 1024;
 // Files are placed only below real folders of the library: a folder on the
 // way, or the target, that is a symbolic link would carry the write outside.
 void requireNoLinkOnTheWay(const QString &libraryRoot, const QString &relativePath) {
-  QString at = QDir::cleanPath(libraryRoot);
-  for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    at += QLatin1Char('/') + part;
-    const QFileInfo info(at);
-    if (info.isSymLink())
-      throw std::runtime_error(("Verknüpfung im Bibliothekspfad, nichts importiert: " + at).toStdString());
-    if (!info.exists()) return;
-  }
+  if (const auto link = tvn::library::linkOnTheWay(libraryRoot, relativePath))
+    throw std::runtime_error(("Verknüpfung im Bibliothekspfad, nichts importiert: " + *link).toStdString());
 }
 
 }  // namespace

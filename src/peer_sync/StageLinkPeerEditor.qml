@@ -16,6 +16,9 @@ ControlCenterSection {
     property int connectedPeerCount: 0
     property int autoConnectCount: 0
     property int pendingDecisionCount: 0
+    // One row per connected device; a device whose host refuses this one's
+    // edits says why.
+    property TvnStageLinkPeerListModel peers: null
     signal peerAddressEdited(string address)
     signal selectedTeamIdsEdited(var teamIds)
     signal syncAll()
@@ -68,6 +71,44 @@ ControlCenterSection {
                 visible: root.pendingDecisionCount > 0
                 label: root.model.decisionsText
                 active: true
+            }
+        }
+
+        Column {
+            objectName: "stage-link-peer-rows"
+            width: parent.width
+            spacing: 6
+            visible: peerRows.count > 0
+            Repeater {
+                id: peerRows
+                model: root.peers
+                delegate: Column {
+                    objectName: "stage-link-peer-row-" + index
+                    required property int index
+                    required property string name
+                    required property string address
+                    required property string note
+                    width: parent ? parent.width : 0
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: name === address ? address : name + " · " + address
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: TvnColors.text
+                        font.pixelSize: TvnTheme.fontBody
+                    }
+                    Text {
+                        objectName: "stage-link-peer-note-" + index
+                        width: parent.width
+                        visible: note.length > 0
+                        text: note
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: TvnColors.pendingAmber
+                        font.pixelSize: TvnTheme.fontSmall
+                    }
+                }
             }
         }
 

@@ -24,6 +24,9 @@ namespace {
 // At most this many events go in one request, so an outbox grown while a
 // peer was away never passes the receiver's body limit or answer time.
 constexpr std::size_t kMaxEventsPerRequest = 500;
+// Nor past this many bytes of events: a receiver takes bodies up to 8 MiB.
+// A single larger event still goes alone.
+constexpr qsizetype kMaxEventBytesPerRequest = qsizetype(6) * 1024 * 1024;
 
 QString idOf(const Json &event) { return tvn::jsonValueText(event.value("id", Json())); }
 
@@ -170,12 +173,17 @@ QCoro::Task<> TvnPeerSync::sendStageLinkEvents() {
     bool peerReached = false;
     for (;;) {
       Json batch = Json::array();
+      qsizetype batchBytes = 0;
       for (Json &event : f.stageLinkOutbox) {
         if (batch.size() >= kMaxEventsPerRequest) break;
         const QString id = idOf(event);
         if (offered.contains(id) || !stageLinkEventPendingForAddress(event, address)) continue;
+        Json wire = wireForm(event);
+        const qsizetype bytes = tvn::jsonToBytes(wire).size() + 1;
+        if (!batch.empty() && batchBytes + bytes > kMaxEventBytesPerRequest) break;
+        batchBytes += bytes;
         offered.insert(id);
-        batch.push_back(wireForm(event));
+        batch.push_back(std::move(wire));
       }
       if (batch.empty()) break;
       std::exception_ptr failure;
@@ -198,9 +206,14 @@ QCoro::Task<> TvnPeerSync::sendStageLinkEvents() {
         for (const Json &event : batch)
           tvn::startDetached(appendStageLinkJournal(QStringLiteral("failed"), event, QStringLiteral("out"), base->host(), error),
                              QStringLiteral("journal"));
+        // Its host does not count this device as its peer (only this side
+        // typed the other's address): the settings say so on its row.
+        if (error.startsWith(QLatin1String("HTTP 403: ")) && error.contains(QLatin1String("peer_not_paired")))
+          f.stageLinkPeersRefusingUs.insert(address);
         peerFailed = true;
         break;
       }
+      f.stageLinkPeersRefusingUs.remove(address);
       peerReached = true;
       if (!peerId.isEmpty()) {
         noteStageLinkPeerServerId(peerId, address);

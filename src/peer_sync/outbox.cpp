@@ -61,6 +61,15 @@ void TvnPeerSync::addStageLinkInfoNotice(const Json &notice) {
   emit peerSyncChanged();
 }
 
+std::optional<Json> TvnPeerSync::takeStageLinkInfoNotice() {
+  auto &notices = m_peerSync.stageLinkInfoNotices;
+  if (notices.empty()) return std::nullopt;
+  Json notice = std::move(notices.front());
+  notices.erase(notices.begin());
+  emit peerSyncChanged();
+  return notice;
+}
+
 void TvnPeerSync::queueStageLinkEvent(const QString &type, const Json &payload, const QString &teamId) {
   const std::int64_t micros = TvnClock::instance().epochMicroseconds();
   const QStringList targets = knownStageLinkTargetIds();

@@ -317,6 +317,7 @@ void TvnPeerSync::connectDiscoveredStageLinkPeer(const TvnStageLinkCandidate &ca
     noteStageLinkPeerServerId(serverId, address);
   }
   if (!f.stageLinkPeers.contains(address)) f.stageLinkPeers.push_back(address);
+  if (!candidate.hostName.isEmpty()) f.stageLinkPeerNames[address] = tvn::cutOutsideName(candidate.hostName);
   f.stageLinkPeerAddress = address;
   f.stageLinkStatus = QStringLiteral("Bereit");
   emit peerSyncChanged();

@@ -8,6 +8,7 @@
 
 #include "log_sink.h"
 #include "state_values.h"
+#include "tvn_text.h"
 
 #include <QPointer>
 
@@ -68,6 +69,8 @@ QCoro::Task<> TvnPeerSync::checkStageLinkHeartbeat() {
       // Only the id's address moves: an older address of the same host stays a
       // peer until discovery or a sync pass meets the host there.
       if (!id.isEmpty() && id != f.stageLinkServerId) noteStageLinkPeerServerId(id, address);
+      if (const QString name = tvn::cutOutsideName(tvn::state::textOf(state, "hostName").trimmed()); !name.isEmpty())
+        f.stageLinkPeerNames[address] = name;
       reachable << address;
     } catch (...) {
       if (!self) co_return;
@@ -77,6 +80,7 @@ QCoro::Task<> TvnPeerSync::checkStageLinkHeartbeat() {
     f.stageLinkHeartbeatRunning = false;
     co_return;
   }
+  refreshStageLinkPeerList();  // the names the peers reported
   const QString status = tvn::peers::stageLinkHeartbeatStatus(int(reachable.size()), int(peers.size()),
                                                               !f.stageLinkOutbox.empty(), f.stageLinkLastSyncAt.has_value());
   if (status != f.stageLinkStatus) {

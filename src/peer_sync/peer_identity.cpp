@@ -65,6 +65,7 @@ QString TvnPeerSync::stageLinkServerIdForAddress(const QString &address) const {
 
 void TvnPeerSync::noteStageLinkPeerServerId(const QString &serverId, const QString &address) {
   if (serverId.isEmpty()) return;
+  resolveStageLinkPeerHost(address);
   for (auto &entry : m_peerSync.stageLinkPeerServerIds)
     if (entry.first == serverId) {
       entry.second = address;
@@ -99,11 +100,14 @@ QCoro::Task<> TvnPeerSync::setStageLinkPeerAddress(QString text) {
     m_peerSync.stageLinkPeerServerIds.clear();
     m_peerSync.stageLinkPeerFailures.clear();
     m_peerSync.stageLinkPeerRetryAt.clear();
+    m_peerSync.stageLinkPeerNames.clear();
+    m_peerSync.stageLinkPeersRefusingUs.clear();
     auto clearing = clearStageLinkAutoConnect();
     co_await clearing;
     if (!self) co_return;
   } else if (!m_peerSync.stageLinkPeers.contains(address)) {
     m_peerSync.stageLinkPeers.push_back(address);
+    resolveStageLinkPeerHost(address);
   }
   m_peerSync.stageLinkPeerAddress = address;
   m_peerSync.stageLinkStatus = address.isEmpty() ? QStringLiteral("Nicht verbunden") : QStringLiteral("Bereit");

@@ -52,6 +52,20 @@ TvnPeerSync::TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &t
           [this] { tvn::startDetached(checkStageLinkHeartbeat(), QStringLiteral("checkStageLinkHeartbeat")); });
   connect(&m_stageLinkDiscoveryTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer")); });
+  connect(this, &TvnPeerSync::peerSyncChanged, this, &TvnPeerSync::refreshStageLinkPeerList);
+}
+
+void TvnPeerSync::refreshStageLinkPeerList() {
+  std::vector<TvnStageLinkPeerListModel::Row> rows;
+  for (const QString &address : m_peerSync.stageLinkPeers) {
+    TvnStageLinkPeerListModel::Row row;
+    row.address = address;
+    row.name = m_peerSync.stageLinkPeerNames.value(address);
+    if (row.name.isEmpty()) row.name = address;
+    row.refusesUs = m_peerSync.stageLinkPeersRefusingUs.contains(address);
+    rows.push_back(std::move(row));
+  }
+  m_peerList.setRows(std::move(rows));
 }
 
 void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
@@ -139,6 +153,7 @@ QCoro::Task<> TvnPeerSync::loadSettings() {
   m_peerSync.stageLinkPeerAddress.clear();
   m_peerSync.stageLinkStatus = QStringLiteral("Nicht verbunden");
   emit peerSyncChanged();
+  tvn::startDetached(pruneStageLinkJournalAtBoot(), QStringLiteral("pruneStageLinkJournal"));
   startStageLinkHeartbeat();
 }
 

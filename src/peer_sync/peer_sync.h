@@ -5,6 +5,7 @@
 #include "http_exchange.h"
 #include "peer_discovery.h"
 #include "peer_events.h"
+#include "peer_list_model.h"
 #include "peer_sync_fields.h"
 #include "stage_link_songs.h"
 #include "song_take.h"
@@ -12,6 +13,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QQmlEngine>
 #include <QTimer>
@@ -27,6 +29,17 @@ class TvnTeamSource;
 class TvnPlaybackGate;
 class TvnPreferenceStore;
 class TvnRouteTable;
+
+namespace tvn::peers {
+// Removes the journal's day files older than 30 days before `today`, then the
+// oldest others (never today's) while the folder with `incomingBytes` more
+// would hold 64 MiB or more. Returns the bytes left. Blocking: for a worker.
+qint64 pruneStageLinkJournal(const QString &folder, const QDate &today, qint64 incomingBytes = 0);
+// Why a peer's season start cannot be taken: not finite, below 0 (or 0 for a
+// season reset, which must name a season), or more than a day ahead of this
+// host's clock. Empty when it can.
+QString stageLinkSeasonEpochFault(double epoch, bool seasonReset);
+}  // namespace tvn::peers
 
 // Delay before the next delivery to a peer after `failures` failed ones in a row.
 std::chrono::seconds stageLinkRetryDelayForFailures(int failures);
@@ -58,6 +71,7 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   Q_PROPERTY(int pendingDecisionCount READ pendingDecisionCount NOTIFY peerSyncChanged)
   Q_PROPERTY(QStringList selectedTeamIds READ selectedTeamIds NOTIFY peerSyncChanged)
   Q_PROPERTY(int autoConnectCount READ autoConnectCount NOTIFY peerSyncChanged)
+  Q_PROPERTY(TvnStageLinkPeerListModel *peerList READ peerList CONSTANT)
 
  public:
   TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &teams, TvnPlaybackGate &playback,
@@ -114,6 +128,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // An info notice ({kind, title, message}) for the user: kept with the
   // others and made the last notice.
   void addStageLinkInfoNotice(const tvn::Json &notice);
+  // The oldest info notice not shown yet, which leaves the open ones.
+  std::optional<tvn::Json> takeStageLinkInfoNotice();
   bool stageLinkEventPendingForAddress(tvn::Json &event, const QString &address) const;
   bool stageLinkEventFullyAcknowledged(tvn::Json &event) const;
 
@@ -122,8 +138,11 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // reply object the route writes with status 200.
   using EventReceiver = std::function<QCoro::Task<tvn::Json>(tvn::Json body, QString senderAddress)>;
   void setStageLinkEventReceiver(EventReceiver receiver) { m_eventReceiver = std::move(receiver); }
-  // A batch counts only from a paired host: its id is a peer's or an automatic
-  // connection's, or it comes from a peer's address.
+  // A batch counts only from a paired host at an address this host knows it
+  // by: the claimed id must be a peer's and the connection come from the
+  // address that peer was reached at (a typed address resolved, or where the
+  // heartbeat, discovery or a sync pass met it). A typed peer whose id is not
+  // known yet counts from its typed address.
   bool stageLinkBatchFromPairedPeer(const QString &sourceServerId, const QString &senderAddress) const;
   bool stageLinkEventSeen(const QString &id) const { return m_seenEventIds.contains(id); }
   void markStageLinkEventSeen(const QString &id);
@@ -203,6 +222,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
                                        std::optional<QString> peer = std::nullopt, std::optional<QString> detail = std::nullopt);
   QString stageLinkJournalDir() const;
   QCoro::Task<> journalIdle();
+  // Day files past their age and the oldest beyond the folder's size go.
+  QCoro::Task<> pruneStageLinkJournalAtBoot();
 
   // --- the state document: keys from "stageLinkServerId" on ----------------
   void writeState(tvn::Json &document) const;
@@ -220,6 +241,7 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QStringList selectedTeamIds() const;
   int autoConnectCount() const { return int(m_peerSync.stageLinkAutoConnectServerIds.size()); }
   QDateTime lastSyncAt() const { return m_peerSync.stageLinkLastSyncAt.value_or(QDateTime()); }
+  TvnStageLinkPeerListModel *peerList() { return &m_peerList; }
 
  signals:
   void peerSyncChanged();
@@ -229,6 +251,12 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
  private:
   friend struct TvnTestAccess;
   QStringList knownStageLinkTargetIds() const;
+  void refreshStageLinkPeerList();
+  // Whether the peer address names `host`: its address itself, or what its
+  // name resolved to.
+  bool stageLinkAddressNamesHost(const QString &address, const QHostAddress &host) const;
+  // Looks a peer address's host name up, so batches from it can be told.
+  void resolveStageLinkPeerHost(const QString &address);
   QStringList unresolvedStageLinkAddresses() const;
   // One request of a delivery pass; throws with the error text.
   QCoro::Task<QStringList> postStageLinkBatch(QUrl base, tvn::Json events, QString *peerId);
@@ -246,11 +274,19 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   bool m_ended = false;
   TvnPeerSyncFields m_peerSync;
   TvnSerialChain m_stageLinkJournalChain;
+  // The day of the journal's last line, what was written on it, and the
+  // folder's size as last counted plus what was appended since.
+  QDate m_journalDay;
+  QSet<std::size_t> m_journalToday;
+  qint64 m_journalBytes = 0;
   QTimer m_stageLinkSyncTimer;
   EventReceiver m_eventReceiver;
   // How long a peer may take to answer a batch (tests shorten it).
   std::chrono::milliseconds m_batchAnswerTimeout{10000};
   QString m_hostName;
+  // Peer host names (lower case) and the addresses they resolved to.
+  QHash<QString, QList<QHostAddress>> m_resolvedPeerHosts;
+  QSet<QString> m_resolvingPeerHosts;
   // The seen ids as a set beside their ordered list, for the lookups of a batch.
   QSet<QString> m_seenEventIds;
   QTimer m_stageLinkHeartbeatTimer;
@@ -267,4 +303,5 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QHash<QString, QFuture<TvnContentDigest>> m_contentHashing;
   int m_contentHashesComputed = 0;
   tvn::peers::SongDownloadLimits m_songDownloadLimits;
+  TvnStageLinkPeerListModel m_peerList;
 };

@@ -30,6 +30,10 @@ struct TvnPeerSyncFields {
   std::vector<tvn::Json> stageLinkSongOffers;
   std::vector<tvn::Json> stageLinkInfoNotices;
   QHash<QString, int> stageLinkPeerFailures;
+  // Peer address -> the host name it reported; addresses whose host answered
+  // this device's events with "peer_not_paired" at the last try.
+  QHash<QString, QString> stageLinkPeerNames;
+  QSet<QString> stageLinkPeersRefusingUs;
   QHash<QString, QDateTime> stageLinkPeerRetryAt;
   // Server id -> address, in insertion order; one address per id.
   std::vector<std::pair<QString, QString>> stageLinkPeerServerIds;

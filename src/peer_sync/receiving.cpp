@@ -7,8 +7,11 @@
 #include "tvn_team.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using tvn::Json;
@@ -17,26 +20,57 @@ namespace {
 
 constexpr qsizetype kSeenIdsLimit = 1000;
 constexpr qsizetype kSeenIdsKept = 800;
+// A season may start at most this far ahead of this host's clock.
+constexpr double kSeasonLead = 86400;
 
 }  // namespace
 
+QString tvn::peers::stageLinkSeasonEpochFault(double epoch, bool seasonReset) {
+  const double now = double(TvnClock::instance().epochMilliseconds()) / 1000.0;
+  const bool bad = !std::isfinite(epoch) || epoch < 0 || (seasonReset && epoch <= 0) || epoch > now + kSeasonLead;
+  if (!bad) return {};
+  return QStringLiteral("Saisonbeginn außerhalb des gültigen Bereichs: ") + QString::number(epoch, 'g', 17);
+}
+
 bool TvnPeerSync::stageLinkBatchFromPairedPeer(const QString &sourceServerId, const QString &senderAddress) const {
   const auto &f = m_peerSync;
-  if (!sourceServerId.isEmpty()) {
-    if (f.stageLinkAutoConnectServerIds.contains(sourceServerId)) return true;
-    for (const auto &[id, address] : f.stageLinkPeerServerIds)
-      if (id == sourceServerId) return true;
-  }
-  // The connection's own address against the hosts of the peer addresses.
   const QHostAddress sender(senderAddress);
-  if (sender.isNull()) return false;
-  auto sameHost = [&sender](const QString &address) {
-    const auto base = normalizeStageLinkPeerBase(address);
-    return base && QHostAddress(base->host()).isEqual(sender, QHostAddress::TolerantConversion);
-  };
-  if (std::any_of(f.stageLinkPeers.begin(), f.stageLinkPeers.end(), sameHost)) return true;
-  return std::any_of(f.stageLinkPeerServerIds.begin(), f.stageLinkPeerServerIds.end(),
-                     [&](const auto &entry) { return sameHost(entry.second); });
+  if (sender.isNull() || sourceServerId.isEmpty() || sourceServerId == f.stageLinkServerId) return false;
+  // A known peer counts only from where this host reached it: anyone can
+  // read its id from its state document and claim it.
+  for (const auto &[id, address] : f.stageLinkPeerServerIds)
+    if (id == sourceServerId) return stageLinkAddressNamesHost(address, sender);
+  // A remembered automatic connection not met in this run has no address yet.
+  if (f.stageLinkAutoConnectServerIds.contains(sourceServerId)) return false;
+  // A typed peer whose id this host has not learned yet.
+  return std::any_of(f.stageLinkPeers.begin(), f.stageLinkPeers.end(), [&](const QString &address) {
+    return stageLinkServerIdForAddress(address).isEmpty() && stageLinkAddressNamesHost(address, sender);
+  });
+}
+
+bool TvnPeerSync::stageLinkAddressNamesHost(const QString &address, const QHostAddress &host) const {
+  const auto base = normalizeStageLinkPeerBase(address);
+  if (!base) return false;
+  const QString name = base->host();
+  if (const QHostAddress literal(name); !literal.isNull()) return literal.isEqual(host, QHostAddress::TolerantConversion);
+  const auto resolved = m_resolvedPeerHosts.constFind(name.toLower());
+  if (resolved == m_resolvedPeerHosts.cend()) return false;
+  return std::any_of(resolved->begin(), resolved->end(),
+                     [&](const QHostAddress &a) { return a.isEqual(host, QHostAddress::TolerantConversion); });
+}
+
+void TvnPeerSync::resolveStageLinkPeerHost(const QString &address) {
+  const auto base = normalizeStageLinkPeerBase(address);
+  if (!base) return;
+  const QString name = base->host().toLower();
+  if (!QHostAddress(name).isNull() || m_resolvingPeerHosts.contains(name)) return;
+  m_resolvingPeerHosts.insert(name);
+  QPointer<TvnPeerSync> self(this);
+  QHostInfo::lookupHost(name, this, [self, name](const QHostInfo &info) {
+    if (!self) return;
+    self->m_resolvingPeerHosts.remove(name);
+    if (info.error() == QHostInfo::NoError) self->m_resolvedPeerHosts[name] = info.addresses();
+  });
 }
 
 void TvnPeerSync::markStageLinkEventSeen(const QString &id) {

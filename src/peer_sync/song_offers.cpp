@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -30,15 +31,24 @@ constexpr double kUnverifiedSameFileSeconds = 0.5;
 
 using tvn::state::textOf;
 
-// The peer's descriptor as an offer keeps it: the team's and the song's names
-// (a program's or an extra track's) held to the length of every outside name.
-Json withNamesCut(Json descriptor) {
-  for (const char *key : {"teamName", "displayName"}) {
-    const auto it = descriptor.find(key);
-    if (it != descriptor.end() && it->is_string())
-      *it = tvn::cutOutsideName(QString::fromStdString(it->get<std::string>())).toStdString();
+// At most this many offers wait; past it the oldest go.
+constexpr std::size_t kMaxOffers = 2000;
+// Longer team ids or slot keys name nothing a host makes.
+constexpr qsizetype kMaxKeyText = 256;
+
+// The peer's descriptor as an offer keeps it: only the keys an offer is read
+// by, texts held to the length of every outside name, no lists or objects.
+Json descriptorKept(const Json &descriptor) {
+  static const QSet<QString> read{"teamId", "teamName", "seasonEpoch", "slot", "identityKey", "path",
+                                  "fileName", "size", "modifiedAt", "contentHash", "revision", "displayName"};
+  Json kept = Json::object();
+  if (!descriptor.is_object()) return kept;
+  for (const auto &[key, value] : descriptor.items()) {
+    if (value.is_structured() || !read.contains(QString::fromStdString(key))) continue;
+    kept[key] = value.is_string() ? Json(tvn::cutOutsideName(QString::fromStdString(value.get<std::string>())).toStdString())
+                                  : value;
   }
-  return descriptor;
+  return kept;
 }
 
 struct Number {
@@ -133,9 +143,10 @@ QString TvnPeerSync::stageLinkOfferIdentityKey(const Json &offer) {
 }
 
 bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescriptor, const QString &peerAddress,
-                                          const QString &peerServerId, const Json &peerDescriptor,
+                                          const QString &peerServerIdSent, const Json &peerDescriptor,
                                           const QString &peerName) {
-  const std::optional<QString> peer = peerServerId.isEmpty() ? std::nullopt : std::optional<QString>(peerServerId);
+  const std::optional<QString> peer =
+      peerServerIdSent.isEmpty() ? std::nullopt : std::optional<QString>(tvn::cutOutsideName(peerServerIdSent));
   auto journal = [this, &peer](const char *status, const Json &record) {
     tvn::startDetached(appendStageLinkJournal(QString::fromLatin1(status), record, QStringLiteral("in"), peer),
                        QStringLiteral("journal"));
@@ -144,12 +155,13 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
   const QString slot = textOf(peerDescriptor, "slot");
   const Number season = numberOf(peerDescriptor, "seasonEpoch");
   const Number modified = numberOf(peerDescriptor, "modifiedAt");
-  // A season or time that is no number makes no offer, and the rest of the
-  // peer's songs still count.
-  if (season.invalid || modified.invalid) {
-    journal("song_offer_invalid_assignment", peerDescriptor);
+  // A season or time that is no number, or a slot no host names so, makes
+  // no offer, and the rest of the peer's songs still count.
+  if (season.invalid || modified.invalid || teamId.size() > kMaxKeyText || slot.size() > kMaxKeyText) {
+    journal("song_offer_invalid_assignment", descriptorKept(peerDescriptor));
     return false;
   }
+  const QString peerServerId = tvn::cutOutsideName(peerServerIdSent);
   double seasonEpoch = 0;
   if (season.value) {
     seasonEpoch = *season.value;
@@ -160,7 +172,8 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
   const qint64 size = sizeOf(peerDescriptor);
   const QString teamSlot = teamId + QLatin1Char(':') + slot;
 
-  QString contentHash = textOf(peerDescriptor, "contentHash").trimmed().toLower();
+  const Json kept = descriptorKept(peerDescriptor);
+  QString contentHash = textOf(kept, "contentHash").trimmed().toLower();
   const bool verified = !contentHash.isEmpty();
   if (!verified) contentHash = substituteHash(peerServerId, teamSlot, modifiedAt, size);
   const QString identityKey = stageLinkSongIdentityKey(teamId, slot, seasonEpoch);
@@ -208,7 +221,7 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
   source["serverId"] = peerServerId.toStdString();
   source["address"] = peerAddress.toStdString();
   source["sourceName"] = peerName.toStdString();
-  const QString revision = textOf(peerDescriptor, "revision");
+  const QString revision = textOf(kept, "revision");
   source["revision"] = (revision.isEmpty() ? contentHash : revision).toStdString();
   source["modifiedAt"] = modifiedAt;
   source["size"] = size;
@@ -223,7 +236,6 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
     sources.push_back(source);
     auto order = [](const Json &s) { return textOf(s, "serverId") + QLatin1Char(':') + textOf(s, "address"); };
     std::stable_sort(sources.begin(), sources.end(), [&](const Json &a, const Json &b) { return order(a) < order(b); });
-    const Json kept = withNamesCut(peerDescriptor);
     for (const auto &[key, value] : kept.items()) (*known)[key] = value;
     (*known)["sources"] = Json(sources);
     (*known)["peerServerId"] = peerServerId.toStdString();
@@ -234,9 +246,10 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
     return updated;
   }
 
-  // This peer now holds another version: it no longer backs its earlier ones.
+  // This peer now holds another version: it no longer backs its earlier ones
+  // of the slot, of whatever season they claimed.
   for (auto it = offers.begin(); it != offers.end();) {
-    if (stageLinkOfferIdentityKey(*it) != identityKey || textOf(*it, "versionKey") == versionKey) {
+    if (textOf(*it, "teamId") != teamId || textOf(*it, "slot") != slot || textOf(*it, "versionKey") == versionKey) {
       ++it;
       continue;
     }
@@ -258,7 +271,7 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
     journal("song_offer_superseded", superseded);
   }
 
-  Json offer = withNamesCut(peerDescriptor);
+  Json offer = kept;
   offer["id"] = version;
   offer["kind"] = "song_offer";
   offer["identityKey"] = identityKey.toStdString();
@@ -273,6 +286,10 @@ bool TvnPeerSync::mergeStageLinkSongOffer(const std::optional<Json> &localDescri
   offer["createdAt"] = nowIso().toStdString();
   offers.push_back(offer);
   journal("song_offer_created", offer);
+  while (offers.size() > kMaxOffers) {
+    journal("song_offer_dropped", offers.front());
+    offers.erase(offers.begin());
+  }
   emit peerSyncChanged();
   return true;
 }

@@ -80,7 +80,9 @@ void SongSink::Shared::run() {
     if (budget >= 0 && options.announcedBytes > budget) {
       fail(QStringLiteral("Nicht genug Speicherplatz für das Lied"));
     } else {
-      fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      // Made fresh and never through a link: a link put in its place between
+      // the unlink and here fails the download instead of writing elsewhere.
+      fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0) fail(QStringLiteral("Download nicht anlegbar: %1 (%2)").arg(options.file, errnoText()));
     }
   }

@@ -2,7 +2,7 @@
 // season and freshness rules, deferral while music plays, the event route's
 // answers to bad input and unpaired senders, delivery with its batches,
 // acknowledgements and back-off against a scripted peer, and three real hosts
-// on 127.0.0.2/3/4 that end with the same cut whatever order edits arrive in.
+// that end with the same cut whatever order edits arrive in.
 
 #include "host_test_access.h"
 #include "peer_hosts.h"
@@ -361,6 +361,17 @@ class PeerExchangeTest : public QObject {
            return notices.size() == 1 &&
                   tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('s')) + ".");
          }, nullptr, longSender},
+        {"an event's own long sender name is cut when the batch names none",
+         [&] {
+           Json e = peerEvent("e", "team.season.reset", "t1", season({{"seasonLabel", "2025"}}, kSeason + 100));
+           e["_sourceName"] = longSender;
+           return e;
+         }(),
+         "applied", [&](auto &h) {
+           const auto &notices = h.peerSync()->fields().stageLinkInfoNotices;
+           return notices.size() == 1 &&
+                  tvn::jsonValueText(notices[0]["message"]).endsWith("von " + QString(256, QChar('s')) + ".");
+         }, nullptr, ""},
         {"volumes without a marker", peerEvent("e", "team.volumes", "t1", season({{"volMain", 55}})), "ignored",
          [&](auto &h) { return t1(h)->volMain == 80; }, "ignored_older_team_marker"},
         {"meta with an older marker", peerEvent("e", "team.meta", "t1", season({{"name", "X"}, {"teamModified", 400.0}})), "ignored",
@@ -459,6 +470,69 @@ class PeerExchangeTest : public QObject {
     QVERIFY(!fresh->peerSync()->stageLinkEventSeen("s200") && fresh->peerSync()->stageLinkEventSeen("s201"));
   }
 
+  // A season start no clock can have reached yet fails its event alone and
+  // never locks the team: a later real season reset is still taken. The sync
+  // pass skips such a peer team's season step the same way.
+  void seasonsWithinBounds() {
+    const double now = 1735725600;  // 2025-01-01
+    auto clock = std::make_shared<TvnManualClock>(std::int64_t(now) * 1000000);
+    TvnClock::setInstance(clock);
+    struct Case {
+      const char *name;
+      const char *type;
+      Json epoch;
+    };
+    const std::vector<Case> cases = {
+        {"1e308", "team.season.reset", 1e308},
+        {"a date in 2036", "team.season.reset", 2082758400.0},
+        {"a day and a minute ahead", "team.season.reset", now + 86460},
+        {"as text, infinite", "team.season.reset", "inf"},
+        {"a reset to no season", "team.season.reset", 0.0},
+        {"negative", "team.season.reset", -5.0},
+        {"an edit in 2036", "team.volumes", 2082758400.0},
+        {"an edit of a negative season", "team.volumes", -5.0},
+    };
+    for (const Case &c : cases) {
+      auto host = hostOn("127.0.0.2", "tvn-self", false);
+      knowOnePeer(*host);
+      TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+      Json payload{{"seasonEpoch", c.epoch}, {"seasonLabel", "Zukunft"}, {"volMain", 5}, {"teamModified", 900.0}};
+      const Json reply = receive(*host, batch(Json::array({peerEvent("far", c.type, "t1", payload)})));
+      QVERIFY2(reply["outcomes"]["far"] == Json("failed"), c.name);
+      QVERIFY2(reply["acked"] == Json::array(), c.name);
+      QVERIFY2(!host->peerSync()->stageLinkEventSeen("far"), c.name);
+      QVERIFY2(journal(*host, "tvn-self", "far").contains("failed"), c.name);
+      const TvnTeamPtr t1 = host->teams()->teamById(QString("t1"));
+      QVERIFY2(t1->seasonEpoch == kSeason && t1->volMain == 80 && t1->segments.size() == 3, c.name);
+      // A real season reset after it is taken.
+      const Json real = receive(*host, batch(Json::array({peerEvent("real", "team.season.reset", "t1", {{"seasonEpoch", now - 60}, {"seasonLabel", "2025"}})})));
+      QVERIFY2(real["outcomes"]["real"] == Json("applied"), c.name);
+      QVERIFY2(host->teams()->teamById(QString("t1"))->seasonEpoch == now - 60, c.name);
+    }
+    // Within a day ahead is a clock a little fast: taken.
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    knowOnePeer(*host);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    const Json soon = receive(*host, batch(Json::array({peerEvent("soon", "team.season.reset", "t1", {{"seasonEpoch", now + 3600}})})));
+    JCOMPARE(soon["outcomes"]["soon"], Json("applied"));
+
+    // A peer whose team lies in 2036: its season is neither taken nor
+    // compared, and the journal says why.
+    auto peer = hostOn("127.0.0.3", "tvn-far");
+    auto local = hostOn("127.0.0.2", "tvn-self");
+    TvnTeamPtr far = TvnTeam::fromJson([] {
+      Json t = teamOne()->toJson();
+      t["seasonEpoch"] = 2082758400.0;
+      return t;
+    }());
+    TvnTestAccess::setTeams(*peer->teams(), {far}, QString("t1"));
+    TvnTestAccess::setTeams(*local->teams(), {teamOne()}, QString("t1"));
+    tvn::test::waitFor(local->flows()->runStageLinkSync(true, baseOf(*peer)));
+    QCOMPARE(local->teams()->teamById(QString("t1"))->seasonEpoch, kSeason);
+    QCOMPARE(local->peerSync()->outboxCount(), 0);
+    QVERIFY(journal(*local, "tvn-self").contains("failed"));
+  }
+
   // While the main track plays an event waits durably and is applied when
   // the music stops; a host that quit while playing applies it at its boot.
   void deferredWhilePlaying() {
@@ -513,8 +587,9 @@ class PeerExchangeTest : public QObject {
     QTRY_COMPARE(booted->peerSync()->deferredCount(), 0);
   }
 
-  // The route over HTTP: bad bodies, a missing list, unpaired senders, a
-  // sender on a peer's address, and the boot's refusal.
+  // The route over HTTP: bad bodies, a missing list, unpaired senders, ids
+  // claimed from addresses their peer was never met at, and the boot's
+  // refusal. A refused batch changes nothing.
   void eventRoute() {
     auto host = hostOn("127.0.0.2", "tvn-self");
     TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
@@ -523,7 +598,9 @@ class PeerExchangeTest : public QObject {
     QTRY_VERIFY(!host->peerSync()->stageLinkSyncRunning());  // the pass the entry started
     host->peerSync()->noteStageLinkPeerServerId("tvn-paired", "http://127.0.0.6:8000");
     TvnTestAccess::peerSync(*host->peerSync()).stageLinkAutoConnectServerIds.insert("tvn-auto");
-    const QByteArray one = tvn::jsonToBytes(batch(Json::array({peerEvent("r1", "team.meta", "t1", {{"name", "R"}, {"seasonEpoch", kSeason}, {"teamModified", 600.0}})}), "tvn-stranger"));
+    auto rename = [](const char *id, const char *name, const char *source) {
+      return tvn::jsonToBytes(batch(Json::array({peerEvent(id, "team.meta", "t1", {{"name", name}, {"seasonEpoch", kSeason}, {"teamModified", 600.0}}, source)}), source));
+    };
     struct Case {
       const char *name;
       QByteArray body;
@@ -537,24 +614,148 @@ class PeerExchangeTest : public QObject {
     const std::vector<Case> cases = {
         {"no object", "[1]", {}, 500, "Ungueltiger JSON Body"},
         {"bad UTF-8", "{\"sourceServerId\":\"\xC3\x28\"}", {}, 500, "Ungueltiges UTF-8 im Body"},
-        {"unpaired", one, {}, 403, "peer_not_paired"},
-        {"unpaired without a list", "{}", {}, 403, "peer_not_paired"},
-        {"paired id without a list", R"({"sourceServerId":"tvn-paired"})", {}, 200, "events_missing"},
-        {"automatic connection", withSource("tvn-auto"), {}, 200, true},
-        {"from a peer's address", one, "127.0.0.3", 200, true},
+        {"unpaired", rename("r0", "Stranger", "tvn-stranger"), "127.0.0.7", 403, "peer_not_paired"},
+        {"unpaired without a list", "{}", "127.0.0.8", 403, "peer_not_paired"},
+        {"a peer's id from another address", rename("r1", "Forged", "tvn-paired"), "127.0.0.9", 403, "peer_not_paired"},
+        {"a typed peer's address under a known peer's id", rename("r2", "Forged", "tvn-paired"), "127.0.0.3", 403, "peer_not_paired"},
+        {"an automatic connection not met in this run", withSource("tvn-auto"), "127.0.0.10", 403, "peer_not_paired"},
+        {"the host's own id", rename("r3", "Forged", "tvn-self"), "127.0.0.11", 403, "peer_not_paired"},
+        {"a peer from its address, without a list", R"({"sourceServerId":"tvn-paired"})", "127.0.0.6", 200, "events_missing"},
+        {"a typed peer whose id is not known yet", rename("r4", "R", "tvn-typed"), "127.0.0.3", 200, true},
     };
     for (const Case &c : cases) {
       const RawAnswer answer = rawPost("127.0.0.2", port, c.body, c.from);
       QVERIFY2(answer.status == c.status, c.name);
       QVERIFY2(answer.body.value(c.expect.is_boolean() ? "ok" : "error", Json()) == c.expect, c.name);
+      if (c.status == 403) QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("Team One"));
     }
     QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("R"));
-    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 2);
+    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 6);
+    QCOMPARE(journal(*host, "tvn-self", "r1"), QStringList());  // nothing of a refused batch is received
+
+    // The paired peer moves to 127.0.0.5: refused there until the heartbeat
+    // has met it at the new address, then its old address is refused.
+    ScriptedPeer moved;
+    const QByteArray state = tvn::jsonToBytes(Json{{"stageLinkServerId", "tvn-paired"}, {"hostName", "Halle 6"}, {"teams", Json::array()}});
+    moved.stateAnswer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(state.size()) +
+                        "\r\nConnection: close\r\n\r\n" + state;
+    QCOMPARE(rawPost("127.0.0.2", port, rename("m1", "Moved", "tvn-paired"), "127.0.0.5").status, 403);
+    TvnTestAccess::peerSync(*host->peerSync()).stageLinkPeers << moved.base();
+    tvn::test::waitFor(host->peerSync()->checkStageLinkHeartbeat());
+    QCOMPARE(rawPost("127.0.0.2", port, rename("m1", "Moved", "tvn-paired"), "127.0.0.5").status, 200);
+    QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("Moved"));
+    QCOMPARE(rawPost("127.0.0.2", port, rename("m2", "Old place", "tvn-paired"), "127.0.0.6").status, 403);
+    QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("Moved"));
 
     host->server()->setLocalStateLoaded(false);
-    const RawAnswer booting = rawPost("127.0.0.2", port, withSource("tvn-auto"));
+    const RawAnswer booting = rawPost("127.0.0.2", port, withSource("tvn-paired"), "127.0.0.5");
     QCOMPARE(booting.status, 503);
     JCOMPARE(booting.body["error"], Json("booting"));
+  }
+
+  // The journal stays small: a line that repeats for the same record and
+  // peer is written once a day; day files older than 30 days go at the first
+  // line of a new day and at boot; the folder stays under 64 MiB, oldest
+  // files first.
+  void journalStaysSmall() {
+    const QDateTime start(QDate(2025, 3, 7), QTime(23, 58, 0));
+    auto clock = std::make_shared<TvnManualClock>(start.toMSecsSinceEpoch() * 1000);
+    TvnClock::setInstance(clock);
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    TvnPeerSync *peers = host->peerSync();
+    const QDir dir(peers->stageLinkJournalDir());
+    auto file = [&](const char *day) { return dir.filePath(QString("vozad_idod_%1.jsonl").arg(day)); };
+    auto lines = [&](const char *day) {
+      QFile f(file(day));
+      return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
+    };
+    auto write = [&](const Json &record, const char *peer) {
+      tvn::test::waitFor(peers->appendStageLinkJournal("song_same_content", record, "in", QString(peer)));
+    };
+    tvn::test::host::writeFile(file("2025-01-26"), "forty days old\n");
+    tvn::test::host::writeFile(file("2025-02-06"), "twenty-nine days old\n");
+    tvn::test::host::writeFile(dir.filePath("notes.txt"), "not the journal's");
+
+    const Json same{{"type", "song"}, {"teamId", "t1"}, {"payload", {{"slot", "countmaster"}, {"contentHash", "abc"}}}};
+    Json changed = same;
+    changed["payload"]["contentHash"] = "def";
+    for (int pass = 0; pass < 100; ++pass) {
+      clock->advanceMs(500);
+      write(same, "tvn-peer");
+    }
+    write(same, "tvn-other");
+    write(changed, "tvn-peer");
+    QCOMPARE(lines("2025-03-07"), 3);
+    QVERIFY(!QFileInfo::exists(file("2025-01-26")));
+    QCOMPARE(lines("2025-02-06"), 1);
+    QVERIFY(QFileInfo::exists(dir.filePath("notes.txt")));
+
+    // A new day says it once more; the day after, the file of 02-06 has aged.
+    clock->setEpochMicroseconds(QDateTime(QDate(2025, 3, 8), QTime(0, 0, 1)).toMSecsSinceEpoch() * 1000);
+    write(same, "tvn-peer");
+    write(same, "tvn-peer");
+    QCOMPARE(lines("2025-03-08"), 1);
+    QCOMPARE(lines("2025-02-06"), 1);
+    clock->setEpochMicroseconds(QDateTime(QDate(2025, 3, 9), QTime(8, 0)).toMSecsSinceEpoch() * 1000);
+    write(same, "tvn-peer");
+    QVERIFY(!QFileInfo::exists(file("2025-02-06")));
+
+    // At boot: aged files go, and the oldest while the folder holds 64 MiB.
+    // Today's file is grown so that what is left lies just under it.
+    tvn::test::host::writeFile(file("2025-02-01"), "old\n");
+    for (const char *day : {"2025-03-01", "2025-03-02", "2025-03-03"}) {
+      QFile big(file(day));
+      QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(30LL * 1024 * 1024));
+    }
+    const qint64 underLimit = 64LL * 1024 * 1024 - 100 - 60LL * 1024 * 1024 - QFileInfo(file("2025-03-07")).size() -
+                              QFileInfo(file("2025-03-08")).size();
+    QVERIFY(QFile::resize(file("2025-03-09"), underLimit));
+    tvn::test::waitFor(peers->pruneStageLinkJournalAtBoot());
+    QStringList left = dir.entryList({"vozad_idod_*.jsonl"}, QDir::Files, QDir::Name);
+    QCOMPARE(left, (QStringList{"vozad_idod_2025-03-02.jsonl", "vozad_idod_2025-03-03.jsonl", "vozad_idod_2025-03-07.jsonl",
+                                "vozad_idod_2025-03-08.jsonl", "vozad_idod_2025-03-09.jsonl"}));
+    // The next line would reach 64 MiB: the oldest file goes first.
+    write(changed, "tvn-other");
+    left = dir.entryList({"vozad_idod_*.jsonl"}, QDir::Files, QDir::Name);
+    QCOMPARE(left, (QStringList{"vozad_idod_2025-03-03.jsonl", "vozad_idod_2025-03-07.jsonl", "vozad_idod_2025-03-08.jsonl",
+                                "vozad_idod_2025-03-09.jsonl"}));
+    QVERIFY(QFileInfo(file("2025-03-09")).size() > underLimit);
+  }
+
+  // Only this host typed the other's address: the other refuses its events,
+  // and the other's row in the settings says why until it pairs back. (In
+  // one process every host's requests leave from 127.0.0.1, so this host
+  // lives there.)
+  void oneSidedPairingSaysWhy() {
+    auto a = hostOn("127.0.0.1", "tvn-a");
+    auto b = hostOn("127.0.0.3", "tvn-b");
+    TvnTestAccess::server(*b->server()).hostName = QStringLiteral("Halle B");
+    for (auto *h : {a.get(), b.get()}) TvnTestAccess::setTeams(*h->teams(), {teamOne()}, QString("t1"));
+    tvn::test::waitFor(a->peerSync()->setStageLinkPeerAddress(baseOf(*b)));
+    QTRY_VERIFY(!a->peerSync()->stageLinkSyncRunning());
+    QTRY_COMPARE(a->peerSync()->peerList()->rows().size(), std::size_t(1));
+    QTRY_COMPARE(a->peerSync()->peerList()->rows()[0].name, QStringLiteral("Halle B"));
+    auto note = [&] { return a->peerSync()->peerList()->data(a->peerSync()->peerList()->index(0), TvnStageLinkPeerListModel::NoteRole).toString(); };
+    QCOMPARE(note(), QString());
+
+    a->peerSync()->queueStageLinkEvent("team.volumes", Json{{"volMain", 11}, {"volCm", 12}}, "t1");
+    TvnTestAccess::stageLinkSyncTimer(*a->peerSync()).stop();
+    QTRY_VERIFY(!TvnTestAccess::peerSync(*a->peerSync()).stageLinkSending);
+    tvn::test::waitFor(a->peerSync()->sendStageLinkEvents());
+    QCOMPARE(a->peerSync()->outboxCount(), 1);
+    QCOMPARE(note(), QStringLiteral("Dieses Gerät ist bei Halle B nicht gekoppelt"));
+    QCOMPARE(b->teams()->teamById(QString("t1"))->volMain, 80);
+
+    // B pairs back: A's next try goes through and the row has nothing to say.
+    tvn::test::waitFor(b->peerSync()->setStageLinkPeerAddress(baseOf(*a)));
+    QTRY_VERIFY(!b->peerSync()->stageLinkSyncRunning());
+    TvnTestAccess::peerSync(*a->peerSync()).stageLinkPeerRetryAt.clear();
+    TvnTestAccess::stageLinkSyncTimer(*a->peerSync()).stop();
+    QTRY_VERIFY(!TvnTestAccess::peerSync(*a->peerSync()).stageLinkSending);
+    tvn::test::waitFor(a->peerSync()->sendStageLinkEvents());
+    QCOMPARE(a->peerSync()->outboxCount(), 0);
+    QCOMPARE(b->teams()->teamById(QString("t1"))->volMain, 11);
+    QCOMPARE(note(), QString());
   }
 
   // Delivery to a scripted peer: each kind of reply, and a peer that stays silent.
@@ -675,6 +876,20 @@ class PeerExchangeTest : public QObject {
     fields.stageLinkOutbox.push_back(Json{{"id", "late"}, {"targetServerIds", Json::array({"tvn-scripted"})}, {"ackedServerIds", Json::array()}});
     host->peerSync()->scheduleStageLinkEventRetry();
     QCOMPARE(timer.interval(), 1000);
+
+    // Large events: a request stays well under the receiver's 8 MiB.
+    timer.stop();
+    fields.stageLinkOutbox.clear();
+    fields.stageLinkPeerRetryAt.clear();
+    const std::string big(2500 * 1024, 'x');
+    for (int i = 0; i < 5; ++i)
+      fields.stageLinkOutbox.push_back(Json{{"id", "big" + std::to_string(i)}, {"sourceServerId", "tvn-self"}, {"type", "team.upsert"},
+                                            {"targetServerIds", Json::array({"tvn-scripted"})}, {"ackedServerIds", Json::array()},
+                                            {"teamId", "t1"}, {"payload", Json{{"team", Json{{"id", "t1"}, {"name", big}}}}}});
+    peer.batchSizes.clear();
+    tvn::test::waitFor(host->peerSync()->sendStageLinkEvents());
+    QCOMPARE(host->peerSync()->outboxCount(), 0);
+    QCOMPARE(peer.batchSizes, (QList<int>{2, 2, 1}));
   }
 
   // Three hosts: a rename on A reaches B and C; B plays and defers, C is
@@ -683,9 +898,11 @@ class PeerExchangeTest : public QObject {
   void threeHosts() {
     auto clock = std::make_shared<TvnManualClock>(std::int64_t(1735725600) * 1000000);
     TvnClock::setInstance(clock);
-    auto a = hostOn("127.0.0.2", "tvn-a");
-    auto b = hostOn("127.0.0.3", "tvn-b");
-    auto c = hostOn("127.0.0.4", "tvn-c");
+    // In one process every host's requests leave from 127.0.0.1, as a
+    // batch's sender is told by: the hosts live there, each on its own port.
+    auto a = hostOn("127.0.0.1", "tvn-a");
+    auto b = hostOn("127.0.0.1", "tvn-b");
+    auto c = hostOn("127.0.0.1", "tvn-c");
     std::vector<TenvaroDesktopPageState *> hosts{a.get(), b.get(), c.get()};
     for (auto *h : hosts) TvnTestAccess::setTeams(*h->teams(), {teamOne()}, QString("t1"));
     for (auto *from : hosts)
@@ -725,7 +942,7 @@ class PeerExchangeTest : public QObject {
     fake(b->playback()->mainPlayer())->setState(TvnAudioPlayer::State::Paused);
     QTRY_COMPARE(nameOf(b.get()), QStringLiteral("Stunt A"));
     // C is back after its first back-off.
-    TvnTestAccess::setEndpoint(*c->server(), QHostAddress("127.0.0.4"), cPort);
+    TvnTestAccess::setEndpoint(*c->server(), QHostAddress("127.0.0.1"), cPort);
     tvn::test::waitFor(c->server()->startServer());
     clock->advanceMs(12000);
     TvnTestAccess::fireStageLinkSyncTimer(*a->peerSync());

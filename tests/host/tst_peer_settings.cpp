@@ -181,6 +181,16 @@ class PeerSettingsTest : public QObject {
       QTest::keyClick(&window.view(), Qt::Key_Return);
       QTRY_COMPARE(host.peerSync()->peerAddress(), QString("http://127.0.0.9:8123"));
       QTRY_VERIFY(sheetItem("stage-link-sync")->isEnabled());
+      // The device's row; once its host refuses this one's events, the row says why.
+      QTRY_VERIFY(sheetItem("stage-link-peer-row-0") && sheetItem("stage-link-peer-row-0")->isVisible());
+      QVERIFY(!sheetItem("stage-link-peer-note-0")->isVisible());
+      auto &fields = TvnTestAccess::peerSync(*host.peerSync());
+      fields.stageLinkPeerNames["http://127.0.0.9:8123"] = QStringLiteral("Halle 9");
+      fields.stageLinkPeersRefusingUs.insert("http://127.0.0.9:8123");
+      emit host.peerSync()->peerSyncChanged();
+      QTRY_VERIFY(sheetItem("stage-link-peer-note-0")->isVisible());
+      QCOMPARE(sheetItem("stage-link-peer-note-0")->property("text").toString(),
+               QString("Dieses Gerät ist bei Halle 9 nicht gekoppelt"));
 
       // A tap outside the team dialog leaves it and keeps the sheet.
       tvn::test::clickItem(&window.view(), sheetItem("stage-link-teams"));

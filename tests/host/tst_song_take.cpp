@@ -8,6 +8,7 @@
 #include "song_sink.h"
 #include "song_take.h"
 #include "tvn_clock.h"
+#include "tvn_files.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
 #include "tvn_async.h"
@@ -269,7 +270,7 @@ class SongTakeTest : public QObject {
     const std::string key = QDir::cleanPath(target).toStdString();
     QVERIFY(cache.contains(key));
     JCOMPARE(cache[key]["hash"], Json(sha("version-b").toStdString()));
-    JCOMPARE(cache[key]["modifiedMicros"], Json(QFileInfo(target).lastModified().toMSecsSinceEpoch() * 1000));
+    JCOMPARE(cache[key]["modifiedMicros"], Json(*tvn::files::modifiedMicros(target)));
     const std::string version = tvn::jsonValueText(offer["versionKey"]).toStdString();
     JCOMPARE(a->peerSync()->fields().stageLinkSongDecisions[version]["action"], Json("accepted"));
     QVERIFY(TvnPreferenceStore::instance()
@@ -471,6 +472,76 @@ class SongTakeTest : public QObject {
     }
   }
 
+  // A take never writes through a link: a linked library folder, a target
+  // that is a link, a path that names a file outside through a linked
+  // folder, and the team's own place behind a link all fail before a byte is
+  // asked for; nothing outside changes and the log names the link.
+  void linksOnTheWay() {
+    struct Case {
+      const char *name;
+      const char *path;  // the peer's path
+      const char *link;  // made in the library, pointing at `to`
+      const char *to;    // "outside" or a file in it
+    };
+    const QList<Case> cases{
+        {"a linked library folder", "teams/t1/new.mp3", "teams", "outside"},
+        {"a target that is a link", "teams/t1/linked.mp3", "teams/t1/linked.mp3", "outside/victim.mp3"},
+        {"a path naming an outside file", "teams/t1/x/victim.mp3", "teams/t1/x", "outside"},
+        {"the team's own place behind a link", "/abs/cm.mp3", "teams/Team One", "outside"},
+    };
+    for (const Case &c : cases) {
+      QTemporaryDir elsewhere;
+      const QString outside = elsewhere.filePath("outside");
+      tvn::test::host::writeFile(outside + "/victim.mp3", "victim");
+      tvn::test::host::writeFile(outside + "/t1/cm.mp3", "outside cm");
+      SongSource source;
+      source.serve(kNew, "tvn-x");
+      const Json offer = offerFor(kNew, source.base(), Json{{"path", c.path}});
+      auto host = hostWithOffer(offer);
+      const QString link = libraryPath(c.link);
+      if (QString(c.link) == "teams") QDir(libraryPath("teams")).removeRecursively();
+      QDir().mkpath(QFileInfo(link).absolutePath());
+      QVERIFY2(QFile::link(elsewhere.filePath(c.to), link), c.name);
+      const TvnTeamPtr before = host->teams()->teamById(QString("t1"));
+
+      QVERIFY2(!tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)), c.name);
+      QCOMPARE(source.requests, 0);
+      QVERIFY2(host->teams()->teamById(QString("t1")) == before, c.name);
+      QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t1", "victim.mp3"}));
+      QCOMPARE(QDir(outside + "/t1").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"cm.mp3"});
+      QCOMPARE(readAll(outside + "/victim.mp3"), QByteArray("victim"));
+      QCOMPARE(readAll(outside + "/t1/cm.mp3"), QByteArray("outside cm"));
+      QVERIFY2(QFileInfo(link).isSymLink(), c.name);
+      const Json stored = host->peerSync()->stageLinkSongOffers()[0];
+      JCOMPARE(stored["status"], Json("download_failed"));
+      QCOMPARE(tvn::jsonValueText(stored["lastError"]), "Verknüpfung im Bibliothekspfad: " + QDir::cleanPath(link));
+      QVERIFY2(host->log()->logLines().last().endsWith("Stage-Link-Lied konnte nicht übernommen werden: Verknüpfung im Bibliothekspfad: " +
+                                                       QDir::cleanPath(link)),
+               c.name);
+      QFile::remove(link);
+      QDir(libraryPath("teams")).removeRecursively();
+    }
+  }
+
+  // A file taken without an offered time keeps the time it was written at,
+  // to the nanosecond: the hash cache holds it to the microsecond, so the next
+  // descriptors do not hash the new file again.
+  void takenSongIsNotHashedAgain() {
+    SongSource source;
+    source.serve(kNew, "tvn-x");
+    const Json offer = offerFor(kNew, source.base(), Json{{"modifiedAt", nullptr}});
+    auto host = hostWithOffer(offer);
+    QVERIFY(tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)));
+    const QString target = QDir::cleanPath(libraryPath("teams/t1/cm.mp3"));
+    const Json entry = host->peerSync()->fields().stageLinkSongHashCache[target.toStdString()];
+    JCOMPARE(entry["modifiedMicros"], Json(*tvn::files::modifiedMicros(target)));
+    const int hashed = TvnTestAccess::contentHashesComputed(*host->peerSync());
+    const Json descriptors = tvn::test::waitFor(host->peerSync()->stageLinkSongDescriptors());
+    QCOMPARE(descriptors.size(), 1u);
+    JCOMPARE(descriptors[0]["contentHash"], Json(sha(kNew).toStdString()));
+    QCOMPARE(TvnTestAccess::contentHashesComputed(*host->peerSync()), hashed);
+  }
+
   // What a take changes in the team, by slot.
   void slotsOfTheTeam() {
     SongSource source;
@@ -644,6 +715,32 @@ class SongTakeTest : public QObject {
     fields.stageLinkLastNotice.reset();
     tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
     QVERIFY(host->log()->logLines().last().endsWith(" Vozad Idod: Keine Synchronisationsmeldung vorhanden."));
+  }
+
+  // A season taken from a peer leaves "1 Entscheidung offen" only until the
+  // coach has opened its notice once.
+  void seasonNoticeLeavesTheCount() {
+    NoticeWindow w;
+    auto host = hostOn("127.0.0.2", "tvn-a", false);
+    TvnTestAccess::setTeams(*host->teams(), {team("t1", "Team One", "")}, QString("t1"));
+    const Json reset{{"id", "s1"}, {"sourceServerId", "tvn-b"}, {"type", "team.season.reset"}, {"teamId", "t1"},
+                     {"payload", Json{{"seasonEpoch", kSeason + 100}, {"seasonLabel", "2025"}}}};
+    const Json reply = tvn::test::waitFor(host->flows()->receiveStageLinkEvents(
+        Json{{"sourceServerId", "tvn-b"}, {"sourceName", "Halle B"}, {"events", Json::array({reset})}}, "127.0.0.3"));
+    JCOMPARE(reply["outcomes"]["s1"], Json("applied"));
+    QCOMPARE(host->peerSync()->pendingDecisionCount(), 1);
+    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    QTRY_VERIFY(w.shown("stage-link-notice-title"));
+    QCOMPARE(w.shown("stage-link-notice-title")->property("text").toString(), QString("Altes Lied archiviert"));
+    w.click("stage-link-notice-close");
+    QTRY_VERIFY(!TvnTestAccess::peerSync(*host->peerSync()).stageLinkNoticeOpen);
+    QCOMPARE(host->peerSync()->pendingDecisionCount(), 0);
+    // The notice stays the last one, shown again on request.
+    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    QTRY_VERIFY(w.shown("stage-link-notice-title"));
+    QCOMPARE(w.shown("stage-link-notice-title")->property("text").toString(), QString("Altes Lied archiviert"));
+    w.click("stage-link-notice-close");
+    QTRY_VERIFY(!TvnTestAccess::peerSync(*host->peerSync()).stageLinkNoticeOpen);
   }
 
   // Three offers taken, one of them failing; an offer a pass adds while the

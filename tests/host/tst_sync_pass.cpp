@@ -264,6 +264,57 @@ class SyncPassTest : public QObject {
     tvn::test::waitFor(sync.journalIdle());
   }
 
+  // Offers stay bounded whatever a peer sends: only the keys an offer is
+  // read by, texts held to 256 characters, one open offer per peer and slot
+  // (whatever season it claims), no slot key no host makes, at most 2,000
+  // offers with the oldest dropped and journalled.
+  void offersBounded() {
+    auto host = hostOn("127.0.0.2", "tvn-a", false);
+    TvnPeerSync &sync = *host->peerSync();
+    TvnTestAccess::setTeams(*host->teams(), {teamT1(kSeason, twoCuts())}, QString("t1"));
+    auto merge = [&](const Json &d, const QString &server = "tvn-b") {
+      return sync.mergeStageLinkSongOffer(std::nullopt, "http://127.0.0.3:8000", server, d, "B");
+    };
+    auto offers = [&] { return sync.stageLinkSongOffers(); };
+
+    Json padded = descriptor("t1", "countmaster", kSeason, "aaaa");
+    padded["junk"] = std::string(1024 * 1024, 'j');
+    padded["teamName"] = Json::array({std::string(1024 * 1024, 'n')});
+    padded["path"] = std::string(10000, 'p');
+    padded["revision"] = std::string(10000, 'r');
+    QVERIFY(merge(padded, std::string(10000, 's').c_str()));
+    const Json offer = offers()[0];
+    QVERIFY(!offer.contains("junk") && !offer.contains("teamName"));
+    JCOMPARE(offer["path"], Json(std::string(256, 'p')));
+    JCOMPARE(offer["revision"], Json(std::string(256, 'r')));
+    JCOMPARE(offer["peerServerId"], Json(std::string(256, 's')));
+    QVERIFY(tvn::jsonToBytes(offer).size() < 4096);
+
+    // One peer, one open offer for a slot: a new season claimed replaces it.
+    TvnTestAccess::peerSync(sync).stageLinkSongOffers.clear();
+    for (int i = 0; i < 50; ++i) QVERIFY(merge(descriptor("t1", "countmaster", kSeason + i, "bbbb")));
+    QCOMPARE(offers().size(), 1u);
+    // Slot keys no host makes make no offer.
+    QVERIFY(!merge(descriptor("t1", ("extra:" + std::string(300, 'x')).c_str(), kSeason, "cccc")));
+    QCOMPARE(offers().size(), 1u);
+
+    // 2,100 slots: the 2,000 newest stay.
+    TvnTestAccess::peerSync(sync).stageLinkSongOffers.clear();
+    for (int i = 0; i < 2100; ++i) merge(descriptor("t1", ("extra:e" + std::to_string(i)).c_str(), kSeason, "dddd"));
+    QCOMPARE(offers().size(), 2000u);
+    JCOMPARE(offers().front()["slot"], Json("extra:e100"));
+    JCOMPARE(offers().back()["slot"], Json("extra:e2099"));
+    tvn::test::waitFor(sync.journalIdle());
+    int dropped = 0;
+    const QDir dir(sync.stageLinkJournalDir());
+    for (const QString &name : dir.entryList({"*.jsonl"})) {
+      QFile f(dir.filePath(name));
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      dropped += int(f.readAll().count("\"status\":\"song_offer_dropped\""));
+    }
+    QCOMPARE(dropped, 100);
+  }
+
   // Reconcile drops offers whose program, season or team went.
   void reconcile() {
     auto host = hostOn("127.0.0.2", "tvn-a", false);

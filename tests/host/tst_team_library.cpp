@@ -573,6 +573,32 @@ class TeamLibraryTest : public QObject {
     QVERIFY(!retry.isActive());
   }
 
+  // A document past 32 MiB, which a start could not read back with room to
+  // spare, replaces neither the file nor a backup nor the preference copy;
+  // the failed-save notice shows and the log names the size.
+  void oversizedDocumentIsNotWritten() {
+    TenvaroDesktopPageState host;
+    const QString config = tvn::paths::localConfigFile();
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"Kept"})")}, "a");
+    tvn::test::waitFor(host.store()->saveLocalState(true));
+    const QStringList before = QDir(tvn::paths::localDataDir()).entryList(QDir::Files, QDir::Name);
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    const auto copy = TvnPreferenceStore::instance().getString("tvn_local_player_state");
+
+    TvnTestAccess::setTeams(*host.teams(), {TvnTeam::fromJson(Json{{"id", "a"}, {"name", std::string(33 * 1024 * 1024, 'x')}})}, "a");
+    tvn::test::waitFor(host.store()->saveLocalState(true));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == saved);
+    QCOMPARE(QDir(tvn::paths::localDataDir()).entryList(QDir::Files, QDir::Name), before);
+    QVERIFY(TvnPreferenceStore::instance().getString("tvn_local_player_state") == copy);
+    QVERIFY2(host.store()->saveFailureText().startsWith("Speichern fehlgeschlagen: Dokument zu groß ("), qPrintable(host.store()->saveFailureText()));
+    QVERIFY(host.log()->logLines().last().contains("Lokale Config nicht gespeichert: Dokument zu groß ("));
+    TvnTestAccess::saveRetry(*host.store()).stop();
+  }
+
   // After a restore the document is the backup it came from: the next saves
   // do not turn the generations older than the broken file into copies of it.
   void restoreKeepsTheOlderGenerations() {
