@@ -52,6 +52,8 @@ TvnPeerSync::TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &t
           [this] { tvn::startDetached(checkStageLinkHeartbeat(), QStringLiteral("checkStageLinkHeartbeat")); });
   connect(&m_stageLinkDiscoveryTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer")); });
+  m_stageLinkEarlyDiscoveryTimer.setSingleShot(true);
+  connect(&m_stageLinkEarlyDiscoveryTimer, &QTimer::timeout, this, &TvnPeerSync::runEarlyStageLinkDiscovery);
 }
 
 void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
@@ -211,4 +213,5 @@ void TvnPeerSync::cancelTimers() {
   m_stageLinkSyncTimer.stop();
   m_stageLinkHeartbeatTimer.stop();
   m_stageLinkDiscoveryTimer.stop();
+  m_stageLinkEarlyDiscoveryTimer.stop();
 }
