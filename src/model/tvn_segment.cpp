@@ -104,15 +104,21 @@ bool buriedIn(const TvnCutTombstones &tombstones, const TvnSegment &cut) {
   return tombstone && buriedBy(*tombstone, cut);
 }
 
+namespace {
+// Deletes are kept by cut id, so that hosts that learnt them in different
+// orders hold the same list.
+bool bySyncId(const TvnCutTombstone &a, const TvnCutTombstone &b) { return a.syncId < b.syncId; }
+}  // namespace
+
 bool recordTombstone(TvnCutTombstones &tombstones, const TvnCutTombstone &tombstone) {
   if (tombstone.syncId.isEmpty()) return false;
-  for (auto &t : tombstones)
-    if (t.syncId == tombstone.syncId) {
-      if (t.deletedAt >= tombstone.deletedAt) return false;
-      t.deletedAt = tombstone.deletedAt;
-      return true;
-    }
-  tombstones.push_back(tombstone);
+  const auto at = std::lower_bound(tombstones.begin(), tombstones.end(), tombstone, bySyncId);
+  if (at != tombstones.end() && at->syncId == tombstone.syncId) {
+    if (at->deletedAt >= tombstone.deletedAt) return false;
+    at->deletedAt = tombstone.deletedAt;
+    return true;
+  }
+  tombstones.insert(at, tombstone);
   return true;
 }
 
@@ -125,6 +131,7 @@ void pruneTombstones(TvnCutTombstones &tombstones, double seasonEpoch, double no
   std::stable_sort(tombstones.begin(), tombstones.end(),
                    [](const TvnCutTombstone &a, const TvnCutTombstone &b) { return a.deletedAt > b.deletedAt; });
   tombstones.resize(kMaxCutTombstones);
+  std::sort(tombstones.begin(), tombstones.end(), bySyncId);
 }
 
 }  // namespace tvn::cuts

@@ -356,9 +356,11 @@ class ConvergingPeerProgramsTest : public QObject {
         std::this_thread::sleep_for(std::chrono::milliseconds(random.bounded(3000)));
         lossy.network.tell("off");
         const auto healed = Clock::now();
-        if (!tvn::test::spinSlowly([&] { return agreed(); }, 60s, 20ms))
-          return QString("round %1: the hosts disagree 60 s after healing:\n").arg(round) + differences() +
-                 tvn::test::logTails(hosts, 2000);
+        if (!tvn::test::spinSlowly([&] { return agreed(); }, 60s, 20ms)) {
+          // The whole picture, which a failure message would cut short.
+          for (const QString &line : differences().split('\n')) qInfo().noquote() << line;
+          return QString("round %1: the hosts disagree 60 s after healing (their cuts are printed above)").arg(round);
+        }
         settling.push_back(std::chrono::duration<double>(Clock::now() - healed - kDeliveryDelay).count());
       }
 
