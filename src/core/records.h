@@ -13,4 +13,16 @@ TvnTeamPtr stampTeamModified(const TvnTeamPtr &team);
 // A local edit of a cut's name or times, and a new cut, authored by this host.
 TvnSegment markCutChanged(const TvnSegment &cut, const QString &serverId);
 TvnSegment newSyncedCut(const QString &serverId, double start = 0.0, std::optional<double> end = std::nullopt);
+
+// A local delete of the current program's cut at `index` (the caller checked
+// it): the record without the cut, the delete kept beside the cuts, and the
+// payload of its "team.cut.delete".
+struct CutDelete {
+  TvnTeamPtr team;
+  tvn::Json payload;
+};
+CutDelete deleteCut(const TvnTeamPtr &team, std::size_t index);
+// An order or another stamped edit made here and now.
+TvnEditStamp editStampNow(const QString &serverId);
+void writeOrderStamp(tvn::Json &payload, const TvnEditStamp &stamp);
 }  // namespace tvn::records

@@ -58,6 +58,24 @@ TvnTeamPtr TvnCutStudio::editableCurrentTeam() const {
   return team;
 }
 
+TvnTeamPtr TvnCutStudio::reorderedCuts(const TvnTeamPtr &team, const TvnSegments &cuts, const TvnEditStamp &stamp) {
+  return team->withProgram(team->resolvedActiveProgramId(), [&](TvnMainProgram &program) {
+    program.segments = cuts;
+    program.cutsOrdered = stamp;
+    return true;
+  });
+}
+
+Json TvnCutStudio::cutsOrderPayload(const TvnSegments &cuts, const QString &programId, const TvnEditStamp &stamp) {
+  Json order = Json::array();
+  for (const auto &cut : cuts) order.push_back(cut.syncId.toStdString());
+  Json payload = Json::object();
+  payload["order"] = order;
+  payload["programId"] = programId.toStdString();
+  tvn::records::writeOrderStamp(payload, stamp);
+  return payload;
+}
+
 Json TvnCutStudio::cutUpsertPayload(const TvnSegment &cut, int index, const QString &programId) {
   Json payload = Json::object();
   payload["cut"] = cut.toJson();
@@ -152,17 +170,10 @@ QCoro::Task<> TvnCutStudio::deleteCurrentSegment(int index) {
   if (!latest) co_return;
   const std::optional<int> at = indexOfCut(latest->segments, syncId);
   if (!at) co_return;
-  const QString programId = latest->resolvedActiveProgramId();
-  TvnSegments cuts = latest->segments;
-  const TvnSegment removed = cuts[std::size_t(*at)];
-  cuts.erase(cuts.begin() + *at);
-  const TvnTeamPtr edited = latest->copyWith({.segments = cuts});
-  m_commits.replaceCurrentTeam(edited);
-  Json payload = Json::object();
-  payload["cut"] = removed.toJson();
-  payload["programId"] = programId.toStdString();
-  m_commits.queueStageLinkEvent(QStringLiteral("team.cut.delete"), payload, teamId);
-  if (cuts.size() < 2 && edited->extraTracks.size() < 2) setSegmentReorderMode(false);
+  const auto removal = tvn::records::deleteCut(latest, std::size_t(*at));
+  m_commits.replaceCurrentTeam(removal.team);
+  m_commits.queueStageLinkEvent(QStringLiteral("team.cut.delete"), removal.payload, teamId);
+  if (removal.team->segments.size() < 2 && removal.team->extraTracks.size() < 2) setSegmentReorderMode(false);
   auto push = m_commits.pushTeamsState();
   co_await push;
 }
@@ -179,13 +190,9 @@ void TvnCutStudio::reorderCurrentSegments(int oldIndex, int newIndex) {
   cuts.erase(cuts.begin() + oldIndex);
   cuts.insert(cuts.begin() + newIndex, moved);
   const QString programId = team->resolvedActiveProgramId();
-  m_commits.replaceCurrentTeam(team->copyWith({.segments = cuts}));
-  Json order = Json::array();
-  for (const auto &cut : cuts) order.push_back(cut.syncId.toStdString());
-  Json payload = Json::object();
-  payload["order"] = order;
-  payload["programId"] = programId.toStdString();
-  m_commits.queueStageLinkEvent(QStringLiteral("team.cuts.order"), payload, team->id);
+  const TvnEditStamp stamp = tvn::records::editStampNow(m_commits.stageLinkServerId());
+  m_commits.replaceCurrentTeam(reorderedCuts(team, cuts, stamp));
+  m_commits.queueStageLinkEvent(QStringLiteral("team.cuts.order"), cutsOrderPayload(cuts, programId, stamp), team->id);
   tvn::startDetached(m_commits.pushTeamsState(), QStringLiteral("pushTeamsState"));
 }
 

@@ -46,6 +46,10 @@ class TvnCutStudio : public QObject {
                       std::optional<QString> programId = std::nullopt);
   // The payload of "team.cut.upsert".
   static tvn::Json cutUpsertPayload(const TvnSegment &cut, int index, const QString &programId);
+  // A local reorder: the current program's cuts in their new order under the
+  // order's stamp, and the payload of its "team.cuts.order".
+  static TvnTeamPtr reorderedCuts(const TvnTeamPtr &team, const TvnSegments &cuts, const TvnEditStamp &stamp);
+  static tvn::Json cutsOrderPayload(const TvnSegments &cuts, const QString &programId, const TvnEditStamp &stamp);
 
   // --- eight-count "1"s ------------------------------------------------------
   void setCurrentEightCountAnchors(const TvnAnchors &anchors);

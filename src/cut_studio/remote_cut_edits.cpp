@@ -105,15 +105,9 @@ QCoro::Task<> TvnCutStudio::applyRemoteSegmentDelete(Json body) {
   if (teamId.isEmpty() || index < 0 || playback.mainPlaying || playback.cmPlaying) co_return;
   const TvnTeamPtr team = m_teams.teamById(teamId);
   if (!team || index >= std::int64_t(team->segments.size())) co_return;
-  TvnSegments cuts = team->segments;
-  const TvnSegment removed = cuts[std::size_t(index)];
-  cuts.erase(cuts.begin() + std::ptrdiff_t(index));
-  Json payload = Json::object();
-  payload["cut"] = removed.toJson();
-  payload["programId"] = team->resolvedActiveProgramId().toStdString();
-  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cut.delete"),
-                                               payload);
-  if (cuts.size() < 2) setSegmentReorderMode(false);
+  const auto removal = tvn::records::deleteCut(team, std::size_t(index));
+  auto commit = m_commits.commitRemoteTeamEdit(removal.team, QStringLiteral("team.cut.delete"), removal.payload);
+  if (removal.team->segments.size() < 2) setSegmentReorderMode(false);
   co_await commit;
 }
 
@@ -128,13 +122,9 @@ QCoro::Task<> TvnCutStudio::applyRemoteSegmentReorder(Json body) {
   const auto count = std::int64_t(team->segments.size());
   if (count < 2 || oldIndex >= count || newIndex >= count) co_return;
   const TvnSegments cuts = movedItem(team->segments, oldIndex, newIndex);
-  Json order = Json::array();
-  for (const auto &cut : cuts) order.push_back(cut.syncId.toStdString());
-  Json payload = Json::object();
-  payload["order"] = order;
-  payload["programId"] = team->resolvedActiveProgramId().toStdString();
-  auto commit = m_commits.commitRemoteTeamEdit(team->copyWith({.segments = cuts}), QStringLiteral("team.cuts.order"),
-                                               payload);
+  const TvnEditStamp stamp = tvn::records::editStampNow(m_commits.stageLinkServerId());
+  auto commit = m_commits.commitRemoteTeamEdit(reorderedCuts(team, cuts, stamp), QStringLiteral("team.cuts.order"),
+                                               cutsOrderPayload(cuts, team->resolvedActiveProgramId(), stamp));
   co_await commit;
 }
 

@@ -462,10 +462,13 @@ void TvnHostFlows::reorderTeams(int oldIndex, int newIndex) {
   auto &r = m_rooms;
   r.log.markHostInteraction();
   if (!r.library.reorderTeams(oldIndex, newIndex)) return;
+  const TvnEditStamp stamp = tvn::records::editStampNow(r.peerSync.stageLinkServerId());
+  r.library.setTeamsOrdered(stamp);
   Json order = Json::array();
   for (const auto &t : r.library.teams()) order.push_back(t->id.toStdString());
   Json payload = Json::object();
   payload["order"] = order;
+  tvn::records::writeOrderStamp(payload, stamp);
   r.peerSync.queueStageLinkEvent(QStringLiteral("teams.reorder"), payload);
   tvn::startDetached(r.server.pushTeamsState(), QStringLiteral("pushTeamsState"));
 }
@@ -662,8 +665,11 @@ void TvnHostFlows::setTeamVolume(bool main, int value, const QString &teamId) {
     if (value == field && teamValue == value) return;
   }
   if (target)
-    if (const TvnTeamPtr team = r.library.teamById(target))
-      r.library.putTeam(main ? team->copyWith({.volMain = value}) : team->copyWith({.volCm = value}));
+    if (const TvnTeamPtr team = r.library.teamById(target)) {
+      const auto stamp = tvn::records::editStampNow(r.peerSync.stageLinkServerId());
+      r.library.putTeam(main ? team->copyWith({.volMain = value, .volumesChanged = stamp})
+                             : team->copyWith({.volCm = value, .volumesChanged = stamp}));
+    }
   if (current) {
     if (main)
       r.playback.applyMainVolume(value);
@@ -691,6 +697,7 @@ QCoro::Task<> TvnHostFlows::pushVolumes(QSet<QString> teamIds) {
     Json payload = Json::object();
     payload["volMain"] = team->volMain;
     payload["volCm"] = team->volCm;
+    tvnWriteEditStamp(payload, team->volumesChanged, "changedAt", "changedBy");
     events.emplace_back(id, std::move(payload));
   }
   auto save = r.store.saveLocalState();

@@ -212,3 +212,23 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   // A count-master pick runs (its picker is open or about to open).
   bool m_countmasterPicking = false;
 };
+
+namespace tvn::flows {
+// Items named in `order` first, each once at its first mention, then the
+// rest in their previous order: how a received order of teams or cuts lands.
+template <typename T, typename Key>
+std::vector<T> orderedBy(const std::vector<T> &items, const QStringList &order, Key key) {
+  std::vector<T> out;
+  std::vector<bool> taken(items.size(), false);
+  for (const QString &name : order)
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!taken[i] && key(items[i]) == name) {
+        taken[i] = true;
+        out.push_back(items[i]);
+        break;
+      }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!taken[i]) out.push_back(items[i]);
+  return out;
+}
+}  // namespace tvn::flows

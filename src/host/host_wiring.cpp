@@ -98,8 +98,9 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   // cannot be listed; a closed pairing question lets stored conflicts show.
   peerSync.setLocalAddressSource([&server] { return server.detectLocalIpAddress(); });
   QObject::connect(&peerSync, &TvnPeerSync::stageLinkPairingClosed, &flows, [&flows] { flows.scheduleStageLinkNotice(); });
-  QObject::connect(&server, &TvnHostServer::serverStartCompleted, &flows, [&flows] {
+  QObject::connect(&server, &TvnHostServer::serverStartCompleted, &flows, [&flows, &peerSync] {
     tvn::startDetached(flows.runStageLinkSync(), QStringLiteral("runStageLinkSync"));
+    peerSync.scheduleEarlyStageLinkDiscovery();
   });
   peerSync.setHostName(server.hostName());
   QObject::connect(&server, &TvnHostServer::hostNameChanged, &peerSync,

@@ -12,6 +12,7 @@
 #include "local_state_store.h"
 #include "peer_sync.h"
 #include "playback_engine.h"
+#include "records.h"
 #include "state_values.h"
 #include "team_library.h"
 #include "tvn_numbers.h"
@@ -29,6 +30,7 @@ namespace {
 // Seasons whose starts lie this close together are the same season.
 constexpr double kSeasonTolerance = 0.001;
 using tvn::state::textOf;
+using tvn::flows::orderedBy;
 
 QStringList textsOf(const Json &value) {
   QStringList out;
@@ -47,23 +49,10 @@ double eventSeasonEpoch(const Json &payload) {
   return 0;
 }
 
-// Items named in `order` first, each once at its first mention, then the rest
-// in their previous order.
-template <typename T, typename Key>
-std::vector<T> orderedBy(const std::vector<T> &items, const QStringList &order, Key key) {
-  std::vector<T> out;
-  std::vector<bool> taken(items.size(), false);
-  for (const QString &name : order)
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (!taken[i] && key(items[i]) == name) {
-        taken[i] = true;
-        out.push_back(items[i]);
-        break;
-      }
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!taken[i]) out.push_back(items[i]);
-  return out;
-}
+// A stamped edit dated more than a day ahead of this host's clock would hold
+// over every later one for good: it is not taken.
+bool editStampTooFarAhead(const TvnEditStamp &stamp) { return stamp.at > tvn::records::nowMarker() + 86400.0; }
+
 
 
 // The hosts whose flows are inside a received batch, with how many batches
@@ -238,7 +227,10 @@ QCoro::Task<TvnStageLinkApplyResult> TvnHostFlows::applyStageLinkEvent(Json even
       co_await resetting;
       if (!self || m_ended) co_return TvnStageLinkApplyResult::ignored;
     }
-    if (!cutEvent) {
+    // Stamped volumes are compared by their own stamp (in the effect): the
+    // team's marker also moves with edits of other fields.
+    const bool stampedVolumes = type == QLatin1String("team.volumes") && tvnReadEditStamp(payload, "changedAt", "changedBy");
+    if (!cutEvent && !stampedVolumes) {
       const TvnTeamPtr latest = r.library.teamById(teamId);
       if (!latest) co_return TvnStageLinkApplyResult::ignored;
       if (latest->teamModified && (!marker || *marker < *latest->teamModified)) {
@@ -284,7 +276,10 @@ bool TvnHostFlows::applyStageLinkEffect(const QString &type, const QString &team
   if (type == QLatin1String("teams.reorder")) {
     const QStringList order = textsOf(tvn::state::valueOf(payload, "order"));
     if (order.isEmpty()) return false;
+    const auto stamp = tvnReadEditStamp(payload, "orderedAt", "orderedBy");
+    if (stamp && (editStampTooFarAhead(*stamp) || !tvnEditStampNewer(stamp, library.teamsOrdered()))) return false;
     library.setTeams(orderedBy(library.teams(), order, [](const TvnTeamPtr &t) { return t->id; }));
+    if (stamp) library.setTeamsOrdered(*stamp);
     return true;
   }
   const TvnTeamPtr team = library.teamById(teamId);
@@ -301,10 +296,14 @@ bool TvnHostFlows::applyStageLinkEffect(const QString &type, const QString &team
   const auto has = [&payload](const char *key) { return payload.contains(key) && !payload[key].is_null(); };
 
   if (type == QLatin1String("team.volumes")) {
+    const auto stamp = tvnReadEditStamp(payload, "changedAt", "changedBy");
+    if (stamp && (editStampTooFarAhead(*stamp) || !tvnEditStampNewer(stamp, team->volumesChanged))) return false;
     const TvnTeamPtr next =
         team->copyWith({.volMain = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volMain"), team->volMain),
-                        .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volCm"), team->volCm)});
-    put(next, true);
+                        .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(payload, "volCm"), team->volCm),
+                        .volumesChanged = stamp});
+    // A stamped change never moves the team's marker back.
+    put(next, !stamp || !team->teamModified || (marker && *marker >= *team->teamModified));
     // The players follow the current team's record, as after a local change;
     // no volume push: the peer already holds these values.
     if (library.currentId() == teamId) {
@@ -345,8 +344,27 @@ bool TvnHostFlows::applyStageLinkEffect(const QString &type, const QString &team
     const QString named = textOf(payload, "programId").trimmed();
     const auto program = programIn(programs, named.isEmpty() ? team->resolvedActiveProgramId() : named);
     if (program == programs.end()) return false;
+    const auto stamp = tvnReadEditStamp(payload, "orderedAt", "orderedBy");
+    if (stamp && (editStampTooFarAhead(*stamp) || !tvnEditStampNewer(stamp, program->cutsOrdered))) return false;
     *program = program->copyWith({.segments = orderedBy(program->segments, order, [](const TvnSegment &c) { return c.syncId; })});
+    if (stamp) program->cutsOrdered = *stamp;
     return put(team->withMainPrograms(programs), false);
+  }
+  if (type == QLatin1String("team.cut.delete")) {
+    const Json &cut = tvn::state::valueOf(payload, "cut");
+    const QString syncId = cut.is_object() ? textOf(cut, "syncId") : QString();
+    if (syncId.isEmpty()) return false;
+    const QString named = textOf(payload, "programId").trimmed();
+    // A delete without its time (an older peer) counts from its arrival; one
+    // dated ahead of this host's clock counts from now, so it can never hold
+    // over later edits for good.
+    const double now = tvn::records::nowMarker();
+    const std::optional<double> sent = tvn::team::readMarkerValue(tvn::state::valueOf(payload, "deletedAt"));
+    const double deletedAt = sent && *sent <= now ? *sent : now;
+    const TvnTeamPtr next = team->withCutDeleted(named, {syncId, deletedAt}, now);
+    if (next == team) return false;
+    library.putTeam(next);
+    return true;
   }
   const std::optional<QString> programId =
       has("programId") ? std::optional<QString>(textOf(payload, "programId")) : std::nullopt;
@@ -407,6 +425,8 @@ bool TvnHostFlows::mergeIncomingStageLinkCut(const QString &teamId, TvnSegment c
     r.library.putTeam(team->withMainPrograms(programs));
   };
   const auto local = std::find_if(cuts.begin(), cuts.end(), [&](const TvnSegment &c) { return c.syncId == cut.syncId; });
+  // A cut deleted here after this version was made stays deleted.
+  if (local == cuts.end() && tvn::cuts::buriedIn(target->deletedCuts, cut)) return false;
   if (local == cuts.end()) {
     const auto at = std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(cuts.size()));
     cuts.insert(cuts.begin() + at, cut);

@@ -12,6 +12,7 @@
 #include "local_state_store.h"
 #include "peer_sync.h"
 #include "playback_engine.h"
+#include "records.h"
 #include "state_values.h"
 #include "team_library.h"
 #include "tvn_clock.h"
@@ -30,6 +31,7 @@ namespace {
 // Seasons whose starts lie this close together are the same season.
 constexpr double kSeasonTolerance = 0.001;
 using tvn::state::textOf;
+using tvn::flows::orderedBy;
 
 // A peer team's season: a number, a text read as one, else 0.
 double peerSeasonEpoch(const Json &team) {
@@ -38,30 +40,61 @@ double peerSeasonEpoch(const Json &team) {
   return tvn::team::readMarkerValue(*it).value_or(0);
 }
 
-// The peer team's cuts by program, normalised as this host stores them.
-std::vector<std::pair<QString, TvnSegments>> peerCutsByProgram(const QString &teamId, const Json &team) {
+// A program of a peer team: its cuts normalised as this host stores them,
+// the deletes it keeps and the stamp of its order.
+struct PeerProgram {
+  QString id;
+  TvnSegments cuts;
+  TvnCutTombstones deletedCuts;
+  std::optional<TvnEditStamp> cutsOrdered;
+};
+
+std::vector<PeerProgram> peerProgramsOf(const QString &teamId, const Json &team) {
   auto readCuts = [&teamId](const Json &list) {
     TvnSegments cuts;
     for (const Json &cut : list)
       if (cut.is_object()) cuts.push_back(TvnSegment::fromJson(cut));
     return tvn::cuts::normalizeCutSyncData(teamId, cuts);
   };
-  std::vector<std::pair<QString, TvnSegments>> programs;
+  std::vector<PeerProgram> programs;
   const Json &list = tvn::state::valueOf(team, "mainPrograms");
   if (list.is_array())
     for (const Json &program : list) {
       const QString id = textOf(program, "id").trimmed();
       const Json &segments = tvn::state::valueOf(program, "segments");
       if (id.isEmpty() || !segments.is_array()) continue;
-      programs.emplace_back(id, readCuts(segments));
+      const TvnMainProgram read = TvnMainProgram::fromJson(program, teamId);
+      programs.push_back({id, readCuts(segments), read.deletedCuts, read.cutsOrdered});
     }
   if (programs.empty()) {
     const QString active = textOf(team, "activeProgramId").trimmed();
     const Json &segments = tvn::state::valueOf(team, "segments");
-    if (!active.isEmpty() && segments.is_array()) programs.emplace_back(active, readCuts(segments));
+    if (!active.isEmpty() && segments.is_array()) programs.push_back({active, readCuts(segments), {}, std::nullopt});
   }
   return programs;
 }
+
+// Stamps and deletes from a peer's clock that lies more than a day ahead of
+// this host's would hold over every later edit for good: they are not taken.
+constexpr double kAheadAllowed = 86400.0;
+
+// Whether this host takes the peer's order of the items both hold. A newer
+// stamp wins; under the same stamp (or none on both sides) two hosts that
+// added or moved items at once may hold them in different orders, and both
+// settle on the larger of the two sequences, so each side decides alike.
+bool takePeerOrder(const std::optional<TvnEditStamp> &peerStamp, const std::optional<TvnEditStamp> &localStamp,
+                   const QStringList &peerOrder, const QStringList &localOrder) {
+  if (peerStamp && peerStamp->at > tvn::records::nowMarker() + kAheadAllowed) return false;
+  if (tvnEditStampNewer(peerStamp, localStamp)) return true;
+  if (tvnEditStampNewer(localStamp, peerStamp)) return false;
+  QStringList peerShared, localShared;
+  for (const QString &key : peerOrder)
+    if (localOrder.contains(key) && !peerShared.contains(key)) peerShared << key;
+  for (const QString &key : localOrder)
+    if (peerShared.contains(key) && !localShared.contains(key)) localShared << key;
+  return peerShared != localShared && localShared < peerShared;
+}
+
 
 }  // namespace
 
@@ -209,42 +242,113 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       }
     }
 
-    // Cuts both ways, with no await in between.
+    // Team data both ways, with no await in between: volumes changed later on
+    // the peer; then per program the peer's deletes first, so that none of its
+    // cuts comes back; then its cuts; then the order.
     bool cutsChanged = false;
+    const double now = tvn::records::nowMarker();
     for (const QString &teamId : shared) {
       const std::string key = teamId.toStdString();
       if (!inStep.contains(teamId) || !peerTeams.contains(key) || !r.library.teamById(teamId)) continue;
-      for (const auto &program : peerCutsByProgram(teamId, peerTeams[key])) {
-        const QString &programId = program.first;
-        const TvnSegments &peerCuts = program.second;
-        const auto hasProgram = [&programId](const TvnTeamPtr &team) {
-          for (const TvnMainProgram &p : team->resolvedMainPrograms())
-            if (p.id == programId) return true;
-          return false;
+      // Volumes changed later on the peer.
+      if (const TvnTeamPtr team = r.library.teamById(teamId)) {
+        const Json &peerTeam = peerTeams[key];
+        const auto stamp = tvnReadEditStamp(peerTeam, "volumesChangedAt", "volumesChangedBy");
+        if (stamp && stamp->at <= now + kAheadAllowed && tvnEditStampNewer(stamp, team->volumesChanged)) {
+          const TvnTeamPtr next =
+              team->copyWith({.volMain = tvn::team::readVolumeValue(tvn::state::valueOf(peerTeam, "volMain"), team->volMain),
+                              .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(peerTeam, "volCm"), team->volCm),
+                              .volumesChanged = stamp});
+          r.library.putTeam(next);
+          if (r.library.currentId() == teamId) {
+            r.playback.applyMainVolume(next->volMain);
+            r.playback.applyCmVolume(next->volCm);
+          }
+          cutsChanged = true;
+        }
+      }
+      for (const PeerProgram &program : peerProgramsOf(teamId, peerTeams[key])) {
+        const QString &programId = program.id;
+        const TvnSegments &peerCuts = program.cuts;
+        auto localProgram = [&]() -> std::optional<TvnMainProgram> {
+          const TvnTeamPtr team = r.library.teamById(teamId);
+          if (team)
+            for (const TvnMainProgram &p : team->resolvedMainPrograms())
+              if (p.id == programId) return p;
+          return std::nullopt;
         };
-        if (!hasProgram(r.library.teamById(teamId))) continue;
+        if (!localProgram()) continue;
+        for (const TvnCutTombstone &tombstone : program.deletedCuts) {
+          if (tombstone.deletedAt > now + kAheadAllowed) continue;
+          const TvnTeamPtr team = r.library.teamById(teamId);
+          const TvnTeamPtr next = team->withCutDeleted(programId, tombstone, now);
+          if (next == team) continue;
+          r.library.putTeam(next);
+          cutsChanged = true;
+        }
         for (std::size_t i = 0; i < peerCuts.size(); ++i)
           cutsChanged = mergeIncomingStageLinkCut(teamId, peerCuts[i], int(i), programId) || cutsChanged;
         const TvnTeamPtr team = r.library.teamById(teamId);
-        if (!team) continue;
-        TvnSegments localCuts;
-        for (const TvnMainProgram &p : team->resolvedMainPrograms())
-          if (p.id == programId) localCuts = p.segments;
-        for (std::size_t i = 0; i < localCuts.size(); ++i) {
-          const TvnSegment &cut = localCuts[i];
+        const std::optional<TvnMainProgram> local = localProgram();
+        if (!team || !local) continue;
+        const auto &outbox = peerSync.fields().stageLinkOutbox;
+        auto queued = [&](const char *type, const QString &syncId, const QString &revision) {
+          return std::any_of(outbox.begin(), outbox.end(), [&](const Json &event) {
+            const Json &payload = tvn::state::valueOf(event, "payload");
+            const Json &cut = tvn::state::valueOf(payload, "cut");
+            return textOf(event, "type") == QLatin1String(type) && textOf(event, "teamId") == teamId &&
+                   textOf(payload, "programId") == programId &&
+                   (revision.isEmpty() ? textOf(cut, "syncId") == syncId : textOf(cut, "revision") == revision);
+          });
+        };
+        for (std::size_t i = 0; i < local->segments.size(); ++i) {
+          const TvnSegment &cut = local->segments[i];
           const auto peerCut = std::find_if(peerCuts.begin(), peerCuts.end(),
                                             [&](const TvnSegment &c) { return c.syncId == cut.syncId; });
           const bool ahead = peerCut == peerCuts.end() || cut.ancestorRevisions.contains(peerCut->revision);
-          if (!ahead) continue;
-          const auto &outbox = peerSync.fields().stageLinkOutbox;
-          const bool queued = std::any_of(outbox.begin(), outbox.end(), [&](const Json &event) {
-            const Json &payload = tvn::state::valueOf(event, "payload");
-            return textOf(event, "type") == QLatin1String("team.cut.upsert") && textOf(event, "teamId") == teamId &&
-                   textOf(payload, "programId") == programId &&
-                   textOf(tvn::state::valueOf(payload, "cut"), "revision") == cut.revision;
-          });
-          if (!queued) r.cuts.queueCutUpsert(team, cut, int(i), programId);
+          if (ahead && !queued("team.cut.upsert", cut.syncId, cut.revision))
+            r.cuts.queueCutUpsert(team, cut, int(i), programId);
         }
+        // A peer that still shows a cut deleted here is told once.
+        for (const TvnSegment &peerCut : peerCuts) {
+          const TvnCutTombstone *tombstone = tvn::cuts::tombstoneOf(local->deletedCuts, peerCut.syncId);
+          if (!tombstone || !tvn::cuts::buriedBy(*tombstone, peerCut) || queued("team.cut.delete", peerCut.syncId, {}))
+            continue;
+          Json payload = Json::object();
+          payload["cut"] = peerCut.toJson();
+          payload["programId"] = programId.toStdString();
+          payload["deletedAt"] = tombstone->deletedAt;
+          peerSync.queueStageLinkEvent(QStringLiteral("team.cut.delete"), payload, teamId);
+        }
+        QStringList peerOrder, localOrder;
+        for (const TvnSegment &c : peerCuts) peerOrder << c.syncId;
+        for (const TvnSegment &c : local->segments) localOrder << c.syncId;
+        if (takePeerOrder(program.cutsOrdered, local->cutsOrdered, peerOrder, localOrder)) {
+          const TvnTeamPtr next = team->withProgram(programId, [&](TvnMainProgram &p) {
+            p.segments = orderedBy(p.segments, peerOrder, [](const TvnSegment &c) { return c.syncId; });
+            if (tvnEditStampNewer(program.cutsOrdered, p.cutsOrdered)) p.cutsOrdered = program.cutsOrdered;
+            return true;
+          });
+          if (!next->sameValues(*team)) {
+            r.library.putTeam(next);
+            cutsChanged = true;
+          }
+        }
+      }
+    }
+
+    // The order of the teams, as with the cuts (a mobile peer shares only some).
+    bool teamsOrderChanged = false;
+    if (!mobile) {
+      QStringList peerOrder, localOrder;
+      for (const QString &id : shared) peerOrder << id;
+      for (const TvnTeamPtr &team : r.library.teams()) localOrder << team->id;
+      const auto peerStamp = tvnReadEditStamp(state, "teamsOrderedAt", "teamsOrderedBy");
+      if (takePeerOrder(peerStamp, r.library.teamsOrdered(), peerOrder, localOrder)) {
+        const auto teams = orderedBy(r.library.teams(), peerOrder, [](const TvnTeamPtr &t) { return t->id; });
+        if (tvnEditStampNewer(peerStamp, r.library.teamsOrdered())) r.library.setTeamsOrdered(peerStamp);
+        if (teams != r.library.teams()) r.library.setTeams(teams);
+        teamsOrderChanged = true;
       }
     }
 
@@ -270,8 +374,9 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     if (!self || m_ended) co_return;
     offersChanged = offersChanged || dropped;
 
-    if (cutsChanged || deferredAdded || offersChanged) {
-      auto saving = r.store.saveLocalState(cutsChanged);
+    if (cutsChanged || teamsOrderChanged) r.server.markNativeStateChanged(true);
+    if (cutsChanged || teamsOrderChanged || deferredAdded || offersChanged) {
+      auto saving = r.store.saveLocalState(cutsChanged || teamsOrderChanged);
       co_await saving;
       if (!self || m_ended) co_return;
       scheduleStageLinkNotice();

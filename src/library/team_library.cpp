@@ -195,6 +195,7 @@ TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document, const std::ve
         if (entry.is_object()) take(TvnTeam::fromJson(entry));
     }
     m_teams = std::move(incoming);
+    m_teamsOrdered = tvnReadEditStamp(document, "teamsOrderedAt", "teamsOrderedBy");
     m_trackFileCache.clear();
   }
   const QString incomingId = tvn::jsonValueText(valueOf(document, "currentId"));
@@ -220,6 +221,7 @@ TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document, const std::ve
 
 void TvnTeamLibrary::writeState(Json &document) const {
   document["currentId"] = m_currentId ? Json(m_currentId->toStdString()) : Json(nullptr);
+  tvnWriteEditStamp(document, m_teamsOrdered, "teamsOrderedAt", "teamsOrderedBy");
 }
 
 QCoro::Task<std::vector<TvnExtraTrack>> TvnTeamLibrary::resolveExtraTrackDrafts(QString teamName,

@@ -75,6 +75,10 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   bool selectionStillCurrent(const QString &id, int generation) const;
   void clearPendingCurrentId(const QString &id);
   bool reorderTeams(int oldIndex, int newIndex);
+  // When the order of the teams in force was made and by which host; none
+  // until one was made or received with a stamp.
+  const std::optional<TvnEditStamp> &teamsOrdered() const { return m_teamsOrdered; }
+  void setTeamsOrdered(std::optional<TvnEditStamp> stamp) { m_teamsOrdered = std::move(stamp); }
   Q_INVOKABLE void toggleTeamReorderMode();
   void removeTeam(const QString &id);
   void addTeam(const TvnTeamPtr &team);
@@ -163,6 +167,7 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   bool m_ended = false;
   std::vector<TvnTeamPtr> m_teams;
   std::optional<QString> m_currentId;
+  std::optional<TvnEditStamp> m_teamsOrdered;
   std::optional<QString> m_pendingCurrentId;
   std::optional<QDateTime> m_pendingCurrentIdAt;
   int m_teamSelectionGeneration = 0;

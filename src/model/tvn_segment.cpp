@@ -87,7 +87,96 @@ std::chrono::seconds roundCutMarkerToNearestSecond(std::chrono::microseconds mar
   return std::chrono::seconds(roundHalfAwayFromZero(double(wholeMs) / 1000.0));
 }
 
+const TvnCutTombstone *tombstoneOf(const TvnCutTombstones &tombstones, const QString &syncId) {
+  const auto it = std::find_if(tombstones.begin(), tombstones.end(),
+                               [&](const TvnCutTombstone &t) { return t.syncId == syncId; });
+  return it == tombstones.end() ? nullptr : &*it;
+}
+
+// A version made in the very millisecond of the delete counts as deleted:
+// the delete of a cut comes after the version it was shown.
+bool buriedBy(const TvnCutTombstone &tombstone, const TvnSegment &cut) {
+  return tombstone.syncId == cut.syncId && tombstone.deletedAt >= cut.modifiedAt.value_or(0.0);
+}
+
+bool buriedIn(const TvnCutTombstones &tombstones, const TvnSegment &cut) {
+  const TvnCutTombstone *tombstone = tombstoneOf(tombstones, cut.syncId);
+  return tombstone && buriedBy(*tombstone, cut);
+}
+
+namespace {
+// Deletes are kept by cut id, so that hosts that learnt them in different
+// orders hold the same list.
+bool bySyncId(const TvnCutTombstone &a, const TvnCutTombstone &b) { return a.syncId < b.syncId; }
+}  // namespace
+
+bool recordTombstone(TvnCutTombstones &tombstones, const TvnCutTombstone &tombstone) {
+  if (tombstone.syncId.isEmpty()) return false;
+  const auto at = std::lower_bound(tombstones.begin(), tombstones.end(), tombstone, bySyncId);
+  if (at != tombstones.end() && at->syncId == tombstone.syncId) {
+    if (at->deletedAt >= tombstone.deletedAt) return false;
+    at->deletedAt = tombstone.deletedAt;
+    return true;
+  }
+  tombstones.insert(at, tombstone);
+  return true;
+}
+
+void pruneTombstones(TvnCutTombstones &tombstones, double seasonEpoch, double now) {
+  constexpr double kKeptSeconds = 180.0 * 24 * 3600;
+  std::erase_if(tombstones, [&](const TvnCutTombstone &t) {
+    return t.deletedAt < now - kKeptSeconds || t.deletedAt < seasonEpoch;
+  });
+  if (tombstones.size() <= kMaxCutTombstones) return;
+  std::stable_sort(tombstones.begin(), tombstones.end(),
+                   [](const TvnCutTombstone &a, const TvnCutTombstone &b) { return a.deletedAt > b.deletedAt; });
+  tombstones.resize(kMaxCutTombstones);
+  std::sort(tombstones.begin(), tombstones.end(), bySyncId);
+}
+
 }  // namespace tvn::cuts
+
+std::optional<TvnCutTombstone> TvnCutTombstone::fromJson(const Json &map) {
+  if (!map.is_object()) return std::nullopt;
+  const auto id = map.find("syncId");
+  const auto at = map.find("deletedAt");
+  if (id == map.end() || !id->is_string() || at == map.end() || !at->is_number()) return std::nullopt;
+  const double deletedAt = at->get<double>();
+  const QString syncId = tvn::qstr(*id);
+  if (syncId.isEmpty() || !std::isfinite(deletedAt)) return std::nullopt;
+  return TvnCutTombstone{syncId, deletedAt};
+}
+
+Json TvnCutTombstone::toJson() const {
+  Json out = Json::object();
+  out["syncId"] = syncId.toStdString();
+  out["deletedAt"] = deletedAt;
+  return out;
+}
+
+bool tvnEditStampNewer(const std::optional<TvnEditStamp> &a, const std::optional<TvnEditStamp> &b) {
+  if (!a) return false;
+  if (!b) return true;
+  if (a->at != b->at) return a->at > b->at;
+  return a->by > b->by;
+}
+
+std::optional<TvnEditStamp> tvnReadEditStamp(const Json &map, const char *atKey, const char *byKey) {
+  if (!map.is_object()) return std::nullopt;
+  const auto at = map.find(atKey);
+  const auto by = map.find(byKey);
+  if (at == map.end() || !at->is_number() || by == map.end() || !by->is_string()) return std::nullopt;
+  const double time = at->get<double>();
+  const QString host = tvn::qstr(*by);
+  if (!std::isfinite(time) || host.isEmpty()) return std::nullopt;
+  return TvnEditStamp{time, host};
+}
+
+void tvnWriteEditStamp(Json &map, const std::optional<TvnEditStamp> &stamp, const char *atKey, const char *byKey) {
+  if (!stamp) return;
+  map[atKey] = stamp->at;
+  map[byKey] = stamp->by.toStdString();
+}
 
 TvnSegment TvnSegment::fromJson(const Json &map) {
   TvnSegment cut;

@@ -45,6 +45,35 @@ struct TvnSegment {
 
 using TvnSegments = std::vector<TvnSegment>;
 
+// A cut deleted on some host. The delete holds wherever no version of the cut
+// is newer than it, so a peer that still has the cut cannot bring it back.
+struct TvnCutTombstone {
+  QString syncId;
+  double deletedAt = 0;  // seconds since the epoch, ms resolution
+
+  // None for an entry without id or without a finite time.
+  static std::optional<TvnCutTombstone> fromJson(const tvn::Json &map);
+  tvn::Json toJson() const;
+  bool operator==(const TvnCutTombstone &) const = default;
+};
+using TvnCutTombstones = std::vector<TvnCutTombstone>;
+
+// When an edit that replaces a whole value (an order of cuts or teams, a
+// team's volumes) was made and by which host. Of two such edits the later one
+// holds everywhere; at the same time the larger host id.
+struct TvnEditStamp {
+  double at = 0;
+  QString by;
+
+  bool operator==(const TvnEditStamp &) const = default;
+};
+// Whether `a` replaces `b`; an edit without a stamp never replaces one with.
+bool tvnEditStampNewer(const std::optional<TvnEditStamp> &a, const std::optional<TvnEditStamp> &b);
+// From `atKey` and `byKey` of `map`: none unless the time is a finite number
+// and the host a non-empty text.
+std::optional<TvnEditStamp> tvnReadEditStamp(const tvn::Json &map, const char *atKey, const char *byKey);
+void tvnWriteEditStamp(tvn::Json &map, const std::optional<TvnEditStamp> &stamp, const char *atKey, const char *byKey);
+
 enum class TvnCutMergeDecision { unchanged, useIncoming, keepLocal, sameValues, conflict };
 
 namespace tvn::cuts {
@@ -67,6 +96,19 @@ TvnSegment newSyncedCut(double start, std::optional<double> end, const QString &
                         std::uint32_t randomBelow46656);
 
 std::chrono::seconds roundCutMarkerToNearestSecond(std::chrono::microseconds marker);
+
+// The delete of `syncId` in `tombstones`, or null.
+const TvnCutTombstone *tombstoneOf(const TvnCutTombstones &tombstones, const QString &syncId);
+// The delete holds over this version of the cut: the cut was not changed after it.
+bool buriedBy(const TvnCutTombstone &tombstone, const TvnSegment &cut);
+bool buriedIn(const TvnCutTombstones &tombstones, const TvnSegment &cut);
+// Records the delete (a later time replaces an earlier one of the same cut);
+// false when the list already held it.
+bool recordTombstone(TvnCutTombstones &tombstones, const TvnCutTombstone &tombstone);
+// Deletes older than 180 days or from before the current season are forgotten;
+// of the rest the newest kMaxCutTombstones stay.
+constexpr std::size_t kMaxCutTombstones = 1000;
+void pruneTombstones(TvnCutTombstones &tombstones, double seasonEpoch, double now);
 
 }  // namespace tvn::cuts
 

@@ -111,6 +111,10 @@ TvnMainProgram TvnMainProgram::fromJson(const Json &map, const QString &teamId) 
   p.track = textOf(map, "track");
   p.segments = tvn::cuts::normalizeCutSyncData(teamId, readCuts(map));
   p.eightCountAnchors = readEightCountAnchors(valueOf(map, "eightCountAnchors"));
+  p.cutsOrdered = tvnReadEditStamp(map, "orderedAt", "orderedBy");
+  if (const Json &list = valueOf(map, "deletedCuts"); list.is_array())
+    for (const auto &item : list)
+      if (const auto tombstone = TvnCutTombstone::fromJson(item)) tvn::cuts::recordTombstone(p.deletedCuts, *tombstone);
   return p;
 }
 
@@ -120,6 +124,12 @@ Json TvnMainProgram::toJson() const {
   out["name"] = name.toStdString();
   out["track"] = track.toStdString();
   out["segments"] = cutsJson(segments);
+  tvnWriteEditStamp(out, cutsOrdered, "orderedAt", "orderedBy");
+  if (!deletedCuts.empty()) {
+    Json list = Json::array();
+    for (const auto &t : deletedCuts) list.push_back(t.toJson());
+    out["deletedCuts"] = std::move(list);
+  }
   out["eightCountAnchors"] = writeEightCountAnchors(eightCountAnchors);
   return out;
 }
@@ -176,6 +186,7 @@ TvnTeamPtr TvnTeam::fromJson(const Json &map) {
   team->pauseResetMode = valueOf(map, "pauseResetMode").is_boolean() && valueOf(map, "pauseResetMode").get<bool>();
   team->volMain = tvn::team::readVolumeValue(valueOf(map, "volMain"), 100);
   team->volCm = tvn::team::readVolumeValue(valueOf(map, "volCm"), 100);
+  team->volumesChanged = tvnReadEditStamp(map, "volumesChangedAt", "volumesChangedBy");
   team->teamModified = tvn::team::readTeamModifiedMarker(map);
   team->seasonEpoch = tvn::team::readMarkerValue(valueOf(map, "seasonEpoch")).value_or(0.0);
   team->segments = active ? active->segments : tvn::cuts::normalizeCutSyncData(team->id, teamCuts);
@@ -200,6 +211,7 @@ Json TvnTeam::toJson() const {
   out["pauseResetMode"] = pauseResetMode;
   out["volMain"] = volMain;
   out["volCm"] = volCm;
+  tvnWriteEditStamp(out, volumesChanged, "volumesChangedAt", "volumesChangedBy");
   if (teamModified) out["teamModified"] = *teamModified;
   out["seasonEpoch"] = double(seasonEpoch);
   if (!seasonLabel.isEmpty()) out["seasonLabel"] = seasonLabel.toStdString();
@@ -303,6 +315,7 @@ TvnTeamPtr TvnTeam::copyWith(const Changes &c) const {
   if (c.pauseResetMode) out->pauseResetMode = *c.pauseResetMode;
   if (c.volMain) out->volMain = *c.volMain;
   if (c.volCm) out->volCm = *c.volCm;
+  if (c.volumesChanged) out->volumesChanged = c.volumesChanged;
   if (c.teamModified) out->teamModified = c.teamModified;
   if (c.seasonEpoch) out->seasonEpoch = *c.seasonEpoch;
   if (c.seasonLabel) out->seasonLabel = *c.seasonLabel;
@@ -340,10 +353,30 @@ TvnTeamPtr TvnTeam::withActiveProgram(const QString &programId) const {
   return out;
 }
 
+TvnTeamPtr TvnTeam::withProgram(const QString &programId, const std::function<bool(TvnMainProgram &)> &edit) const {
+  std::vector<TvnMainProgram> programs = resolvedMainPrograms();
+  const QString id = programId.isEmpty() ? resolvedActiveProgramId() : programId;
+  const auto program = std::find_if(programs.begin(), programs.end(), [&](const auto &p) { return p.id == id; });
+  if (program == programs.end() || !edit(*program)) return self();
+  return withMainPrograms(programs);
+}
+
+TvnTeamPtr TvnTeam::withCutDeleted(const QString &programId, const TvnCutTombstone &tombstone, double now) const {
+  return withProgram(programId, [&](TvnMainProgram &program) {
+    const TvnCutTombstones before = program.deletedCuts;
+    tvn::cuts::recordTombstone(program.deletedCuts, tombstone);
+    tvn::cuts::pruneTombstones(program.deletedCuts, seasonEpoch, now);
+    const auto cuts = program.segments.size();
+    std::erase_if(program.segments, [&](const TvnSegment &cut) { return tvn::cuts::buriedIn(program.deletedCuts, cut); });
+    return program.deletedCuts != before || program.segments.size() != cuts;
+  });
+}
+
 bool TvnTeam::sameValues(const TvnTeam &o) const {
   return id == o.id && name == o.name && category == o.category && club == o.club && musicSetup == o.musicSetup &&
          track == o.track && extraTracks == o.extraTracks && segments == o.segments && cmTrack == o.cmTrack &&
          pauseResetMode == o.pauseResetMode && volMain == o.volMain && volCm == o.volCm &&
+         volumesChanged == o.volumesChanged &&
          teamModified == o.teamModified && seasonEpoch == o.seasonEpoch && seasonLabel == o.seasonLabel &&
          mainPrograms == o.mainPrograms && activeProgramId == o.activeProgramId &&
          eightCountAnchors == o.eightCountAnchors;

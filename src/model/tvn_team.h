@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,10 @@ struct TvnMainProgram {
   QString track;
   TvnSegments segments;
   TvnAnchors eightCountAnchors;
+  // The order of the cuts in force, and the cuts deleted from the program;
+  // both travel beside the cuts so that every host keeps the same.
+  std::optional<TvnEditStamp> cutsOrdered;
+  TvnCutTombstones deletedCuts;
 
   static TvnMainProgram fromJson(const tvn::Json &map, const QString &teamId);
   tvn::Json toJson() const;
@@ -72,6 +77,9 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
   bool pauseResetMode = false;
   int volMain = 100;
   int volCm = 100;
+  // When the volumes last changed and on which host: two hosts that change
+  // them at once keep the later pair, whatever else changed on the team.
+  std::optional<TvnEditStamp> volumesChanged;
   std::optional<double> teamModified;
   double seasonEpoch = 0;
   QString seasonLabel;
@@ -101,6 +109,7 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
     std::optional<bool> pauseResetMode;
     std::optional<int> volMain;
     std::optional<int> volCm;
+    std::optional<TvnEditStamp> volumesChanged;
     std::optional<double> teamModified;
     std::optional<double> seasonEpoch;
     std::optional<QString> seasonLabel;
@@ -109,6 +118,14 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
   // Both return this very record when they change nothing.
   TvnTeamPtr withMainPrograms(const std::vector<TvnMainProgram> &programs) const;
   TvnTeamPtr withActiveProgram(const QString &programId) const;
+  // The record with `edit` applied to the program `programId` (the active
+  // one when empty); this very record when there is no such program or
+  // `edit` answers that it changed nothing.
+  TvnTeamPtr withProgram(const QString &programId, const std::function<bool(TvnMainProgram &)> &edit) const;
+  // The program with the delete recorded and every version of the cut it
+  // holds over removed; deletes from before the season or older than their
+  // keeping time are forgotten on the way (`now` in seconds).
+  TvnTeamPtr withCutDeleted(const QString &programId, const TvnCutTombstone &tombstone, double now) const;
 
   TvnTeamPtr self() const { return shared_from_this(); }
   bool sameValues(const TvnTeam &other) const;

@@ -18,6 +18,7 @@
 #include <QNetworkInterface>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 using tvn::Json;
 
@@ -169,6 +170,20 @@ void TvnPeerSync::startStageLinkDiscovery() {
   m_stageLinkDiscoveryTimer.start(std::chrono::seconds(60));
 }
 
+void TvnPeerSync::scheduleEarlyStageLinkDiscovery() {
+  if (!m_ended) m_stageLinkEarlyDiscoveryTimer.start(m_earlyDiscoveryDelay);
+}
+
+void TvnPeerSync::runEarlyStageLinkDiscovery() {
+  // A pass that is still going (a whole network takes a while) may have
+  // probed the others before they were up: the extra one follows it.
+  if (m_peerSync.stageLinkDiscoveryRunning) {
+    m_earlyDiscoveryWaiting = true;
+    return;
+  }
+  tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer"));
+}
+
 bool TvnPeerSync::stageLinkSearchShowsStatus() const {
   return !m_ended && (m_peerSync.stageLinkPeerAddress.trimmed().isEmpty() ||
                       m_peerSync.stageLinkStatus == QLatin1String("Nicht erreichbar"));
@@ -246,7 +261,12 @@ QCoro::Task<> TvnPeerSync::discoverStageLinkPeer() {
     m_log.appendLog(QStringLiteral("Stage-Link-Suche fehlgeschlagen: ") + tvn::exceptionText(std::current_exception()));
   }
   f.stageLinkDiscoveryRunning = false;
-  if (connected.isEmpty()) co_return;
+  // A pass that connected hosts starts the next one itself.
+  const bool earlyWaiting = std::exchange(m_earlyDiscoveryWaiting, false);
+  if (connected.isEmpty()) {
+    if (earlyWaiting && !m_ended) tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer"));
+    co_return;
+  }
   startStageLinkHeartbeat();
   if (m_syncStarter)
     for (const QString &address : connected) m_syncStarter(true, address);

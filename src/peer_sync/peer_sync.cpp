@@ -53,6 +53,8 @@ TvnPeerSync::TvnPeerSync(TvnLogSink &log, TvnStateSaver &saver, TvnTeamSource &t
   connect(&m_stageLinkDiscoveryTimer, &QTimer::timeout, this,
           [this] { tvn::startDetached(discoverStageLinkPeer(), QStringLiteral("discoverStageLinkPeer")); });
   connect(this, &TvnPeerSync::peerSyncChanged, this, &TvnPeerSync::refreshStageLinkPeerList);
+  m_stageLinkEarlyDiscoveryTimer.setSingleShot(true);
+  connect(&m_stageLinkEarlyDiscoveryTimer, &QTimer::timeout, this, &TvnPeerSync::runEarlyStageLinkDiscovery);
 }
 
 void TvnPeerSync::refreshStageLinkPeerList() {
@@ -226,4 +228,5 @@ void TvnPeerSync::cancelTimers() {
   m_stageLinkSyncTimer.stop();
   m_stageLinkHeartbeatTimer.stop();
   m_stageLinkDiscoveryTimer.stop();
+  m_stageLinkEarlyDiscoveryTimer.stop();
 }

@@ -113,6 +113,9 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   void startStageLinkHeartbeat();
   QCoro::Task<> checkStageLinkHeartbeat();
   void startStageLinkDiscovery();
+  // One more pass a little after the server started: hosts started together
+  // miss each other in the first pass, and the next one is a minute later.
+  void scheduleEarlyStageLinkDiscovery();
   QCoro::Task<> discoverStageLinkPeer();
   QCoro::Task<std::vector<QUrl>> stageLinkDiscoveryCandidates();
   QCoro::Task<std::optional<TvnStageLinkCandidate>> probeStageLinkCandidate(QUrl uri);
@@ -291,6 +294,11 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   QSet<QString> m_seenEventIds;
   QTimer m_stageLinkHeartbeatTimer;
   QTimer m_stageLinkDiscoveryTimer;
+  QTimer m_stageLinkEarlyDiscoveryTimer;
+  // How long after the server's start the extra pass runs (tests shorten it).
+  std::chrono::milliseconds m_earlyDiscoveryDelay{10000};
+  bool m_earlyDiscoveryWaiting = false;
+  void runEarlyStageLinkDiscovery();
   SyncPassStarter m_syncStarter;
   SyncPassRunner m_syncRunner;
   std::function<QString()> m_localAddressSource;

@@ -475,6 +475,31 @@ class PeerDiscoveryTest : public QObject {
              (QStringList{"tvn-c", "tvn-d"}));
   }
 
+  // Two hosts started together: the first pass finds nobody yet; one more
+  // pass shortly after the server's start pairs them without waiting a minute
+  // for the periodic one. It follows a pass that is still running.
+  void anEarlySecondPassAfterTheStart() {
+    auto a = hostOn("127.0.0.2", "tvn-a", false);
+    QStringList passes;
+    recordSyncPasses(*a, passes);
+    TvnTestAccess::peerSync(*a->peerSync()).stageLinkAutoConnectServerIds = {"tvn-b"};
+    TvnTestAccess::setEarlyDiscoveryDelay(*a->peerSync(), 300ms);
+    ScriptedState b("127.0.0.3");
+    b.status = 503;  // still starting
+    b.delay = 900ms;
+    TvnTestAccess::setDiscoveryCandidates(*a->peerSync(), {b.uri()});
+    QVERIFY(passEnded(*a));
+    tvn::test::waitFor(a->server()->startServer());
+    startPass(*a);
+    QTRY_COMPARE(b.requests, 1);
+    b.answerState("tvn-b", "Halle B");
+    b.delay = 0ms;
+    QVERIFY(a->peerSync()->peers().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(a->peerSync()->peers().contains(b.base()), 5000);
+    QVERIFY(!TvnTestAccess::earlyDiscoveryTimer(*a->peerSync()).isActive());
+    QVERIFY(passEnded(*a));
+  }
+
   // Playback holds discovery back: before a pass, and at the next batch of a
   // pass that is running; "Suche pausiert" shows only while no peer address is
   // shown or no peer answers.

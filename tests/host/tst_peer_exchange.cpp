@@ -430,6 +430,136 @@ class PeerExchangeTest : public QObject {
     }
   }
 
+  // A cut deleted on a peer is deleted here and stays deleted: a later
+  // arrival of the same version (a resent upsert, a pass) does not bring it
+  // back; a version edited after the delete does. The delete travels in the
+  // team record beside the cuts.
+  void deletedCutsStayDeleted() {
+    auto clock = std::make_shared<TvnManualClock>(std::int64_t(1735725600) * 1000000);
+    TvnClock::setInstance(clock);
+    const double now = 1735725600.0;
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    knowOnePeer(*host);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne()}, QString("t1"));
+    auto t1 = [&] { return host->teams()->teamById(QString("t1")); };
+    auto send = [&](const QString &id, const char *type, Json payload) {
+      payload["seasonEpoch"] = kSeason;
+      return receive(*host, batch(Json::array({peerEvent(id, type, "t1", payload)})))["outcomes"][id.toStdString()];
+    };
+    const Json deleteA{{"cut", cut("a", "Intro", 0, 10, "ra", 100)}, {"programId", "p1"}, {"deletedAt", now - 50}};
+    JCOMPARE(send("d1", "team.cut.delete", deleteA), Json("applied"));
+    QCOMPARE(cutNames(t1()), (QStringList{"Stunt", "Dance"}));
+    JCOMPARE(t1()->toJson()["mainPrograms"][0]["deletedCuts"], Json::array({Json{{"syncId", "a"}, {"deletedAt", now - 50}}}));
+    QVERIFY(journal(*host, "tvn-self", "d1").contains("applied"));
+
+    // The same version again, from an event and from a whole segment list.
+    JCOMPARE(send("u1", "team.cut.upsert", {{"cut", cut("a", "Intro", 0, 10, "ra", 100)}, {"index", 0}, {"programId", "p1"}}),
+             Json("ignored"));
+    JCOMPARE(send("u2", "team.segments", {{"segments", Json::array({cut("a", "Intro", 0, 10, "ra", 100)})}, {"programId", "p1"}, {"teamModified", 600.0}}),
+             Json("ignored"));
+    QCOMPARE(cutNames(t1()), (QStringList{"Stunt", "Dance"}));
+    // Renamed on a host that had not seen the delete yet, after it: back.
+    JCOMPARE(send("u3", "team.cut.upsert", {{"cut", cut("a", "Intro neu", 0, 10, "ra2", now - 10, {"ra"})}, {"index", 0}, {"programId", "p1"}}),
+             Json("applied"));
+    QCOMPARE(cutNames(t1()), (QStringList{"Intro neu", "Stunt", "Dance"}));
+    // A delete of that older version leaves the newer one alone.
+    JCOMPARE(send("d2", "team.cut.delete", deleteA), Json("ignored"));
+    QCOMPARE(cutNames(t1()).size(), 3);
+
+    // An older peer sends no time: the delete counts from its arrival. One
+    // dated far ahead counts from now too, so later edits still win over it.
+    JCOMPARE(send("d3", "team.cut.delete", {{"cut", cut("b", "Stunt", 10, 20, "rb", 100)}}), Json("applied"));
+    JCOMPARE(send("d4", "team.cut.delete", {{"cut", cut("a", "Intro neu", 0, 10, "ra2", now - 10)}, {"programId", "p1"}, {"deletedAt", 1e308}}),
+             Json("applied"));
+    QCOMPARE(cutNames(t1()), QStringList{"Dance"});
+    for (const Json &t : t1()->toJson()["mainPrograms"][0]["deletedCuts"]) QCOMPARE(t["deletedAt"].get<double>(), now);
+    JCOMPARE(send("u4", "team.cut.upsert", {{"cut", cut("a", "Später", 0, 10, "ra3", now + 5, {"ra2"})}, {"index", 0}, {"programId", "p1"}}),
+             Json("applied"));
+    QCOMPARE(cutNames(t1()), (QStringList{"Später", "Dance"}));
+    // A delete of an unknown program or without a cut id changes nothing.
+    JCOMPARE(send("d5", "team.cut.delete", {{"cut", cut("a", "x", 0, 1, "r", 1)}, {"programId", "p9"}}), Json("ignored"));
+    JCOMPARE(send("d6", "team.cut.delete", {{"cut", Json{{"name", "x"}}}}), Json("ignored"));
+
+    // Deletes from before the season or older than half a year are forgotten.
+    const TvnTeamPtr kept = t1()->withCutDeleted("p1", {"old", now - 181 * 86400.0}, now)
+                                ->withCutDeleted("p1", {"prior", kSeason - 1}, now);
+    QCOMPARE(kept->resolvedMainPrograms()[0].deletedCuts.size(), 2u);
+  }
+
+  // Two hosts that reorder (or change a team's volumes) at once end with the
+  // same result: a received order holds only when it is newer than the one in
+  // force (at the same time, the larger host id); orders without a time (older
+  // peers) apply as before.
+  void theNewestOrderWins() {
+    auto clock = std::make_shared<TvnManualClock>(std::int64_t(1735725600) * 1000000);
+    TvnClock::setInstance(clock);
+    const double now = 1735725600.0;
+    struct Step {
+      Json stamp;  // orderedAt/orderedBy or none
+      const char *outcome;
+      QStringList cuts;
+      QStringList teams;
+    };
+    auto stamp = [](double at, const char *by) { return Json{{"orderedAt", at}, {"orderedBy", by}}; };
+    const QString dance = teamOne()->segments[2].syncId;
+    const std::vector<Step> steps = {
+        {stamp(now - 100, "tvn-m"), "applied", {"Stunt", "Intro", "Dance"}, {"b", "t1", "c"}},
+        {stamp(now - 200, "tvn-z"), "ignored", {"Stunt", "Intro", "Dance"}, {"b", "t1", "c"}},
+        {stamp(now - 100, "tvn-a"), "ignored", {"Stunt", "Intro", "Dance"}, {"b", "t1", "c"}},
+        {stamp(now - 100, "tvn-m"), "ignored", {"Stunt", "Intro", "Dance"}, {"b", "t1", "c"}},
+        {stamp(now - 100, "tvn-z"), "applied", {"Dance", "Stunt", "Intro"}, {"c", "b", "t1"}},
+        {stamp(now + 2 * 86400.0, "tvn-z"), "ignored", {"Dance", "Stunt", "Intro"}, {"c", "b", "t1"}},
+        {Json::object(), "applied", {"Intro", "Dance", "Stunt"}, {"t1", "c", "b"}},
+        {stamp(now - 50, "tvn-a"), "applied", {"Stunt", "Dance", "Intro"}, {"b", "c", "t1"}},
+    };
+    // Each step sends the order it expects, so an order taken shows.
+    auto host = hostOn("127.0.0.2", "tvn-self", false);
+    knowOnePeer(*host);
+    TvnTestAccess::setTeams(*host->teams(), {teamOne(), plainTeam("b"), plainTeam("c")}, QString("t1"));
+    std::map<QString, QString> idOf{{"Intro", "a"}, {"Stunt", "b"}, {"Dance", dance}};
+    int n = 0;
+    for (const Step &step : steps) {
+      const QString label = QString::number(n);
+      Json cutsOrder = Json::array(), teamsOrder = Json::array();
+      for (const QString &name : step.cuts) cutsOrder.push_back(idOf[name].toStdString());
+      for (const QString &id : step.teams) teamsOrder.push_back(id.toStdString());
+      Json cutsPayload{{"order", cutsOrder}, {"programId", "p1"}, {"seasonEpoch", kSeason}};
+      Json teamsPayload{{"order", teamsOrder}};
+      // Volumes carry the same pair under their own keys, and an older team
+      // marker (the peer edited nothing else since) does not hold them back.
+      Json volumesPayload{{"volMain", n}, {"volCm", n}, {"seasonEpoch", kSeason}, {"teamModified", 400.0}};
+      for (auto &[key, value] : step.stamp.items()) {
+        cutsPayload[key] = value;
+        teamsPayload[key] = value;
+        volumesPayload[key == "orderedAt" ? "changedAt" : "changedBy"] = value;
+      }
+      if (step.stamp.empty()) volumesPayload["teamModified"] = 500.0;
+      const bool takes = std::string(step.outcome) == "applied";
+      const QStringList cutsBefore = cutNames(host->teams()->teamById(QString("t1")));
+      const QStringList teamsBefore = teamIds(*host);
+      const int volumeBefore = host->teams()->teamById(QString("t1"))->volMain;
+      const Json reply = receive(*host, batch(Json::array({peerEvent("c" + label, "team.cuts.order", "t1", cutsPayload),
+                                                           peerEvent("t" + label, "teams.reorder", "", teamsPayload),
+                                                           peerEvent("v" + label, "team.volumes", "t1", volumesPayload)})));
+      QVERIFY2(reply["outcomes"][("c" + label).toStdString()] == Json(step.outcome), qPrintable(label));
+      QVERIFY2(reply["outcomes"][("t" + label).toStdString()] == Json(step.outcome), qPrintable(label));
+      QVERIFY2(reply["outcomes"][("v" + label).toStdString()] == Json(step.outcome), qPrintable(label));
+      QCOMPARE(cutNames(host->teams()->teamById(QString("t1"))), takes ? step.cuts : cutsBefore);
+      QCOMPARE(teamIds(*host), takes ? step.teams : teamsBefore);
+      QCOMPARE(host->teams()->teamById(QString("t1"))->volMain, takes ? n : volumeBefore);
+      QCOMPARE(host->teams()->teamById(QString("t1"))->teamModified, std::optional<double>(500.0));
+      ++n;
+    }
+    // The order in force travels with the team and the library.
+    const Json program = host->teams()->teamById(QString("t1"))->toJson()["mainPrograms"][0];
+    JCOMPARE(program["orderedAt"], Json(now - 50));
+    JCOMPARE(program["orderedBy"], Json("tvn-a"));
+    Json document = Json::object();
+    host->teams()->writeState(document);
+    JCOMPARE(document["teamsOrderedAt"], Json(now - 50));
+    JCOMPARE(document["teamsOrderedBy"], Json("tvn-a"));
+  }
+
   // Several events of an older season queue one reset; an unreadable season
   // fails its event alone; the same batch again is all duplicates; the seen
   // set keeps the newest 800 of 1001.

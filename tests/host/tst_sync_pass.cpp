@@ -5,6 +5,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "peer_hosts.h"
+#include "records.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
 #include "tvn_test_support.h"
@@ -129,6 +130,94 @@ class SyncPassTest : public QObject {
   std::unique_ptr<QTemporaryDir> m_root;
 
  private slots:
+  // What events could not settle, passes do: a cut deleted on one host is not
+  // brought back by a peer that still has it, and the peer drops it too;
+  // reorders made at once end in the newer order on both; cuts added at once
+  // end in one order; the teams' order as well.
+  void deletesAndOrdersConverge() {
+    auto a = hostOn("127.0.0.2", "tvn-a");
+    auto b = hostOn("127.0.0.3", "tvn-b");
+    auto three = [] {
+      return Json::array({cutJson("a", "Intro", 0, "ra"), cutJson("b", "Stunt", 10, "rb"), cutJson("c", "Dance", 20, "rc")});
+    };
+    auto plain = [](const char *id) { return TvnTeam::fromJson(Json{{"id", id}, {"name", id}, {"seasonEpoch", kSeason}}); };
+    for (auto *h : {a.get(), b.get()}) TvnTestAccess::setTeams(*h->teams(), {teamT1(kSeason, three()), plain("t2"), plain("t3")}, QString("t1"));
+    auto bothShow = [&](const QStringList &names) { return cutNames(*a) == names && cutNames(*b) == names; };
+
+    // A deletes "Intro"; B still has it.
+    TvnTestAccess::setTeams(*a->teams(), {tvn::records::deleteCut(a->teams()->teamById(QString("t1")), 0).team, plain("t2"), plain("t3")},
+                            QString("t1"));
+    syncNow(*a, *b);
+    QCOMPARE(cutNames(*a), (QStringList{"Stunt", "Dance"}));
+    QCOMPARE(outboxOf(*a, "team.cut.upsert").size(), 0u);
+    syncNow(*b, *a);
+    QVERIFY2(bothShow({"Stunt", "Dance"}), qPrintable(cutNames(*b).join(',')));
+    for (int i = 0; i < 2; ++i) {
+      syncNow(*a, *b);
+      syncNow(*b, *a);
+    }
+    QVERIFY(bothShow({"Stunt", "Dance"}));
+    QCOMPARE(a->teams()->teamById(QString("t1"))->resolvedMainPrograms()[0].deletedCuts,
+             b->teams()->teamById(QString("t1"))->resolvedMainPrograms()[0].deletedCuts);
+
+    // Both reorder, B a moment later: B's order holds on both.
+    auto reorder = [](TenvaroDesktopPageState &h, const QStringList &names, double at) {
+      const TvnTeamPtr team = h.teams()->teamById(QString("t1"));
+      TvnSegments cuts;
+      for (const QString &name : names)
+        for (const TvnSegment &c : team->segments)
+          if (c.name == name) cuts.push_back(c);
+      const TvnTeamPtr next = team->withProgram("p1", [&](TvnMainProgram &p) {
+        p.segments = cuts;
+        p.cutsOrdered = TvnEditStamp{at, h.peerSync()->stageLinkServerId()};
+        return true;
+      });
+      std::vector<TvnTeamPtr> teams = h.teams()->teams();
+      teams[0] = next;
+      TvnTestAccess::setTeams(*h.teams(), teams, QString("t1"));
+    };
+    TvnTestAccess::peerSync(*a->peerSync()).stageLinkOutbox.clear();
+    reorder(*a, {"Dance", "Stunt"}, 2000);
+    reorder(*b, {"Dance", "Stunt"}, 1000);
+    reorder(*b, {"Stunt", "Dance"}, 2001);
+    syncNow(*a, *b);
+    syncNow(*b, *a);
+    QVERIFY2(bothShow({"Stunt", "Dance"}), qPrintable(cutNames(*a).join(',') + " / " + cutNames(*b).join(',')));
+
+    // Each adds a cut at the same place at once.
+    auto add = [](TenvaroDesktopPageState &h, const char *syncId, const char *name) {
+      const TvnTeamPtr team = h.teams()->teamById(QString("t1"));
+      TvnSegments cuts = team->segments;
+      cuts.insert(cuts.begin() + 1, TvnSegment::fromJson(cutJson(syncId, name, 30, syncId)));
+      std::vector<TvnTeamPtr> teams = h.teams()->teams();
+      teams[0] = team->copyWith({.segments = cuts});
+      TvnTestAccess::setTeams(*h.teams(), teams, QString("t1"));
+    };
+    add(*a, "m", "From A");
+    add(*b, "n", "From B");
+    for (int i = 0; i < 2; ++i) {
+      syncNow(*a, *b);
+      syncNow(*b, *a);
+    }
+    QCOMPARE(cutNames(*a).size(), 4);
+    QVERIFY2(bothShow(cutNames(*a)), qPrintable(cutNames(*a).join(',') + " / " + cutNames(*b).join(',')));
+
+    // The teams: A moves t3 first, B later moves t2 first.
+    auto teamOrder = [](TenvaroDesktopPageState &h) {
+      QStringList ids;
+      for (const auto &t : h.teams()->teams()) ids << t->id;
+      return ids;
+    };
+    a->flows()->reorderTeams(2, 0);
+    QCOMPARE(teamOrder(*a), (QStringList{"t3", "t1", "t2"}));
+    QTest::qWait(5);
+    b->flows()->reorderTeams(1, 0);
+    syncNow(*a, *b);
+    syncNow(*b, *a);
+    QCOMPARE(teamOrder(*a), (QStringList{"t2", "t1", "t3"}));
+    QCOMPARE(teamOrder(*b), (QStringList{"t2", "t1", "t3"}));
+  }
+
   void init() { m_root = tvn::test::host::isolatedHost(); }
   void cleanup() { TvnClock::setInstance(nullptr); }
 

@@ -60,9 +60,15 @@ inline Json savedState(const Program &program) {
   return document && document->is_object() ? *document : Json::object();
 }
 
-// Makes the program of host `number` with its preferences and its library;
-// it still has to be started.
-inline std::unique_ptr<Program> makePeerHost(const QString &number) {
+inline const QByteArray kPeerHostLibrary =
+    R"({"teams":[{"id":"t1","name":"Team","track":"teams/T/tone.wav","seasonEpoch":1700000000.0,"seasonLabel":"2024","segments":[)"
+    R"({"name":"Intro","start":1,"end":35,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
+    R"({"name":"Stunt","start":36,"end":38,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})";
+
+// Makes the program of host `number` with its preferences and its library
+// (the state document `library`, whose tracks lie at teams/T/tone.wav); it
+// still has to be started.
+inline std::unique_ptr<Program> makePeerHost(const QString &number, const QByteArray &library = kPeerHostLibrary) {
   auto program = std::make_unique<Program>("Halle " + number);
   {
     QSettings prefs(program->preferencesFile(), QSettings::IniFormat);
@@ -76,9 +82,7 @@ inline std::unique_ptr<Program> makePeerHost(const QString &number) {
   QDir().mkpath(program->dataRoot() + "/data");
   QFile config(program->dataRoot() + "/data/studio_config.json");
   config.open(QIODevice::WriteOnly);
-  config.write(R"({"teams":[{"id":"t1","name":"Team","track":"teams/T/tone.wav","seasonEpoch":1700000000.0,"seasonLabel":"2024","segments":[)"
-               R"({"name":"Intro","start":1,"end":35,"syncId":"s1","revision":"r1","modifiedAt":100.0},)"
-               R"({"name":"Stunt","start":36,"end":38,"syncId":"s2","revision":"r2","modifiedAt":100.0}]}],"currentId":"t1"})");
+  config.write(library);
   return program;
 }
 

@@ -6,10 +6,8 @@
 // own port on the switch is left undisturbed, so its polling measures the
 // hosts rather than its own losses.
 
-#include "peer_hosts.h"
+#include "lossy_network.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -17,45 +15,13 @@
 using namespace std::chrono_literals;
 using tvn::test::cutNames;
 using tvn::test::peerHostAddress;
+using tvn::test::percentile;
 using tvn::test::Program;
-using tvn::test::runCommand;
 using tvn::test::spinSlowly;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The switch process; it takes its devices with it when it ends.
-class LossySwitch {
- public:
-  ~LossySwitch() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
-    }
-  }
-  bool start(const QStringList &arguments, QString &failure) {
-    m_process.start(QStringLiteral(TVN_LOSSY_SWITCH), arguments);
-    if (answer().trimmed() == "ready") return true;
-    failure = "the switch did not start: " + QString::fromLocal8Bit(m_process.readAllStandardError());
-    return false;
-  }
-  // Sends one control line; returns the switch's answer with its counters.
-  QString tell(const QByteArray &line) {
-    m_process.write(line + "\n");
-    return QString::fromUtf8(answer()).trimmed();
-  }
-
- private:
-  QByteArray answer() {
-    while (!m_process.canReadLine())
-      if (!m_process.waitForReadyRead(10000)) return {};
-    return m_process.readLine();
-  }
-  QProcess m_process;
-};
 
 QByteArray renameCommand(int index, const QString &name) {
   return R"({"action":"update_segment","teamId":"t1","index":)" + QByteArray::number(index) + R"(,"name":")" +
@@ -70,39 +36,6 @@ tvn::Json savedCut(const Program &program, int index) {
       if (index < int(cuts.size())) return cuts[index];
     }
   return nullptr;
-}
-
-// Ids of received events that the journal of `program` shows applied more
-// than once: a batch sent again after its answer was lost must be
-// acknowledged as a duplicate, not applied again.
-struct Applied {
-  int events = 0;
-  QStringList twice;
-};
-Applied appliedEvents(const Program &program) {
-  QHash<QString, int> applied;
-  Applied result;
-  const QDir folder(program.dataRoot() + "/data/vozad_idod_logs");
-  for (const QString &name : folder.entryList({"*.jsonl"}, QDir::Files)) {
-    QFile file(folder.filePath(name));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-      const auto entry = tvn::parseJson(QByteArrayView(line));
-      if (!entry || !entry->is_object() || entry->value("direction", tvn::Json("")) != "in" ||
-          entry->value("status", tvn::Json("")) != "applied")
-        continue;
-      const QString id = tvn::jsonValueText(entry->value("eventId", tvn::Json("")));
-      ++result.events;
-      if (++applied[id] == 2) result.twice << id;
-    }
-  }
-  return result;
-}
-
-double percentile(std::vector<double> sorted, double share) {
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t at = std::min(sorted.size() - 1, std::size_t(share * double(sorted.size() - 1) + 0.5));
-  return sorted[at];
 }
 
 }  // namespace
@@ -121,34 +54,10 @@ class LossyPeerProgramsTest : public QObject {
     QStringList failedDeliveries;
     QString unavailable;
     const auto outcome = tvn::test::inOwnNetwork<QString>(unavailable, [&]() -> QString {
-      QString failure;
-      tvn::test::NamedNetworks namespaces;
-      const QString suffix = QString::number(QCoreApplication::applicationPid());
-      QStringList arguments{"--seed", QString::number(seed), "--port", "tvlobs", "--clean", "tvlobs"};
-      for (const QString &n : tvn::test::kPeerHostNumbers) {
-        const QString ns = "tvl" + n + "-" + suffix;
-        if (!namespaces.add(ns, failure)) return namespaces.names.contains(ns) ? failure : "SKIP " + failure;
-        arguments << "--port" << "tvl0@" + ns;
-      }
-      if (!QFileInfo::exists("/dev/net/tun")) return "SKIP no /dev/net/tun for the switch's devices";
-      LossySwitch network;
-      if (!network.start(arguments, failure)) return failure;
-      if (!runCommand({"ip", "addr", "add", "198.18.0.1/24", "dev", "tvlobs"}, failure) ||
-          !runCommand({"ip", "link", "set", "tvlobs", "up"}, failure))
-        return failure;
-      std::vector<std::unique_ptr<Program>> hosts;
-      for (const QString &n : tvn::test::kPeerHostNumbers) {
-        const QStringList inNs{"ip", "netns", "exec", "tvl" + n + "-" + suffix};
-        if (!runCommand(inNs + QStringList{"ip", "addr", "add", peerHostAddress(n) + "/24", "dev", "tvl0"}, failure) ||
-            !runCommand(inNs + QStringList{"ip", "link", "set", "tvl0", "up"}, failure))
-          return failure;
-        hosts.push_back(tvn::test::makePeerHost(n));
-        if (!tvn::test::startInNamespace(*hosts.back(), "tvl" + n + "-" + suffix)) return "host " + n + " did not start";
-      }
-      // Pairing is not what is measured here: it happens before the
-      // network turns bad.
-      if (!spinSlowly([&] { return tvn::test::pairedEverywhere(hosts); }, 90s))
-        return "not paired within 90 s:\n" + tvn::test::logTails(hosts);
+      tvn::test::LossyPeerNetwork lossy;
+      if (QString failure = lossy.start(seed, "tvl"); !failure.isEmpty()) return failure;
+      auto &hosts = lossy.hosts;
+      auto &network = lossy.network;
       qInfo().noquote() << "switch seed" << seed << network.tell("on");
 
       // One rename at a time, on the three hosts in turn; the next waits
@@ -216,7 +125,7 @@ class LossyPeerProgramsTest : public QObject {
       }
       drained = std::chrono::duration<double>(Clock::now() - settledAt).count();
       for (const auto &h : hosts) {
-        const Applied applied = appliedEvents(*h);
+        const tvn::test::Applied applied = tvn::test::appliedEvents(*h);
         // Some renames arrive by a sync pass before their event: that event
         // is then ignored, so fewer than all are journaled as applied.
         if (applied.events == 0) return "the journal shows no event applied";

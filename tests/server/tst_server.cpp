@@ -510,11 +510,12 @@ QObject *makeUploadsTest();
 QObject *makeSongRouteTest();
 QObject *makePeerProgramsTest();
 QObject *makeLossyPeerProgramsTest();
+QObject *makeConvergingPeerProgramsTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
               makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest(),
-              makeLossyPeerProgramsTest())
+              makeLossyPeerProgramsTest(), makeConvergingPeerProgramsTest())
 
 #include "tst_server.moc"

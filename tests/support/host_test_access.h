@@ -132,6 +132,10 @@ struct TvnTestAccess {
   }
   static QTimer &stageLinkHeartbeatTimer(TvnPeerSync &peers) { return peers.m_stageLinkHeartbeatTimer; }
   static QTimer &stageLinkDiscoveryTimer(TvnPeerSync &peers) { return peers.m_stageLinkDiscoveryTimer; }
+  static QTimer &earlyDiscoveryTimer(TvnPeerSync &peers) { return peers.m_stageLinkEarlyDiscoveryTimer; }
+  static void setEarlyDiscoveryDelay(TvnPeerSync &peers, std::chrono::milliseconds delay) {
+    peers.m_earlyDiscoveryDelay = delay;
+  }
 
   // --- the team library's memory of resolved track texts ----------------------
   static const QHash<QString, std::optional<QString>> &trackFileCache(const TvnTeamLibrary &library) {
