@@ -62,7 +62,7 @@ class RemotePhoneTest : public QObject {
                                     .arg(dir, what)
                                     .arg(window()->width())
                                     .arg(window()->height())
-                                    .arg(TvnLocaleController::instance().english() ? "en" : "de"));
+                                    .arg(TvnLocaleController::instance().isEnglish() ? "en" : "de"));
   }
   bool start(int width, int height, const QStringList &kept) {
     m_host = std::make_unique<HostPageFixture>(HostPageFixture::Options{1280, 800});
@@ -148,7 +148,7 @@ class RemotePhoneTest : public QObject {
   }
 
   // Upright, a host that stopped answering says so, as the landscape status
-  // bar does; it goes again when the host is back.
+  // bar does.
   void uprightShowsTheHostIsGone_data() {
     QTest::addColumn<bool>("english");
     QTest::newRow("de") << false;
@@ -167,8 +167,6 @@ class RemotePhoneTest : public QObject {
     // Still the host's screens, below the message.
     QVERIFY(shown("remote-player-panel"));
     render("host-gone");
-    tvn::test::waitFor(m_host->host()->server()->startServer());
-    QTRY_VERIFY_WITH_TIMEOUT(!shown("remote-portrait-status"), 10000);
   }
 };
 

@@ -393,6 +393,8 @@ class RemoteStandaloneProgramTest : public QObject {
       };
       for (int attempt = 1; attempt <= 2; ++attempt) {
         RemoteRig remote(devicePreferences(), device.dataRoot());
+        // The page's start reads the device's selection.
+        remote.standalone().setStandaloneTeamIds(remote.standalone().storedSelection());
         QStringList notices;
         QObject::connect(remote.page->screens(), &TvnRemoteScreens::remoteNotice, [&](const QString &t) { notices << t; });
         m_dialogs->asked.clear();

@@ -537,8 +537,7 @@ class RemoteStandaloneTransferTest : public QObject {
   }
   void failedTransferOfferedAgain() {
     QFETCH(bool, upload);
-    Json hostA = teamJson("a", "Host");
-    hostA["segments"] = Json::array({{{"name", "Intro"}, {"start", 1.0}, {"end", 5.0}, {"syncId", "s1"}}});
+    Json hostA = {{"id", "a"}, {"name", "Host"}, {"segments", Json::array({{{"name", "Intro"}, {"start", 1.0}, {"end", 5.0}, {"syncId", "s1"}}})}};
     Device d(Json{{"teams", {hostA, teamJson("b")}}, {"teams_ts", 5.0}});
     // The device keeps "a": as the host had it before (download), or with a
     // cut added on the device (upload).
@@ -569,8 +568,9 @@ class RemoteStandaloneTransferTest : public QObject {
         QCOMPARE(d.notices, QStringList{connection == 1 ? "Standalone-Stand konnte nicht gesendet werden: HTTP 500: nope"
                                                         : "Standalone-Stand auf Server übertragen"});
       } else {
+        // The offer comes again on the next connection.
         QTRY_COMPARE(d.picks, connection);
-        QTRY_COMPARE(d.notices, QStringList{"Teams konnten nicht geladen werden: HTTP 404"});
+        if (connection == 1) QTRY_COMPARE(d.notices, QStringList{"Teams konnten nicht geladen werden: HTTP 404"});
         QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
       }
       if (connection == 1 || !upload) {

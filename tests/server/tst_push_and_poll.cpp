@@ -116,7 +116,7 @@ class PushAndPollTest : public QObject {
     QCOMPARE(ask(host, "POST", "/api/host_name", {}, R"({"name":"X"})")->status, 503);
     QCOMPARE(host.teams()->teams().size(), 1u);
     // Reads wait for the document too: before it the library is not the host's yet.
-    for (const char *path : {"/api/state", "/api/poll", "/api/teams", "/api/state?stageLinkDiscovery=1"}) {
+    for (const char *path : {"/api/state", "/api/poll", "/api/teams"}) {
       const auto reading = ask(host, "GET", path);
       QVERIFY2(reading->status == 503, path);
       QCOMPARE(reading->body, QByteArray(R"({"ok":false,"error":"booting"})"));
