@@ -113,9 +113,11 @@ Flickable {
                         font.weight: Font.Bold
                     }
                 }
+                // A remote runs no server of its own: nothing to start or stop.
                 HeaderPrimaryButton {
                     id: serverStart
                     objectName: "control-center-server-start"
+                    visible: root.sheet.appMode !== "remote"
                     label: root.en ? "Start" : "Starten"
                     enabled: !root.running && !root.starting
                     onPressedAction: function() { root.sheet.startServer() }
@@ -123,6 +125,7 @@ Flickable {
                 TvnButton {
                     dense: true
                     objectName: "control-center-server-stop"
+                    visible: root.sheet.appMode !== "remote"
                     minimumHeight: serverStart.height
                     text: root.en ? "Stop" : "Stoppen"
                     iconName: "stop"

@@ -10,6 +10,9 @@ ListView {
     // A list of teams with the roles teamId, name, category, programs and
     // activeProgramId, and indexOfTeam(id).
     property string currentTeamId: ""
+    // A team shown though the device does not keep it (a remote's view of
+    // the host's current team); marked in its row.
+    property string offDeviceTeamId: ""
     property bool locked: false
     // False where teams are not edited: the pills are then not tappable.
     property bool editable: true
@@ -34,6 +37,7 @@ ListView {
         category: model.category
         programs: selected ? model.programs : []
         activeProgramId: model.activeProgramId
+        offDevice: list.offDeviceTeamId !== "" && teamId === list.offDeviceTeamId
         tappable: !list.locked
         categoryEditable: !list.locked && list.editable
         programsTappable: !list.locked

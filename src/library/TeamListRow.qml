@@ -15,6 +15,9 @@ Item {
     property var programs: []
     property string activeProgramId: ""
     property bool programsTappable: true
+    // A remote shows the host's current team also when the device does not
+    // keep it, marked as such.
+    property bool offDevice: false
     signal tapped()
     signal categoryTapped()
     signal programTapped(string programId)
@@ -84,20 +87,34 @@ Item {
                     border.color: Qt.rgba(row.green.r, row.green.g, row.green.b, 0.18)
                 }
 
-                Text {
-                    objectName: "team-row-name"
+                Column {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
-                    text: row.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: row.selected ? "white" : TvnColors.mutedGrey
-                    font.pixelSize: TvnTheme.fontBodyLarge
-                    font.weight: row.selected ? Font.Bold : Font.Normal
+                    Text {
+                        objectName: "team-row-name"
+                        width: parent.width
+                        text: row.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: row.selected ? "white" : TvnColors.mutedGrey
+                        font.pixelSize: TvnTheme.fontBodyLarge
+                        font.weight: row.selected ? Font.Bold : Font.Normal
+                    }
+                    Text {
+                        objectName: "team-row-off-device"
+                        visible: row.offDevice
+                        width: parent.width
+                        text: TvnLocaleController.english ? "Not on this device" : "Nicht auf diesem Gerät"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: TvnColors.mutedGrey
+                        font.pixelSize: TvnTheme.fontLabel
+                    }
                 }
             }
 

@@ -12,6 +12,7 @@ TvnCard {
     property var teams: null
     property int teamCount: 0
     property string currentTeamId: ""
+    property string offDeviceTeamId: ""
     property bool playing: false
     property var onSelectTeam: null
     property var onSelectMainProgram: null
@@ -60,6 +61,7 @@ TvnCard {
             visible: root.teamCount > 0
             model: root.teams
             currentTeamId: root.currentTeamId
+            offDeviceTeamId: root.offDeviceTeamId
             locked: root.playing
             editable: false
             onTeamSelected: function(teamId) { if (typeof root.onSelectTeam === "function") root.onSelectTeam(teamId) }

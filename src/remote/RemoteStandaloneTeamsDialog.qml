@@ -38,7 +38,11 @@ Popup {
         close()
     }
 
+    // The strong card stands on an even ground of its own: the library rows
+    // and cut cards of the page must not show through the list of teams.
     contentItem: TvnCard {
+        objectName: "teams-dialog-card"
+        strong: true
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: TvnTheme.spaceXl

@@ -103,6 +103,7 @@ TvnBackdrop {
             teams: remote.mirror.teamList
             teamCount: remote.mirror.teamCount
             currentTeamId: remote.mirror.currentTeamId
+            offDeviceTeamId: remote.mirror.offDeviceTeamId
             playing: remoteView.playing
             onSelectTeam: function(teamId) { remoteView.selectTeam(teamId) }
             onSelectMainProgram: function(teamId, programId) { remoteView.selectMainProgram(teamId, programId) }
@@ -170,31 +171,50 @@ TvnBackdrop {
         }
     }
 
-    // One panel at a time, the one the bottom navigation chose.
+    // One panel at a time, the one the bottom navigation chose. A lost host
+    // says so above it, as the landscape status bar does.
     Component {
         id: portraitLayout
         Item {
             objectName: "remote-portrait"
-            Loader {
-                objectName: "remote-portrait-library"
-                anchors.fill: parent
-                active: remoteView.panelIndex === 0
-                sourceComponent: libraryPanel
-                onLoaded: item.compactClock = Qt.binding(function() {
-                    return TvnRemoteLayout.compactPortraitClock(page.viewport.isPhone, page.height)
-                })
+            RemoteHostStatusBar {
+                id: portraitStatus
+                objectName: "remote-portrait-status"
+                visible: !remoteView.connected
+                anchors.left: parent.left
+                anchors.top: parent.top
+                count: remoteView.heartbeatCount
+                statusLabel: remoteView.statusLabel
+                online: remoteView.connected
+                standalone: false
+                compact: false
+                collapsibleWhenOnline: false
             }
-            RemotePlayerPanel {
-                objectName: "remote-player-panel"
+            Item {
+                id: portraitPanels
                 anchors.fill: parent
-                visible: remoteView.panelIndex === 1
-                remote: page.remoteState
-            }
-            RemoteCutsPanel {
-                objectName: "remote-cuts-panel"
-                anchors.fill: parent
-                visible: remoteView.panelIndex === 2
-                remote: page.remoteState
+                anchors.topMargin: portraitStatus.visible ? portraitStatus.height + 8 : 0
+                Loader {
+                    objectName: "remote-portrait-library"
+                    anchors.fill: parent
+                    active: remoteView.panelIndex === 0
+                    sourceComponent: libraryPanel
+                    onLoaded: item.compactClock = Qt.binding(function() {
+                        return TvnRemoteLayout.compactPortraitClock(page.viewport.isPhone, page.height)
+                    })
+                }
+                RemotePlayerPanel {
+                    objectName: "remote-player-panel"
+                    anchors.fill: parent
+                    visible: remoteView.panelIndex === 1
+                    remote: page.remoteState
+                }
+                RemoteCutsPanel {
+                    objectName: "remote-cuts-panel"
+                    anchors.fill: parent
+                    visible: remoteView.panelIndex === 2
+                    remote: page.remoteState
+                }
             }
         }
     }

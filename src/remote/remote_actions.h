@@ -66,9 +66,9 @@ class TvnRemoteActions : public QObject {
   // A typed start (`isEnd` false) or end of a cut; bad input is a notice.
   void setRemoteSegmentTime(const TvnRemoteCutRef &card, const QString &text, bool isEnd);
   void setRemoteSegmentName(const TvnRemoteCutRef &card, const QString &text);
-  // The range picker's choice as two time edits, in an order the host can
-  // take one after the other: the end first when the start moves to or past
-  // the current end.
+  // The range picker's choice as two time edits, both planned at once from
+  // the picked values, sent in an order the host can take one after the
+  // other: the end first when the start moves to or past the current end.
   QCoro::Task<> setRemoteSegmentRange(TvnRemoteCutRef card, QString startText, QString endText);
   // The cut replaced here, then `update_segment`; completes with the answer.
   QCoro::Task<> updateSegment(int index, TvnSegment cut);
@@ -125,6 +125,8 @@ class TvnRemoteActions : public QObject {
   // What a typed time does to the cut the card shows: the checks, the notice
   // of bad input, none when refused or unchanged.
   std::optional<CutEdit> plannedTimeEdit(const TvnRemoteCutRef &card, const QString &text, bool isEnd);
+  // The same for a given cut at `index`.
+  std::optional<CutEdit> checkedTimeEdit(const TvnSegment &cut, int index, const QString &text, bool isEnd);
   void send(const QString &action, tvn::Json arguments);
 
   TvnRemoteConnection &m_connection;

@@ -253,14 +253,23 @@ QCoro::Task<> TvnRemoteControlCenter::postHostName(QString name) {
   const int edit = ++m_hostNameEdits;
   auto posting = m_connection.postJson(kHostNamePath, Json{{"hostName", name.toStdString()}});
   co_await posting;
-  // A host that refused the name (too long) keeps its own: the next poll
-  // shows which one the host has.
-  if (self && edit == m_hostNameEdits) m_hostNameAwaitsPoll = true;
+  // A host that refused the name (too long) keeps its own: the first poll
+  // sent after this answer shows which one the host has. A poll on its way
+  // now was answered before the host took the name.
+  if (self && edit == m_hostNameEdits) {
+    m_hostNameAwaitsPoll = true;
+    m_hostNamePollsBefore = m_connection.pollInFlight() ? 1 : 0;
+  }
 }
 
 void TvnRemoteControlCenter::takePolledHostName() {
   if (!m_hostNameAwaitsPoll) return;
+  if (m_hostNamePollsBefore > 0) {
+    --m_hostNamePollsBefore;
+    return;
+  }
   m_hostNameAwaitsPoll = false;
+  if (m_mirror.hostName() == m_dialogHostName) return;
   m_dialogHostName = m_mirror.hostName();
   emit hostNameChanged();
 }

@@ -181,6 +181,8 @@ class TvnRemoteControlCenter : public QObject {
   QString m_dialogHostName;
   int m_hostNameEdits = 0;
   bool m_hostNameAwaitsPoll = false;
+  // Polls whose answer the host built before it took the saved name.
+  int m_hostNamePollsBefore = 0;
   std::optional<std::pair<QString, bool>> m_modeAfterClose;
   TvnRemoteLogLineModel m_log;
   TvnTeamCardListModel m_teams;

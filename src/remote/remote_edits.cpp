@@ -88,7 +88,11 @@ std::optional<TvnRemoteActions::CutEdit> TvnRemoteActions::plannedTimeEdit(const
   if (!shown() || !team || somethingPlays()) return std::nullopt;
   const std::optional<int> index = card.findIn(team->segments);
   if (!index) return std::nullopt;
-  const TvnSegment &cut = team->segments[std::size_t(*index)];
+  return checkedTimeEdit(team->segments[std::size_t(*index)], *index, text, isEnd);
+}
+
+std::optional<TvnRemoteActions::CutEdit> TvnRemoteActions::checkedTimeEdit(const TvnSegment &cut, int index,
+                                                                           const QString &text, bool isEnd) {
   const std::chrono::microseconds length(m_mirror.fields().mainDuration);
   const CutTimeInputValidation checked =
       validateCutTimeInput(text, cut.end, isEnd, length, cut.start.value_or(0.0));
@@ -98,9 +102,9 @@ std::optional<TvnRemoteActions::CutEdit> TvnRemoteActions::plannedTimeEdit(const
   }
   const std::optional<double> seconds = checked.seconds;
   if (isEnd ? seconds == cut.end : seconds == cut.start) return std::nullopt;
-  if (!isEnd) return CutEdit{*index, cut.copyWith({.start = seconds.value_or(0.0)})};
-  if (seconds) return CutEdit{*index, cut.copyWith({.end = seconds})};
-  return CutEdit{*index, cut.copyWith({.clearEnd = true})};
+  if (!isEnd) return CutEdit{index, cut.copyWith({.start = seconds.value_or(0.0)})};
+  if (seconds) return CutEdit{index, cut.copyWith({.end = seconds})};
+  return CutEdit{index, cut.copyWith({.clearEnd = true})};
 }
 
 void TvnRemoteActions::setRemoteSegmentTime(const TvnRemoteCutRef &card, const QString &text, bool isEnd) {
@@ -121,22 +125,42 @@ void TvnRemoteActions::setRemoteSegmentName(const TvnRemoteCutRef &card, const Q
 
 QCoro::Task<> TvnRemoteActions::setRemoteSegmentRange(TvnRemoteCutRef card, QString startText, QString endText) {
   const TvnTeamPtr team = m_mirror.currentTeam();
-  if (!shown() || !team) co_return;
+  if (!shown() || !team || somethingPlays()) co_return;
   const std::optional<int> found = card.findIn(team->segments);
   if (!found) co_return;
-  const TvnSegment &cut = team->segments[std::size_t(*found)];
-  // A start moved to or past the current end is refused until the new end is
-  // in: the end goes first then.
+  const QString teamId = team->id;
+  // Both edits are planned here, from the picked values and the cut as the
+  // picker showed it: while the first is on its way, a poll answer the host
+  // built before taking it shows the old cut again, and the second checked
+  // against that would be refused. A start moved to or past the current end
+  // would be refused by the host until the new end is in: the end goes first
+  // then.
+  TvnSegment cut = team->segments[std::size_t(*found)];
   const std::optional<double> start = parseCutTimeInput(startText);
   const bool endFirst = start && cut.end && *start >= *cut.end;
-  QPointer<TvnRemoteActions> self(this);
+  std::vector<CutEdit> edits;
   for (const bool isEnd : {endFirst, !endFirst}) {
-    const std::optional<CutEdit> edit = plannedTimeEdit(card, isEnd ? endText : startText, isEnd);
+    const std::optional<CutEdit> edit = checkedTimeEdit(cut, *found, isEnd ? endText : startText, isEnd);
     if (!edit) continue;
-    // The card follows its cut (a cut without a sync id is known by its values).
-    card = TvnRemoteCutRef::of(edit->cut, edit->index);
-    // The host takes the second edit only after the first.
-    auto updating = updateSegment(edit->index, edit->cut);
+    cut = edit->cut;
+    edits.push_back(*edit);
+  }
+  QPointer<TvnRemoteActions> self(this);
+  std::optional<TvnRemoteCutRef> sent;
+  for (const CutEdit &edit : edits) {
+    int index = edit.index;
+    if (sent) {
+      // The host takes the second edit only after the first. The cut is
+      // found again (it may have moved), its values are not checked again.
+      const TvnTeamPtr now = m_mirror.currentTeam();
+      if (!now || now->id != teamId) co_return;
+      std::optional<int> at = sent->findIn(now->segments);
+      if (!at) at = card.findIn(now->segments);
+      if (!at) co_return;
+      index = *at;
+    }
+    sent = TvnRemoteCutRef::of(edit.cut, index);
+    auto updating = updateSegment(index, edit.cut);
     co_await updating;
     if (!self || !shown()) co_return;
   }

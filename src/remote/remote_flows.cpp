@@ -10,6 +10,7 @@
 #include "tvn_worker.h"
 #include "extra_tracks_display_preferences.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace std::chrono;
@@ -149,6 +150,9 @@ QCoro::Task<> TvnRemoteFlows::pollState() {
         // The host's document is the one applied last: the mirror stays.
         if (m_mirror.anyPlaying()) m_connection.markPlaybackActivity();
         m_connection.pollSucceeded();
+      } else if (answer.status == 503) {
+        // The host is still reading its document: no answer yet, neither its
+        // empty library nor a failure. The next poll comes at the usual pace.
       } else {
         if (answer.status < 200 || answer.status > 299)
           throw std::runtime_error("HTTP " + std::to_string(answer.status));
@@ -211,8 +215,12 @@ QCoro::Task<> TvnRemoteFlows::fetchTeamsSnapshot() {
     auto reading = readAnswer(std::move(answer), m_mirror.teamTexts());
     const TvnRemoteDocument document = co_await reading;
     if (!current()) co_return;
+    // The fetch runs beside the polls: an answer older than the team list the
+    // mirror already holds would put that list back.
+    const double teamsTs = readCommandDouble(valueOf(document.doc, "teams_ts"), m_connection.lastTeamsTs());
+    if (teamsTs < m_connection.lastTeamsTs()) co_return;
     const TvnRemoteMirror::Applied applied = m_mirror.applyState(document, m_connection.lastTeamsTs());
-    m_connection.setLastTeamsTs(readCommandDouble(valueOf(document.doc, "teams_ts"), m_connection.lastTeamsTs()));
+    m_connection.setLastTeamsTs(teamsTs);
     if (applied.snapshotDue) startRemoteTeamsLocalSnapshot();
   } catch (...) {
     // The next poll tries again; nothing to tell.
@@ -233,17 +241,27 @@ QCoro::Task<> TvnRemoteFlows::checkStandaloneDownloadAfterTeamChange(bool fetchT
   emit m_standalone.teamChangeChecked(changed);
   // While the host does not answer, nothing is offered; during a connect
   // the connection step makes the offers.
-  if (!changed || !m_connection.connected() || m_connectSteps > 0) co_return;
+  if (!changed || !m_connection.connected() || m_connectSteps > 0 || offerPutOff()) co_return;
   auto offering = offerStandaloneTeamDownload();
   co_await offering;
 }
 
 void TvnRemoteFlows::startRemoteTeamsLocalSnapshot() {
+  if (m_copySkippedAt) {
+    if (*m_copySkippedAt == m_connection.lastTeamsTs()) return;
+    m_copySkippedAt.reset();
+  }
   if (m_snapshotHolds > 0) {
     m_snapshotDeferred = true;
     return;
   }
   tvn::startDetached(m_standalone.saveRemoteTeamsLocalSnapshot(copySource()), QStringLiteral("Standalone-Kopie"));
+}
+
+bool TvnRemoteFlows::offerPutOff() const {
+  if (!m_dismissedOfferIds) return false;
+  return std::all_of(m_mirror.teams().begin(), m_mirror.teams().end(),
+                     [this](const TvnTeamPtr &team) { return m_dismissedOfferIds->contains(team->id); });
 }
 
 TvnRemoteCopySource TvnRemoteFlows::copySource() const {

@@ -89,6 +89,13 @@ class TvnRemoteFlows : public QObject {
   struct SnapshotHold;
   std::shared_ptr<SnapshotHold> holdSnapshot();
   void releaseSnapshot();
+  // After a failed upload or download: no copy of this team list.
+  void skipCopyAfterFailedTransfer();
+  // After a transfer that worked: the copy runs again.
+  void transferSucceeded();
+  // The host's teams a download offer was put off for ("Später") on this
+  // connection.
+  bool offerPutOff() const;
 
   TvnRemoteConnection &m_connection;
   TvnRemoteMirror &m_mirror;
@@ -98,6 +105,9 @@ class TvnRemoteFlows : public QObject {
   int m_snapshotHolds = 0;
   int m_connectSteps = 0;
   bool m_snapshotDeferred = false;
+  // The host's `teams_ts` whose copy a failed transfer held back.
+  std::optional<double> m_copySkippedAt;
+  std::optional<QSet<QString>> m_dismissedOfferIds;
   // Seams the tests shorten or answer: the package download's limits and
   // the team selection dialog.
   TvnPackageDownloadLimits m_downloadLimits{std::chrono::milliseconds(8000), std::chrono::milliseconds(45000),

@@ -457,8 +457,19 @@ void TvnRemoteMirror::setDeviceSelection(std::optional<QSet<QString>> ids) {
   emit stateApplied();
 }
 
+QString TvnRemoteMirror::offDeviceTeamId() const {
+  if (!m_deviceSelection || !m_f.currentId || m_deviceSelection->contains(*m_f.currentId)) return QString();
+  return *m_f.currentId;
+}
+
 std::vector<TvnTeamPtr> TvnRemoteMirror::visibleTeams() const {
-  return tvnTeamsForDeviceSelection(m_f.teams, m_deviceSelection);
+  if (!m_deviceSelection || !m_f.currentId || m_deviceSelection->contains(*m_f.currentId))
+    return tvnTeamsForDeviceSelection(m_f.teams, m_deviceSelection);
+  // The team the host has current shows, also when this device does not
+  // keep it: the coach must see what the host plays.
+  QSet<QString> shown = *m_deviceSelection;
+  shown << *m_f.currentId;
+  return tvnTeamsForDeviceSelection(m_f.teams, shown);
 }
 
 TvnTeamPtr TvnRemoteMirror::currentTeam() const {

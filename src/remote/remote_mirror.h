@@ -61,6 +61,9 @@ class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
   Q_PROPERTY(int teamCount READ teamCount NOTIFY stateApplied)
   Q_PROPERTY(QString currentTeamId READ currentTeamIdText NOTIFY stateApplied)
   Q_PROPERTY(QString currentTeamName READ currentTeamName NOTIFY stateApplied)
+  // The host's current team when this device does not keep it (it shows
+  // all the same, marked); empty otherwise.
+  Q_PROPERTY(QString offDeviceTeamId READ offDeviceTeamId NOTIFY stateApplied)
   Q_PROPERTY(QString hostName READ hostName NOTIFY stateApplied)
   Q_PROPERTY(QString hostPlatform READ hostPlatform NOTIFY stateApplied)
   Q_PROPERTY(int volMain READ volMain NOTIFY stateApplied)
@@ -210,6 +213,7 @@ class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
   void setDeviceSelection(std::optional<QSet<QString>> ids);
   // `tvnTeamsForDeviceSelection` of the mirrored teams.
   std::vector<TvnTeamPtr> visibleTeams() const;
+  QString offDeviceTeamId() const;
   // The current team among the visible ones; none when hidden.
   TvnTeamPtr currentTeam() const;
 

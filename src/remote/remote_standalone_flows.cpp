@@ -63,10 +63,25 @@ void TvnRemoteFlows::releaseSnapshot() {
   if (!m_connection.ended()) startRemoteTeamsLocalSnapshot();
 }
 
+void TvnRemoteFlows::skipCopyAfterFailedTransfer() {
+  // The device copy of this team list would replace what the failed
+  // transfer was to settle: the device's unsent edits, or the records whose
+  // music did not come. It waits for a later list or a transfer that works,
+  // so the next connection offers the same again.
+  m_copySkippedAt = m_connection.lastTeamsTs();
+  m_snapshotDeferred = false;
+}
+
+// The download writes its own copy, the upload's team fetch brings a new
+// list: either copies again.
+void TvnRemoteFlows::transferSucceeded() { m_copySkippedAt.reset(); }
+
 QCoro::Task<> TvnRemoteFlows::offerConnectedStandaloneTransfers() {
   QPointer<TvnRemoteFlows> self(this);
   const int generation = m_connection.connectionGeneration();
   auto shown = [&] { return self && !m_connection.ended(); };
+  // A new connection: an offer put off on the last one may come again.
+  m_dismissedOfferIds.reset();
   emit m_standalone.connectedTransfersDue();
   bool uploaded = false;
   if (shown() && m_connection.connected()) {
@@ -76,6 +91,8 @@ QCoro::Task<> TvnRemoteFlows::offerConnectedStandaloneTransfers() {
     } catch (const std::exception &error) {
       // Told where the user answered the question; the download offer of
       // this connection is not made.
+      if (!self) co_return;
+      skipCopyAfterFailedTransfer();
       if (shown())
         m_screens.showRemoteNotice(QStringLiteral("Standalone-Stand konnte nicht gesendet werden: ") +
                                    QString::fromUtf8(error.what()));
@@ -85,8 +102,13 @@ QCoro::Task<> TvnRemoteFlows::offerConnectedStandaloneTransfers() {
   if (!shown() || m_connection.connectionGeneration() != generation || !m_connection.connected() || uploaded ||
       m_mirror.teams().empty())
     co_return;
-  if (m_standalone.serverTeamsChangedForStandalone(m_mirror.teams()))
-    tvn::startDetached(offerStandaloneTeamDownload(), QStringLiteral("Standalone-Download"));
+  if (!m_standalone.serverTeamsChangedForStandalone(m_mirror.teams())) co_return;
+  // The copy of this connection waits for the download offer as well.
+  auto offering = [](TvnRemoteFlows *flows, std::shared_ptr<SnapshotHold> hold) -> QCoro::Task<> {
+    auto offer = flows->offerStandaloneTeamDownload();
+    co_await offer;
+  };
+  tvn::startDetached(offering(this, holdSnapshot()), QStringLiteral("Standalone-Download"));
 }
 
 QCoro::Task<bool> TvnRemoteFlows::offerStandaloneUploadIfNewer() {
@@ -122,6 +144,7 @@ QCoro::Task<bool> TvnRemoteFlows::offerStandaloneUploadIfNewer() {
   auto uploading = uploadStandaloneTeamPackage(*document);
   co_await uploading;
   if (!self) co_return true;
+  transferSucceeded();
   auto fetching = fetchTeamsSnapshot();
   co_await fetching;
   if (!self) co_return true;
@@ -158,9 +181,19 @@ QCoro::Task<> TvnRemoteFlows::offerStandaloneTeamDownload() {
   QStringList initial = m_connection.device().preferences->getStringList(TvnRemoteStandalone::kSelectionKey).value_or(QStringList());
   if (initial.isEmpty())
     for (const TvnTeamPtr &team : m_mirror.teams()) initial << team->id;
-  auto picking = m_pickTeams(m_mirror.teams(), initial, m_mirror.hostName());
+  const std::vector<TvnTeamPtr> offered = m_mirror.teams();
+  auto picking = m_pickTeams(offered, initial, m_mirror.hostName());
   const std::optional<QStringList> chosen = co_await picking;
-  if (!self || !chosen || chosen->isEmpty()) co_return;
+  if (!self) co_return;
+  if (!chosen || chosen->isEmpty()) {
+    // Put off: a change of the host's teams asks again only for a team the
+    // user has not been shown yet.
+    QSet<QString> ids = m_dismissedOfferIds.value_or(QSet<QString>());
+    for (const TvnTeamPtr &team : offered) ids.insert(team->id);
+    m_dismissedOfferIds = std::move(ids);
+    co_return;
+  }
+  m_dismissedOfferIds.reset();
   auto downloading = downloadStandaloneTeamPackage(*chosen);
   co_await downloading;
 }
@@ -238,6 +271,9 @@ QCoro::Task<> TvnRemoteFlows::downloadStandaloneTeamPackage(QStringList teamIds)
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }
+  if (!self) co_return;
+  if (failure.isEmpty()) transferSucceeded();
+  else skipCopyAfterFailedTransfer();
   if (!shown()) co_return;
   if (!failure.isEmpty()) m_screens.showRemoteNotice(QStringLiteral("Teams konnten nicht geladen werden: ") + failure);
   m_connection.setLoading(false);

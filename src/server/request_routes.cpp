@@ -70,6 +70,15 @@ QStringList methods(std::initializer_list<const char *> names) {
   return out;
 }
 
+// The reads of the host's state document and team list: remotes, the web
+// page and peers take what they answer for the host's library.
+bool readsState(const TvnRoute &route) {
+  for (const QString &path : route.paths)
+    if (path == QLatin1String("/api/state") || path == QLatin1String("/api/poll") || path == QLatin1String("/api/teams"))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 Json TvnHostServer::readNativeJsonRequest(const TvnHttpRequest &request) {
@@ -295,8 +304,9 @@ QCoro::Task<> TvnHostServer::handleNativeServerRequest(TvnHttpRequest request, s
       co_return;
     }
     // Routes that change what the host keeps wait for the boot's own document
-    // first; otherwise the boot's load would overwrite what came in.
-    if ((route->flags & TvnRoute::ChangesState) && !m_server.localStateLoaded) {
+    // first; otherwise the boot's load would overwrite what came in. Reads of
+    // the state wait too: before it, the host's library is not yet its own.
+    if (((route->flags & TvnRoute::ChangesState) || readsState(*route)) && !m_server.localStateLoaded) {
       answerError(*reply, 503, QStringLiteral("booting"));
       co_return;
     }

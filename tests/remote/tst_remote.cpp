@@ -23,10 +23,12 @@ QObject *makeRemoteMenuTest();
 QObject *makeRemoteControlCenterTest();
 QObject *makeRemoteTwoHostsTest();
 QObject *makeRemoteStandaloneProgramTest();
+QObject *makeRemotePhoneTest();
 
 TVN_TEST_MAIN(makeRemoteMirrorTest(), makeRemoteStandaloneTest(), makeRemotePollTest(), makeRemoteHostTest(), makeRemoteActionsTest(),
               makeRemoteConnectionTest(), makeRemoteProgramTest(),
               makeRemoteEditsTest(), makeRemoteEditsHostTest(), makeRemoteTeamsDialogTest(),
               makeRemoteDiscoveryTest(), makeRemoteSwitchTest(), makeRemoteConnectViewTest(), makeRemoteSwitchProgramTest(),
               makeRemoteScreensTest(), makeRemotePageTest(), makeRemoteStandaloneTransferTest(), makeRemoteMenuTest(),
-              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest(), makeRemoteStandaloneProgramTest())
+              makeRemoteControlCenterTest(), makeRemoteTwoHostsTest(), makeRemoteStandaloneProgramTest(),
+              makeRemotePhoneTest())

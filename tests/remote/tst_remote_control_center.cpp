@@ -87,7 +87,7 @@ class RemoteControlCenterTest : public QObject {
   }
   void showSettings() {
     sheet()->setProperty("selectedTab", 1);
-    QTRY_VERIFY(shown("control-center-settings") || shown("control-center-server-start"));
+    QTRY_VERIFY(shown("control-center-settings") || shown("control-center-server-status"));
   }
 
  private slots:
@@ -152,8 +152,10 @@ class RemoteControlCenterTest : public QObject {
     showSettings();
     QCOMPARE(textOf(shown("control-center-server-status")),
              connection == 2 ? QStringLiteral("Server läuft") : QStringLiteral("Server gestoppt"));
-    QCOMPARE(shown("control-center-server-start")->isEnabled(), connection != 2);
-    for (const char *name : {"control-center-server-stop", "control-center-open-local", "control-center-sync-debug"})
+    // The device runs no server: nothing to start or stop is offered.
+    QVERIFY(!shown("control-center-server-start"));
+    QVERIFY(!shown("control-center-server-stop"));
+    for (const char *name : {"control-center-open-local", "control-center-sync-debug"})
       QCOMPARE(shown(name)->isEnabled(), connection == 2);
     QCOMPARE(textOf(tvn::test::itemIn(window()->contentItem(), "control-center-runtime")),
              "Runtime: " + (address.isEmpty() ? QStringLiteral("nicht gefunden") : address));
@@ -182,12 +184,6 @@ class RemoteControlCenterTest : public QObject {
     const QString current = m_rig->connection().serverAddress();
     QTRY_COMPARE(QGuiApplication::clipboard()->text(),
                  "Remote: " + (current.isEmpty() ? QStringLiteral("-") : current));
-    if (connection == 0) {
-      QSignalSpy notices(m_rig->page->screens(), &TvnRemoteScreens::remoteNotice);
-      click("control-center-server-start");
-      QCOMPARE(notices.size(), 1);
-      QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Server ist verbunden"));
-    }
   }
 
   // What only the host does is a notice; the package buttons are the
@@ -215,7 +211,6 @@ class RemoteControlCenterTest : public QObject {
         {false, "coaches-import", {}, "offer"},
         {false, "coaches-export-team", {}, "download a"},
         {false, "coaches-send-all", "Standalone-Stand gesendet", "upload 2"},
-        {true, "control-center-server-stop", "Server-Stop ist auf Remote deaktiviert.", {}},
         {true, "control-center-sync-debug", "Sync Debug öffnet am Server.", {}},
     };
     for (const Row &row : rows) {
@@ -304,6 +299,64 @@ class RemoteControlCenterTest : public QObject {
     QTRY_COMPARE(notices.size(), 1);
     QVERIFY2(notices.at(0).at(0).toString().startsWith(QStringLiteral("Teams konnten nicht geladen werden: ")),
              qPrintable(notices.at(0).at(0).toString()));
+  }
+
+  // A poll on its way while the host takes a saved name was answered with
+  // the old one: the editor keeps what was saved. The first poll sent after
+  // the save's answer decides, and only a name other than the saved one (the
+  // host shortened or refused it) replaces the text.
+  void hostNameAgainstAnOlderPoll() {
+    openSheet(true);
+    QByteArray hostName = "Halle A";
+    QList<QPointer<QTcpSocket>> held;
+    bool hold = false;
+    m_host->answerAlways([&](QTcpSocket *socket, const StandInHost::Received &request) {
+      if (request.target.startsWith("/api/state") && hold) {
+        held << socket;
+        return;
+      }
+      if (request.target.startsWith("/api/host_name")) return StandInHost::json(R"({"ok":true})")(socket, request);
+      StandInHost::json(StandInHost::stateWith(Json{{"hostName", hostName.toStdString()}}))(socket, request);
+    });
+    auto posted = [&] {
+      return int(std::count_if(m_host->received.cbegin(), m_host->received.cend(),
+                               [](const StandInHost::Received &r) { return r.target.startsWith("/api/host_name"); }));
+    };
+    showSettings();
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY((field = shown("host-name-field")));
+    auto save = [&](const QString &text) {
+      tvn::test::clickItem(window(), field);
+      QTRY_VERIFY(field->hasActiveFocus());
+      QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+      tvn::test::typeText(window(), text);
+      QTest::keyClick(window(), Qt::Key_Return);
+    };
+
+    hold = true;
+    tvn::startDetached(m_rig->flows().pollState());
+    QTRY_COMPARE(held.size(), 1);
+    save(QStringLiteral("Halle Neu"));
+    QTRY_COMPARE(posted(), 1);
+    hostName = "Halle Neu";
+    // The save's answer crosses loopback at once; the held poll lands after it.
+    QTest::qWait(250);
+    hold = false;
+    QVERIFY(held.at(0));
+    StandInHost::json(StandInHost::stateWith())(held.at(0), {});
+    QTRY_VERIFY(!m_rig->connection().pollInFlight());
+    QCOMPARE(m_rig->mirror().hostName(), QStringLiteral("Halle A"));
+    QCOMPARE(center().hostName(), QStringLiteral("Halle Neu"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("Halle Neu"));
+    m_rig->poll();
+    QCOMPARE(center().hostName(), QStringLiteral("Halle Neu"));
+
+    // The host keeps a shorter name than the one saved: the next poll shows it.
+    save(QStringLiteral("Halle Nord-Ost"));
+    QTRY_COMPARE(posted(), 2);
+    hostName = "Halle Nord";
+    QTRY_VERIFY((m_rig->poll(), center().hostName() == QStringLiteral("Halle Nord")));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("Halle Nord"));
   }
 
   // A real host: a name it refuses (too long) shows until the next poll

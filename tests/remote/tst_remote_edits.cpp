@@ -397,6 +397,44 @@ class RemoteEditsTest : public QObject {
     }
   }
 
+  // A poll answer the host built before it took the first edit lands while
+  // that edit is on its way and shows the old cut again: the second edit was
+  // planned with the first and goes out as picked, with no refusal here.
+  void rangeWithAStalePollInBetween() {
+    struct Row {
+      const char *name;
+      const char *start;
+      const char *end;
+      QList<std::pair<double, double>> sent;  // start and end of each update
+    };
+    const std::vector<Row> rows = {
+        {"earlier: the start goes first", "0:20", "0:50", {{20.0, 130.0}, {20.0, 50.0}}},
+        {"later: the end goes first", "2:30", "3:00", {{100.0, 180.0}, {150.0, 180.0}}},
+    };
+    for (const Row &row : rows) {
+      Host host;
+      RemoteRig rig;
+      showOn(rig, host, document());
+      QStringList notices;
+      QObject::connect(&rig.actions(), &TvnRemoteActions::remoteNotice, [&](const QString &t) { notices << t; });
+      int commands = 0;
+      host.command = [&](QTcpSocket *socket, const StandInHost::Received &request) {
+        // The older document arrives first, then the command's answer.
+        if (++commands == 1) rig.mirror().applyState(document(), 0);
+        StandInHost::json(R"({"ok":true})")(socket, request);
+      };
+      tvn::runToEnd(rig.actions().setRemoteSegmentRange(card(rig, 0), row.start, row.end));
+      const QList<Json> sent = sentBefore(rig, host);
+      QVERIFY2(notices.isEmpty(), qPrintable(QString::fromUtf8(row.name) + ": " + notices.join(" | ")));
+      QVERIFY2(sent.size() == row.sent.size(), row.name);
+      for (qsizetype i = 0; i < sent.size(); ++i) {
+        QVERIFY2(sent[i]["index"] == 0, row.name);
+        QVERIFY2(sent[i]["start"] == row.sent[i].first, row.name);
+        QVERIFY2(sent[i]["end"] == row.sent[i].second, row.name);
+      }
+    }
+  }
+
   // Stage Player and special modes on a manual clock against a host that
   // does not show them yet: the windows keep the view, then its state wins.
   void modeWindows() {

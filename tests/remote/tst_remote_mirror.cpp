@@ -360,19 +360,24 @@ class RemoteMirrorTest : public QObject {
     Q_UNUSED(beta);
   }
 
-  // With a device selection, the screens list only the kept teams, and a
-  // current team that is not kept is no current team.
+  // With a device selection, the screens list the kept teams and the host's
+  // current team, which shows marked when the device does not keep it.
   void deviceSelectionHidesTeams() {
     Mirror m;
     m.apply(twoTeams());
     m.mirror.setDeviceSelection(QSet<QString>{QStringLiteral("b")});
+    QCOMPARE(m.mirror.teamList()->rowCount(), 2);
+    QVERIFY(m.mirror.currentTeam());
+    QCOMPARE(m.mirror.currentTeam()->id, QStringLiteral("a"));
+    QCOMPARE(m.mirror.offDeviceTeamId(), QStringLiteral("a"));
+    m.apply(with(twoTeams(), {{"currentId", "b"}}));
     QCOMPARE(m.mirror.teamList()->rowCount(), 1);
-    QVERIFY(!m.mirror.currentTeam());
-    QCOMPARE(m.mirror.currentTeamIdText(), QStringLiteral("a"));
+    QCOMPARE(m.mirror.offDeviceTeamId(), QString());
     m.mirror.setDeviceSelection(QSet<QString>{});
-    QCOMPARE(m.mirror.visibleTeams().size(), std::size_t(0));
+    QCOMPARE(m.mirror.visibleTeams().size(), std::size_t(1));
     m.mirror.setDeviceSelection(std::nullopt);
     QCOMPARE(m.mirror.teamList()->rowCount(), 2);
+    QCOMPARE(m.mirror.offDeviceTeamId(), QString());
   }
 };
 

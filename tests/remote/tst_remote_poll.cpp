@@ -190,6 +190,68 @@ class RemotePollTest : public QObject {
     QCOMPARE(rig.connection().lastTeamsTs(), 6.5);
   }
 
+  // A host still reading its document answers 503 "booting": no answer yet.
+  // Nothing is applied, nothing counts as lost, the next poll comes at the
+  // usual pace; a remote that mirrors the host keeps it and stays connected.
+  void bootingHostIsNoAnswerYet() {
+    const auto booting = StandInHost::json(R"({"ok":false,"error":"booting"})", 503);
+    const QByteArray teams = stateOf({{"teams", {{{"id", "a"}}, {{"id", "b"}}}}, {"teams_ts", 5}, {"hostName", "Halle"}});
+    StandInHost host;
+    host.answerNext(booting);
+    host.answerAlways(StandInHost::json(teams));
+    RemoteRig rig;
+    rig.connection().switchServer(host.url());
+    rig.poll();
+    QVERIFY(rig.mirror().teams().empty());
+    QCOMPARE(rig.connection().pollFailures(), 0);
+    QVERIFY(!rig.connection().connectionError());
+    QVERIFY(!rig.connection().connected());
+    QCOMPARE(rig.connection().lastTeamsTs(), 0.0);
+    QVERIFY(rig.pollTimer().active());
+    QCOMPARE(rig.pollTimer().delay, 500ms);
+    rig.poll();
+    QCOMPARE(rig.mirror().teams().size(), std::size_t(2));
+    QVERIFY(rig.connection().connected());
+
+    // The host restarts and boots again.
+    host.answerNext(booting);
+    rig.poll();
+    QCOMPARE(rig.mirror().teams().size(), std::size_t(2));
+    QCOMPARE(rig.mirror().hostName(), QStringLiteral("Halle"));
+    QVERIFY(rig.connection().connected());
+    QCOMPARE(rig.connection().pollFailures(), 0);
+    QCOMPARE(rig.connection().lastTeamsTs(), 5.0);
+  }
+
+  // The team fetch runs beside the polls: an answer older than the list the
+  // mirror holds is dropped, and the marker never moves back.
+  void teamFetchNeverGoesBack_data() {
+    QTest::addColumn<double>("fetchedTs");
+    QTest::addColumn<int>("teamsAfter");
+    QTest::addColumn<double>("markerAfter");
+    QTest::newRow("older") << 5.0 << 3 << 7.0;
+    QTest::newRow("same") << 7.0 << 1 << 7.0;
+    QTest::newRow("newer") << 9.0 << 1 << 9.0;
+  }
+  void teamFetchNeverGoesBack() {
+    QFETCH(double, fetchedTs);
+    QFETCH(int, teamsAfter);
+    QFETCH(double, markerAfter);
+    StandInHost host;
+    host.answerAlways([&](QTcpSocket *socket, const StandInHost::Received &request) {
+      if (request.target.startsWith("/api/teams"))
+        return StandInHost::json(stateOf({{"teams", {{{"id", "a"}}}}, {"teams_ts", fetchedTs}}))(socket, request);
+      StandInHost::json(stateOf({{"teams", {{{"id", "a"}}, {{"id", "b"}}, {{"id", "c"}}}}, {"teams_ts", 7}}))(socket, request);
+    });
+    RemoteRig rig;
+    rig.connection().switchServer(host.url());
+    rig.poll();
+    QCOMPARE(rig.mirror().teams().size(), std::size_t(3));
+    tvn::runToEnd(rig.flows().fetchTeamsSnapshot());
+    QCOMPARE(rig.mirror().teams().size(), std::size_t(teamsAfter));
+    QCOMPARE(rig.connection().lastTeamsTs(), markerAfter);
+  }
+
   // The host's version is asked for: 304 keeps the mirror; gzip is
   // inflated; a host that ignores both answers in full as before.
   void versionsAndCompression() {

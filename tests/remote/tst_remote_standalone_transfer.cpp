@@ -526,6 +526,102 @@ class RemoteStandaloneTransferTest : public QObject {
     QCOMPARE(empty.picks, 0);
   }
 
+  // A transfer that fails leaves the device's copy as it was, so the next
+  // connection offers the same again: the upload of an edit the host lacks
+  // (the host answers 500 once), the download of changed host teams (404).
+  // The copy also waits for the download offer of a connection.
+  void failedTransferOfferedAgain_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("upload answered 500") << true;
+    QTest::newRow("download answered 404") << false;
+  }
+  void failedTransferOfferedAgain() {
+    QFETCH(bool, upload);
+    Json hostA = {{"id", "a"}, {"name", "Host"}, {"segments", Json::array({{{"name", "Intro"}, {"start", 1.0}, {"end", 5.0}, {"syncId", "s1"}}})}};
+    Device d(Json{{"teams", {hostA, teamJson("b")}}, {"teams_ts", 5.0}});
+    // The device keeps "a": as the host had it before (download), or with a
+    // cut added on the device (upload).
+    Json kept = hostA;
+    if (upload) kept["segments"].push_back({{"name", "Neu"}, {"start", 6.0}, {"end", 9.0}, {"syncId", "s2"}});
+    else kept["name"] = "Vorher";
+    const QString storedText = tvn::jsonToString(Json{{"teams", {kept}}, {"currentId", "a"}});
+    d.prefs().setString(TvnRemoteStandalone::kLocalStateKey, storedText);
+    d.prefs().setStringList(TvnRemoteStandalone::kSelectionKey, {"a"});
+    const QString fingerprint = TvnRemoteStandalone::teamsFingerprint({TvnTeam::fromJson(upload ? hostA : kept)});
+    d.prefs().setString(TvnRemoteStandalone::kFingerprintKey, fingerprint);
+    int imports = 0;
+    d.import = [&](QTcpSocket *socket, const StandInHost::Received &request) {
+      if (++imports == 1) return StandInHost::json("nope", 500)(socket, request);
+      // The host merged the device's teams: its list changed.
+      d.setHostState(Json{{"teams", {kept, teamJson("b")}}, {"teams_ts", 6.0}});
+      StandInHost::json(R"({"ok":true})")(socket, request);
+    };
+    d.package = StandInHost::json(R"({"ok":false,"error":"Not found"})", 404);
+    d.pickAnswer = QStringList{"a"};
+
+    for (int connection = 1; connection <= 2; ++connection) {
+      m_confirm->answers << upload;
+      d.notices.clear();
+      tvn::runToEnd(d.rig->flows().connect(d.host.url().toString()));
+      QCOMPARE(m_confirm->asked.size(), connection);
+      if (upload) {
+        QCOMPARE(d.notices, QStringList{connection == 1 ? "Standalone-Stand konnte nicht gesendet werden: HTTP 500: nope"
+                                                        : "Standalone-Stand auf Server übertragen"});
+      } else {
+        // The offer comes again on the next connection.
+        QTRY_COMPARE(d.picks, connection);
+        if (connection == 1) QTRY_COMPARE(d.notices, QStringList{"Teams konnten nicht geladen werden: HTTP 404"});
+        QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
+      }
+      if (connection == 1 || !upload) {
+        // The device keeps what it had: the same offer comes next time.
+        QCOMPARE(d.prefs().getString(TvnRemoteStandalone::kLocalStateKey), std::optional<QString>(storedText));
+        QCOMPARE(d.prefs().getString(TvnRemoteStandalone::kFingerprintKey), std::optional<QString>(fingerprint));
+      }
+    }
+    if (upload) {
+      // Sent: the next copy is the host's list with the device's cut.
+      QCOMPARE(imports, 2);
+      QTRY_COMPARE(d.prefs().getString(TvnRemoteStandalone::kFingerprintKey),
+                   std::optional<QString>(TvnRemoteStandalone::teamsFingerprint({TvnTeam::fromJson(kept)})));
+      QCOMPARE(tvn::jsonToString(d.stored()->at("teams")), tvn::jsonToString(Json::array({TvnTeam::fromJson(kept)->toJson()})));
+    }
+  }
+
+  // "Später" puts the download offer off: a change of the host's teams does
+  // not bring it back, a team the device has not been offered does, and so
+  // does the next connection.
+  void laterHoldsUntilANewTeam() {
+    Device d(Json{{"teams", {teamJson("a"), teamJson("b")}}, {"teams_ts", 5.0}});
+    QSignalSpy checks(&d.rig->standalone(), &TvnRemoteStandalone::teamChangeChecked);
+    tvn::runToEnd(d.rig->flows().connect(d.host.url().toString()));
+    QTRY_COMPARE(d.picks, 1);
+    QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
+    const int base = int(checks.count());
+
+    // A cut renamed on the host (or from this remote): the team list changed.
+    d.setHostState(Json{{"teams", {teamJson("a", "Umbenannt"), teamJson("b")}}, {"teams_ts", 6.0}});
+    d.rig->poll();
+    QTRY_COMPARE(checks.count(), base + 1);
+    QCOMPARE(checks.last().at(0).toBool(), true);
+    QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
+    QCOMPARE(d.picks, 1);
+
+    // A new team on the host is offered.
+    d.setHostState(Json{{"teams", {teamJson("a", "Umbenannt"), teamJson("b"), teamJson("c")}}, {"teams_ts", 7.0}});
+    d.rig->poll();
+    QTRY_COMPARE(d.picks, 2);
+    QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
+
+    // Put off again, then the next connection offers it once more.
+    d.setHostState(Json{{"teams", {teamJson("a", "Wieder"), teamJson("b"), teamJson("c")}}, {"teams_ts", 8.0}});
+    d.rig->poll();
+    QTRY_COMPARE(checks.count(), base + 3);
+    QCOMPARE(d.picks, 2);
+    tvn::runToEnd(d.rig->flows().connect(d.host.url().toString()));
+    QTRY_COMPARE(d.picks, 3);
+  }
+
   // Player mode's own file follows a later copy only while it holds exactly
   // the kept teams, and keeps its peer-sync keys.
   void laterCopiesAndPlayerModeFile() {

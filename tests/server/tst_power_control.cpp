@@ -149,6 +149,7 @@ class PowerControlTest : public QObject {
     QFETCH(QStringList, started);
     QFETCH(bool, refused);
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     TvnPowerControl &power = *host.server()->power();
     ask(host, "GET", "/api/poll", {{"cid", "gone"}}, {}, "10.9.9.7");
     m_clock->advanceMs(6000);
@@ -176,6 +177,7 @@ class PowerControlTest : public QObject {
   // Any other method reads no body: no action, nothing changes.
   void otherMethodsChangeNothing() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     openFromRemote(host, "Anna");
     const auto reply = ask(host, "GET", "/api/power_dialog", {{"action", "reboot"}});
     QCOMPARE(reply->body, QByteArray(R"({"ok":true,"action":"","supported":true})"));
@@ -187,6 +189,7 @@ class PowerControlTest : public QObject {
   // closes the dialog: a copy taken before a cancel would open it again.
   void readingBackTheStateDocumentLeavesTheDialog() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     TvnPowerControl &power = *host.server()->power();
     openFromRemote(host, "Anna");
     host.flows()->applyStateData(Json::parse(R"({"powerDialogOpen":false,"powerDialogSource":"Remote"})"), "Server");
@@ -200,6 +203,7 @@ class PowerControlTest : public QObject {
   // Nobody answers: 30, 29, … 1 on the clock seam, then one "poweroff".
   void countdownEndsInOneShutDown() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     TvnPowerControl &power = *host.server()->power();
     power.openPowerDialogFromHost();
     OverlayWindow w(&power);
@@ -237,6 +241,7 @@ class PowerControlTest : public QObject {
   // does nothing; the backdrop cancels and starts nothing.
   void buttonsAndBackdrop() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     TvnPowerControl &power = *host.server()->power();
     openFromRemote(host, "Anna");
     {

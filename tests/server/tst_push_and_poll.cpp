@@ -101,7 +101,8 @@ class PushAndPollTest : public QObject {
     QVERIFY(QFile::exists(tvn::paths::localConfigFile()));
   }
 
-  // Only the host itself may push state, and only once its own document is loaded.
+  // Only the host itself may push state, and only once its own document is
+  // loaded; until then its state is not read either.
   void pushStateRefusals() {
     TenvaroDesktopPageState host;
     TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})")}, "a");
@@ -114,9 +115,16 @@ class PushAndPollTest : public QObject {
     QCOMPARE(refused->body, QByteArray(R"({"ok":false,"error":"booting"})"));
     QCOMPARE(ask(host, "POST", "/api/host_name", {}, R"({"name":"X"})")->status, 503);
     QCOMPARE(host.teams()->teams().size(), 1u);
-    QCOMPARE(ask(host, "GET", "/api/state")->status, 200);  // reading is fine while booting
+    // Reads wait for the document too: before it the library is not the host's yet.
+    for (const char *path : {"/api/state", "/api/poll", "/api/teams"}) {
+      const auto reading = ask(host, "GET", path);
+      QVERIFY2(reading->status == 503, path);
+      QCOMPARE(reading->body, QByteArray(R"({"ok":false,"error":"booting"})"));
+    }
+    QCOMPARE(ask(host, "GET", "/api/ping")->status, 200);
     tvn::test::waitFor(host.flows()->loadLocalState());
     QCOMPARE(ask(host, "POST", "/api/host_name", {}, R"({"name":"X"})")->status, 200);
+    for (const char *path : {"/api/state", "/api/poll", "/api/teams"}) QVERIFY2(ask(host, "GET", path)->status == 200, path);
   }
 
   void pushesMoveTheMarkers() {

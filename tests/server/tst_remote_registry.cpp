@@ -89,6 +89,7 @@ class RemoteRegistryTest : public QObject {
     QFETCH(QString, kept);
     TvnPreferenceStore::instance().setString("tvn_host_name", name);
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     tvn::test::waitFor(host.server()->loadSettings());
     QCOMPARE(host.server()->hostName(), kept);
     ask(host, "GET", "/api/poll", {{"cid", "r"}, {"cname", name}}, {}, "192.168.1.40");
@@ -100,6 +101,7 @@ class RemoteRegistryTest : public QObject {
 
   void whoCountsAndWhoIsListed() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     for (const char *name : {"Carl", "bob", "Anna"})
       ask(host, "GET", "/api/state", {{"cid", QString("id-") + name}, {"cname", name}});
     ask(host, "GET", "/api/state", {{"remote", "1"}}, {}, "192.168.1.77");  // browser page
@@ -116,6 +118,7 @@ class RemoteRegistryTest : public QObject {
 
   void masterChosenOnlyFromTheHost() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     auto setRole = [&host](const QByteArray &body, const QString &peer) {
       return ask(host, "POST", "/api/remote_profile", {}, body, peer);
     };
@@ -167,6 +170,7 @@ class RemoteRegistryTest : public QObject {
     QFETCH(QByteArray, body);
     QFETCH(bool, allowed);
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     TvnTestAccess::server(*host.server()).masterRemoteId = master;
     QCOMPARE(host.server()->nativeRemoteCommandAllowed(Json::parse(body.toStdString())), allowed);
   }
@@ -210,6 +214,7 @@ class RemoteRegistryTest : public QObject {
   // another can go.
   void registryKeepsAtMost256Profiles() {
     TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);  // booted: its state is read
     auto seen = [&host](const QString &id) { ask(host, "GET", "/api/state", {{"cid", id}}); };
     auto ids = [&host] {
       QSet<QString> out;

@@ -210,6 +210,9 @@ def run(program, shots):
         if driver.find_elements(By.CSS_SELECTOR, "#teams img"):
             fail("a team name became an element")
         wait_for("the host name", lambda: driver.find_element(By.ID, "hostName").text == "Halle 3")
+        # No cut is active: there is nothing to stop.
+        if driver.find_element(By.ID, "btnStopCut").is_enabled():
+            fail("'Cut stoppen' is offered while no cut plays")
         current = driver.find_elements(By.CSS_SELECTOR, "#teams button.current")
         if [b.get_attribute("data-id") for b in current] != ["t-adler"]:
             fail("the current team is not marked")
@@ -251,6 +254,11 @@ def run(program, shots):
         screenshot(driver, shots, "web-remote-1280x800.png", 1280, 800)
         tap(driver, "#btnPause")
         wait_for("the main player to stop", lambda: not state()["mainPlaying"])
+        # The paused cut is still the active one: stopping it ends it, and
+        # the button goes with it.
+        tap(driver, "#btnStopCut")
+        wait_for("no active cut", lambda: state()["activeCutIndex"] is None)
+        wait_for("'Cut stoppen' to be disabled", lambda: not driver.find_element(By.ID, "btnStopCut").is_enabled())
 
         # With a master remote set on the host, the page only watches.
         status, _ = http("POST", "/api/remote_profile", {"id": "phone-anna", "role": "master", "name": "Anna"})
@@ -300,7 +308,85 @@ def run(program, shots):
         shutil.rmtree(home, ignore_errors=True)
 
 
+class BootingHost:
+    """A stand-in host on 127.0.0.2:8000 that serves the page and answers
+    its reads with 503 "booting" until told the boot is over."""
+
+    def __init__(self, page):
+        import http.server
+        import threading
+        outer = self
+        self.booted = False
+        self.reads = 0
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def answer(self, status, body, kind="application/json"):
+                self.send_response(status)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                if self.path.startswith("/api/state"):
+                    outer.reads += 1
+                    if not outer.booted:
+                        return self.answer(503, b'{"ok": false, "error": "booting"}')
+                    doc = {"hostName": "Halle 9", "currentId": "a", "remoteControlAllowed": True,
+                           "teams": [{"id": "a", "name": "Adler", "segments": []}]}
+                    return self.answer(200, json.dumps(doc).encode())
+                self.answer(200, page, "text/html; charset=utf-8")
+
+            def do_POST(self):
+                self.answer(200, b'{"ok": true}')
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.2", 8000), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def run_booting(page_path):
+    """The page opened while the host still boots: its reads answer 503, which
+    is no answer yet, not a lost host."""
+    with open(page_path, "rb") as f:
+        page = f.read()
+    host = BootingHost(page)
+    driver = None
+    try:
+        driver = browser(430, 900)
+        driver.get("http://127.0.0.2:8000/?remote=1")
+        statuses = set()
+
+        def seen(count):
+            statuses.add(driver.find_element(By.ID, "status").text)
+            return host.reads >= count
+
+        # More reads than the page takes to call a host lost.
+        wait_for("five reads while booting", lambda: seen(5))
+        if "Keine Verbindung" in statuses:
+            fail(f"a booting host was shown as lost: {sorted(statuses)}")
+        if driver.find_elements(By.CSS_SELECTOR, "#teams button"):
+            fail("teams shown before the host answered")
+        host.booted = True
+        wait_for("the booted host's team", lambda: len(team_buttons(driver)) == 1)
+        wait_for("the page to be connected", lambda: driver.find_element(By.ID, "status").text == "Verbunden")
+        print("web remote: booting host checks passed")
+    finally:
+        if driver is not None:
+            driver.quit()
+        host.close()
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 3:
         sys.exit("usage: web_remote.py <Tenvaro program> <screenshot folder>")
+    run_booting(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tenvaro_runtime",
+                             "templates", "index.html"))
     run(sys.argv[1], sys.argv[2])
