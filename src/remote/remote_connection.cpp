@@ -197,14 +197,17 @@ QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
   request.url = api(QStringLiteral("/api/state"), query);
   request.connectTimeout = 4s;
   request.answerTimeout = 5s;
-  // The answer is a whole state document: only its status counts.
+  // Only the status counts. Asked with the tag of the document applied last,
+  // an unchanged host answers 304 and no document crosses; a changed one
+  // sends it compressed, read off the wire and dropped (the polls apply it).
+  request.ifNoneMatch = m_stateEtag;
   request.discardBody = true;
   request.acceptGzip = true;
   bool succeeded = false;
   try {
     auto sending = send(std::move(request));
     const tvn::remote::Answer answer = co_await sending;
-    succeeded = answer.status >= 200 && answer.status <= 299;
+    succeeded = (answer.status >= 200 && answer.status <= 299) || (answer.status == 304 && m_stateEtag);
   } catch (...) {
     // A silent host is the polls' news, not the heartbeat's.
   }
