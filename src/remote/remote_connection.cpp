@@ -146,7 +146,7 @@ QUrl TvnRemoteConnection::pollUrl() const {
 }
 
 QCoro::Task<tvn::remote::Answer> TvnRemoteConnection::send(tvn::remote::Request request) {
-  auto sending = tvn::remote::send(m_network, std::move(request));
+  auto sending = tvn::remote::send(m_http, std::move(request));
   co_return co_await sending;
 }
 
@@ -223,14 +223,13 @@ QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
 QCoro::Task<> TvnRemoteConnection::sendRemoteDisconnectNotice(std::optional<QUrl> server) const {
   const std::optional<QUrl> target = server ? server : m_serverUri;
   if (!target) return tvn::finishedTask();
-  // Everything by value and a network manager of its own: the notice runs
-  // on after the page that sent it has ended.
+  // Everything by value and a connection of its own: the notice runs on
+  // after the page that sent it has ended.
   QUrl url = *target;
   url.setPath(QStringLiteral("/api/remote_disconnect"));
   url.setQuery(QString());
   tvn::Json body{{"cid", m_remoteId.toStdString()}, {"cname", m_remoteName.toStdString()}, {"native", true}};
   return [](QUrl url, QByteArray body) -> QCoro::Task<> {
-    QNetworkAccessManager network;
     tvn::remote::Request request;
     request.method = "POST";
     request.url = url;
@@ -239,7 +238,7 @@ QCoro::Task<> TvnRemoteConnection::sendRemoteDisconnectNotice(std::optional<QUrl
     request.answerTimeout = 3s;
     request.discardBody = true;
     try {
-      auto sending = tvn::remote::send(network, std::move(request));
+      auto sending = tvn::remote::send(std::move(request));
       co_await sending;
     } catch (...) {
       // A host that does not hear it drops the remote by itself later.
