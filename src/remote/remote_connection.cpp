@@ -203,6 +203,9 @@ QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
   request.ifNoneMatch = m_stateEtag;
   request.discardBody = true;
   request.acceptGzip = true;
+  // Once a second to the same host: a kept connection spares it a TCP set-up
+  // and close each time.
+  request.keepConnection = true;
   bool succeeded = false;
   try {
     auto sending = send(std::move(request));

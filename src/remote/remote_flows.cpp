@@ -141,6 +141,8 @@ QCoro::Task<> TvnRemoteFlows::pollState() {
     request.url = m_connection.pollUrl();
     request.ifNoneMatch = m_connection.stateEtag();
     request.acceptGzip = true;
+    // The poll goes to the same host every few hundred milliseconds.
+    request.keepConnection = true;
     const bool askedForVersion = request.ifNoneMatch.has_value();
     auto sending = m_connection.send(std::move(request));
     tvn::remote::Answer answer = co_await sending;
