@@ -37,17 +37,8 @@ class QtAudioPlayer final : public TvnAudioPlayer {
       else
         m_poll.stop();
     });
-    connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-      emit durationChanged(std::chrono::milliseconds(ms));
-      openedOnceSeekable();
-    });
-    connect(&m_player, &QMediaPlayer::seekableChanged, this, [this] { openedOnceSeekable(); });
-    m_lengthWait.setSingleShot(true);
-    m_lengthWait.setInterval(kLengthWait);
-    connect(&m_lengthWait, &QTimer::timeout, this, [this] {
-      m_lengthWaitOver = true;
-      if (m_loading && m_backendOpen && !m_leadInPending) opened();
-    });
+    connect(&m_player, &QMediaPlayer::durationChanged, this,
+            [this](qint64 ms) { emit durationChanged(std::chrono::milliseconds(ms)); });
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { emit stateChanged(state()); });
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
       if (status == QMediaPlayer::EndOfMedia) emit completed();
@@ -84,8 +75,6 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   void setSource(const QString &filePath) override {
     ++m_generation;
     m_held = {};
-    m_lengthWait.stop();
-    m_lengthWaitOver = false;
     m_error.clear();
     m_leadIn = {};
     m_backendOpen = false;
@@ -159,30 +148,13 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   };
 
   void opened() {
-    // GStreamer seeks from the target to the end it knows: before it knows
-    // the length (an MP3 without a header tells it a little after opening)
-    // the seek is refused and playback starts at 0:00. A held seek waits for
-    // the length, for a bounded time (a target past the end never gets one).
-    if (m_held.seek && !m_lengthWaitOver && !backendCanSeekTo(*m_held.seek)) {
-      if (!m_lengthWait.isActive()) m_lengthWait.start();
-      return;
-    }
-    m_lengthWait.stop();
     m_loading = false;
     const Held held = std::exchange(m_held, {});
     if (held.seek) m_player.setPosition(toBackendMs(*held.seek));
     if (held.play) m_player.play();
     emit sourceSettled();
   }
-  // A held seek waited for the length; now it may be sent.
-  void openedOnceSeekable() {
-    if (m_loading && m_backendOpen && !m_leadInPending && m_lengthWait.isActive()) opened();
-  }
-  bool backendCanSeekTo(std::chrono::microseconds position) const {
-    return m_player.isSeekable() && m_player.duration() > toBackendMs(position);
-  }
   void failed(const QString &text) {
-    m_lengthWait.stop();
     m_loading = false;
     m_held = {};
     m_error = text.isEmpty() ? QStringLiteral("unknown media error") : text;
@@ -233,13 +205,9 @@ class QtAudioPlayer final : public TvnAudioPlayer {
                     std::chrono::microseconds(0));
   }
 
-  static constexpr std::chrono::milliseconds kLengthWait{2000};
-
   QMediaPlayer m_player;
   QAudioOutput m_output;
   QTimer m_poll;
-  QTimer m_lengthWait;          // a held seek waits for the backend to know the length
-  bool m_lengthWaitOver = false;
   qint64 m_lastReportedMs = -1;
   std::chrono::microseconds m_leadIn{0};
   bool m_loading = false;
