@@ -3,6 +3,7 @@
 // one connection per request, the whole answer within a deadline.
 
 #include <QByteArray>
+#include <QList>
 
 #include <chrono>
 #include <optional>
