@@ -16,6 +16,10 @@
 //          is all that runs), after each of the last --idle-windows starts
 //          (median): a single window of a lightly loaded program swings by a
 //          third from one start to the next;
+//        - the same window again while a remote polls with its client id as a
+//          phone nobody touches does (every 500 ms with the tag of the
+//          document it has and gzip, a heartbeat each second), with its
+//          answers by status and the bytes it read per unchanged poll;
 //        - peak RSS (VmHWM) over the run, and the RSS at its end;
 //   2. the host page in this process on 127.0.0.1 (real rooms, real server,
 //      real preference file): one team edited as the coach dialogs edit it
@@ -25,7 +29,7 @@
 //
 //   build/bench/tvn-bench-host-idle [--teams 0,30,100] [--cuts 40] [--idle 10] [--settle 3]
 //                                   [--starts 3] [--idle-windows 3] [--edits 20] [--program PATH]
-//                                   [--no-program] [--no-edits]
+//                                   [--no-program] [--no-edits] [--no-remote]
 //                                   [--perf PREFIX]   (perf record of the last idle window)
 //
 // The real program listens on 0.0.0.0:8000 and may look for peers: it only runs
@@ -34,6 +38,8 @@
 //   unshare -rn sh -c 'ip link set lo up; build/bench/tvn-bench-host-idle'
 // Nothing leaves 127.0.0.0/8.
 
+#include "bench_http_get.h"
+#include "bench_process.h"
 #include "bench_stats.h"
 #include "../tests/support/host_test_access.h"
 #include "bench_library.h"
@@ -48,6 +54,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -80,6 +87,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using tvn::bench::median;
+using tvn::bench::cpuSecondsBetween;
+using tvn::bench::processCpu;
+using tvn::bench::processMemory;
+using tvn::bench::httpGet;
 
 namespace {
 
@@ -90,143 +101,7 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 
 double maxOf(const std::vector<double> &v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-// --- a plain HTTP client on loopback -------------------------------------------------
-
-struct HttpAnswer {
-  int status = 0;
-  QByteArray body;
-};
-
-// GET http://127.0.0.1:<port><path>, the whole answer within `timeout`; nothing when
-// no answer came (refused, closed early, too slow).
-std::optional<HttpAnswer> httpGet(quint16 port, const char *path, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nConnection: close\r\nAccept: application/json\r\n\r\n";
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray raw;
-  char buffer[65536];
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0) continue;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    raw.append(buffer, n);
-    // A server may keep the connection open after the answer: its length ends it.
-    const qsizetype end = raw.indexOf("\r\n\r\n");
-    if (end >= 0) {
-      const QByteArray head = raw.left(end).toLower();
-      const qsizetype at = head.indexOf("\r\ncontent-length:");
-      if (at >= 0) {
-        const qsizetype lineEnd = head.indexOf("\r\n", at + 2);
-        const qsizetype length = head.mid(at + 17, lineEnd < 0 ? -1 : lineEnd - at - 17).trimmed().toLongLong();
-        if (raw.size() >= end + 4 + length) break;
-      } else if (head.contains("transfer-encoding: chunked") && raw.endsWith("\r\n0\r\n\r\n")) {
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  const qsizetype headEnd = raw.indexOf("\r\n\r\n");
-  if (headEnd < 0 || !raw.startsWith("HTTP/1.")) return std::nullopt;
-  HttpAnswer answer;
-  answer.status = raw.mid(9, 3).toInt();
-  const QByteArray head = raw.left(headEnd).toLower();
-  QByteArray body = raw.mid(headEnd + 4);
-  if (head.contains("transfer-encoding: chunked")) {
-    QByteArray joined;
-    qsizetype at = 0;
-    while (true) {
-      const qsizetype lineEnd = body.indexOf("\r\n", at);
-      if (lineEnd < 0) return std::nullopt;
-      bool ok = false;
-      const qsizetype size = body.mid(at, lineEnd - at).split(';').front().trimmed().toLongLong(&ok, 16);
-      if (!ok || lineEnd + 2 + size > body.size()) return std::nullopt;
-      if (size == 0) break;
-      joined.append(body.constData() + lineEnd + 2, size);
-      at = lineEnd + 2 + size + 2;
-    }
-    body = joined;
-  }
-  answer.body = body;
-  return answer;
-}
-
 // --- the real program ------------------------------------------------------------------
-
-struct ProcessCpu {
-  qint64 ticks = 0;  // user + system time of every thread, living or ended
-  // Time on a CPU of each living thread, in nanoseconds: a clock tick is 1 %
-  // of a core over a 10 s window, too coarse for a host at rest.
-  std::map<qint64, qint64> threadNs;
-};
-
-std::optional<ProcessCpu> processCpu(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  if (close < 0) return std::nullopt;
-  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-  // After the name: state is field 3, utime field 14, stime field 15.
-  if (fields.size() < 13) return std::nullopt;
-  ProcessCpu cpu{fields[11].toLongLong() + fields[12].toLongLong(), {}};
-  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
-    if (schedstat.open(QIODevice::ReadOnly)) cpu.threadNs[tid.toLongLong()] = schedstat.readAll().split(' ').value(0).toLongLong();
-  }
-  return cpu;
-}
-
-// The CPU time between two readings in seconds: per thread in nanoseconds when
-// the kernel keeps scheduler figures (a thread that ended meanwhile loses its
-// part of the window), else in clock ticks.
-double cpuSecondsBetween(const ProcessCpu &before, const ProcessCpu &after) {
-  if (before.threadNs.empty() || after.threadNs.empty())
-    return double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
-  qint64 ns = 0;
-  for (const auto &[tid, total] : after.threadNs) {
-    const auto earlier = before.threadNs.find(tid);
-    ns += total - (earlier == before.threadNs.end() ? 0 : earlier->second);
-  }
-  return double(ns) / 1e9;
-}
-
-// VmHWM and VmRSS in MB.
-std::pair<double, double> processMemory(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  double peak = 0, now = 0;
-  if (!status.open(QIODevice::ReadOnly)) return {0, 0};
-  for (const QByteArray &line : status.readAll().split('\n')) {
-    auto kb = [&line] { return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0; };
-    if (line.startsWith("VmHWM:")) peak = kb();
-    if (line.startsWith("VmRSS:")) now = kb();
-  }
-  return {peak, now};
-}
 
 struct ProgramRun {
   bool ok = false;
@@ -234,6 +109,12 @@ struct ProgramRun {
   double firstAnswerMs = 0;    // start -> first 200 of /api/state
   double libraryAnswerMs = 0;  // start -> first answer carrying the whole library
   std::optional<double> idleCpuPercent;
+  // The same window again while a remote polls with its client id (as a phone
+  // nobody touches: every 500 ms with the tag it has, and a heartbeat each
+  // second), and what it read per poll answered 304.
+  std::optional<double> remoteCpuPercent;
+  std::map<int, int> remoteAnswers;  // by status
+  double bytesPer304 = 0;
   double peakRssMb = 0, endRssMb = 0;
 };
 
@@ -262,8 +143,55 @@ int teamCountOf(const QByteArray &body) {
 // program before has its media framework's plugin registry there, and a fresh
 // one per run would rebuild it at every start (a few hundred milliseconds that
 // vary from run to run and have nothing to do with the library).
+// A remote polling the host as a phone does that nobody touches: its poll
+// every 500 ms with its client id, the tag of the document it has and gzip,
+// and a heartbeat each second with the same tag. The host's CPU over
+// `seconds` of it, once the remote is registered and has its document.
+void measureWithPollingRemote(qint64 pid, int seconds, ProgramRun &run) {
+  const std::string query = "cid=bench-phone&cname=Bench%20Phone&native=1";
+  std::string tag;
+  auto ask = [&](bool heartbeat) {
+    const std::string path = "/api/state?t=" + std::to_string(QDateTime::currentMSecsSinceEpoch()) +
+                             (heartbeat ? "&heartbeat=1&" : "&") + query;
+    std::string headers = "Accept-Encoding: gzip\r\n";
+    if (!tag.empty()) headers += "If-None-Match: " + tag + "\r\n";
+    const auto answer = httpGet(8000, path.c_str(), 5s, headers);
+    if (!answer) return std::optional<tvn::bench::HttpAnswer>();
+    if (!heartbeat && answer->status == 200)
+      for (const QByteArray &line : answer->head.split('\n'))
+        if (line.startsWith("etag:")) tag = line.mid(5).trimmed().toStdString();
+    return answer;
+  };
+  (void)ask(false);  // registers it, and its first document
+  std::this_thread::sleep_for(1s);
+  const auto cpu0 = processCpu(pid);
+  const auto t0 = Clock::now();
+  auto nextBeat = t0;
+  qint64 bytes304 = 0;
+  int count304 = 0;
+  while (Clock::now() - t0 < std::chrono::seconds(seconds)) {
+    if (Clock::now() >= nextBeat) {
+      if (const auto beat = ask(true)) ++run.remoteAnswers[beat->status];
+      nextBeat += 1s;
+    }
+    if (const auto poll = ask(false)) {
+      ++run.remoteAnswers[poll->status];
+      if (poll->status == 304) {
+        bytes304 += poll->wireBytes;
+        ++count304;
+      }
+    }
+    std::this_thread::sleep_for(500ms);
+  }
+  const auto cpu1 = processCpu(pid);
+  if (cpu0 && cpu1)
+    run.remoteCpuPercent = cpuSecondsBetween(*cpu0, *cpu1) / (msBetween(t0, Clock::now()) / 1000.0) * 100.0;
+  run.bytesPer304 = count304 ? double(bytes304) / count304 : 0.0;
+}
+
 ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, int teamCount, bool measureIdle,
-                      int settleSeconds, int idleSeconds, const QString &perfFile, const QString &cacheDir) {
+                      int settleSeconds, int idleSeconds, const QString &perfFile, const QString &cacheDir,
+                      bool withRemote) {
   ProgramRun run;
   QTemporaryDir root;
   prepareHome(root.path(), stateDocument);
@@ -328,6 +256,7 @@ ProgramRun runProgram(const QString &program, const QByteArray &stateDocument, i
     const double seconds = msBetween(t0, Clock::now()) / 1000.0;
     if (cpu0 && cpu1)
       run.idleCpuPercent = cpuSecondsBetween(*cpu0, *cpu1) / seconds * 100.0;
+    if (withRemote) measureWithPollingRemote(pid, idleSeconds, run);
   }
   std::tie(run.peakRssMb, run.endRssMb) = processMemory(pid);
   process.terminate();
@@ -475,10 +404,12 @@ int main(int argc, char **argv) {
   const QCommandLineOption perfOpt(QStringLiteral("perf"),
                                    QStringLiteral("Record the idle window with perf into PREFIX-<teams>.data."),
                                    QStringLiteral("prefix"));
+  const QCommandLineOption noRemoteOpt(QStringLiteral("no-remote"),
+                                       QStringLiteral("Skip the idle window with a polling remote."));
   QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
   netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
   cli.addOptions({teamsOpt, cutsOpt, idleOpt, settleOpt, startsOpt, idleWindowsOpt, editsOpt, programOpt, noProgramOpt, noEditsOpt,
-                  perfOpt, netnsOpt});
+                  perfOpt, noRemoteOpt, netnsOpt});
   cli.process(app);
 
   std::vector<int> sizes;
@@ -521,7 +452,7 @@ int main(int argc, char **argv) {
     std::printf("  warming the cache: one start with an empty library, not counted\n");
     std::fflush(stdout);
     (void)runProgram(program, QByteArrayLiteral("{\"teams\":[],\"currentId\":null}"), 0, false, 0, 0, QString(),
-                     cache.path());
+                     cache.path(), false);
   }
   // Starts take turns between the libraries, so a machine that drifts (a busy
   // neighbour, a clock that changes speed) weighs on every column alike.
@@ -552,7 +483,8 @@ int main(int argc, char **argv) {
                 ? QStringLiteral("%1-%2.data").arg(QFileInfo(cli.value(perfOpt)).absoluteFilePath()).arg(size)
                 : QString();
         column.runs.push_back(
-            runProgram(program, documents[i], size, idle, settleSeconds, idleSeconds, perfFile, cache.path()));
+            runProgram(program, documents[i], size, idle, settleSeconds, idleSeconds, perfFile, cache.path(),
+                       !cli.isSet(noRemoteOpt)));
         if (!column.runs.back().ok)
           std::printf("    failed: %s\n", qPrintable(column.runs.back().failure));
       }
@@ -612,6 +544,33 @@ int main(int argc, char **argv) {
     }
     printRow(QStringLiteral("idle CPU over %1 s (% of one core, median of %2)").arg(idleSeconds).arg(idleWindows),
              cells([&](const Column &c) { return idleOf(c) ? figure(*idleOf(c), 2) : QStringLiteral("-"); }), goal);
+    auto remoteOf = [&](const Column &c) -> std::optional<double> {
+      std::vector<double> v;
+      for (const auto &r : okRuns(c))
+        if (r.remoteCpuPercent) v.push_back(*r.remoteCpuPercent);
+      return v.empty() ? std::nullopt : std::optional<double>(median(v));
+    };
+    goal.clear();
+    if (bigColumn != columns.end() && remoteOf(*bigColumn) && idleOf(*bigColumn))
+      goal = QStringLiteral("100 teams <= 1.5x without (%1 %): %2")
+                 .arg(figure(1.5 * *idleOf(*bigColumn), 2), verdict(*remoteOf(*bigColumn) <= 1.5 * *idleOf(*bigColumn)));
+    printRow(QStringLiteral("  the same while a remote polls with its cid (%)"),
+             cells([&](const Column &c) { return remoteOf(c) ? figure(*remoteOf(c), 2) : QStringLiteral("-"); }), goal);
+    printRow(QStringLiteral("  its answers by status (last run)"), cells([&](const Column &c) {
+               const auto runs = okRuns(c);
+               if (runs.empty() || runs.back().remoteAnswers.empty()) return QStringLiteral("-");
+               QStringList parts;
+               for (const auto &[status, n] : runs.back().remoteAnswers) parts << QStringLiteral("%1:%2").arg(status).arg(n);
+               return parts.join(QLatin1Char(' '));
+             }));
+    goal.clear();
+    if (bigColumn != columns.end() && !okRuns(*bigColumn).empty())
+      goal = QStringLiteral("100 teams < 1024 B: %1").arg(verdict(okRuns(*bigColumn).back().bytesPer304 > 0 &&
+                                                                  okRuns(*bigColumn).back().bytesPer304 < 1024));
+    printRow(QStringLiteral("  bytes read per poll answered 304 (last run)"), cells([&](const Column &c) {
+               const auto runs = okRuns(c);
+               return runs.empty() ? QStringLiteral("-") : figure(runs.back().bytesPer304, 0);
+             }), goal);
     goal.clear();
     if (bigColumn != columns.end() && !okRuns(*bigColumn).empty())
       goal = QStringLiteral("100 teams < 150 MB: %1").arg(verdict(peakOf(*bigColumn) < 150.0));

@@ -1,40 +1,50 @@
 // The host's HTTP server under load: /api/state for a library of 30 teams with
-// 40 cuts each, answered on the thread that also runs the host's screens.
+// 40 cuts each (--teams 100 for a big season), answered by the real Tenvaro
+// program and, for what only a process of this benchmark can see, by the host
+// page in this process.
 //
-// Five measurements, each while a 10 ms timer on that thread records how late
-// it fires (the screens would stutter by as much):
+// Six measurements:
 //   1. in-process probes: how long each step of one /api/state answer takes;
-//   2. h2load as a child process, 20 HTTP/1.1 connections on 4 threads, as
-//      fast as it can (the most the server answers per second);
-//   3. a paced client, a process of its own, 20 keep-alive connections sending
-//      400 requests per second on a fixed schedule. Its latency counts from the
-//      moment a request was due, so time spent waiting for a free connection
-//      shows up instead of hiding (a closed loop cannot show that);
-//      both loads again as a remote polls: with the current tag in
+//   2. the real program (started here, headless, with the library in its
+//      local state document, on 0.0.0.0:8000 of this namespace): h2load as a
+//      child process, 20 HTTP/1.1 connections on 4 threads, as fast as it can
+//      (the most the program answers per second), then a paced client, a
+//      process of its own, 20 keep-alive connections sending 400 requests per
+//      second on a fixed schedule. Its latency counts from the moment a
+//      request was due, so time spent waiting for a free connection shows up
+//      instead of hiding (a closed loop cannot show that);
+//   3. both loads against the in-process host, while a 10 ms timer on its
+//      thread records how late it fires (the screens would stutter by as
+//      much); both loads again as a remote polls: with the current tag in
 //      If-None-Match and Accept-Encoding: gzip (each answer a 304), and with
-//      gzip alone (each answer the compressed document), beside the full answers;
+//      gzip alone (each answer the compressed document), beside the full
+//      answers;
 //   4. both loads against nginx (Debian's package, one worker) serving the
-//      same bytes from a file, started here in a temporary folder with its own
-//      configuration: the yardstick, measured in the same run on the same
-//      machine; then the saturation command against nginx with as many workers
-//      as the client has threads, which must give at least 1.5 x the faster
-//      figure, else the client may be what limits them and the summary says so;
+//      program's bytes from a file, started here in a temporary folder with
+//      its own configuration: the yardstick, measured in the same run on the
+//      same machine; then the saturation command against nginx with as many
+//      workers as the client has threads, which must give at least 1.5 x the
+//      faster figure, else the client may be what limits them and the summary
+//      says so;
 //   5. both loads again against the same bytes sent from a cache through the
 //      project's own server class: what the HTTP layer alone costs.
-// The goals: saturation at least 0.8 x nginx's, paced p50 at most 1.3 x
-// nginx's and p99 below 5 ms at 400 requests per second, and the UI thread's
-// timer p99 lateness below 2 ms meanwhile.
+// The goals: the program's saturation at least 0.8 x nginx's, paced p50 at
+// most 1.3 x nginx's and p99 below 5 ms at 400 requests per second, and the
+// in-process host's UI-thread timer p99 lateness below 2 ms meanwhile.
 //
 //   build/bench/tvn-bench-http-load [--duration 10] [--rate 400] [--connections 20] [--client-threads 4]
 //                                   [--teams 30] [--cuts 40] [--no-probes] [--no-saturation] [--no-paced]
-//                                   [--no-floor] [--no-nginx]
+//                                   [--no-floor] [--no-nginx] [--no-in-process] [--program PATH]
 //
 // h2load and nginx come from scripts/install-deps.sh; without one its runs are
-// skipped. Everything listens on and talks to 127.0.0.1 only, in a network
-// namespace of its own (as root the benchmark moves itself into one).
+// skipped. Everything listens on and talks to 127.0.0.1 only (the program on
+// 0.0.0.0 of a namespace with nothing but loopback), in a network namespace of
+// its own (as root the benchmark moves itself into one).
 
 #include "../tests/support/host_test_access.h"
+#include "bench_http_get.h"
 #include "bench_library.h"
+#include "bench_remote_host.h"
 #include "bench_netns.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_async.h"
@@ -731,8 +741,8 @@ void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan,
   const bool withNginx = nginx != results.end();
   if (host.saturation && withNginx && nginx->saturation && nginx->saturation->requestsPerSecond > 0) {
     const double ratio = host.saturation->requestsPerSecond / nginx->saturation->requestsPerSecond;
-    std::printf("\nGoal saturation >= 0.8 x nginx (one worker each): %s (%.2f x)\n", ratio >= 0.8 ? "MET" : "MISSED",
-                ratio);
+    std::printf("\nGoal saturation of the program >= 0.8 x nginx (one worker): %s (%.2f x)\n",
+                ratio >= 0.8 ? "MET" : "MISSED", ratio);
     // The client shows it is not the limit when the same command gets at least
     // 1.5 x the faster of both figures out of an nginx with more workers.
     const double faster = std::max(host.saturation->requestsPerSecond, nginx->saturation->requestsPerSecond);
@@ -761,8 +771,14 @@ void printSummary(const std::vector<LoadResult> &results, const LoadPlan &plan,
     const bool met = r.errors == 0 && r.unanswered == 0 && p99 < 5.0 && achieved >= 0.98 * plan.rate;
     std::printf("Goal p99 < 5 ms at %.0f req/s: %s (p99 %.2f ms, %.1f req/s)\n", plan.rate, met ? "MET" : "MISSED", p99,
                 achieved);
-    const double late = percentile(host.pacedLate, 99);
-    std::printf("Goal UI-thread timer p99 lateness < 2 ms at %.0f req/s: %s (%.2f ms)\n", plan.rate,
+  }
+  // Only the host in this process shows its UI thread's timer.
+  const auto inProcess = std::find_if(results.begin(), results.end(), [](const LoadResult &r) {
+    return r.target.startsWith(QLatin1String("in-process host /"));
+  });
+  if (inProcess != results.end() && inProcess->paced) {
+    const double late = percentile(inProcess->pacedLate, 99);
+    std::printf("Goal UI-thread timer p99 lateness < 2 ms at %.0f req/s (in-process host): %s (%.2f ms)\n", plan.rate,
                 late < 2.0 ? "MET" : "MISSED", late);
   }
 }
@@ -804,10 +820,14 @@ int main(int argc, char **argv) {
   const QCommandLineOption noNginxOpt(QStringLiteral("no-nginx"), QStringLiteral("Skip the runs against nginx."));
   const QCommandLineOption noProbesOpt(
       QStringLiteral("no-probes"), QStringLiteral("Skip the in-process steps (a profiler then sees only the load)."));
+  const QCommandLineOption noInProcessOpt(QStringLiteral("no-in-process"),
+                                          QStringLiteral("Skip the loads against the host page in this process."));
+  const QCommandLineOption programOpt(QStringLiteral("program"), QStringLiteral("The Tenvaro program."),
+                                      QStringLiteral("path"));
   QCommandLineOption netnsOpt(QStringLiteral("in-own-netns"), QStringLiteral("Set by the move into a namespace."));
   netnsOpt.setFlags(QCommandLineOption::HiddenFromHelp);
   cli.addOptions({netnsOpt, durationOpt, rateOpt, connOpt, threadsOpt, teamsOpt, cutsOpt, pathOpt, noSaturationOpt, noPacedOpt,
-                  noProbesOpt, noFloorOpt, noNginxOpt});
+                  noProbesOpt, noFloorOpt, noNginxOpt, noInProcessOpt, programOpt});
   cli.process(app);
   const int seconds = std::max(1, cli.value(durationOpt).toInt());
   const double rate = std::max(1.0, cli.value(rateOpt).toDouble());
@@ -837,8 +857,36 @@ int main(int argc, char **argv) {
   }
   const quint16 port = host->server()->fields().boundPort;
   const QString url = host->server()->loopbackBase() + path;
-  std::printf("Tenvaro host HTTP load: %s, %d teams x %d cuts, Qt %s, %u hardware threads\n", qPrintable(url),
+  std::printf("Tenvaro host HTTP load: %s, %d teams x %d cuts, Qt %s, %u hardware threads\n", qPrintable(path),
               int(library.size()), cli.value(cutsOpt).toInt(), qVersion(), std::thread::hardware_concurrency());
+
+  // The real program with the same library, on 0.0.0.0:8000 of this namespace.
+  QString programPath = cli.value(programOpt);
+  if (programPath.isEmpty()) programPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/Tenvaro");
+  programPath = QFileInfo(programPath).absoluteFilePath();
+  tvn::bench::HostProgram program;
+  constexpr quint16 kProgramPort = 8000;
+  const QString programUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(kProgramPort).arg(path);
+  QByteArray programBody;
+  if (!QFileInfo(programPath).isExecutable() || library.empty() || !program.start(programPath, library)) {
+    std::fprintf(stderr, "the program %s did not start (--program PATH, --teams at least 1)\n", qPrintable(programPath));
+    return 1;
+  }
+  for (int i = 0; i < 600 && programBody.isEmpty(); ++i) {
+    const auto answer = tvn::bench::httpGet(kProgramPort, path.toUtf8().constData(), 5s, "Accept-Encoding: identity\r\n");
+    if (answer && answer->status == 200) {
+      const auto parsed = tvn::parseJson(QByteArrayView(answer->body));
+      if (parsed && parsed->is_object() && parsed->value("teams", tvn::Json::array()).size() == library.size())
+        programBody = answer->body;
+    }
+    if (programBody.isEmpty()) spin(100ms);
+  }
+  if (programBody.isEmpty()) {
+    std::fprintf(stderr, "the program did not answer %s with its library within 60 s\n", qPrintable(path));
+    return 1;
+  }
+  std::printf("program: %s (pid %lld), %s\n", qPrintable(programPath), (long long)program.process.processId(),
+              qPrintable(programUrl));
 
   // --- 1. where one answer's time goes ------------------------------------------
   const QByteArray body = tvn::runToEnd(host->server()->nativeStateDocument(QString())).joined();
@@ -904,12 +952,35 @@ int main(int argc, char **argv) {
   const LoadPlan plan{
       seconds, rate, connections, clientThreads, path.toUtf8(), !cli.isSet(noSaturationOpt), !cli.isSet(noPacedOpt)};
   std::vector<LoadResult> results;
-  results.push_back(loadRuns(QStringLiteral("host ") + path, url, port, plan, ticks));
+  std::printf("\n=== the real program: %lld bytes per full answer ===", (long long)programBody.size());
+  results.push_back(loadRuns(QStringLiteral("program ") + path, programUrl, kProgramPort, plan, ticks));
+  if (plan.saturation || plan.paced) {
+    const auto tagged = tvn::bench::httpGet(kProgramPort, path.toUtf8().constData(), 5s, "If-None-Match: \"none\"\r\n");
+    QByteArray etag;
+    if (tagged)
+      for (const QByteArray &line : tagged->head.split('\n'))
+        if (line.startsWith("etag:")) etag = line.mid(5).trimmed();
+    LoadPlan revalidating = plan;
+    revalidating.headers = {"If-None-Match: " + etag, "Accept-Encoding: gzip"};
+    std::printf("\n--- the program, remote-style polling: If-None-Match %s and Accept-Encoding: gzip ---",
+                etag.constData());
+    results.push_back(loadRuns(QStringLiteral("program, current tag + gzip (304)"), programUrl, kProgramPort,
+                               revalidating, ticks));
+    LoadPlan zipped = plan;
+    zipped.headers = {"Accept-Encoding: gzip"};
+    std::printf("\n--- the program, full answers in gzip, no tag ---");
+    results.push_back(loadRuns(QStringLiteral("program, gzip (200)"), programUrl, kProgramPort, zipped, ticks));
+  }
+  const bool inProcess = !cli.isSet(noInProcessOpt);
+  if (inProcess) {
+    std::printf("\n=== the host page in this process (its UI thread's timer runs meanwhile) ===");
+    results.push_back(loadRuns(QStringLiteral("in-process host ") + path, url, port, plan, ticks));
+  }
 
   // --- a remote's way of polling, beside the full answers -----------------------------
   // A remote that keeps the document it has asks with its tag and takes gzip:
   // an unchanged document then costs a header, a changed one its gzip form.
-  if (plan.saturation || plan.paced) {
+  if (inProcess && (plan.saturation || plan.paced)) {
     TvnHttpRequest asked;
     asked.method = QStringLiteral("GET");
     asked.path = path;
@@ -922,16 +993,17 @@ int main(int argc, char **argv) {
     revalidating.headers = {"If-None-Match: " + etag, "Accept-Encoding: gzip"};
     std::printf("\n--- remote-style polling: If-None-Match %s (the current tag) and Accept-Encoding: gzip ---",
                 etag.constData());
-    results.push_back(loadRuns(QStringLiteral("host, current tag + gzip (304)"), url, port, revalidating, ticks));
+    results.push_back(
+        loadRuns(QStringLiteral("in-process host, current tag + gzip (304)"), url, port, revalidating, ticks));
     LoadPlan zipped = plan;
     zipped.headers = {"Accept-Encoding: gzip"};
     std::printf("\n--- remote-style full answers: Accept-Encoding: gzip, no tag ---");
-    results.push_back(loadRuns(QStringLiteral("host, gzip (200)"), url, port, zipped, ticks));
+    results.push_back(loadRuns(QStringLiteral("in-process host, gzip (200)"), url, port, zipped, ticks));
   }
 
   // The same paced load while the main track plays: every document differs
   // from the one before, so each answer is written anew.
-  if (plan.paced) {
+  if (inProcess && plan.paced) {
     QTimer playing;
     auto position = std::chrono::microseconds(0);
     QObject::connect(&playing, &QTimer::timeout, [&] {
@@ -943,7 +1015,7 @@ int main(int argc, char **argv) {
     std::printf("\n--- while the main track plays (position moves every 20 ms) ---");
     LoadPlan pacedOnly = plan;
     pacedOnly.saturation = false;
-    LoadResult whilePlaying = loadRuns(QStringLiteral("host ") + path + QStringLiteral(", track playing"), url, port,
+    LoadResult whilePlaying = loadRuns(QStringLiteral("in-process host ") + path + QStringLiteral(", track playing"), url, port,
                                        pacedOnly, ticks);
     results.push_back(std::move(whilePlaying));
     playing.stop();
@@ -980,12 +1052,12 @@ int main(int argc, char **argv) {
   // --- 4. the yardstick: nginx serving the same bytes ----------------------------------
   if (!cli.isSet(noNginxOpt)) {
     NginxServer nginx;
-    if (!nginx.start(path.toUtf8(), body)) {
+    if (!nginx.start(path.toUtf8(), programBody)) {
       std::printf("\n=== nginx: skipped: %s ===\n", qPrintable(nginx.failure()));
     } else {
       const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(nginx.port()).arg(path);
-      std::printf("\n=== nginx (Debian's, one worker) serving the same %lld bytes from a file ===\n",
-                  (long long)body.size());
+      std::printf("\n=== nginx (Debian's, one worker) serving the program's %lld bytes from a file ===\n",
+                  (long long)programBody.size());
       results.push_back(loadRuns(QStringLiteral("nginx, 1 worker"), nginxUrl, nginx.port(), plan, ticks));
     }
   }
@@ -994,7 +1066,7 @@ int main(int argc, char **argv) {
   std::optional<SaturationResult> clientCheck;
   if (!cli.isSet(noNginxOpt) && plan.saturation) {
     NginxServer nginx;
-    if (nginx.start(path.toUtf8(), body, clientThreads)) {
+    if (nginx.start(path.toUtf8(), programBody, clientThreads)) {
       const QString nginxUrl = QStringLiteral("http://127.0.0.1:%1%2").arg(nginx.port()).arg(path);
       std::printf("\n=== The client's headroom: nginx with %d workers, the same bytes ===\n", clientThreads);
       LoadPlan saturationOnly = plan;

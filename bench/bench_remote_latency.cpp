@@ -154,7 +154,7 @@ class WireTap {
     const QByteArray head = answer.left(headEnd).toLower();
     QByteArray body = answer.mid(headEnd + 4);
     try {
-      if (head.contains("content-encoding: gzip")) body = tvn::remote::gunzip(body);
+      if (head.contains("content-encoding: gzip")) body = tvn::http::gunzip(body);
       const auto doc = tvn::parseJson(QByteArrayView(body));
       if (!doc || !doc->is_object()) return;
       document.activeSegment = doc->value("activeSegment", -1);

@@ -42,6 +42,8 @@ test_packages=(
   # the JSON benchmark compares the project's own passes with RapidJSON too
   rapidjson-dev
   libbenchmark-dev sox ffmpeg zip unzip xvfb xauth iproute2 wrk
+  # MP3s as the LAME encoder itself writes them, beside FFmpeg's
+  lame
   # the player tests capture what GStreamer plays with a sink of their own
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # the load benchmark measures the host against nginx serving the same bytes,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,26 @@ std::shared_ptr<TvnBodyFile> TvnBodyFile::create(const QString &folder) {
   file->fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
   if (file->fd < 0) return nullptr;
   file->path = QFile::decodeName(name);
+  return file;
+}
+
+std::shared_ptr<TvnOpenFile> TvnOpenFile::holding(const TvnTextPieces &text) {
+  auto file = std::make_shared<TvnOpenFile>();
+  file->fd = ::memfd_create("tvn-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (file->fd < 0) return nullptr;
+  for (const QByteArray &piece : text.pieces()) {
+    const char *data = piece.constData();
+    qsizetype left = piece.size();
+    while (left > 0) {
+      const ssize_t n = ::write(file->fd, data, std::size_t(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return nullptr;
+      data += n;
+      left -= n;
+    }
+  }
+  if (::fcntl(file->fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) return nullptr;
+  file->size = text.size();
   return file;
 }
 

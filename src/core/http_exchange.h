@@ -49,6 +49,10 @@ struct TvnOpenFile {
   // Opens a regular file for reading, never waiting on a pipe or device that
   // took the place of one; null when it is no regular file or cannot be read.
   static std::shared_ptr<TvnOpenFile> openRegular(const QString &path);
+  // `text` in a file of its own in memory, sealed against every change, so
+  // that a connection sends it from the kernel's pages without copying it
+  // through the process; null when none could be made.
+  static std::shared_ptr<TvnOpenFile> holding(const TvnTextPieces &text);
 };
 
 // A request body kept in a temporary file instead of memory (a team package

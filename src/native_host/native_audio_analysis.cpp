@@ -6,6 +6,7 @@
 #endif
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -466,8 +467,9 @@ class FloatBlockReader {
 
 // The encoder's priming samples at the start of an MP3 (its LAME header's
 // delay), which FFmpeg's decoder drops and reports as the stream's start; zero
-// for every other stream. GStreamer plays them; it honours the edit list that
-// skips an AAC file's priming, as FFmpeg does.
+// for every other stream. GStreamer plays them unless the LAME encoder wrote
+// the header (see playerLeadIn); it honours the edit list that skips an AAC
+// file's priming, as FFmpeg does.
 std::int64_t encoderDelayFrames(const AVStream *stream, int rate) {
   if (stream->codecpar->codec_id != AV_CODEC_ID_MP3 || stream->start_time == AV_NOPTS_VALUE ||
       stream->start_time <= 0)
@@ -635,9 +637,19 @@ namespace tvn::host {
 std::chrono::microseconds playerLeadIn(const QString &path) {
   try {
     auto format = openInput(QByteArrayLiteral("file:") + QFile::encodeName(path));
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-      if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-        return std::chrono::microseconds(encoderDelayFrames(format->streams[i], 1000000));
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+      const AVStream *stream = format->streams[i];
+      if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+      // The playing decoder drops the priming samples itself when the file's
+      // LAME tag names the LAME encoder: then both timelines start alike. A
+      // tag written by another encoder (FFmpeg's "Lavc...") it does not trust,
+      // and plays them.
+      const AVDictionaryEntry *encoder = av_dict_get(stream->metadata, "encoder", nullptr, 0);
+      if (stream->codecpar->codec_id == AV_CODEC_ID_MP3 && encoder && encoder->value &&
+          std::strncmp(encoder->value, "LAME", 4) == 0)
+        return {};
+      return std::chrono::microseconds(encoderDelayFrames(stream, 1000000));
+    }
   } catch (const AudioAnalysisError &) {
     // A file the analysis cannot open has no waveform to agree with.
   }

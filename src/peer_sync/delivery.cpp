@@ -11,7 +11,6 @@
 #include "state_saver.h"
 #include "tvn_clock.h"
 #include "tvn_text.h"
-#include "tvn_worker.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -58,35 +57,16 @@ void TvnPeerSync::stageLinkSyncTimerFired() {
 QCoro::Task<Json> TvnPeerSync::fetchStageLinkPeerState(QUrl base) {
   QUrl url = stageLinkPeerUri(base, QStringLiteral("/api/state"));
   url.setQuery(QStringLiteral("stageLink=1"));
-  auto fetching = tvn::peers::peerRequest(
-      {.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s, .decodeText = false});
-  tvn::peers::PeerAnswer answer = co_await fetching;
-  // A state of a hundred teams is megabytes: checked and read on a worker,
+  // A state of a hundred teams is megabytes: checked and parsed on a worker,
   // not on the UI thread, every few seconds for every peer.
-  struct Read {
-    bool utf8 = true;
-    QString text;  // the body of a failed status
-    std::optional<Json> state;
-  };
-  auto reading = tvn::runOnWorker([body = std::move(answer.body), ok = answer.status >= 200 && answer.status <= 299] {
-    Read read;
-    if (ok) {
-      read.state = tvn::parseJson(QByteArrayView(body));
-      // Parsing checks the UTF-8 too: decode only to tell which it was.
-      if (!read.state) read.utf8 = tvn::decodeUtf8Strict(body).has_value();
-    } else if (const auto text = tvn::decodeUtf8Strict(body)) {
-      read.text = *text;
-    } else {
-      read.utf8 = false;
-    }
-    return read;
-  });
-  Read read = co_await reading;
-  if (!read.utf8) throw tvn::peers::PeerRequestFailed(tvn::peers::invalidUtf8Message(url.host()));
+  auto fetching = tvn::peers::peerRequest(
+      {.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s, .form = tvn::http::BodyForm::Json});
+  tvn::peers::PeerAnswer answer = co_await fetching;
+  if (!answer.utf8) throw tvn::peers::PeerRequestFailed(tvn::peers::invalidUtf8Message(url.host()));
   if (answer.status < 200 || answer.status > 299)
     throw tvn::peers::PeerRequestFailed(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") +
-                                        read.text);
-  std::optional<Json> &state = read.state;
+                                        answer.text);
+  std::optional<Json> &state = answer.json;
   if (!state || !state->is_object()) throw tvn::peers::PeerRequestFailed(QStringLiteral("Ungueltige Stage-Link Antwort"));
   co_return std::move(*state);
 }
@@ -101,12 +81,14 @@ QCoro::Task<QStringList> TvnPeerSync::postStageLinkBatch(QUrl base, Json events,
                                           .url = stageLinkPeerUri(base, QStringLiteral("/api/vozad_idod/events")),
                                           .body = tvn::jsonToBytes(request),
                                           .connectTimeout = 4s,
-                                          .answerTimeout = m_batchAnswerTimeout});
+                                          .answerTimeout = m_batchAnswerTimeout,
+                                          .form = tvn::http::BodyForm::Json});
   const tvn::peers::PeerAnswer answer = co_await posting;
+  if (!answer.utf8) throw tvn::peers::PeerRequestFailed(tvn::peers::invalidUtf8Message(base.host()));
   if (answer.status < 200 || answer.status > 299)
     throw tvn::peers::PeerRequestFailed(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") +
                                         answer.text);
-  const auto reply = tvn::parseJson(answer.text);
+  const std::optional<Json> &reply = answer.json;
   if (!reply) throw tvn::peers::PeerRequestFailed(QStringLiteral("Ungültiges JSON in der Antwort"));
   if (!self) throw tvn::peers::PeerRequestFailed(QStringLiteral("Anfrage abgebrochen"));
   if (reply->is_object()) {

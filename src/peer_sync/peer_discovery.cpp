@@ -144,13 +144,14 @@ QCoro::Task<std::optional<TvnStageLinkCandidate>> TvnPeerSync::probeStageLinkCan
     auto probing = tvn::peers::sendProbe({.method = "GET",
                                           .url = url,
                                           .connectTimeout = tvn::peers::kProbeConnectTimeout,
-                                          .answerTimeout = tvn::peers::kProbeAnswerTimeout});
+                                          .answerTimeout = tvn::peers::kProbeAnswerTimeout,
+                                          .form = tvn::http::BodyForm::Json});
     answer = co_await probing;
   } catch (const std::exception &) {
     co_return std::nullopt;
   }
   if (answer.status < 200 || answer.status > 299) co_return std::nullopt;
-  const auto state = tvn::parseJson(answer.text);
+  const std::optional<Json> &state = answer.json;
   if (!state || !state->is_object()) co_return std::nullopt;
   if (tvn::state::textOf(*state, "serverKind") != QLatin1String("norv-native")) co_return std::nullopt;
   if (!tvn::state::valueOf(*state, "teams").is_array()) co_return std::nullopt;

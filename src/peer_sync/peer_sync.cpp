@@ -30,16 +30,23 @@ Json stringList(const QStringList &list) {
 
 // The body of an event batch: strict UTF-8, an empty body as an empty object,
 // anything but an object refused.
+// Parsed from the bytes as they came (the parser checks the UTF-8 itself):
+// a body of megabytes is not copied into a decoded text first.
 Json readEventBatch(const QByteArray &bytes) {
-  const auto text = tvn::decodeUtf8Strict(bytes);
-  if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
-  if (text->trimmed().isEmpty()) return Json::object();
   tvn::JsonReadError error = tvn::JsonReadError::None;
-  const auto value = tvn::parseJson(*text, &error);
-  if (error == tvn::JsonReadError::TooDeep) throw TvnHttpRefusal(400, QStringLiteral("json_too_deep"));
+  std::optional<Json> value = tvn::parseJson(QByteArrayView(bytes), &error);
+  if (!value) {
+    const auto text = tvn::decodeUtf8Strict(bytes);
+    if (!text) throw TvnHttpError(QStringLiteral("Ungueltiges UTF-8 im Body"));
+    if (text->trimmed().isEmpty()) return Json::object();
+    if (error == tvn::JsonReadError::TooDeep) throw TvnHttpRefusal(400, QStringLiteral("json_too_deep"));
+  }
   if (!value || !value->is_object()) throw TvnHttpError(QStringLiteral("Ungueltiger JSON Body"));
-  return *value;
+  return std::move(*value);
 }
+
+// A sender refused again is journalled again only after this long.
+constexpr qint64 kRefusalJournalPauseMs = 60 * 1000;
 
 }  // namespace
 
@@ -101,11 +108,13 @@ void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
                 const QString sender = request.peerText();
                 const QString source = tvn::jsonValueText(tvn::state::valueOf(body, "sourceServerId")).trimmed();
                 if (!self->stageLinkBatchFromPairedPeer(source, sender)) {
-                  Json record = Json::object();
-                  record["sourceServerId"] = source.toStdString();
-                  tvn::startDetached(self->appendStageLinkJournal(QStringLiteral("peer_not_paired"), record,
-                                                                  QStringLiteral("in"), sender),
-                                     QStringLiteral("journal"));
+                  if (self->stageLinkRefusalJournalDue(sender)) {
+                    Json record = Json::object();
+                    record["sourceServerId"] = source.toStdString();
+                    tvn::startDetached(self->appendStageLinkJournal(QStringLiteral("peer_not_paired"), record,
+                                                                    QStringLiteral("in"), sender),
+                                       QStringLiteral("journal"));
+                  }
                   throw TvnHttpRefusal(403, QStringLiteral("peer_not_paired"));
                 }
                 if (!self->m_eventReceiver) throw TvnHttpError(QStringLiteral("Kein Empfänger für Stage-Link-Events"));
@@ -134,6 +143,18 @@ void TvnPeerSync::registerRoutes(TvnRouteTable &routes) {
                 reply->send(tvn::jsonToBytes(body));
                 co_return;
               }});
+}
+
+bool TvnPeerSync::stageLinkRefusalJournalDue(const QString &sender) {
+  // A device refused thousands of times a second costs one line a minute
+  // and one entry here, which goes with the minute.
+  const qint64 now = TvnClock::instance().epochMilliseconds();
+  if (m_refusalJournalledAt.size() > 64)
+    m_refusalJournalledAt.removeIf([now](const auto &entry) { return now - entry.value() >= kRefusalJournalPauseMs; });
+  const auto last = m_refusalJournalledAt.constFind(sender);
+  if (last != m_refusalJournalledAt.cend() && now - *last >= 0 && now - *last < kRefusalJournalPauseMs) return false;
+  m_refusalJournalledAt.insert(sender, now);
+  return true;
 }
 
 QCoro::Task<> TvnPeerSync::loadSettings() {

@@ -264,6 +264,9 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // One request of a delivery pass; throws with the error text.
   QCoro::Task<QStringList> postStageLinkBatch(QUrl base, tvn::Json events, QString *peerId);
   void stageLinkSyncTimerFired();
+  // Whether a batch refused from `sender` goes into the journal now: once a
+  // minute per sender address.
+  bool stageLinkRefusalJournalDue(const QString &sender);
   // The descriptor of one song slot, when its track resolves to a file.
   QCoro::Task<std::optional<tvn::Json>> stageLinkSongDescriptor(TvnTeamPtr team, QString slot, QString track);
   // GET /api/vozad_idod/song: one slot's file, checked against the version the
@@ -290,6 +293,8 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   // Peer host names (lower case) and the addresses they resolved to.
   QHash<QString, QList<QHostAddress>> m_resolvedPeerHosts;
   QSet<QString> m_resolvingPeerHosts;
+  // When a refused batch of each sender address was last journalled.
+  QHash<QString, qint64> m_refusalJournalledAt;
   // The seen ids as a set beside their ordered list, for the lookups of a batch.
   QSet<QString> m_seenEventIds;
   QTimer m_stageLinkHeartbeatTimer;

@@ -11,26 +11,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QStorageInfo>
-#include <QTimer>
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 
 namespace tvn::peers {
 
 namespace {
 
-enum class Phase { Connecting, WaitingForHead, ReadingBody };
-
 // The longest error text kept of an answer outside 200..299.
 constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+// What the connection holds ahead of the writer; together with the writer's
+// queue the whole of what a download keeps in memory.
 constexpr qint64 kReadAheadBytes = 2 * 1024 * 1024;
 
 QString changedMessage() { return QStringLiteral("Die angebotene Liedversion hat sich geändert."); }
@@ -61,150 +57,92 @@ bool stageLinkSongBytesMatch(const QByteArray &bytes, qint64 expectedSize, const
       expectedSize, expectedHash);
 }
 
+std::chrono::milliseconds stageLinkSongTimeLimit(const SongDownloadLimits &limits, qint64 size) {
+  const qint64 pace = qMax<qint64>(1, limits.minBytesPerSecond);
+  return limits.total + std::chrono::milliseconds(size / pace * 1000 + (size % pace) * 1000 / pace);
+}
+
 QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expected, SongDownloadLimits limits,
                                                 QString file, std::optional<qint64> modifiedMsecs) {
-  // A client of its own, no proxy, no redirects; deleting it drops the connection.
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  manager->setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setRawHeader("Connection", "close");
-  QPointer<QNetworkReply> reply = manager->get(request);
-  // What the client holds ahead of the writer; together with the writer's
-  // queue the whole of what a download keeps in memory.
-  reply->setReadBufferSize(kReadAheadBytes);
-
-  struct State {
-    Phase phase = Phase::Connecting;
-    QString failure;
-    int status = 0;
-    qint64 received = 0;
-    QByteArray errorBody;
-    std::unique_ptr<SongSink> sink;
-    bool heldBack = false;
-    bool closed = false;  // the answer is over: what is left is read once, at the end
-  };
-  auto state = std::make_shared<State>();
   const qint64 cap = expected.size > 0 ? expected.size : kMaxUnknownSongBytes;
   const QString where = url.host() + QLatin1Char(':') + QString::number(url.port(8000));
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  auto abortWith = [reply, state](const QString &why) {
-    if (state->failure.isEmpty()) state->failure = why;
-    if (reply) reply->abort();
-  };
-  auto successful = [state] { return state->status >= 200 && state->status <= 299; };
-  QObject::connect(&deadline, &QTimer::timeout, reply, [state, abortWith, where] {
-    switch (state->phase) {
-      case Phase::Connecting: return abortWith(QStringLiteral("Zeitüberschreitung beim Verbinden mit ") + where);
-      case Phase::WaitingForHead: return abortWith(QStringLiteral("Zeitüberschreitung: keine Antwort von ") + where);
-      case Phase::ReadingBody: return abortWith(QStringLiteral("Zeitüberschreitung: keine weiteren Daten von ") + where);
-    }
-  });
-  // The body goes to the writer as it comes; the count is checked here, so
-  // the first byte past the offer's size ends the source at once.
-  auto take = [state, abortWith, successful, expected, cap](const QByteArray &chunk) {
-    if (!successful()) {
-      state->errorBody.append(chunk.left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-      return;
-    }
-    if (!state->sink) return;
-    state->received += chunk.size();
-    if (state->received > cap) return abortWith(stageLinkSongSizeMessage(state->received, expected.size));
-    if (const QString why = state->sink->failure(); !why.isEmpty()) return abortWith(why);
-    state->sink->push(chunk);
-  };
-  // Reads what the client holds unless the writer is behind; then the client's
-  // bounded buffer holds the peer back, and silence is not the peer's.
-  auto pump = [reply, state, &deadline, take, idle = limits.idle] {
-    if (!state->failure.isEmpty() || state->closed || !reply) return;
-    if (state->sink && state->sink->full()) {
-      state->heldBack = true;
-      deadline.stop();
-      return;
-    }
-    state->heldBack = false;
-    deadline.start(idle);
-    take(reply->readAll());
-  };
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, [state, &deadline, head = limits.head] {
-    if (state->phase != Phase::Connecting) return;
-    state->phase = Phase::WaitingForHead;
-    deadline.start(head);
-  });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                   [reply, state, &deadline, abortWith, successful, expected, cap, pump, file, modifiedMsecs,
-                    free = limits.freeBytes, idle = limits.idle] {
-                     if (state->phase == Phase::ReadingBody || !reply) return;
-                     state->phase = Phase::ReadingBody;
-                     state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                     deadline.start(idle);
-                     if (!successful()) return;
-                     // The client joins a header sent twice with ", ": none of
-                     // these values holds a comma of its own.
-                     auto header = [&](const char *name) -> std::optional<QString> {
-                       const QString value = QString::fromLatin1(reply->rawHeader(name)).trimmed();
-                       if (value.contains(QLatin1Char(','))) return std::nullopt;
-                       return value;
-                     };
-                     const auto hash = header("x-tenvaro-content-sha256");
-                     const auto revision = header("x-tenvaro-revision");
-                     const auto serverId = header("x-tenvaro-server-id");
-                     if (!hash || !revision || !serverId)
-                       return abortWith(QStringLiteral("Kopfzeile der Liedversion mehrfach gesendet."));
-                     if (hash->toLower() != expected.contentHash ||
-                         (!expected.revision.isEmpty() && *revision != expected.revision) ||
-                         (!expected.serverId.isEmpty() && *serverId != expected.serverId))
-                       return abortWith(changedMessage());
-                     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                     if (length.isValid() && length.toLongLong() > cap)
-                       return abortWith(stageLinkSongSizeMessage(length.toLongLong(), expected.size));
-                     const qint64 announced = expected.size > 0 ? expected.size : length.isValid() ? length.toLongLong() : 0;
-                     state->sink = std::make_unique<SongSink>(SongSink::Options{file, announced, modifiedMsecs, free},
-                                                              [state, pump] {
-                                                                if (state->heldBack) pump();
-                                                              });
-                   });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, pump] {
-    if (!state->heldBack) pump();
-  });
-  deadline.start(limits.connect);
-
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply.data(), &QNetworkReply::finished);
-    co_await finished;
-  }
-  deadline.stop();
-  state->closed = true;
-  std::unique_ptr<SongSink> sink = std::move(state->sink);
+  // A connection of its own, no proxy, no redirects; ending the stream drops it.
+  tvn::http::AnswerStream stream({.url = url,
+                                  .connectTimeout = limits.connect,
+                                  .timeout = stageLinkSongTimeLimit(limits, cap),
+                                  .headTimeout = limits.head,
+                                  .idleTimeout = limits.idle,
+                                  .maxBodyBytes = -1},
+                                 kReadAheadBytes);
+  std::unique_ptr<SongSink> sink;
+  // Set while the reader waits for the writer to catch up.
+  auto drained = std::make_shared<std::shared_ptr<QPromise<void>>>();
+  qint64 received = 0;
+  bool successful = false;
   // Whatever ends the source here, its file goes with it.
   std::optional<QString> failure;
-  SongDownload song;
   try {
-    if (!reply) throw PeerRequestFailed(QStringLiteral("Anfrage abgebrochen"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(),
-                                                                   [](QNetworkReply *r) { r->deleteLater(); });
-    if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
-    if (state->status == 0) state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (state->status != 0 && !successful()) {
-      state->errorBody.append(reply->readAll().left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-      const QString body = tvn::decodeUtf8Strict(state->errorBody).value_or(QString::fromUtf8(state->errorBody));
-      throw PeerRequestFailed(QStringLiteral("HTTP %1: %2").arg(state->status).arg(body));
+    auto heading = stream.head();
+    const tvn::http::AnswerHead head = co_await heading;
+    successful = head.successful();
+    if (!successful) {
+      QByteArray errorBody;
+      while (errorBody.size() < kMaxErrorBodyBytes) {
+        auto reading = stream.next();
+        const std::optional<QByteArray> piece = co_await reading;
+        if (!piece) break;
+        errorBody.append(piece->left(kMaxErrorBodyBytes - errorBody.size()));
+      }
+      const QString body = tvn::decodeUtf8Strict(errorBody).value_or(QString::fromUtf8(errorBody));
+      throw PeerRequestFailed(QStringLiteral("HTTP %1: %2").arg(head.status).arg(body));
     }
-    if (successful() && !sink)
-      sink = std::make_unique<SongSink>(SongSink::Options{file, expected.size, modifiedMsecs, limits.freeBytes},
-                                        [] {});
-    state->sink = std::move(sink);
-    if (reply->error() == QNetworkReply::NoError || successful()) take(reply->readAll());
-    sink = std::move(state->sink);
-    if (!state->failure.isEmpty()) throw PeerRequestFailed(state->failure);
-    if (reply->error() != QNetworkReply::NoError) {
-      // A body cut short by the peer is a wrong size, not a broken network.
-      if (successful() && expected.size > 0 && state->received != expected.size)
-        throw PeerRequestFailed(stageLinkSongSizeMessage(state->received, expected.size));
-      throw PeerRequestFailed(reply->errorString());
+    for (const char *name : {"x-tenvaro-content-sha256", "x-tenvaro-revision", "x-tenvaro-server-id"})
+      if (head.headerCount(name) > 1) throw PeerRequestFailed(QStringLiteral("Kopfzeile der Liedversion mehrfach gesendet."));
+    auto header = [&head](const char *name) { return QString::fromLatin1(head.header(name)).trimmed(); };
+    if (header("x-tenvaro-content-sha256").toLower() != expected.contentHash ||
+        (!expected.revision.isEmpty() && header("x-tenvaro-revision") != expected.revision) ||
+        (!expected.serverId.isEmpty() && header("x-tenvaro-server-id") != expected.serverId))
+      throw PeerRequestFailed(changedMessage());
+    if (head.contentLength && qint64(*head.contentLength) > cap)
+      throw PeerRequestFailed(stageLinkSongSizeMessage(qint64(*head.contentLength), expected.size));
+    const qint64 announced = expected.size > 0 ? expected.size : qint64(head.contentLength.value_or(0));
+    sink = std::make_unique<SongSink>(SongSink::Options{file, announced, modifiedMsecs, limits.freeBytes}, [drained] {
+      if (auto waiting = std::exchange(*drained, nullptr)) waiting->finish();
+    });
+    // The body goes to the writer as it comes; the count is checked here, so
+    // the first byte past the offer's size ends the source at once.
+    for (;;) {
+      auto reading = stream.next();
+      std::optional<QByteArray> piece = co_await reading;
+      if (!piece) break;
+      received += piece->size();
+      if (received > cap) throw PeerRequestFailed(stageLinkSongSizeMessage(received, expected.size));
+      if (const QString why = sink->failure(); !why.isEmpty()) throw PeerRequestFailed(why);
+      sink->push(std::move(*piece));
+      if (sink->full()) {
+        // The writer is behind: the connection holds the peer back meanwhile.
+        *drained = std::make_shared<QPromise<void>>();
+        (*drained)->start();
+        QFuture<void> caughtUp = (*drained)->future();
+        co_await caughtUp;
+      }
     }
-    song.size = state->received;
+  } catch (const tvn::http::ClientFailure &error) {
+    using Kind = tvn::http::FailureKind;
+    switch (error.kind()) {
+      case Kind::ConnectTimeout: failure = QStringLiteral("Zeitüberschreitung beim Verbinden mit ") + where; break;
+      case Kind::HeadTimeout: failure = QStringLiteral("Zeitüberschreitung: keine Antwort von ") + where; break;
+      case Kind::IdleTimeout: failure = QStringLiteral("Zeitüberschreitung: keine weiteren Daten von ") + where; break;
+      case Kind::BodyTimeout:
+        failure = QStringLiteral("Zeitüberschreitung: das Lied kam nicht in der Zeit von ") + where;
+        break;
+      case Kind::ClosedInBody:
+        // A body cut short by the peer is a wrong size, not a broken network.
+        failure = expected.size > 0 ? stageLinkSongSizeMessage(received, expected.size) : error.message();
+        break;
+      case Kind::Cancelled: failure = QStringLiteral("Anfrage abgebrochen"); break;
+      default: failure = error.message();
+    }
   } catch (...) {
     failure = tvn::exceptionText(std::current_exception());
   }
@@ -215,6 +153,8 @@ QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expect
     }
     throw PeerRequestFailed(*failure);
   }
+  SongDownload song;
+  song.size = received;
   auto finishing = sink->finish();
   song.sha256 = co_await finishing;
   co_return song;

@@ -20,7 +20,7 @@
 namespace tvn::peers {
 
 struct SongDownloadLimits {
-  // Until the request is on the wire.
+  // Until the connection stands.
   std::chrono::milliseconds connect{8000};
   // From the request sent to the answer's head.
   std::chrono::milliseconds head{20000};
@@ -28,6 +28,10 @@ struct SongDownloadLimits {
   std::chrono::milliseconds idle{30000};
   // The bytes the folder may take; empty: the disk's free space.
   std::function<qint64(const QString &folder)> freeBytes;
+  // The whole download ends after `total` plus the song's size at
+  // `minBytesPerSecond`, however steadily its bytes come.
+  std::chrono::milliseconds total{60000};
+  qint64 minBytesPerSecond = 64 * 1024;
 };
 
 // What the answer must prove: its headers name this version, its body has
@@ -57,6 +61,8 @@ QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expect
                                                 QString file, std::optional<qint64> modifiedMsecs);
 
 QString stageLinkSongSizeMessage(qint64 received, qint64 expected);
+// The longest a download of `size` bytes may take under `limits`.
+std::chrono::milliseconds stageLinkSongTimeLimit(const SongDownloadLimits &limits, qint64 size);
 // The size (when above 0) and the lower-case SHA-256 match.
 bool stageLinkSongDigestMatches(qint64 byteCount, const QString &sha256, qint64 expectedSize,
                                 const QString &expectedHash);

@@ -146,7 +146,7 @@ QUrl TvnRemoteConnection::pollUrl() const {
 }
 
 QCoro::Task<tvn::remote::Answer> TvnRemoteConnection::send(tvn::remote::Request request) {
-  auto sending = tvn::remote::send(m_network, std::move(request));
+  auto sending = tvn::remote::send(m_http, std::move(request));
   co_return co_await sending;
 }
 
@@ -197,14 +197,20 @@ QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
   request.url = api(QStringLiteral("/api/state"), query);
   request.connectTimeout = 4s;
   request.answerTimeout = 5s;
-  // The answer is a whole state document: only its status counts.
+  // Only the status counts. Asked with the tag of the document applied last,
+  // an unchanged host answers 304 and no document crosses; a changed one
+  // sends it compressed, read off the wire and dropped (the polls apply it).
+  request.ifNoneMatch = m_stateEtag;
   request.discardBody = true;
   request.acceptGzip = true;
+  // Once a second to the same host: a kept connection spares it a TCP set-up
+  // and close each time.
+  request.keepConnection = true;
   bool succeeded = false;
   try {
     auto sending = send(std::move(request));
     const tvn::remote::Answer answer = co_await sending;
-    succeeded = answer.status >= 200 && answer.status <= 299;
+    succeeded = (answer.status >= 200 && answer.status <= 299) || (answer.status == 304 && m_stateEtag);
   } catch (...) {
     // A silent host is the polls' news, not the heartbeat's.
   }
@@ -220,14 +226,13 @@ QCoro::Task<> TvnRemoteConnection::sendHeartbeat() {
 QCoro::Task<> TvnRemoteConnection::sendRemoteDisconnectNotice(std::optional<QUrl> server) const {
   const std::optional<QUrl> target = server ? server : m_serverUri;
   if (!target) return tvn::finishedTask();
-  // Everything by value and a network manager of its own: the notice runs
-  // on after the page that sent it has ended.
+  // Everything by value and a connection of its own: the notice runs on
+  // after the page that sent it has ended.
   QUrl url = *target;
   url.setPath(QStringLiteral("/api/remote_disconnect"));
   url.setQuery(QString());
   tvn::Json body{{"cid", m_remoteId.toStdString()}, {"cname", m_remoteName.toStdString()}, {"native", true}};
   return [](QUrl url, QByteArray body) -> QCoro::Task<> {
-    QNetworkAccessManager network;
     tvn::remote::Request request;
     request.method = "POST";
     request.url = url;
@@ -236,7 +241,7 @@ QCoro::Task<> TvnRemoteConnection::sendRemoteDisconnectNotice(std::optional<QUrl
     request.answerTimeout = 3s;
     request.discardBody = true;
     try {
-      auto sending = tvn::remote::send(network, std::move(request));
+      auto sending = tvn::remote::send(std::move(request));
       co_await sending;
     } catch (...) {
       // A host that does not hear it drops the remote by itself later.

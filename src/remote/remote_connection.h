@@ -8,7 +8,6 @@
 #include "remote_request.h"
 #include "tvn_json.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QQmlEngine>
 #include <QUrl>
@@ -170,7 +169,8 @@ class TvnRemoteConnection : public QObject {
   std::int64_t nowMs() const { return m_device.clock->epochMilliseconds(); }
 
   TvnRemoteDevice m_device;
-  QNetworkAccessManager m_network;
+  // Ends its requests when the connection goes.
+  tvn::http::Client m_http;
   std::unique_ptr<TvnRemoteTimer> m_pollTimer;
   std::unique_ptr<TvnRemoteTimer> m_heartbeatTimer;
   QString m_serverAddressText;

@@ -19,11 +19,11 @@ using tvn::state::valueOf;
 
 namespace {
 
-// The answer read on a worker: inflated, parsed, its teams made into records
-// (an unchanged team's text gives its record of the last answer).
+// The answer read on a worker: parsed, its teams made into records (an
+// unchanged team's text gives its record of the last answer).
 QCoro::Task<TvnRemoteDocument> readAnswer(tvn::remote::Answer answer, std::shared_ptr<const TvnRemoteTeamTexts> texts) {
-  auto reading = tvn::runOnWorker([answer = std::move(answer), texts = std::move(texts)]() mutable {
-    return TvnRemoteDocument::read(tvn::remote::answerBytes(answer), std::move(texts));
+  auto reading = tvn::runOnWorker([body = std::move(answer.body), texts = std::move(texts)]() mutable {
+    return TvnRemoteDocument::read(body, std::move(texts));
   });
   co_return co_await reading;
 }
@@ -142,6 +142,8 @@ QCoro::Task<> TvnRemoteFlows::pollState() {
     request.url = m_connection.pollUrl();
     request.ifNoneMatch = m_connection.stateEtag();
     request.acceptGzip = true;
+    // The poll goes to the same host every few hundred milliseconds.
+    request.keepConnection = true;
     const bool askedForVersion = request.ifNoneMatch.has_value();
     auto sending = m_connection.send(std::move(request));
     tvn::remote::Answer answer = co_await sending;

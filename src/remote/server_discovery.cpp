@@ -3,16 +3,10 @@
 #include "remote_request.h"
 
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
-#include <QTimer>
 #include <QUrlQuery>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -135,64 +129,33 @@ QCoro::Task<TvnRemoteServerConnection> TvnServerDiscovery::verify(QUrl uri, Quer
   QUrlQuery items;
   for (const auto &[key, value] : query) items.addQueryItem(key, value);
   target.setQuery(items);
-  QNetworkRequest head(target);
-  // Any device on the network may answer: a redirect is no host.
-  head.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  head.setRawHeader("Connection", "close");
-
-  // The client goes with this verification, whichever way it ends; dispose
-  // may have aborted it first.
-  auto client = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager,
-                                                       [](QNetworkAccessManager *m) { m->deleteLater(); });
-  client->setProxy(QNetworkProxy::NoProxy);
-  QPointer<QNetworkReply> reply = client->get(head);
-  m_clients.insert(client.get(), reply);
-  struct Closing {
+  // Any device on the network may answer: nothing is followed, the head and
+  // the body are bounded and the document is parsed on a worker.
+  ++m_running;
+  struct Running {
     QPointer<TvnServerDiscovery> owner;
-    QNetworkAccessManager *client;
-    QPointer<QNetworkReply> reply;
-    ~Closing() {
-      if (owner) owner->m_clients.remove(client);
-      if (reply) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
-        reply->deleteLater();
-      }
+    ~Running() {
+      if (owner) --owner->m_running;
     }
-  } closing{self, client.get(), reply};
-
-  QByteArray body;
-  bool tooLong = false;
-  bool timedOut = false;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-    timedOut = true;
-    reply->abort();
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-    body += reply->readAll();
-    if (body.size() > tvn::remote::kMaxAnswerBytes) {
-      tooLong = true;
-      reply->abort();
-    }
-  });
-  deadline.start(timeout);
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply.data(), &QNetworkReply::finished);
-    co_await finished;
+  } running{self};
+  tvn::http::ClientAnswer answer;
+  try {
+    auto asking = m_http->fetch({.url = target,
+                                 .connectTimeout = timeout,
+                                 .timeout = timeout,
+                                 .maxBodyBytes = tvn::remote::kMaxAnswerBytes,
+                                 .form = tvn::http::BodyForm::Json});
+    answer = co_await asking;
+  } catch (const tvn::http::ClientFailure &failure) {
+    if (!self || m_closed) throw std::runtime_error("Discovery closed");
+    if (failure.timedOut()) throw std::runtime_error("time-out at " + uri.toString().toStdString());
+    if (failure.kind() == tvn::http::FailureKind::TooLarge) throw std::runtime_error("answer too long");
+    throw;
   }
-  deadline.stop();
   if (!self || m_closed) throw std::runtime_error("Discovery closed");
-  if (!reply) throw std::runtime_error("request aborted");
-  if (timedOut) throw std::runtime_error("time-out at " + uri.toString().toStdString());
-  if (tooLong) throw std::runtime_error("answer too long");
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status == 0) throw std::runtime_error(reply->errorString().toStdString());
-  if (status != 200) throw TvnDiscoveryHttpError(status, uri);
-  body += reply->readAll();
+  if (answer.status != 200) throw TvnDiscoveryHttpError(answer.status, uri);
 
-  const std::optional<tvn::Json> doc = tvn::parseJson(QByteArrayView(body));
+  std::optional<tvn::Json> &doc = answer.json;
   if (!doc || !doc->is_object()) throw std::runtime_error(kNotAHost);
   const auto kind = doc->find("serverKind");
   const auto teams = doc->find("teams");
@@ -211,9 +174,6 @@ QCoro::Task<TvnRemoteServerConnection> TvnServerDiscovery::verify(QUrl uri, Quer
 
 void TvnServerDiscovery::dispose() {
   m_closed = true;
-  // Taken first: an aborted reply resumes its verification at once, which
-  // would otherwise change the set while it is walked.
-  const auto clients = std::exchange(m_clients, {});
-  for (const QPointer<QNetworkReply> &reply : clients)
-    if (reply) reply->abort();
+  // Ends every verification under way; each resumes with "Discovery closed".
+  m_http = std::make_unique<tvn::http::Client>();
 }

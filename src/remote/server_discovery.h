@@ -6,6 +6,7 @@
 // host the moment it answers. One discovery lives as long as the server
 // selection page that made it; `dispose` stops everything it still runs.
 
+#include "http_client.h"
 #include "tvn_json.h"
 
 #include <QHash>
@@ -22,8 +23,6 @@
 #include <vector>
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // A host answered with another status than 200.
 class TvnDiscoveryHttpError : public std::runtime_error {
@@ -89,13 +88,14 @@ class TvnServerDiscovery : public QObject {
   // Closes for good: running checks fail, no callback is made any more.
   Q_INVOKABLE void dispose();
   bool closed() const { return m_closed; }
-  // Verifications running now, each with its own client.
-  int openClients() const { return int(m_clients.size()); }
+  // Verifications running now, each on a connection of its own.
+  int openClients() const { return m_running; }
 
  private:
   QCoro::Task<> worker(std::shared_ptr<std::vector<QUrl>> list, std::shared_ptr<std::size_t> next, Found found);
 
   CandidateSource m_candidateSource;
-  QHash<QNetworkAccessManager *, QPointer<QNetworkReply>> m_clients;
+  std::unique_ptr<tvn::http::Client> m_http = std::make_unique<tvn::http::Client>();
+  int m_running = 0;
   bool m_closed = false;
 };

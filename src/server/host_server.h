@@ -253,6 +253,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   struct LastStateDocument {
     int teamsGeneration = -1;
     QByteArray head, tail;
+    QByteArray taggedTail;  // the tail its tag was taken over
     std::shared_ptr<TvnServedDocument> document;
   } m_lastStateDocuments[2];
   // Shared with the workers that compress the documents.

@@ -13,4 +13,9 @@ namespace tvn::server {
 // yet. Without `gzipWorks` (zlib failed) the plain text answers gzip readers.
 bool writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &reply, const TvnServedDocument &document,
                       bool gzipWorks = true);
+// Whether the answer to `request` would be the plain text of a document
+// large enough to be sent from a file in memory (TvnServedDocument::plain).
+bool sendsPlainFromFile(const TvnHttpRequest &request, const TvnServedDocument &document);
+// Documents from this size on are sent from a file when their text answers.
+inline constexpr qsizetype kPlainFileFrom = 256 * 1024;
 }  // namespace tvn::server

@@ -61,6 +61,15 @@ QString publicBase(const QString &ip, const TvnServerFields &server) {
   return QStringLiteral("http://%1:%2").arg(ip).arg(server.port == 0 ? server.boundPort : server.port);
 }
 
+// The tail as its tag sees it: every remote without its last-seen time.
+Json withoutLastSeen(Json tail) {
+  const auto remotes = tail.find("remotes");
+  if (remotes != tail.end() && remotes->is_array())
+    for (Json &row : *remotes)
+      if (row.is_object()) row.erase("lastSeen");
+  return tail;
+}
+
 }  // namespace
 
 QString TvnHostServer::publicUrlBase() { return publicBase(detectLocalIpAddress(), m_server); }
@@ -240,6 +249,11 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
     const std::shared_ptr<TvnServedDocument> shared = last.document;  // co_return of a member would move it out
     co_return shared;
   }
+  // The tag names what a reader can act on. A remote's last-seen time moves
+  // with each of its own requests; were it part of the tag, a polling remote
+  // would never be told "unchanged". Its online flag, name, address and role
+  // stay part of it.
+  const QByteArray taggedTailText = tvn::jsonToBytes(withoutLastSeen(tail));
   // The document refers to the library's texts; its own bytes are the head
   // and the tail.
   TvnTextPieces out;
@@ -254,19 +268,45 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
   // them: read from it, they are the ones a reader finds in the whole text.
   auto document = std::make_shared<TvnServedDocument>();
   document->text = std::move(out);
+  document->lasting = {teams.teamsJson, teams.fingerprintJson};
   document->markers = tvn::server::readStateMarkers(QByteArrayView(headText));
   // The version is named by what makes the text: the library's texts (their
-  // generation) and the bytes of head and tail. Equal text, equal tag, also
-  // for another reader whose document differs in between.
-  QCryptographicHash hash(QCryptographicHash::Sha1);
-  hash.addData(QByteArray::number(teams.generation));
-  hash.addData(QByteArrayView("\n"));
-  hash.addData(headText);
-  hash.addData(QByteArrayView("\n"));
-  hash.addData(tailText);
-  document->etag = '"' + m_documentTagSeed + '-' + hash.result().toHex().left(24) + '"';
-  last = {teams.generation, headText, tailText, document};
+  // generation) and the bytes of head and tail, last-seen times aside. Equal
+  // text, equal tag, also for another reader whose document differs in
+  // between.
+  if (last.document && last.teamsGeneration == teams.generation && last.head == headText &&
+      last.taggedTail == taggedTailText) {
+    document->etag = last.document->etag;
+  } else {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArray::number(teams.generation));
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(headText);
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(taggedTailText);
+    document->etag = '"' + m_documentTagSeed + '-' + hash.result().toHex().left(24) + '"';
+  }
+  last = {teams.generation, headText, tailText, taggedTailText, document};
   co_return document;
+}
+
+namespace {
+
+// The document's text as the body: from its file in memory when it has one.
+void writePlainText(TvnHttpReply &reply, const TvnServedDocument &document) {
+  if (!document.plain) return TvnHostServer::writeNativeJsonText(reply, document.text);
+  reply.setHeader("Content-Type", "application/json; charset=utf-8");
+  reply.sendFile(document.plain);
+}
+
+}  // namespace
+
+bool tvn::server::sendsPlainFromFile(const TvnHttpRequest &request, const TvnServedDocument &document) {
+  if (document.text.size() < kPlainFileFrom) return false;
+  const QByteArray ifNoneMatch = request.header("If-None-Match");
+  if (!ifNoneMatch.isEmpty() && tagMatches(ifNoneMatch, document.etag)) return false;
+  const QByteArray acceptEncoding = request.header("Accept-Encoding");
+  return acceptEncoding.isEmpty() || !acceptsGzip(acceptEncoding);
 }
 
 bool tvn::server::writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &reply,
@@ -275,7 +315,7 @@ bool tvn::server::writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &
   const QByteArray acceptEncoding = request.header("Accept-Encoding");
   // A reader that asks neither gets the answer as it always was, byte for byte.
   if (ifNoneMatch.isEmpty() && acceptEncoding.isEmpty()) {
-    TvnHostServer::writeNativeJsonText(reply, document.text);
+    writePlainText(reply, document);
     return true;
   }
   const bool notModified = !ifNoneMatch.isEmpty() && tvn::server::tagMatches(ifNoneMatch, document.etag);
@@ -289,7 +329,7 @@ bool tvn::server::writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &
     reply.status = 304;
     reply.send(QByteArray());
   } else if (!gzip) {
-    TvnHostServer::writeNativeJsonText(reply, document.text);
+    writePlainText(reply, document);
   } else {
     reply.setHeader("Content-Type", "application/json; charset=utf-8");
     reply.setHeader("Content-Encoding", "gzip");
@@ -300,10 +340,21 @@ bool tvn::server::writeStateAnswer(const TvnHttpRequest &request, TvnHttpReply &
 
 QCoro::Task<> TvnHostServer::answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
                                                  std::shared_ptr<TvnServedDocument> document) {
-  if (tvn::server::writeStateAnswer(request, *reply, *document)) co_return;
-  // Compressed once per version, off the UI thread; a HEAD needs its length too.
   QPointer<TvnHostServer> self(this);
-  auto compress = QtConcurrent::run([text = document->text, gzip = m_documentGzip] { return gzip->gzip(text); });
+  if (!document->plain && tvn::server::sendsPlainFromFile(request, *document)) {
+    // Written into its file once per version, off the UI thread; without one
+    // the text goes from memory.
+    auto holding = QtConcurrent::run([text = document->text] { return TvnOpenFile::holding(text); });
+    std::shared_ptr<TvnOpenFile> plain = co_await holding;
+    if (!self) co_return;
+    if (!document->plain) document->plain = std::move(plain);
+  }
+  if (tvn::server::writeStateAnswer(request, *reply, *document)) co_return;
+  // Compressed once per version, off the UI thread (the library's texts once
+  // per library); a HEAD needs its length too.
+  auto compress = QtConcurrent::run([text = document->text, lasting = document->lasting, gzip = m_documentGzip] {
+    return gzip->gzip(text, lasting);
+  });
   QByteArray gzip = co_await compress;
   if (!self) co_return;
   if (document->gzip.isEmpty()) document->gzip = std::move(gzip);

@@ -1,11 +1,10 @@
 #pragma once
-// Requests of the host to its own server, on Boost.Beast's HTTP client. Each
-// request goes out on a fresh connection of its own, which is closed as soon
-// as the answer is in or the request failed. The connection must be made
-// within 2 s and the answer's head must follow within the given time; the body
-// is then read without a limit. Connections are driven by one I/O thread of
-// the process, so a document of megabytes is read and framed off the caller's
-// thread; the caller gets the answer back on its own thread.
+// Requests of the host to its own server, on the process's HTTP client
+// (http_client.h). Each request goes out on a fresh connection of its own,
+// which is closed as soon as the answer is in or the request failed. The
+// connection must be made within 2 s and the answer's head must follow within
+// the given time; the body is then read without a limit of time or size: the
+// server is this process's own.
 
 #include <QByteArray>
 #include <QUrl>

@@ -42,19 +42,22 @@ struct TvnHttpAnswer {
   int status = 200;
   QList<QPair<QByteArray, QByteArray>> headers;
   TvnTextPieces body;
+  std::shared_ptr<TvnOpenFile> file;  // the body instead, when set
 };
 
 // A reply that keeps what a route sends, as the transport would write it:
 // what a standing answer fills on the I/O thread with the route's own code.
 class TvnAnswerReply final : public TvnHttpReply {
  public:
-  TvnHttpAnswer answer() const { return {status, headers, m_body}; }
+  TvnHttpAnswer answer() const { return {status, headers, m_body, m_file}; }
 
  protected:
   void deliver(const TvnTextPieces &body) override { m_body = body; }
+  void deliverFile(std::shared_ptr<TvnOpenFile> file) override { m_file = std::move(file); }
 
  private:
   TvnTextPieces m_body;
+  std::shared_ptr<TvnOpenFile> m_file;
 };
 
 // Given a later request, its answer; nothing when the request must reach the route.

@@ -54,6 +54,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace net = boost::asio;
@@ -162,49 +163,26 @@ struct PiecesBody {
   };
 };
 
-// A message body read from an open file as the socket takes it: one buffer's
-// worth in memory at a time, whatever the file's size.
+// A message body that is an open file. Only its length goes through Beast:
+// the connection sends the file itself (sendfile), as the socket takes it.
 struct FileBody {
   struct value_type {
     std::shared_ptr<TvnOpenFile> file;
   };
   static std::uint64_t size(const value_type &body) { return body.file ? std::uint64_t(body.file->size) : 0; }
 
+  // Beast serializes the head only (split); a body it were asked for would be
+  // a fault of the connection, and ends the answer.
   class writer {
    public:
     using const_buffers_type = net::const_buffer;
     template <bool isRequest, class Fields>
-    writer(const bhttp::header<isRequest, Fields> &, const value_type &body) : m_body(body) {}
-    void init(beast::error_code &ec) {
-      m_left = size(m_body);
-      ec = {};
-    }
+    writer(const bhttp::header<isRequest, Fields> &, const value_type &) {}
+    void init(beast::error_code &ec) { ec = {}; }
     boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code &ec) {
-      ec = {};
-      if (m_left == 0) return boost::none;
-      if (!m_buffer) m_buffer = std::make_unique<char[]>(kChunk);
-      const std::size_t want = std::size_t(std::min<std::uint64_t>(m_left, kChunk));
-      ssize_t n;
-      do {
-        n = ::pread(m_body.file->fd, m_buffer.get(), want, off_t(m_offset));
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        // Unreadable, or shorter than when it was opened: the answer breaks off.
-        ec = n < 0 ? beast::error_code(errno, boost::system::generic_category())
-                   : beast::error_code(EIO, boost::system::generic_category());
-        return boost::none;
-      }
-      m_offset += std::uint64_t(n);
-      m_left -= std::uint64_t(n);
-      return std::make_pair(const_buffers_type(m_buffer.get(), std::size_t(n)), m_left > 0);
+      ec = beast::error_code(EIO, boost::system::generic_category());
+      return boost::none;
     }
-
-   private:
-    static constexpr std::size_t kChunk = 64 * 1024;
-    const value_type &m_body;
-    std::unique_ptr<char[]> m_buffer;
-    std::uint64_t m_offset = 0;
-    std::uint64_t m_left = 0;
   };
 };
 
@@ -778,7 +756,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       fileResponse.body().file = std::move(answer.file);
       m_fileResponse.emplace(std::move(fileResponse));
       m_fileSerializer.emplace(*m_fileResponse);
-      writeSome();
+      // The head through Beast, the body from the file to the socket inside
+      // the kernel: no copy of it passes through this process.
+      m_fileSerializer->split(true);
+      m_fileOffset = 0;
+      writeFileHead();
       return;
     }
     // HEAD: the header of the answer a GET would have, without its body.
@@ -794,19 +776,58 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (self->m_state == State::Closed) return;
       self->disarm();
       if (ec) return self->close();
-      if (!(self->m_fileSerializer ? self->m_fileSerializer->is_done() : self->m_serializer->is_done()))
-        return self->writeSome();
+      if (!self->m_serializer->is_done()) return self->writeSome();
       self->m_serializer.reset();
       self->m_response.reset();
-      self->m_fileSerializer.reset();
-      self->m_fileResponse.reset();  // closes the file
       if (self->m_closeAfter || !self->m_keepAlive) return self->linger();
       self->readNext();
     });
-    if (m_fileSerializer)
-      bhttp::async_write_some(m_socket, *m_fileSerializer, std::move(wrote));
-    else
-      bhttp::async_write_some(m_socket, *m_serializer, std::move(wrote));
+    bhttp::async_write_some(m_socket, *m_serializer, std::move(wrote));
+  }
+
+  void writeFileHead() {
+    arm(kWriteTimeout);
+    bhttp::async_write_header(m_socket, *m_fileSerializer,
+                              guarded([self = shared_from_this()](const beast::error_code &ec, std::size_t) {
+                                if (self->m_state == State::Closed) return;
+                                self->disarm();
+                                if (ec) return self->close();
+                                self->sendFileBody();
+                              }));
+  }
+
+  // As much of the file as the socket takes now, then again once it takes more.
+  void sendFileBody() {
+    const std::shared_ptr<TvnOpenFile> &file = m_fileResponse->body().file;
+    beast::error_code ec;
+    if (!m_socket.native_non_blocking()) m_socket.native_non_blocking(true, ec);
+    if (ec) return close();
+    while (m_fileOffset < file->size) {
+      off_t offset = off_t(m_fileOffset);
+      const ssize_t n = ::sendfile(m_socket.native_handle(), file->fd, &offset,
+                                   std::size_t(std::min<qint64>(file->size - m_fileOffset, kSendfileChunk)));
+      if (n > 0) {
+        m_fileOffset += n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        arm(kWriteTimeout);
+        m_socket.async_wait(tcp::socket::wait_write, guarded([self = shared_from_this()](const beast::error_code &ec) {
+                              if (self->m_state == State::Closed) return;
+                              self->disarm();
+                              if (ec) return self->close();
+                              self->sendFileBody();
+                            }));
+        return;
+      }
+      // Unreadable, or shorter than when it was opened: the answer breaks off.
+      return close();
+    }
+    m_fileSerializer.reset();
+    m_fileResponse.reset();  // closes the file
+    if (m_closeAfter || !m_keepAlive) return linger();
+    readNext();
   }
 
   // Done: no more from this side; what the client still sends is read and
@@ -874,6 +895,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<bhttp::serializer<false, PiecesBody>> m_serializer;
   std::optional<FileResponse> m_fileResponse;
   std::optional<bhttp::serializer<false, FileBody>> m_fileSerializer;
+  qint64 m_fileOffset = 0;  // of the file answer's body, sent so far
+  static constexpr qint64 kSendfileChunk = 4 * 1024 * 1024;
   std::uint64_t m_requestId = 0;
   std::uint64_t m_timerGeneration = 0;
   unsigned m_version = 11;
@@ -1079,7 +1102,7 @@ std::optional<Answer> TvnHttpFrontend::standingAnswer(const TvnHttpRequest &requ
   std::optional<TvnHttpAnswer> answer = standing->answer(request);
   taken = bool(answer);
   if (!answer || !holds) return std::nullopt;
-  return Answer{answer->status, std::move(answer->headers), std::move(answer->body), nullptr};
+  return Answer{answer->status, std::move(answer->headers), std::move(answer->body), std::move(answer->file)};
 }
 
 void TvnHttpFrontend::sayAcceptError(const QString &text) {

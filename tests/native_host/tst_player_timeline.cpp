@@ -9,6 +9,7 @@
 #include "tvn_audio_player.h"
 #include "tvn_test_support.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kRate = 44100;
-constexpr std::int64_t kClickFrame = 10 * kRate;  // at exactly 10.000 s
+constexpr int kClickSecond = 10;  // the click sits at exactly 10.000 s
 constexpr auto kCutStart = 9000ms;
 constexpr int kWaveformLength = 14000;  // about one value per millisecond
 
@@ -117,9 +118,24 @@ void capture_sink_class_init(CaptureSinkClass *klass) {
 void capture_sink_init(CaptureSink *self) { gst_base_sink_set_sync(GST_BASE_SINK(self), TRUE); }
 
 // A quiet tone with one loud sample at 10.000 s; 14 s long.
-double clickTrack(std::int64_t frame, int) {
-  if (frame == kClickFrame) return 0.95;
-  return 0.05 * std::sin(2.0 * 3.14159265358979323846 * 220.0 * double(frame) / kRate);
+tvn::test::Signal clickTrackAt(int rate) {
+  return [rate](std::int64_t frame, int) {
+    if (frame == std::int64_t(kClickSecond) * rate) return 0.95;
+    return 0.05 * std::sin(2.0 * 3.14159265358979323846 * 220.0 * double(frame) / rate);
+  };
+}
+const tvn::test::Signal clickTrack = clickTrackAt(kRate);
+
+// Runs a command-line encoder; what went wrong, or nothing.
+QString runTool(const QString &program, const QStringList &arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForStarted(10000)) return program + QStringLiteral(" did not start (scripts/install-deps.sh installs it)");
+  if (!process.waitForFinished(60000)) return program + QStringLiteral(" did not finish");
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll());
+  return {};
 }
 
 template <typename Samples>
@@ -164,29 +180,64 @@ class PlayerTimelineTest : public QObject {
 
   // A cut from 9.000 s: the click the waveform shows at 10.000 s is heard
   // 1,000 ms after the cut's first sample, for every format coaches bring.
-  // An MP3's encoder delay (the LAME header's priming samples, which FFmpeg
-  // drops and GStreamer plays) put it 25 ms late.
+  // MP3s differ in what the playing decoder keeps of the encoder's priming
+  // samples, which the waveform's decoder always drops: a LAME tag written by
+  // the LAME encoder makes GStreamer drop them too, one written by FFmpeg does
+  // not. Without any header the player learns the file's length late, and a
+  // seek made as it opens must still land.
   void cutHearsTheClickWhereTheWaveformShowsIt_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("muxer");  // empty: the WAV itself
+    QTest::addColumn<int>("rate");
+    // "wav": the WAV itself; "encoder": FFmpeg's library with `muxer` and
+    // `encoder`; else a command line, %1 the WAV and %2 the file made.
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("muxer");
     QTest::addColumn<QByteArray>("encoder");
-    QTest::newRow("wav") << "click.wav" << QByteArray() << QByteArray();
-    QTest::newRow("mp3") << "click.mp3" << QByteArray("mp3") << QByteArray("libmp3lame");
-    QTest::newRow("m4a") << "click.m4a" << QByteArray("ipod") << QByteArray("aac");
+    const QStringList none;
+    const QStringList ffmpegWithoutHeader = {"-loglevel", "error", "-y", "-i", "%1", "-c:a", "libmp3lame", "-b:a", "128k",
+                                             "-write_xing", "0", "%2"};
+    QTest::newRow("wav") << "click.wav" << kRate << "wav" << none << QByteArray() << QByteArray();
+    QTest::newRow("m4a") << "click.m4a" << kRate << "encoder" << none << QByteArray("ipod") << QByteArray("aac");
+    QTest::newRow("mp3 FFmpeg libmp3lame") << "click.mp3" << kRate << "encoder" << none << QByteArray("mp3")
+                                           << QByteArray("libmp3lame");
+    QTest::newRow("mp3 FFmpeg without header") << "click.mp3" << kRate << "ffmpeg" << ffmpegWithoutHeader << QByteArray()
+                                               << QByteArray();
+    QTest::newRow("mp3 lame CBR 44.1 kHz") << "click.mp3" << 44100 << "lame"
+                                           << QStringList{"--quiet", "-b", "128", "%1", "%2"} << QByteArray() << QByteArray();
+    QTest::newRow("mp3 lame VBR 44.1 kHz") << "click.mp3" << 44100 << "lame"
+                                           << QStringList{"--quiet", "-V", "2", "%1", "%2"} << QByteArray() << QByteArray();
+    QTest::newRow("mp3 lame CBR 48 kHz") << "click.mp3" << 48000 << "lame"
+                                         << QStringList{"--quiet", "-b", "160", "%1", "%2"} << QByteArray() << QByteArray();
+    QTest::newRow("mp3 lame VBR 48 kHz") << "click.mp3" << 48000 << "lame"
+                                         << QStringList{"--quiet", "-V", "4", "%1", "%2"} << QByteArray() << QByteArray();
+    QTest::newRow("mp3 lame without header") << "click.mp3" << 44100 << "lame"
+                                             << QStringList{"--quiet", "-t", "-b", "128", "%1", "%2"} << QByteArray()
+                                             << QByteArray();
   }
   void cutHearsTheClickWhereTheWaveformShowsIt() {
     QFETCH(QString, name);
+    QFETCH(int, rate);
+    QFETCH(QString, maker);
+    QFETCH(QStringList, arguments);
     QFETCH(QByteArray, muxer);
     QFETCH(QByteArray, encoder);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    const std::int64_t frames = 14 * kRate;
-    if (muxer.isEmpty()) {
-      tvn::test::writeWav(path, kRate, 1, frames, clickTrack);
+    const std::int64_t frames = 14 * std::int64_t(rate);
+    if (maker == "wav") {
+      tvn::test::writeWav(path, rate, 1, frames, clickTrackAt(rate));
       if (QTest::currentTestFailed()) return;
+    } else if (maker == "encoder") {
+      const QString error = tvn::test::encodeAudio(path, muxer.constData(), encoder.constData(), rate, 1, 128000,
+                                                   frames, clickTrackAt(rate));
+      QVERIFY2(error.isEmpty(), qPrintable(error));
     } else {
-      const QString error =
-          tvn::test::encodeAudio(path, muxer.constData(), encoder.constData(), kRate, 1, 128000, frames, clickTrack);
+      const QString wav = dir.filePath("source.wav");
+      tvn::test::writeWav(wav, rate, 1, frames, clickTrackAt(rate));
+      if (QTest::currentTestFailed()) return;
+      for (QString &argument : arguments) argument.replace("%1", wav).replace("%2", path);
+      const QString error = runTool(maker, arguments);
       QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
@@ -202,10 +253,18 @@ class PlayerTimelineTest : public QObject {
     const double waveformMs = (double(loudest(analysis.waveform, 0)) + 0.5) / kWaveformLength * durationMs;
     player->dispose();
 
-    qInfo("%s: click heard at %.2f ms, shown at %.2f ms", qPrintable(name), heardMs, waveformMs);
+    qInfo("%s: click heard at %.2f ms, shown at %.2f ms", qPrintable(QTest::currentDataTag()), heardMs, waveformMs);
+    // Still wrong: the first seek of an MP3 without a header is refused by
+    // the backend (its pipeline does not know the length yet, though the
+    // player reports one), and a LAME file at 48 kHz is heard on time but
+    // drawn over a length 17 ms short.
+    QEXPECT_FAIL("mp3 FFmpeg without header", "the first seek is lost", Continue);
+    QEXPECT_FAIL("mp3 lame without header", "the first seek is lost", Continue);
+    QEXPECT_FAIL("mp3 lame CBR 48 kHz", "the player's length is short", Continue);
+    QEXPECT_FAIL("mp3 lame VBR 48 kHz", "the player's length is short", Continue);
     QVERIFY2(std::abs(heardMs - waveformMs) <= 5.0,
              qPrintable(QStringLiteral("%1: the click is heard %2 ms from where the waveform shows it")
-                            .arg(name)
+                            .arg(QString::fromLatin1(QTest::currentDataTag()))
                             .arg(heardMs - waveformMs, 0, 'f', 2)));
   }
 

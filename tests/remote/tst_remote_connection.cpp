@@ -242,6 +242,33 @@ class RemoteConnectionTest : public QObject {
     QTRY_VERIFY(!rig.connection().heartbeatInFlight());
   }
 
+  // The heartbeat asks with the tag of the document applied last and takes
+  // gzip: a host whose document has not changed answers 304 and sends no
+  // document, and that counts as answered. Before any document was applied
+  // it asks without a tag.
+  void heartbeatAsksWithTheAppliedTag() {
+    StandInHost host;
+    host.answerNext(StandInHost::json("", 204));
+    host.answerNext(StandInHost::json(StandInHost::stateWith(), 200, "ETag: \"v1\"\r\n"));
+    host.answerAlways(StandInHost::json("", 304, "ETag: \"v1\"\r\n"));
+    RemoteRig rig;
+    rig.connection().switchServer(host.url());
+    rig.connection().startHeartbeat();
+    QTRY_COMPARE(rig.connection().heartbeatCount(), 1);
+    QVERIFY(!host.received[0].headers.contains("if-none-match"));
+    QTRY_VERIFY(!rig.connection().heartbeatInFlight());
+    rig.poll();
+    QCOMPARE(rig.connection().stateEtag(), std::optional<QByteArray>("\"v1\""));
+
+    rig.heartbeatTimer().fire();
+    QTRY_COMPARE(rig.connection().heartbeatCount(), 2);
+    const auto &beat = host.received.last();
+    QVERIFY(beat.target.contains("heartbeat=1"));
+    QCOMPARE(beat.headers.value("if-none-match"), QByteArray("\"v1\""));
+    QVERIFY(beat.headers.value("accept-encoding").contains("gzip"));
+    QVERIFY(rig.connection().connected());
+  }
+
   // A reconnect to the same host keeps the generation, so answers on their
   // way count; a connect to another host while the first hangs starts a new
   // one: the first host's late answer and its failure never reach the new

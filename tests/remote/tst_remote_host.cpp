@@ -9,6 +9,7 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "remote_host_rig.h"
+#include "records.h"
 #include "remote_test_support.h"
 #include "tvn_paths.h"
 #include "tvn_test_support.h"
@@ -17,6 +18,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace tvn::test::remote;
 
@@ -34,6 +36,38 @@ TvnTeamPtr teamWithCuts(const QString &id, int cuts) {
 }
 
 QQuickItem *child(QQuickItem *root, const QString &name) { return tvn::test::itemIn(root, name); }
+
+// One request of a remote to the host, with its client's own code.
+tvn::remote::Answer ask(RemoteRig &rig, tvn::remote::Request request) {
+  return tvn::test::waitFor(rig.connection().send(std::move(request)));
+}
+
+// A poll of another remote ("other"), which registers it under `name`.
+tvn::remote::Answer otherPolls(RemoteRig &rig, const QString &name) {
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("cid"), QStringLiteral("other"));
+  query.addQueryItem(QStringLiteral("cname"), name);
+  query.addQueryItem(QStringLiteral("native"), QStringLiteral("1"));
+  tvn::remote::Request request;
+  request.url = rig.connection().api(QStringLiteral("/api/state"), query);
+  return ask(rig, request);
+}
+
+// The remote's poll as it sends it: its query, the tag it holds, gzip.
+tvn::remote::Answer pollWithTag(RemoteRig &rig, const QByteArray &tag) {
+  tvn::remote::Request request;
+  request.url = rig.connection().pollUrl();
+  request.ifNoneMatch = tag;
+  request.acceptGzip = true;
+  return ask(rig, request);
+}
+
+// Until the host's clock has moved on by a millisecond: a registration after
+// it sets a later last-seen time.
+void letLastSeenMove() {
+  const double before = tvn::records::nowMarker();
+  QTRY_VERIFY(tvn::records::nowMarker() > before);
+}
 
 // Whether the host lists the remote `id` as online.
 bool listedOnline(TenvaroDesktopPageState &host, const QString &id) {
@@ -108,6 +142,77 @@ class RemoteHostTest : public QObject {
     QVERIFY(field->hasActiveFocus());
     QCOMPARE(field->property("text").toString(), QStringLiteral("Cut B neu"));
     QCOMPARE(rig.connection().pollFailures(), 0);
+  }
+
+  // The tag names what a remote can act on. While nothing but the remotes'
+  // last-seen times moves (each poll moves its own), a remote polling with
+  // its tag gets 304; a remote going offline, a rename, a master change and a
+  // team edit each give 200 with a new tag, and the remote's next poll at its
+  // pace applies the change.
+  void tagFollowsWhatARemoteCanActOn_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another remote goes offline") << "offline";
+    QTest::newRow("another remote is renamed") << "rename";
+    QTest::newRow("the master changes") << "master";
+    QTest::newRow("a team is edited") << "team";
+  }
+  void tagFollowsWhatARemoteCanActOn() {
+    QFETCH(QString, change);
+    auto host = startHost();
+    TvnTestAccess::setTeams(*host->teams(), {teamWithCuts("a", 3), teamWithCuts("b", 2)}, QStringLiteral("a"));
+    RemoteRig rig;
+    rig.connection().switchServer(addressOf(*host));
+    QCOMPARE(otherPolls(rig, QStringLiteral("Tablet 2")).status, 200);
+    rig.poll();
+    QVERIFY(rig.connection().connected());
+    const QByteArray tag = rig.connection().stateEtag().value_or(QByteArray());
+    QVERIFY(!tag.isEmpty());
+
+    for (int i = 0; i < 3; ++i) {
+      letLastSeenMove();
+      QCOMPARE(otherPolls(rig, QStringLiteral("Tablet 2")).status, 200);
+      letLastSeenMove();
+      const tvn::remote::Answer unchanged = pollWithTag(rig, tag);
+      QCOMPARE(unchanged.status, 304);
+      QCOMPARE(unchanged.etag, tag);
+      QVERIFY(unchanged.body.isEmpty());
+    }
+    // A reader without the tag gets the last-seen times as they are now.
+    const double seen = tvn::records::nowMarker();
+    const auto whole = tvn::parseJson(QByteArrayView(otherPolls(rig, QStringLiteral("Tablet 2")).body));
+    QVERIFY(whole && whole->is_object());
+    bool listed = false;
+    for (const auto &row : (*whole)["remotes"])
+      if (row["id"] == "other") listed = row["lastSeen"].get<double>() >= seen;
+    QVERIFY2(listed, "the other remote's last-seen time is not the one of its last poll");
+
+    if (change == "offline") {
+      tvn::remote::Request leave;
+      leave.method = "POST";
+      leave.url = rig.connection().api(QStringLiteral("/api/remote_disconnect"));
+      leave.body = R"({"cid":"other","cname":"Tablet 2","native":true})";
+      QCOMPARE(ask(rig, leave).status, 200);
+      QVERIFY(!listedOnline(*host, QStringLiteral("other")));
+    } else if (change == "rename") {
+      QCOMPARE(otherPolls(rig, QStringLiteral("Tablet Halle B")).status, 200);
+    } else if (change == "master") {
+      host->server()->setNativeRemoteRole({{"id", "other"}, {"role", "master"}});
+    } else {
+      TvnTeamPtr team = host->teams()->currentTeam();
+      host->teams()->putTeam(team->copyWith({.name = QStringLiteral("Alpha neu")}));
+    }
+    const tvn::remote::Answer changed = pollWithTag(rig, tag);
+    QCOMPARE(changed.status, 200);
+    QVERIFY(!changed.etag.isEmpty());
+    QVERIFY(changed.etag != tag);
+
+    rig.poll();
+    QCOMPARE(rig.connection().stateEtag(), std::optional<QByteArray>(changed.etag));
+    if (change == "master") QCOMPARE(rig.mirror().masterRemoteId(), QStringLiteral("other"));
+    if (change == "team") QCOMPARE(rig.mirror().currentTeamName(), QStringLiteral("Alpha neu"));
+    // And from then on unchanged again.
+    letLastSeenMove();
+    QCOMPARE(pollWithTag(rig, changed.etag).status, 304);
   }
 
   // A tapped cut plays on the host and the mirror confirms it; once the host

@@ -276,40 +276,58 @@ class ServerTest : public QObject {
     }
   }
 
-  // A new version of a document packs what it shares with the last one from
-  // the pieces deflated then: every version inflates to its own text, for
-  // short, long and mixed runs of pieces, and the pieces no version carries
-  // any more are let go.
-  void documentGzipReusesLargePieces() {
+  // A new version of a document packs the library's texts it shares with the
+  // last one from their deflated form, made once, as a whole: every version
+  // inflates to its own text, the size stays within 1.1 x that of zlib's
+  // level 6 over the whole text (a text deflated in pieces came to 1.5 x),
+  // and a library no version carries any more is let go.
+  void documentGzipKeepsTheLibraryDeflated() {
     auto bigPiece = [](int seed, int size) {
       QByteArray text;
-      while (text.size() < size) text += "{\"id\":\"cut-" + QByteArray::number(seed) + '-' + QByteArray::number(text.size()) + "\"},";
+      while (text.size() < size)
+        text += "{\"id\":\"cut-" + QByteArray::number(seed) + '-' + QByteArray::number(text.size() % 977) +
+                "\",\"name\":\"Stunt Sequence\",\"start\":" + QByteArray::number(text.size() % 113) + "},";
       return text.left(size);
     };
     TvnDocumentGzip gzip;
-    std::vector<QByteArray> teams;
-    for (int t = 0; t < 6; ++t) teams.push_back(bigPiece(t, t == 0 ? 70000 : TvnDocumentGzip::kKeptPieceSize + 500 * t));
-    auto document = [&](const QByteArray &head) {
+    auto library = [&](int seed) {
+      TvnTextPieces teams;
+      teams.append(QByteArray("["));
+      for (int t = 0; t < 40; ++t) teams.append(t ? QByteArray(",") : QByteArray()).append(bigPiece(seed + t, 1500 + 40 * t));
+      teams.append(QByteArray("]"));
+      return teams;
+    };
+    auto document = [](const TvnTextPieces &teams, const QByteArray &head) {
       TvnTextPieces text;
-      text.append(QByteArray("{\"teams\":["));
-      for (std::size_t t = 0; t < teams.size(); ++t) text.append(t ? QByteArray(",") : QByteArray()).append(teams[t]);
-      text.append(QByteArray("],")).append(head).append(QByteArray("}"));
+      text.append(QByteArray("{\"teams\":")).append(teams).append(QByteArray(",")).append(head).append(QByteArray("}"));
       return text;
     };
+    auto level6 = [](const QByteArray &whole) {
+      QByteArray out(qsizetype(compressBound(uLong(whole.size()))), Qt::Uninitialized);
+      uLongf size = uLongf(out.size());
+      compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(whole.constData()),
+                uLong(whole.size()), 6);
+      return qsizetype(size);
+    };
+    const TvnTextPieces teams = library(0);
     const QByteArray longHead = "\"lastSeen\":" + bigPiece(99, 300).toHex();
     for (const QByteArray &head : {QByteArray("\"a\":1"), QByteArray("\"a\":2"), longHead}) {
-      const TvnTextPieces text = document(head);
-      QCOMPARE(gunzip(gzip.gzip(text)), text.joined());
-      QCOMPARE(gzip.keptPieces(), qsizetype(teams.size()));
+      const TvnTextPieces text = document(teams, head);
+      const QByteArray packed = gzip.gzip(text, {teams});
+      QCOMPARE(gunzip(packed), text.joined());
+      QCOMPARE(gzip.keptTexts(), qsizetype(1));
+      QVERIFY2(packed.size() <= 1.1 * double(level6(text.joined())),
+               qPrintable(QStringLiteral("%1 bytes against %2").arg(packed.size()).arg(level6(text.joined()))));
     }
-    // A team no longer in the document is let go a few versions later.
-    teams[2] = bigPiece(42, 5000);
+    // A library no longer in the documents is let go a few versions later.
+    const TvnTextPieces edited = library(7);
     for (int version = 0; version < 6; ++version) {
-      const TvnTextPieces text = document("\"v\":" + QByteArray::number(version));
-      QCOMPARE(gunzip(gzip.gzip(text)), text.joined());
+      const TvnTextPieces text = document(edited, "\"v\":" + QByteArray::number(version));
+      QCOMPARE(gunzip(gzip.gzip(text, {edited})), text.joined());
     }
-    QCOMPARE(gzip.keptPieces(), qsizetype(teams.size()));
-    // A document of short pieces only, and an empty one.
+    QCOMPARE(gzip.keptTexts(), qsizetype(1));
+    // Without lasting texts, a document of short pieces only, and an empty one.
+    QCOMPARE(gunzip(gzip.gzip(document(teams, "\"b\":1"))), document(teams, "\"b\":1").joined());
     QCOMPARE(gunzip(gzip.gzip(TvnTextPieces(QByteArray("{}")))), QByteArray("{}"));
     QCOMPARE(gunzip(gzip.gzip(TvnTextPieces())), QByteArray());
   }

@@ -6,7 +6,7 @@
 
 #include "host_test_support.h"
 #include "raw_http.h"
-#include "remote_request.h"
+#include "http_client.h"
 #include "server_test_support.h"
 #include "tvn_http_standing.h"
 
@@ -141,7 +141,7 @@ class StandingAnswersTest : public QObject {
     const Stood zipped = standingRound(port, request("GET /api/state", gzip), request("GET /api/state", gzip));
     const Stood plain = standingRound(port, request("GET /api/state"), request("GET /api/state"));
     QCOMPARE(zipped.io.responses().value(0).header("Content-Encoding"), QByteArray("gzip"));
-    QCOMPARE(tvn::remote::gunzip(zipped.io.responses().value(0).body), plain.io.responses().value(0).body);
+    QCOMPARE(tvn::http::gunzip(zipped.io.responses().value(0).body), plain.io.responses().value(0).body);
     // A reader that asks for nothing more gets today's answer: no tag, no caching headers.
     QCOMPARE(plain.io.responses().value(0).header("ETag"), QByteArray());
     QCOMPARE(plain.io.responses().value(0).body,
