@@ -549,7 +549,8 @@ class PeerExchangeTest : public QObject {
       QVERIFY2(answer.body.value(c.expect.is_boolean() ? "ok" : "error", Json()) == c.expect, c.name);
     }
     QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("R"));
-    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 2);
+    // Two refusals of one sender address within a minute: one journal line.
+    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 1);
 
     host->server()->setLocalStateLoaded(false);
     const RawAnswer booting = rawPost("127.0.0.2", port, withSource("tvn-auto"));
