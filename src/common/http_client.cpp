@@ -317,7 +317,20 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     // The hosts speak plain HTTP only.
     if (m_options.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
       return fail(FailureKind::Network, QStringLiteral("Nur HTTP wird unterstützt: ") + m_options.url.scheme());
-    if (m_options.timeout.count() > 0) {
+    if (m_pool) {
+      if (std::optional<tcp::socket> kept = m_pool->take(m_key)) {
+        m_socket = std::move(*kept);
+        m_reused = true;
+        return write();
+      }
+    }
+    connect();
+  }
+
+  // The whole answer's deadline runs from the connection on.
+  void armDeadline() {
+    if (m_deadlineAt || m_options.timeout.count() <= 0) return;
+    {
       m_deadlineAt = Clock::now() + m_options.timeout;
       m_deadline.expires_at(*m_deadlineAt);
       m_deadline.async_wait([self = shared_from_this()](const beast::error_code &ec) {
@@ -329,14 +342,6 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         }
       });
     }
-    if (m_pool) {
-      if (std::optional<tcp::socket> kept = m_pool->take(m_key)) {
-        m_socket = std::move(*kept);
-        m_reused = true;
-        return write();
-      }
-    }
-    connect();
   }
 
   void connect() {
@@ -369,6 +374,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   }
 
   void write() {
+    armDeadline();
     m_phase = Phase::Head;
     armPhase(m_options.headTimeout);
     bhttp::async_write(m_socket, m_request, [self = shared_from_this()](const beast::error_code &ec, std::size_t) {

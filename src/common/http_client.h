@@ -7,9 +7,9 @@
 // (gzip inflating, strict UTF-8, JSON) is done on a worker when the request
 // asks for it.
 //
-// Every request is bounded as a whole: one deadline from the start to the
-// answer's last byte (`timeout`), within it a shorter one for the connection
-// (`connectTimeout`), and optionally one until the head (`headTimeout`) and
+// Every request is bounded as a whole: the connection within
+// `connectTimeout`, then one deadline over writing, head and body
+// (`timeout`), within it optionally one until the head (`headTimeout`) and
 // one for silence while the body arrives (`idleTimeout`). The head of an
 // answer is at most kMaxAnswerHeadBytes and kMaxAnswerHeadFields fields; the
 // body is bounded per request. No proxy, no redirects. Past any bound the
@@ -74,7 +74,7 @@ struct ClientRequest {
   QList<QPair<QByteArray, QByteArray>> headers;  // further header fields
   // Until the connection stands (name lookup included).
   std::chrono::milliseconds connectTimeout{4000};
-  // From the start to the answer's last byte; zero: no bound of its own.
+  // From the connection made to the answer's last byte; zero: none.
   std::chrono::milliseconds timeout{10000};
   // From the request sent to the answer's head; zero: no bound of its own.
   std::chrono::milliseconds headTimeout{0};

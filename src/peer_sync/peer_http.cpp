@@ -20,7 +20,7 @@ QCoro::Task<PeerAnswer> peerRequest(PeerRequest request) {
                                 .url = request.url,
                                 .body = std::move(request.body),
                                 .connectTimeout = request.connectTimeout,
-                                .timeout = request.connectTimeout + request.answerTimeout,
+                                .timeout = request.answerTimeout,
                                 .maxBodyBytes = kMaxPeerAnswerBytes,
                                 .form = request.form};
   if (!wire.body.isEmpty()) wire.contentType = QByteArrayLiteral("application/json; charset=utf-8");

@@ -11,7 +11,7 @@ tvn::http::ClientRequest wireRequest(Request &request) {
                                 .url = request.url,
                                 .body = std::move(request.body),
                                 .connectTimeout = request.connectTimeout,
-                                .timeout = request.connectTimeout + request.answerTimeout,
+                                .timeout = request.answerTimeout,
                                 .maxBodyBytes = kMaxAnswerBytes,
                                 .discardBody = request.discardBody,
                                 .acceptGzip = request.acceptGzip,

@@ -674,6 +674,7 @@ class CommonTest : public QObject {
 
 QObject *makeNotifyAuditTest();
 QObject *makeLayersTest();
+QObject *makeHttpClientTest();
 
-TVN_TEST_MAIN(new CommonTest, makeNotifyAuditTest(), makeLayersTest())
+TVN_TEST_MAIN(new CommonTest, makeNotifyAuditTest(), makeLayersTest(), makeHttpClientTest())
 #include "tst_common.moc"

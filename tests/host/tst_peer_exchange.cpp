@@ -761,6 +761,9 @@ class PeerExchangeTest : public QObject {
     }
     QCOMPARE(host->teams()->teamById(QString("t1"))->name, QStringLiteral("R"));
     QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 6);
+    // A second refusal of one sender address within a minute: no second line.
+    QCOMPARE(rawPost("127.0.0.2", port, rename("r5", "Again", "tvn-stranger"), "127.0.0.7").status, 403);
+    QCOMPARE(journal(*host, "tvn-self").count("peer_not_paired"), 6);
     QCOMPARE(journal(*host, "tvn-self", "r1"), QStringList());  // nothing of a refused batch is received
 
     // The paired peer moves to 127.0.0.5: refused there until the heartbeat

@@ -90,6 +90,8 @@ class SongSource : public QObject {
   bool sendLength = true;
   bool endless = false;
   int holdAfter = -1;  // bytes of the body sent before holding
+  bool headNeverEnds = false;  // one more header line every few ms, for ever
+  int dripMs = 0;              // above 0: the body one byte at a time, this far apart
   int requests = 0;
   QByteArray lastRequest;
   bool holding = false;
@@ -126,6 +128,13 @@ class SongSource : public QObject {
 
  private:
   void answer(QTcpSocket *socket) {
+    if (headNeverEnds) {
+      socket->write(statusLine + "\r\n");
+      auto *pump = new QTimer(socket);
+      connect(pump, &QTimer::timeout, socket, [socket] { socket->write("X-More: yes\r\n"); });
+      pump->start(5);
+      return;
+    }
     QByteArray head = statusLine + "\r\nConnection: close\r\n";
     for (const QByteArray &h : headers) head += h + "\r\n";
     if (sendLength && !endless) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -134,6 +143,14 @@ class SongSource : public QObject {
       auto *pump = new QTimer(socket);
       connect(pump, &QTimer::timeout, socket, [socket] { socket->write(QByteArray(64 * 1024, 'x')); });
       pump->start(1);
+      return;
+    }
+    if (dripMs > 0) {
+      auto *pump = new QTimer(socket);
+      connect(pump, &QTimer::timeout, socket, [this, socket, at = qsizetype(0)]() mutable {
+        if (at < body.size()) socket->write(body.mid(at++, 1));
+      });
+      pump->start(dripMs);
       return;
     }
     if (holdAfter >= 0) {
@@ -357,6 +374,24 @@ class SongTakeTest : public QObject {
          "Dateigröße stimmt nicht (*", 1},
         {"silent", [](SongSource &s, Json &, auto &) { s.holdAfter = 10; }, "download_failed",
          "Zeitüberschreitung: keine weiteren Daten von 127.0.0.5:*", 1},
+        {"head never ends",
+         [](SongSource &s, Json &, auto &h) {
+           s.headNeverEnds = true;
+           auto limits = h.peerSync()->songDownloadLimits();
+           limits.head = std::chrono::milliseconds(600);
+           h.peerSync()->setSongDownloadLimits(limits);
+         },
+         "download_failed", "Zeitüberschreitung: keine Antwort von 127.0.0.5:*", 1},
+        // Never silent for long, yet past the time the song's size allows.
+        {"a byte every 100 ms",
+         [](SongSource &s, Json &, auto &h) {
+           s.dripMs = 100;
+           auto limits = h.peerSync()->songDownloadLimits();
+           limits.total = std::chrono::milliseconds(800);
+           limits.minBytesPerSecond = 1024 * 1024;
+           h.peerSync()->setSongDownloadLimits(limits);
+         },
+         "download_failed", "Zeitüberschreitung: das Lied kam nicht in der Zeit von 127.0.0.5:*", 1},
         {"playback starts midway", [](SongSource &s, Json &, auto &) { s.holdAfter = 10; }, "download_failed",
          "Ziel oder Wiedergabestatus hat sich während des Downloads geändert.", 1,
          [](SongSource &s, TenvaroDesktopPageState &h) {

@@ -2,9 +2,11 @@
 // test: the pace, the retries, what is asked, late answers, versions and
 // compression, and answers that must fail within their bounds.
 
+#include "hostile_server.h"
 #include "remote_test_support.h"
 #include "tvn_test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +17,9 @@
 using tvn::Json;
 using namespace std::chrono;
 using namespace tvn::test::remote;
+using tvn::test::HostileServer;
+
+Q_DECLARE_METATYPE(HostileServer::Mode)
 
 namespace {
 
@@ -330,6 +335,46 @@ class RemotePollTest : public QObject {
     rig.pollTimer().fire();
     QTRY_COMPARE(rig.mirror().hostName(), QStringLiteral("Wieder da"));
     QCOMPARE(rig.connection().pollFailures(), 0);
+  }
+
+  // Hostile and broken hosts: each poll ends within its bounds (5 s to
+  // connect, 8 s for the answer) leaving no connection open, the next poll is
+  // due at the pace of a failure, and once the host behaves it mirrors it.
+  void hostileHosts_data() {
+    QTest::addColumn<HostileServer::Mode>("mode");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("head never ends") << HostileServer::Mode::HeadNeverEnds << true;
+    QTest::newRow("10,000 header lines") << HostileServer::Mode::ManyHeaderLines << true;
+    QTest::newRow("one byte a second") << HostileServer::Mode::OneBytePerSecond << true;
+    QTest::newRow("huge announced length") << HostileServer::Mode::HugeLength << true;
+    QTest::newRow("60 MB document") << HostileServer::Mode::BigDocument << false;
+    QTest::newRow("closes mid-head") << HostileServer::Mode::ClosesMidHead << true;
+  }
+  void hostileHosts() {
+    QFETCH(HostileServer::Mode, mode);
+    QFETCH(bool, fails);
+    HostileServer host(QHostAddress::LocalHost, HostileServer::jsonAnswer(stateOf({{"hostName", "Wieder da"}})));
+    host.mode = mode;
+    if (mode == HostileServer::Mode::BigDocument)
+      host.bigAnswer = HostileServer::jsonAnswer(tvn::test::bigStateDocument(60'000'000, "Groß", "tvn-big"));
+    RemoteRig rig;
+    rig.connection().switchServer(host.url());
+    QElapsedTimer timer;
+    timer.start();
+    auto polling = startPoll(rig);
+    QTRY_VERIFY_WITH_TIMEOUT(polling->done, 30000);
+    QVERIFY2(timer.elapsed() < 13000 + 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(rig.connection().pollFailures(), fails ? 1 : 0);
+    if (!fails) QCOMPARE(rig.mirror().hostName(), QStringLiteral("Groß"));
+    QVERIFY(rig.pollTimer().active());
+    if (fails) QCOMPARE(rig.pollTimer().delay, 500ms);
+    QTRY_COMPARE(host.openConnections(), 0);
+
+    host.mode = HostileServer::Mode::Good;
+    rig.pollTimer().fire();
+    QTRY_COMPARE(rig.mirror().hostName(), QStringLiteral("Wieder da"));
+    QCOMPARE(rig.connection().pollFailures(), 0);
+    QTRY_VERIFY(rig.pollTimer().active());
   }
 
   // A post carries the remote's identity, its own fields first-come; without
