@@ -31,6 +31,8 @@ void copyFileNew(const QString &from, const QString &to);
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 void fsyncDirectory(const QString &dir);
+// Flushes a written file to the disk. Throws FileError.
+void fsyncFile(const QString &path);
 
 // A document of the program's own read from a path that anything may have
 // taken over: only a regular file (after following links) of at most

@@ -48,6 +48,9 @@ class TvnRemoteActions : public QObject {
   static constexpr Ms kConnectTimeout{5000};
   static constexpr Ms kAnswerTimeout{8000};
   static constexpr const char *kMasterOnlyNotice = "Nur das Master-Remote darf diese Aktion ausführen.";
+  static constexpr const char *kMasterOnlyNoticeEnglish = "Only the master remote may perform this action.";
+  // The master-only refusal in the language the screens speak.
+  static QString masterOnlyNotice();
   static constexpr const char *kNotMasterNotice = "Dieses Remote ist nicht als Master freigegeben.";
   static constexpr const char *kSendFailedNotice = "Remote-Befehl konnte nicht gesendet werden.";
 

@@ -510,11 +510,16 @@ QObject *makeUploadsTest();
 QObject *makeSongRouteTest();
 QObject *makePeerProgramsTest();
 QObject *makeLossyPeerProgramsTest();
+QObject *makePowerFromTheLanProgramTest();
+QObject *makeLargeSongProgramTest();
+QObject *makeInterruptedImportProgramTest();
+QObject *makeInterruptedArchiveProgramTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
               makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest(),
-              makeLossyPeerProgramsTest())
+              makeLossyPeerProgramsTest(), makePowerFromTheLanProgramTest(), makeLargeSongProgramTest(),
+              makeInterruptedImportProgramTest(), makeInterruptedArchiveProgramTest())
 
 #include "tst_server.moc"
