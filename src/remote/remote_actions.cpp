@@ -3,7 +3,6 @@
 #include "remote_connection.h"
 #include "remote_mirror.h"
 #include "tvn_async.h"
-#include "tvn_locale_controller.h"
 #include "tvn_remote_command.h"
 
 #include <QDebug>
@@ -16,9 +15,14 @@ TvnRemoteActions::TvnRemoteActions(TvnRemoteConnection &connection, TvnRemoteMir
                                    QObject *parent)
     : QObject(parent), m_connection(connection), m_mirror(mirror), m_effects(mirror), m_screens(screens) {}
 
-QString TvnRemoteActions::masterOnlyNotice() {
-  return TvnLocaleController::instance().isEnglish() ? QString::fromUtf8(kMasterOnlyNoticeEnglish)
-                                                     : QString::fromUtf8(kMasterOnlyNotice);
+QString TvnRemoteActions::masterOnlyNotice() const {
+  return m_english ? QString::fromUtf8(kMasterOnlyNoticeEnglish) : QString::fromUtf8(kMasterOnlyNotice);
+}
+
+void TvnRemoteActions::setEnglish(bool english) {
+  if (m_english == english) return;
+  m_english = english;
+  emit englishChanged();
 }
 
 void TvnRemoteActions::dispatch(const QString &action, const QVariantMap &arguments) {

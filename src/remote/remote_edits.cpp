@@ -12,7 +12,6 @@
 #include "remote_screens.h"
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
-#include "tvn_locale_controller.h"
 #include "tvn_pickers.h"
 
 #include <QPointer>

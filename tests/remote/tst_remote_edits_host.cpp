@@ -232,11 +232,9 @@ class RemoteEditsHostTest : public QObject {
     m_window = std::make_unique<tvn::test::QmlWindow>(430, 900);
     QVERIFY(m_window->load("Rectangle { color: \"#101018\" }"));
     TvnDialogHost::instance().setWindow(&m_window->view(), m_window->view().engine());
-    TvnLocaleController::instance().setLanguage(TvnLanguage(language));
-    struct German {
-      ~German() { TvnLocaleController::instance().setLanguage(TvnLanguage::German); }
-    } german;
     RemoteRig rig;
+    // As the remote page binds it to the language setting.
+    rig.actions().setEnglish(TvnLanguage(language) == TvnLanguage::English);
     rig.connection().switchServer(addressOf(*host));
     rig.poll();
     QSignalSpy notices(&rig.actions(), &TvnRemoteActions::remoteNotice);
