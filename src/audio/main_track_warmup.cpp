@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <algorithm>
+#include <utility>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <cerrno>
@@ -75,29 +76,59 @@ QCoro::Task<bool> TvnPlaybackEngine::isMainTrackInMemory(QString file) {
 }
 
 QCoro::Task<bool> TvnPlaybackEngine::loadMainTrackIntoMemory(QString file) {
+  auto reading = readMainTrackIntoMemory(file, {});
+  co_return co_await reading == MemoryRead::loaded;
+}
+
+QCoro::Task<TvnPlaybackEngine::MemoryRead> TvnPlaybackEngine::readMainTrackIntoMemory(QString file, QSet<QString> keep) {
   QPointer<TvnPlaybackEngine> self(this);
   auto statWork = QtConcurrent::run([file] { return statFile(file); });
   const FileStatus s = co_await statWork;
-  if (!self) co_return false;
+  if (!self) co_return MemoryRead::failed;
   if (!s.error.isEmpty()) {
     m_log.appendLog(QStringLiteral("Hauptlied konnte nicht geprüft werden: ") + s.error);
-    co_return false;
+    co_return MemoryRead::failed;
   }
-  if (!s.regular || s.size <= 0) co_return false;
+  if (!s.regular || s.size <= 0) co_return MemoryRead::failed;
   const QString identity = mainTrackMemoryIdentity(file, s.size, s.modifiedMicros);
   if (const auto it = m_playback.mainTrackMemory.constFind(identity);
       it != m_playback.mainTrackMemory.cend() && it->size() == s.size)
-    co_return true;
+    co_return MemoryRead::loaded;
   if (const auto pending = m_mainTrackMemoryLoads.value(identity)) {
     if (!pending->done) {
       auto joined = qCoro(pending.get(), &TvnMemoryLoad::finished);
       co_await joined;
     }
-    co_return pending->result;
+    co_return pending->result ? MemoryRead::loaded : MemoryRead::failed;
+  }
+
+  // A song from a package can be a gigabyte of WAV: it plays from its file,
+  // and what is held stays within the budget, those in `keep` first.
+  auto decline = [&](const QString &why) {
+    if (m_mainTrackMemoryDeclined.contains(identity)) return;
+    m_mainTrackMemoryDeclined.insert(identity);
+    m_log.appendLog(QStringLiteral("Hauptlied wird direkt von der Datei abgespielt (") + why + QStringLiteral("): ") +
+                    QFileInfo(file).fileName() + QStringLiteral(" (") + megabytes(s.size) + QStringLiteral(" MB)"));
+  };
+  if (s.size > kMainTrackMemoryFileLimit) {
+    decline(QStringLiteral("zu groß für den Arbeitsspeicher"));
+    co_return MemoryRead::declined;
+  }
+  auto held = [this] {
+    qint64 bytes = m_mainTrackMemoryReserved;
+    for (const QByteArray &song : std::as_const(m_playback.mainTrackMemory)) bytes += song.size();
+    return bytes;
+  };
+  for (auto it = m_playback.mainTrackMemory.begin(); held() + s.size > kMainTrackMemoryBudget && it != m_playback.mainTrackMemory.end();)
+    it = keep.contains(it.key()) ? std::next(it) : m_playback.mainTrackMemory.erase(it);
+  if (held() + s.size > kMainTrackMemoryBudget) {
+    decline(QStringLiteral("Speichergrenze für Hauptlieder erreicht"));
+    co_return MemoryRead::declined;
   }
 
   auto load = std::make_shared<TvnMemoryLoad>();
   m_mainTrackMemoryLoads.insert(identity, load);
+  m_mainTrackMemoryReserved += s.size;
   const int generation = m_playback.mainTrackMemoryGeneration;
   QElapsedTimer took;
   took.start();
@@ -106,20 +137,23 @@ QCoro::Task<bool> TvnPlaybackEngine::loadMainTrackIntoMemory(QString file) {
     FileStatus after;
     QString error;
   };
-  auto readWork = QtConcurrent::run([file]() -> ReadResult {
+  const qint64 expected = s.size;
+  auto readWork = QtConcurrent::run([file, expected]() -> ReadResult {
     ReadResult r;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
       r.error = f.errorString();
       return r;
     }
-    r.bytes = f.readAll();
+    // No more than the size looked at (and one byte to notice a file that grew).
+    r.bytes = f.read(expected + 1);
     r.after = statFile(file);
     return r;
   });
   const ReadResult read = co_await readWork;
   bool ok = false;
   if (self) {
+    m_mainTrackMemoryReserved -= expected;
     const bool sameGeneration = m_playback.mainTrackMemoryGeneration == generation;
     if (!read.error.isEmpty()) {
       if (sameGeneration) m_log.appendLog(QStringLiteral("Hauptlied konnte nicht in den Arbeitsspeicher geladen werden: ") + read.error);
@@ -134,7 +168,7 @@ QCoro::Task<bool> TvnPlaybackEngine::loadMainTrackIntoMemory(QString file) {
     if (m_mainTrackMemoryLoads.value(identity) == load) m_mainTrackMemoryLoads.remove(identity);
   }
   load->finish(ok);
-  co_return ok;
+  co_return ok ? MemoryRead::loaded : MemoryRead::failed;
 }
 
 QCoro::Task<bool> TvnPlaybackEngine::prepareCurrentMainTrackAudio(bool announceWait) {
@@ -155,12 +189,15 @@ QCoro::Task<bool> TvnPlaybackEngine::prepareCurrentMainTrackAudio(bool announceW
     return now && now->id == team->id;
   };
   if (!stillCurrent()) co_return false;
-  if (announceWait && (!inMemory || !prepared) && !m_ended)
+  // A song too large for memory plays from its file: nothing to wait for there.
+  const bool playsFromFile = QFileInfo(*file).size() > kMainTrackMemoryFileLimit;
+  if (announceWait && ((!inMemory && !playsFromFile) || !prepared) && !m_ended)
     m_log.showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
-  auto pending4 = loadMainTrackIntoMemory(*file);
-  const bool loaded = co_await pending4;
+  // The current team's song comes first: it may take the room of any other.
+  auto pending4 = readMainTrackIntoMemory(*file, {});
+  const MemoryRead read = co_await pending4;
   if (!self || !stillCurrent()) co_return false;
-  if (!loaded) m_log.appendLog(QStringLiteral("Hauptlied wird ersatzweise direkt von der Datei abgespielt: ") + QFileInfo(*file).fileName());
+  if (read == MemoryRead::failed) m_log.appendLog(QStringLiteral("Hauptlied wird ersatzweise direkt von der Datei abgespielt: ") + QFileInfo(*file).fileName());
   QElapsedTimer took;
   took.start();
   auto pending5 = TvnWaveformCache::instance().loadAnalysis(*file);
@@ -289,9 +326,10 @@ QCoro::Task<> TvnPlaybackEngine::runMainTrackWarmupPass() {
       if (!s.error.isEmpty() || !s.regular || s.size < 1) {
         ++unavailable;
       } else {
+        // The songs met before this one (the current team's first) keep their room.
+        auto pending9 = readMainTrackIntoMemory(f, wanted);
+        const bool loaded = co_await pending9 == MemoryRead::loaded;
         wanted.insert(mainTrackMemoryIdentity(f, s.size, s.modifiedMicros));
-        auto pending9 = loadMainTrackIntoMemory(f);
-        const bool loaded = co_await pending9;
         if (!self) co_return;
         auto yielding = tvn::sleepFor(std::chrono::milliseconds(0));
         co_await yielding;

@@ -177,6 +177,10 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QCoro::Task<bool> ensureMainTrackPathLoaded(std::optional<QString> track);
   QCoro::Task<bool> isMainTrackInMemory(QString file);
   QCoro::Task<bool> loadMainTrackIntoMemory(QString file);
+  // A song larger than this is never held in memory (it plays from the file),
+  // and all songs held stay within the budget, the current team's first.
+  static constexpr qint64 kMainTrackMemoryFileLimit = qint64(64) * 1024 * 1024;
+  static constexpr qint64 kMainTrackMemoryBudget = qint64(256) * 1024 * 1024;
   static QString mainTrackMemoryIdentity(const QString &file, qint64 size, qint64 modifiedMicros);
   QStringList allMainTrackPaths() const;
   QCoro::Task<> warmAllMainTracksInBackground();
@@ -358,6 +362,13 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QList<double> m_liveAnalyzerBands;
   QDateTime m_lastThrottledPushAt = QDateTime::fromMSecsSinceEpoch(0);
   QHash<QString, std::shared_ptr<TvnMemoryLoad>> m_mainTrackMemoryLoads;
+  // Bytes of the reads under way, counted against the budget before they land.
+  qint64 m_mainTrackMemoryReserved = 0;
+  // Songs already logged as kept out of memory (each is said once a run).
+  QSet<QString> m_mainTrackMemoryDeclined;
+  enum class MemoryRead { loaded, declined, failed };
+  // `keep`: identities that must stay in memory; every other may make room.
+  QCoro::Task<MemoryRead> readMainTrackIntoMemory(QString file, QSet<QString> keep);
   std::shared_ptr<TvnChainLink> m_warmupRun;
 
   struct Published {

@@ -31,6 +31,15 @@ void fsyncDirectory(const QString &dir) {
   ::close(fd);
 }
 
+void fsyncFile(const QString &path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(QStringLiteral("Cannot open"), path, QString::fromLocal8Bit(std::strerror(errno)));
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (synced != 0) fail(QStringLiteral("Cannot sync"), path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 void writeFileSynced(const QString &path, const QByteArray &bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(QStringLiteral("Cannot write"), path, file.errorString());

@@ -31,6 +31,8 @@ void copyFileNew(const QString &from, const QString &to);
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 void fsyncDirectory(const QString &dir);
+// Flushes a written file to the disk. Throws FileError.
+void fsyncFile(const QString &path);
 
 // The file's modification time in microseconds since the epoch, as stat
 // gives it (links followed); none when it cannot be read.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,14 +15,39 @@
 namespace {
 
 constexpr int kKeptTimestampBackups = 20;
+constexpr int kKeptBackupDays = 14;
+const QString kStampFormat = QStringLiteral("yyyyMMdd_HHmmss");
 
-void trimTimestampBackups(const QString &folder) {
+// When a backup was taken: the stamp in its name (local time, as the clock of
+// the save that made it said), else its modification time.
+QDateTime backupTakenAt(const QFileInfo &info) {
+  static const qsizetype prefix = qsizetype(std::strlen("studio_config."));
+  const QDateTime stamped = QDateTime::fromString(info.fileName().mid(prefix, kStampFormat.size()), kStampFormat);
+  return stamped.isValid() ? stamped : info.lastModified();
+}
+
+// The newest 20 stay, and so does the oldest backup of each of the last 14
+// calendar days up to `today`: a burst of saves (quick edits, a peer's batch)
+// never takes away the document as it was at the start of a day.
+void trimTimestampBackups(const QString &folder, const QDate &today) {
   QFileInfoList all = tvn::state::timestampBackups(folder);
   std::sort(all.begin(), all.end(), [](const QFileInfo &a, const QFileInfo &b) {
     return a.lastModified().toMSecsSinceEpoch() < b.lastModified().toMSecsSinceEpoch();
   });
-  for (qsizetype i = 0; i < all.size() && all.size() - i > kKeptTimestampBackups; ++i)
-    QFile::remove(all[i].absoluteFilePath());
+  if (all.size() <= kKeptTimestampBackups) return;
+  std::map<QDate, std::pair<QDateTime, qsizetype>> firstOfDay;  // day -> (taken at, index)
+  for (qsizetype i = 0; i < all.size(); ++i) {
+    const QDateTime taken = backupTakenAt(all[i]);
+    const QDate day = taken.date();
+    if (!day.isValid() || day > today || day.daysTo(today) >= kKeptBackupDays) continue;
+    const auto it = firstOfDay.find(day);
+    if (it == firstOfDay.end() || taken < it->second.first) firstOfDay[day] = {taken, i};
+  }
+  std::vector<bool> keep(std::size_t(all.size()), false);
+  for (qsizetype i = all.size() - kKeptTimestampBackups; i < all.size(); ++i) keep[std::size_t(i)] = true;
+  for (const auto &[day, first] : firstOfDay) keep[std::size_t(first.second)] = true;
+  for (qsizetype i = 0; i < all.size(); ++i)
+    if (!keep[std::size_t(i)]) QFile::remove(all[i].absoluteFilePath());
 }
 
 bool sameContent(const QString &a, const QString &b) {
@@ -60,7 +86,7 @@ void rotatePreviousVersions(const QString &configFile) {
 }  // namespace
 
 QString tvn::state::backupTimestamp(const QDateTime &time) {
-  return time.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  return time.toString(kStampFormat);
 }
 
 bool tvn::state::isTimestampBackup(const QFileInfo &info) {
@@ -112,7 +138,11 @@ void tvn::state::writeLocalStateFile(const QString &dataDir, QByteArrayView comp
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(configFile).constData()) != 0)
       throw tvn::files::FileError("Nicht ersetzbar: " + configFile.toStdString() + ": " + std::strerror(errno));
     tvn::files::fsyncDirectory(dataDir);
-    if (takenBackup) trimTimestampBackups(dataDir + QStringLiteral("/backups"));
+    if (takenBackup) {
+      const QDateTime stampedNow = QDateTime::fromString(stamp, kStampFormat);
+      trimTimestampBackups(dataDir + QStringLiteral("/backups"),
+                           stampedNow.isValid() ? stampedNow.date() : QDate::currentDate());
+    }
   } catch (...) {
     QFile::remove(tmp);
     if (takenBackup) QFile::remove(*takenBackup);

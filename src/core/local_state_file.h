@@ -18,8 +18,8 @@ namespace tvn::state {
 // `compactDocument` is the document as compact JSON text; it goes to
 // `dataDir`/studio_config.json indented by two. With `timestampBackup` the
 // file there (when there is one) is first copied to
-// `dataDir`/backups/studio_config.<stamp>.json, and only the newest 20 such
-// copies are kept. Throws on failure and leaves the document and every backup
+// `dataDir`/backups/studio_config.<stamp>.json; the newest 20 such copies
+// are kept, and the oldest of each of the 14 calendar days up to the stamp's. Throws on failure and leaves the document and every backup
 // as they were. `backupAttempted` tells whether the timestamped copy was
 // begun; `fault`, when given, is called before each step ("write", "backup",
 // "rotate") and may throw to fail there.

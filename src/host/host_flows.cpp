@@ -18,6 +18,7 @@
 #include "records.h"
 #include "team_dialogs.h"
 #include "team_library.h"
+#include "team_seasons.h"
 #include "tvn_clock.h"
 #include "tvn_http_client.h"
 #include "tvn_numbers.h"
@@ -74,9 +75,12 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   auto detect = boot.autoDetect();
   co_await detect;
   if (!self) co_return;
-  // Before anything can import again.
+  // Before anything can import or archive again.
   auto sweep = m_rooms.library.removeLeftoverImportFolders();
   co_await sweep;
+  if (!self) co_return;
+  auto archives = m_rooms.seasons.removeLeftoverArchiveFiles();
+  co_await archives;
   if (!self) co_return;
 
   boot.setBootStep(QStringLiteral("Server wird gestartet..."), 0.42);

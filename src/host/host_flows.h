@@ -83,6 +83,8 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   // --- team packages (package_flows.cpp) ---------------------------------------
   void applyTeamImport(const tvn::Json &document, const QString &source) override;
   QCoro::Task<> finishTeamImport() override;
+  QCoro::Task<> documentWritesSettled() override;
+  bool documentWritesIdle() const override;
 
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);

@@ -267,6 +267,16 @@ QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
   co_await pending1;
 }
 
+QCoro::Task<> TvnLocalStateStore::saveLocalStateAfterPeerEvent() {
+  const QDateTime now = TvnClock::instance().now();
+  const bool force = !m_lastPeerEventBackupAt || *m_lastPeerEventBackupAt > now ||
+                     m_lastPeerEventBackupAt->msecsTo(now) >=
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kPeerEventBackupEvery).count();
+  if (force) m_lastPeerEventBackupAt = now;
+  auto saving = saveLocalState(force);
+  co_await saving;
+}
+
 QCoro::Task<> TvnLocalStateStore::saveLocalStateToDisk(std::shared_ptr<QueuedSave> queued) {
   QPointer<TvnLocalStateStore> self(this);
   auto step = [self, queued, preferences = TvnPreferenceStore::shared()]() -> QCoro::Task<> {

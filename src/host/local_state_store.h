@@ -88,6 +88,11 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   // Keys 2.. of the document, in order, without the team list.
   tvn::Json localStatePayloadWithoutTeams() const override;
   QCoro::Task<> saveLocalState(bool forceTimestampBackup = false) override;
+  // The save after an applied peer event: its timestamped backup is forced at
+  // most once per 10 minutes, so a peer's burst of events keeps the older
+  // backups (the 120 s rule still applies in between).
+  QCoro::Task<> saveLocalStateAfterPeerEvent();
+  static constexpr std::chrono::minutes kPeerEventBackupEvery{10};
   QCoro::Task<> refreshBackupInfo();
   QCoro::Task<TvnLocalStateLoad> readLocalState();
   QCoro::Task<std::optional<TvnLocalStateDocument>> loadLocalStateFromDiskWithRestore();
@@ -96,6 +101,8 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   // what was read only from the very file that is there by then.
   void readAhead();
   QCoro::Task<> localSaveIdle();
+  // No disk save runs or waits.
+  bool localSaveIdleNow() const { return m_localSaveChain.idle() && !m_queuedSave; }
   void end() {
     m_ended = true;
     m_saveRetry.stop();
@@ -135,6 +142,7 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   TeamsJson m_teamsJson;
   std::vector<Section> m_sections;
   QDateTime m_lastTimestampBackupAt = tvnEpoch();
+  std::optional<QDateTime> m_lastPeerEventBackupAt;
   std::optional<TvnBackupInfo> m_backupInfo;
   // The boot found a document it could neither read nor restore.
   bool m_unrestoredDocument = false;

@@ -49,3 +49,10 @@ QCoro::Task<> TvnHostFlows::finishTeamImport() {
   if (r.playback.competitionMode())
     tvn::startDetached(r.playback.prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
+
+QCoro::Task<> TvnHostFlows::documentWritesSettled() {
+  auto idle = m_rooms.store.localSaveIdle();
+  co_await idle;
+}
+
+bool TvnHostFlows::documentWritesIdle() const { return m_rooms.store.localSaveIdleNow(); }

@@ -259,7 +259,7 @@ QCoro::Task<TvnStageLinkApplyResult> TvnHostFlows::applyStageLinkEvent(Json even
   }
   if (!changed) co_return TvnStageLinkApplyResult::ignored;
   r.server.markNativeStateChanged(true);
-  auto saving = r.store.saveLocalState(true);
+  auto saving = r.store.saveLocalStateAfterPeerEvent();
   if (batchesRunning().contains(this)) {
     tvn::startDetached(std::move(saving), QStringLiteral("saveLocalState"));
   } else {

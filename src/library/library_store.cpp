@@ -1,6 +1,7 @@
 // The library store: stored track texts to files and back, safe names, copies
 // of picked files, the count-master and special folders.
 
+#include "archive_media.h"
 #include "team_library.h"
 #include "tvn_library_paths.h"
 
@@ -9,6 +10,7 @@
 #include "runtime_folder.h"
 #include "tvn_files.h"
 #include "tvn_pickers.h"
+#include "tvn_preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,8 +223,17 @@ QCoro::Task<QStringList> TvnTeamLibrary::findSpecialTracks(QString kind, QString
 QCoro::Task<> TvnTeamLibrary::removeLeftoverImportFolders() {
   QPointer<TvnTeamLibrary> self(this);
   const QString root = tvn::paths::localLibraryRoot();
-  auto work = QtConcurrent::run([root] {
-    QStringList lines;
+  // A journal may name a preference that tells whether its document was
+  // written; those are read here, on the store's own thread.
+  auto asking = QtConcurrent::run([root] { return tvn::library::placementPreferenceKeys(root); });
+  const QStringList keys = co_await asking;
+  if (!self) co_return;
+  QHash<QString, std::optional<QString>> values;
+  for (const QString &key : keys) values.insert(key, TvnPreferenceStore::instance().getString(key));
+  auto work = QtConcurrent::run([root, values] {
+    // Placements with a journal first: each is finished or taken back whole.
+    QStringList lines = tvn::library::settleInterruptedPlacements(
+        root, [&values](const QString &key) { return values.value(key); });
     const QDir library(root);
     // Hidden folders only, links not followed: a link is not a staging folder.
     const QFileInfoList found = library.entryInfoList({QStringLiteral(".tvn-import-*")},

@@ -15,4 +15,8 @@ class TvnTeamImportTarget {
   virtual void applyTeamImport(const tvn::Json &document, const QString &source) = 0;
   // The save with a timestamped backup, then the current team's audio.
   virtual QCoro::Task<> finishTeamImport() = 0;
+  // Completes once no save of the state document is under way or waiting;
+  // `documentWritesIdle` tells whether that still holds.
+  virtual QCoro::Task<> documentWritesSettled() = 0;
+  virtual bool documentWritesIdle() const = 0;
 };

@@ -838,14 +838,44 @@ QCoro::Task<Json> TvnTeamPackages::importCommon(std::function<std::shared_ptr<tv
     }
   }
 
-  // The media first; then merge and apply in one step, onto the teams of that moment.
+  // The media first; then merge and apply in one step, onto the teams of that
+  // moment. The replaced files stay at hand until the document naming the new
+  // ones is written: a start after the process ended in between takes the
+  // media back, or keeps them once that document is on disk.
   const auto stop = m_stop;
-  auto writing = tvn::runOnWorker([read, libraryRoot, stop] { return tvn::library::placeArchiveMedia(*read.archive, read.media, libraryRoot, stop.get()); });
-  const int files = co_await writing;
+  struct Placed {
+    int files = 0;
+    std::shared_ptr<L::PlacedMedia> kept;
+  };
+  auto writing = tvn::runOnWorker([read, libraryRoot, stop] {
+    Placed placed;
+    placed.files = L::placeArchiveMedia(*read.archive, read.media, libraryRoot, stop.get(), {}, {}, &placed.kept);
+    return placed;
+  });
+  const Placed placed = co_await writing;
+  const int files = placed.files;
   if (!self || m_ended) throw std::runtime_error("Seite beendet");
+  if (placed.kept) {
+    // The journal notes the document as it is with no save under way, so the
+    // next rewrite of it is one that holds the import.
+    const L::PlacementDocument watched{.file = tvn::paths::localConfigFile()};
+    for (;;) {
+      auto settled = m_target.documentWritesSettled();
+      co_await settled;
+      if (!self || m_ended) throw std::runtime_error("Seite beendet");
+      auto marking = tvn::runOnWorker([kept = placed.kept, watched] { kept->markApplied(watched); });
+      co_await marking;
+      if (!self || m_ended) throw std::runtime_error("Seite beendet");
+      if (m_target.documentWritesIdle()) break;
+    }
+  }
   m_target.applyTeamImport(document, sourceLabel);
   auto finishing = m_target.finishTeamImport();
   co_await finishing;
+  if (placed.kept) {
+    auto settling = tvn::runOnWorker([kept = placed.kept] { kept->settleIfWritten(); });
+    co_await settling;
+  }
   if (!self) throw std::runtime_error("Seite beendet");
 
   const int teams = int(incoming.size());

@@ -7,6 +7,7 @@
 #include "log_sink.h"
 #include "team_library.h"
 #include "tvn_clock.h"
+#include "tvn_files.h"
 #include "tvn_numbers.h"
 #include "tvn_text.h"
 #include "tvn_worker.h"
@@ -17,7 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 using tvn::Json;
@@ -41,6 +45,37 @@ QString reserveArchiveFile(const QString &folder, const QString &fileName) {
     if (!file.exists()) throw std::runtime_error(("Datei nicht anlegbar: " + candidate).toStdString());
   }
   throw std::runtime_error(("Kein freier Dateiname in " + folder).toStdString());
+}
+
+// The archive is written under this name beside its reserved one and renamed
+// over it once complete (libzip itself writes "<name>.XXXXXX" first): a write
+// cut short leaves only names that the boot's sweep knows to remove.
+const QString kArchivePartSuffix = QStringLiteral(".part");
+
+// Writes the archive complete and synced under `path`, or throws and leaves
+// only the empty reserved file there.
+void writeSeasonArchiveFile(const QString &path, const std::vector<tvn::zip::WriteEntry> &entries,
+                            const tvn::zip::WriteControl &control) {
+  const QString part = path + kArchivePartSuffix;
+  try {
+    tvn::zip::writeArchiveFile(part, entries, control);
+    tvn::files::fsyncFile(part);
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+      throw std::runtime_error(("Saisonarchiv nicht umbenennbar: " + path).toStdString());
+    tvn::files::fsyncDirectory(QFileInfo(path).absolutePath());
+  } catch (...) {
+    QFile::remove(part);
+    throw;
+  }
+}
+
+// What an archive write cut short by the end of the process can leave in a
+// team's archive folder: the part file, libzip's temporary file beside it or
+// beside the final name.
+bool isArchiveLeftoverName(const QString &name) {
+  static const QRegularExpression leftover(QStringLiteral("\\.zip(\\.part)?(\\.[A-Za-z0-9]{6})?$"));
+  const QRegularExpressionMatch match = leftover.match(name);
+  return match.hasMatch() && (match.capturedLength(1) > 0 || match.capturedLength(2) > 0);
 }
 
 Json parseTeamData(const QByteArray &bytes) {
@@ -202,7 +237,7 @@ QCoro::Task<std::optional<TvnSeasonArchive>> TvnTeamSeasons::createSeasonArchive
     auto writing = tvn::runOnWorker([folder, fileName, entries, relay, stop]() {
       const QString path = reserveArchiveFile(folder, fileName);
       try {
-        tvn::zip::writeArchiveFile(path, entries, {relay, [stop] { return stop->load(); }});
+        writeSeasonArchiveFile(path, entries, {relay, [stop] { return stop->load(); }});
       } catch (...) {
         QFile::remove(path);
         throw;
@@ -238,6 +273,33 @@ QCoro::Task<std::optional<TvnSeasonArchive>> TvnTeamSeasons::createSeasonArchive
   m_log.appendLog(QStringLiteral("Saison archiviert: ") + team->name + QStringLiteral(" / ") + label + QStringLiteral(" -> ") +
                   target);
   co_return entry;
+}
+
+QCoro::Task<> TvnTeamSeasons::removeLeftoverArchiveFiles() {
+  QPointer<TvnTeamSeasons> self(this);
+  QSet<QString> indexed;
+  for (const TvnSeasonArchive &archive : m_library.seasonArchives())
+    if (archive.filePath) indexed.insert(QFileInfo(*archive.filePath).absoluteFilePath());
+  const QString root = tvn::paths::localDataDir() + QStringLiteral("/season_archives");
+  auto sweeping = tvn::runOnWorker([root, indexed] {
+    QStringList removed;
+    const QDir archives(root);
+    if (!archives.exists()) return removed;
+    // One folder per team; links are not followed out of the data folder.
+    for (const QFileInfo &team : archives.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+      for (const QFileInfo &file : QDir(team.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString name = file.fileName();
+        const bool leftover = isArchiveLeftoverName(name) ||
+                              (name.endsWith(QLatin1String(".zip")) && file.size() == 0 &&
+                               !indexed.contains(file.absoluteFilePath()));
+        if (leftover && QFile::remove(file.absoluteFilePath())) removed << file.absoluteFilePath();
+      }
+    }
+    return removed;
+  });
+  const QStringList removed = co_await sweeping;
+  if (!self) co_return;
+  for (const QString &path : removed) m_log.appendLog(QStringLiteral("Unvollständiges Saisonarchiv entfernt: ") + path);
 }
 
 QCoro::Task<Json> TvnTeamSeasons::unpackSeasonArchive(TvnSeasonArchive entry) {

@@ -50,6 +50,11 @@ class TvnTeamSeasons : public QObject {
   // cannot be deleted; the entry then stays.
   QCoro::Task<> removeSeasonArchive(TvnSeasonArchive entry);
 
+  // At boot: what archive writes cut short by the end of the process left in
+  // the archive folders (temporary files, and empty archives the index does
+  // not name) is removed; each removal is logged.
+  QCoro::Task<> removeLeftoverArchiveFiles();
+
   // The folder of a team's archives and an archive's file name.
   static QString seasonArchiveFolder(const QString &teamId);
   static QString seasonArchiveFileName(const QString &teamName, const QString &label, const QDateTime &at);

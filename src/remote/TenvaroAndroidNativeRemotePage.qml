@@ -38,6 +38,11 @@ TvnBackdrop {
         property: "english"
         value: page.en
     }
+    Binding {
+        target: remote.actions
+        property: "english"
+        value: page.en
+    }
     readonly property bool showConnectView: remoteView.showConnectView
     // The window's aspect ratio is the device's orientation.
     readonly property bool landscape: width > height

@@ -15,6 +15,16 @@ TvnRemoteActions::TvnRemoteActions(TvnRemoteConnection &connection, TvnRemoteMir
                                    QObject *parent)
     : QObject(parent), m_connection(connection), m_mirror(mirror), m_effects(mirror), m_screens(screens) {}
 
+QString TvnRemoteActions::masterOnlyNotice() const {
+  return m_english ? QString::fromUtf8(kMasterOnlyNoticeEnglish) : QString::fromUtf8(kMasterOnlyNotice);
+}
+
+void TvnRemoteActions::setEnglish(bool english) {
+  if (m_english == english) return;
+  m_english = english;
+  emit englishChanged();
+}
+
 void TvnRemoteActions::dispatch(const QString &action, const QVariantMap &arguments) {
   tvn::startDetached(dispatchRemoteAction(action, tvn::jsonFromVariant(arguments)), QStringLiteral("Remote-Befehl"));
 }
@@ -23,7 +33,7 @@ QCoro::Task<> TvnRemoteActions::dispatchRemoteAction(QString action, Json argume
   m_connection.markRemoteInteraction();
   if (!m_connection.hostSet() || !shown()) co_return;
   if (!m_effects.remoteControlAllowed() && tvn::isMasterOnlyRemoteCommand(action)) {
-    emit remoteNotice(QString::fromUtf8(m_effects.masterRemoteId().isEmpty() ? kNotMasterNotice : kMasterOnlyNotice));
+    emit remoteNotice(m_effects.masterRemoteId().isEmpty() ? QString::fromUtf8(kNotMasterNotice) : masterOnlyNotice());
     co_return;
   }
   if (m_effects.applyOptimisticCommand(action, arguments)) m_connection.markPlaybackActivity();
@@ -52,7 +62,7 @@ QCoro::Task<> TvnRemoteActions::dispatchRemoteAction(QString action, Json argume
     const QString text = utf8.decode(answer.body);
     if (utf8.hasError()) throw std::runtime_error("Antwort ist kein UTF-8");
     if (answer.status == 423) {
-      if (self && shown()) emit remoteNotice(QString::fromUtf8(kMasterOnlyNotice));
+      if (self && shown()) emit remoteNotice(masterOnlyNotice());
     } else if (answer.status < 200 || answer.status > 299) {
       // A host still starting (503 "booting") or failing is no news for the user.
       qDebug().noquote().nospace() << "Remote command failed: HTTP " << answer.status << ": " << text;

@@ -42,12 +42,19 @@ class TvnRemoteActions : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The remote page makes its actions.")
+  // The language of the screens, for the notices said here.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
 
  public:
   using Ms = std::chrono::milliseconds;
   static constexpr Ms kConnectTimeout{5000};
   static constexpr Ms kAnswerTimeout{8000};
   static constexpr const char *kMasterOnlyNotice = "Nur das Master-Remote darf diese Aktion ausführen.";
+  static constexpr const char *kMasterOnlyNoticeEnglish = "Only the master remote may perform this action.";
+  // The master-only refusal in the language the screens speak.
+  QString masterOnlyNotice() const;
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
   static constexpr const char *kNotMasterNotice = "Dieses Remote ist nicht als Master freigegeben.";
   static constexpr const char *kSendFailedNotice = "Remote-Befehl konnte nicht gesendet werden.";
 
@@ -109,6 +116,7 @@ class TvnRemoteActions : public QObject {
   void end() { m_ended = true; }
 
  signals:
+  void englishChanged();
   void remoteNotice(const QString &text);
   // A command went out (or failed): the host's state is to be asked for.
   void pollWanted();
@@ -134,5 +142,6 @@ class TvnRemoteActions : public QObject {
   TvnRemoteCommandEffects &m_effects;
   TvnRemoteScreens &m_screens;
   bool m_ended = false;
+  bool m_english = false;
   Ms m_answerTimeout = kAnswerTimeout;
 };

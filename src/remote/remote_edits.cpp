@@ -303,6 +303,13 @@ QCoro::Task<> TvnRemoteActions::closeSpecialMode() {
 QCoro::Task<> TvnRemoteActions::confirmPoweroff() {
   QPointer<TvnRemoteActions> self(this);
   const QString path = QString::fromLatin1(kPowerDialogPath);
+  // The host opens its power question only for its master remote and answers
+  // every other the same, so the refusal is told here, before anything is sent.
+  const QString master = m_effects.masterRemoteId();
+  if (master.isEmpty() || master != m_connection.remoteId()) {
+    if (shown()) emit remoteNotice(masterOnlyNotice());
+    co_return;
+  }
   // The host's own question opens first and names this remote; a host that
   // does not answer still leaves the question here.
   auto opening = m_connection.postJson(path, Json{{"action", "open"}});

@@ -94,6 +94,9 @@ class TvnRemoteStandalone : public QObject {
   // lesbaren Teams im Paket.", or the reader's, parser's or file system's own).
   QCoro::Task<TvnStandaloneImport> importStandaloneTeamPackageFile(QString path, QString remoteName,
                                                                    std::optional<TvnStandaloneDownloadFinish> finish = {});
+  // At start: a download whose placement the process did not live to finish
+  // is finished (its document was stored) or taken back.
+  QCoro::Task<> settleInterruptedImports();
   // The package's state over the stored document: its teams, a current id
   // among them and this remote's name as host name. The package's peer-sync
   // keys stay behind: the device keeps its own.

@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <atomic>
 #include <stdexcept>
 
@@ -150,14 +152,18 @@ QCoro::Task<TvnStandaloneImport> TvnRemoteStandalone::importStandaloneTeamPackag
     // Everything has read cleanly: now the media, and with them the stored
     // document, its fingerprint and player mode's file; a failure of any
     // puts the media back, and the preferences go back below.
+    // The journal of the placement knows this document: a start after the
+    // process ended half-way keeps the media only when the preference holds it.
+    const QByteArray documentText = tvn::jsonToBytes(document);
+    const L::PlacementDocument written{.preferenceKey = kLocalStateKey, .preferenceText = documentText};
     const int files = L::placeArchiveMedia(*archive, contents.media, libraryRoot, nullptr, [&] {
       writing->store(true);
       if (fingerprint && !preferences->setStringConcurrently(kFingerprintKey, *fingerprint))
         throw std::runtime_error("Standalone-Fingerabdruck nicht speicherbar");
-      if (!preferences->setUtf8Concurrently(kLocalStateKey, tvn::jsonToBytes(document)))
+      if (!preferences->setUtf8Concurrently(kLocalStateKey, documentText))
         throw std::runtime_error("Standalone-Stand nicht speicherbar");
       if (finish) writeDownloadToPlayerModeFile(dataDir, document, finish->stamp);
-    });
+    }, written);
     return {files, teamCount};
   });
   try {
@@ -241,4 +247,20 @@ QCoro::Task<TvnStandalonePackage> TvnRemoteStandalone::buildRemoteStandaloneTeam
     return package;
   });
   co_return co_await building;
+}
+
+QCoro::Task<> TvnRemoteStandalone::settleInterruptedImports() {
+  if (m_device.dataRoot.isEmpty()) co_return;
+  QPointer<TvnRemoteStandalone> self(this);
+  const QString root = libraryRoot();
+  auto asking = tvn::runOnWorker([root] { return L::placementPreferenceKeys(root); });
+  const QStringList keys = co_await asking;
+  if (!self) co_return;
+  QHash<QString, std::optional<QString>> values;
+  for (const QString &key : keys) values.insert(key, m_device.preferences->getString(key));
+  auto settling = tvn::runOnWorker([root, values] {
+    return L::settleInterruptedPlacements(root, [&values](const QString &key) { return values.value(key); });
+  });
+  const QStringList lines = co_await settling;
+  for (const QString &line : lines) qInfo().noquote() << line;
 }

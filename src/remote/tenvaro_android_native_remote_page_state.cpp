@@ -26,6 +26,7 @@ TenvaroAndroidNativeRemotePageState::TenvaroAndroidNativeRemotePageState(TvnRemo
 TenvaroAndroidNativeRemotePageState::~TenvaroAndroidNativeRemotePageState() { dispose(); }
 
 void TenvaroAndroidNativeRemotePageState::initState() {
+  tvn::startDetached(m_standalone->settleInterruptedImports(), QStringLiteral("Standalone-Import"));
   tvn::startDetached(m_flows->initRemoteIdentity(), QStringLiteral("Remote-Identität"));
 }
 

@@ -63,11 +63,16 @@ bool TvnPowerControl::applyPowerDialogAction(const QString &action, const Json &
   if ((power || open) && !fromLoopback) {
     // Another device may only confirm a dialog that is open on the host, and
     // while a master remote is set only that remote may. An unattended
-    // overlay shuts the computer down by itself, so only a remote the host
-    // knows as online (and, with a master set, the master) opens it.
+    // overlay shuts the computer down by itself, and any device can call
+    // itself an online remote with one poll: only the master the coach chose
+    // on the host opens it, so without a master no other device can.
     const QString master = m_server.masterRemoteId();
     const QString cid = body.contains("cid") ? tvn::jsonValueText(body["cid"]).trimmed() : QString();
-    const bool refused = open ? !m_server.isRemoteOnline(cid) || (!master.isEmpty() && cid != master)
+    if (open && master.isEmpty()) {
+      m_log.appendLog(QStringLiteral("Power-Aktion abgelehnt: open (kein Master-Remote)"));
+      return false;
+    }
+    const bool refused = open ? !m_server.isRemoteOnline(cid) || cid != master
                               : !m_open || (!master.isEmpty() && cid != master);
     if (refused) {
       m_log.appendLog(QStringLiteral("Power-Aktion abgelehnt: ") + action);

@@ -412,6 +412,36 @@ class BootTest : public QObject {
       QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
   }
 
+  // What an archive write cut short by the end of the process left in the
+  // archive folders goes at the next boot: the part file, libzip's temporary
+  // files and an empty archive the index does not list. Archives the index
+  // lists, complete ones and other files stay.
+  void bootRemovesArchiveLeftovers() {
+    TvnPreferenceStore::instance().setBool("tvn_startup_intro_enabled", false);
+    const QString folder = tvn::paths::localDataDir() + "/season_archives/t1";
+    const QString listed = writeFile(folder + "/Tenvaro_A_2024_20260101_100000.zip", "");
+    Json entry = Json::object();
+    entry["id"] = "t1_x";
+    entry["teamId"] = "t1";
+    entry["filePath"] = listed.toStdString();
+    TvnPreferenceStore::instance().setString("tvn_season_archives", tvn::jsonToString(Json::array({entry})));
+    const QStringList gone{"Tenvaro_A_2025_20260101_110000.zip", "Tenvaro_A_2025_20260101_110000.zip.part",
+                           "Tenvaro_A_2025_20260101_110000.zip.part.Ab12Cd", "Tenvaro_A_2024_20250101_110000.zip.x1Y2z3"};
+    writeFile(folder + "/" + gone[0], "");
+    for (const QString &name : gone.mid(1)) writeFile(folder + "/" + name, "PK half an archive");
+    const QStringList stay{"Tenvaro_A_2023_20240101_110000.zip", "notes.txt"};
+    for (const QString &name : stay) writeFile(folder + "/" + name, "PK a whole archive");
+    auto host = bootingHost();
+    host->startBoot();
+    QTRY_VERIFY_WITH_TIMEOUT(host->boot()->bootComplete(), 10000);
+    for (const QString &name : gone) {
+      QVERIFY2(!QFileInfo::exists(folder + "/" + name), qPrintable(name));
+      QVERIFY(logMessages(*host).contains("Unvollständiges Saisonarchiv entfernt: " + folder + "/" + name));
+    }
+    for (const QString &name : stay) QVERIFY2(QFileInfo::exists(folder + "/" + name), qPrintable(name));
+    QVERIFY(QFileInfo::exists(listed));
+  }
+
   // A document that does not read (cut off, or nested deeper than any
   // document is read) is broken: the newest usable backup takes its place.
   void bootRestoresABrokenDocumentAndSurvivesATakenPort_data() {

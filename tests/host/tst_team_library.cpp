@@ -451,6 +451,71 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(host.store()->backupInfo()->count, 20);
   }
 
+  // A burst of saves today (30 quick edits, each with a forced backup) keeps
+  // yesterday's backup: the document as it was before the burst survives.
+  void backupsSpanDays() {
+    auto clock = std::make_shared<TvnManualClock>(
+        QDateTime(QDate(2026, 3, 9), QTime(18, 0)).toMSecsSinceEpoch() * 1000);
+    TvnClock::setInstance(clock);
+    struct Restore {
+      ~Restore() { TvnClock::setInstance(nullptr); }
+    } restore;
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"Yesterday"})")}, "a");
+    tvn::test::waitFor(host.store()->saveLocalState());
+    tvn::test::waitFor(host.store()->saveLocalState(true));
+    clock->advanceMs(14 * 3600 * 1000);  // 08:00 the next morning
+    for (int i = 0; i < 30; ++i) {
+      clock->advanceMs(1000);
+      TvnTestAccess::setTeams(*host.teams(), {team(qPrintable(QStringLiteral(R"({"id":"a","name":"Edit %1"})").arg(i)))}, "a");
+      tvn::test::waitFor(host.store()->saveLocalState(true));
+    }
+    const QDir backups(tvn::paths::localDataDir() + "/backups");
+    const QStringList yesterday = backups.entryList({"studio_config.20260309_*.json"}, QDir::Files);
+    QCOMPARE(yesterday, QStringList{"studio_config.20260309_180000.json"});
+    QCOMPARE(tvn::qstr(readJsonFile(backups.filePath(yesterday.first()))["teams"][0]["name"]), QStringLiteral("Yesterday"));
+    // Today's first backup (the document before the first edit) stays too,
+    // beside the newest 20.
+    QVERIFY(QFileInfo::exists(backups.filePath("studio_config.20260310_080001.json")));
+    QCOMPARE(backups.entryList({"studio_config.*.json"}, QDir::Files).size(), 22);
+    // A day that left the last 14 is trimmed like any older backup.
+    clock->advanceMs(qint64(14) * 24 * 3600 * 1000);
+    tvn::test::waitFor(host.store()->saveLocalState(true));
+    QVERIFY(backups.entryList({"studio_config.20260309_*.json"}, QDir::Files).isEmpty());
+    QCOMPARE(backups.entryList({"studio_config.*.json"}, QDir::Files).size(), 20);
+  }
+
+  // Applied peer events force a timestamped backup at most once per 10 minutes.
+  void peerEventsForceABackupOncePerTenMinutes() {
+    auto clock = std::make_shared<TvnManualClock>(
+        QDateTime(QDate(2026, 3, 10), QTime(8, 0)).toMSecsSinceEpoch() * 1000);
+    TvnClock::setInstance(clock);
+    struct Restore {
+      ~Restore() { TvnClock::setInstance(nullptr); }
+    } restore;
+    TenvaroDesktopPageState host;
+    TvnTestAccess::setTeams(*host.teams(), {team(R"({"id":"a","name":"A"})")}, "a");
+    tvn::test::waitFor(host.store()->saveLocalState());
+    tvn::test::waitFor(host.store()->saveLocalState(true));  // the first backup of the run
+    const QDir backups(tvn::paths::localDataDir() + "/backups");
+    auto count = [&] { return backups.entryList({"studio_config.*.json"}, QDir::Files).size(); };
+    QCOMPARE(count(), 1);
+    for (int i = 0; i < 5; ++i) {
+      clock->advanceMs(1000);
+      tvn::test::waitFor(host.store()->saveLocalStateAfterPeerEvent());
+    }
+    QCOMPARE(count(), 2);  // the first event's
+    clock->advanceMs(9 * 60 * 1000);
+    tvn::test::waitFor(host.store()->saveLocalStateAfterPeerEvent());
+    QCOMPARE(count(), 3);  // past the 120 s rule, not forced
+    clock->advanceMs(30 * 1000);
+    tvn::test::waitFor(host.store()->saveLocalStateAfterPeerEvent());
+    QCOMPARE(count(), 3);
+    clock->advanceMs(60 * 1000);  // 10 min after the first forced one
+    tvn::test::waitFor(host.store()->saveLocalStateAfterPeerEvent());
+    QCOMPARE(count(), 4);
+  }
+
   void brokenDocumentIsRestoredFromTheNewestUsableBackup() {
     {
       TenvaroDesktopPageState host;

@@ -5,6 +5,8 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "../server/server_test_support.h"
+#include "archive_media.h"
+#include "tvn_files.h"
 #include "tvn_clock.h"
 #include "tvn_dialog_host.h"
 #include "tvn_paths.h"
@@ -405,6 +407,63 @@ class TeamPackagesTest : public QObject {
     tvn::test::waitFor(host.packages()->importTeamZipBytes(teamsOnly, "x", false));
     QVERIFY(host.teams()->teamById(QStringLiteral("q")));
     QCOMPARE(host.playback()->fields().volTabata, 80);
+  }
+
+  // A placement the process did not live to finish, as the next start finds
+  // it: the media placed, the replaced file and the journal beside them. It
+  // is finished when the document naming the media was written after the
+  // mark (a rewritten file, or the device's preference holding exactly that
+  // document), else taken back; nothing of it stays either way.
+  void interruptedPlacementIsSettledAtStart_data() {
+    QTest::addColumn<QString>("mark");      // "", "file" or "preference"
+    QTest::addColumn<bool>("documentWritten");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("cut before the document was noted") << "" << false << false;
+    QTest::newRow("noted, document not written") << "file" << false << false;
+    QTest::newRow("noted, document written") << "file" << true << true;
+    QTest::newRow("device, preference holds another document") << "preference" << false << false;
+    QTest::newRow("device, preference holds the document") << "preference" << true << true;
+  }
+  void interruptedPlacementIsSettledAtStart() {
+    QFETCH(QString, mark);
+    QFETCH(bool, documentWritten);
+    QFETCH(bool, kept);
+    namespace L = tvn::library;
+    writeFile(lib() + "/teams/A/one.mp3", "old one");
+    writeFile(lib() + "/teams/A/two.mp3", "old two");
+    const QString document = m_root->filePath("studio_config.json");
+    tvn::files::writeFileAtomic(document, "{}");
+    const auto archive = tvn::zip::CheckedReader::openBytes(Z::makeZip({{.name = "library/teams/A/one.mp3", .data = "new one"},
+                                                                        {.name = "library/teams/A/two.mp3", .data = "new two"},
+                                                                        {.name = "library/teams/A/three.mp3", .data = "new three"}}));
+    std::vector<L::ArchiveMedia> media;
+    for (const auto &entry : archive->entries()) media.push_back({entry, entry.name.mid(8)});
+    std::shared_ptr<L::PlacedMedia> placed;
+    QCOMPARE(L::placeArchiveMedia(*archive, media, lib(), nullptr, {}, {}, &placed), 3);
+    QVERIFY(placed);
+    QCOMPARE(readAll(lib() + "/teams/A/two.mp3"), QByteArray("new two"));
+    QCOMPARE(QDir(lib()).entryList({".tvn-import-*"}, QDir::Dirs | QDir::Files | QDir::Hidden).size(), 2);
+    const QByteArray text = R"({"teams":[]})";
+    if (mark == "file") placed->markApplied({.file = document});
+    if (mark == "preference") placed->markApplied({.preferenceKey = "tvn_local_player_state", .preferenceText = text});
+    if (documentWritten && mark == "file") tvn::files::writeFileAtomic(document, text);
+    placed.reset();  // the process ends here
+
+    const QStringList keys = L::placementPreferenceKeys(lib());
+    QCOMPARE(keys, mark == "preference" ? QStringList{"tvn_local_player_state"} : QStringList{});
+    const QStringList lines = L::settleInterruptedPlacements(lib(), [&](const QString &) -> std::optional<QString> {
+      return QString::fromUtf8(documentWritten ? text : QByteArray(R"({"teams":["other"]})"));
+    });
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(kept ? "Abgebrochener Import abgeschlossen: .tvn-import-"
+                                           : "Abgebrochener Import zurückgenommen: .tvn-import-"),
+             qPrintable(lines.first()));
+    QCOMPARE(QDir(lib()).entryList({".tvn-import-*"}, QDir::Dirs | QDir::Files | QDir::Hidden).size(), 0);
+    QCOMPARE(readAll(lib() + "/teams/A/one.mp3"), QByteArray(kept ? "new one" : "old one"));
+    QCOMPARE(readAll(lib() + "/teams/A/two.mp3"), QByteArray(kept ? "new two" : "old two"));
+    QCOMPARE(QFileInfo::exists(lib() + "/teams/A/three.mp3"), kept);
+    // Settled once: the next start finds nothing to do.
+    QVERIFY(L::settleInterruptedPlacements(lib(), {}).isEmpty());
   }
 
   // --- hostile archives ----------------------------------------------------------

@@ -11,11 +11,13 @@
 #include "remote_host_rig.h"
 #include "remote_test_support.h"
 #include "tvn_dialog_host.h"
+#include "tvn_locale_controller.h"
 #include "tvn_paths.h"
 #include "tvn_pickers.h"
 #include "tvn_test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using tvn::Json;
@@ -184,6 +186,9 @@ class RemoteEditsHostTest : public QObject {
     RemoteRig rig;
     rig.connection().switchServer(addressOf(*host));
     rig.poll();
+    // The coach made this remote the master on the host.
+    TvnTestAccess::server(*host->server()).masterRemoteId = rig.connection().remoteId();
+    rig.poll();
 
     bool done = false;
     std::optional<bool> ignored;
@@ -203,7 +208,45 @@ class RemoteEditsHostTest : public QObject {
     QTRY_COMPARE(tvn::test::powerCommands(), commands);
   }
 
-  // A host that is gone: the question still shows and its answer goes nowhere.
+  // Without a master, or as another remote than the master, the question does
+  // not open: the remote says why, in the language of its screens, and the
+  // host's overlay stays closed.
+  void powerQuestionOnlyForTheMaster_data() {
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("notice");
+    const QString de = QStringLiteral("Nur das Master-Remote darf diese Aktion ausführen.");
+    const QString en = QStringLiteral("Only the master remote may perform this action.");
+    QTest::newRow("no master, German") << "" << int(TvnLanguage::German) << de;
+    QTest::newRow("no master, English") << "" << int(TvnLanguage::English) << en;
+    QTest::newRow("another master, German") << "another" << int(TvnLanguage::German) << de;
+    QTest::newRow("another master, English") << "another" << int(TvnLanguage::English) << en;
+  }
+  void powerQuestionOnlyForTheMaster() {
+    QFETCH(QString, master);
+    QFETCH(int, language);
+    QFETCH(QString, notice);
+    auto host = startHost();
+    TvnTestAccess::setTeams(*host->teams(), teams(), QStringLiteral("a"));
+    TvnTestAccess::server(*host->server()).masterRemoteId = master;
+    m_window = std::make_unique<tvn::test::QmlWindow>(430, 900);
+    QVERIFY(m_window->load("Rectangle { color: \"#101018\" }"));
+    TvnDialogHost::instance().setWindow(&m_window->view(), m_window->view().engine());
+    RemoteRig rig;
+    // As the remote page binds it to the language setting.
+    rig.actions().setEnglish(TvnLanguage(language) == TvnLanguage::English);
+    rig.connection().switchServer(addressOf(*host));
+    rig.poll();
+    QSignalSpy notices(&rig.actions(), &TvnRemoteActions::remoteNotice);
+    QVERIFY(tvn::test::waitFor(poweroffAsked(rig.actions())));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), notice);
+    QVERIFY(!tvn::test::shownItem(&m_window->view(), "remote-power-title"));
+    QVERIFY(!host->server()->power()->powerDialogOpen());
+    QVERIFY(tvn::test::powerCommands().isEmpty());
+  }
+
+  // A host that is gone: the master's question still shows and its answer goes nowhere.
   void powerQuestionWithTheHostDown() {
     m_window = std::make_unique<tvn::test::QmlWindow>(1280, 800);
     QVERIFY(m_window->load("Rectangle { color: \"#101018\" }"));
@@ -214,6 +257,8 @@ class RemoteEditsHostTest : public QObject {
     const QUrl gone("http://127.0.0.2:" + QString::number(closed.serverPort()));
     closed.close();
     rig.connection().switchServer(gone);
+    // It was the master when the host was last seen.
+    rig.mirror().applyState(Json{{"masterRemoteId", rig.connection().remoteId().toStdString()}}, 0);
     bool done = false;
     std::optional<bool> ignored;
     auto answer = tvn::test::collect(poweroffAsked(rig.actions()), ignored, done);

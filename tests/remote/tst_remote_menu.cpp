@@ -209,7 +209,8 @@ class RemoteMenuTest : public QObject {
     };
     for (const Row &row : rows) {
       init();
-      QObject *menu = showMenu(430, 900);
+      // This remote is the host's master: the power question is its to ask.
+      QObject *menu = showMenu(430, 900, {{"masterRemoteId", m_rig->connection().remoteId().toStdString()}});
       QVERIFY(menu);
       QVERIFY(openMenu(menu));
       QSignalSpy closing(menu, SIGNAL(aboutToHide()));

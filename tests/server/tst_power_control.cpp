@@ -19,9 +19,10 @@ namespace {
 
 QStringList &commands() { return tvn::test::powerCommands(); }
 
-// A remote on the LAN that polls the host, then asks for the power dialog.
+// The master remote on the LAN: it polls the host, then asks for the power dialog.
 void openFromRemote(TenvaroDesktopPageState &host, const char *name) {
   ask(host, "GET", "/api/poll", {{"cid", "r-anna"}}, {}, "10.1.1.1");
+  TvnTestAccess::server(*host.server()).masterRemoteId = QStringLiteral("r-anna");
   ask(host, "POST", "/api/power_dialog", {},
       QByteArray(R"({"action":"open","cid":"r-anna","cname":")") + name + R"("})", "10.1.1.1");
 }
@@ -91,14 +92,14 @@ class PowerControlTest : public QObject {
     const QString local = QStringLiteral("127.0.0.1");
     const QStringList none;
     // "r1" and "m1" are online remotes, "gone" was seen 6 s ago.
-    QTest::newRow("open with cname") << false << "" << lan
+    QTest::newRow("open with cname") << false << "r1" << lan
                                      << QByteArray(R"({"action":"open","cid":"r1","cname":" Anna ","source":"Web"})") << true
                                      << "Anna" << none << false;
-    QTest::newRow("open with source") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1","source":" Handy "})")
+    QTest::newRow("open with source") << false << "r1" << lan << QByteArray(R"({"action":"open","cid":"r1","source":" Handy "})")
                                       << true << "Handy" << none << false;
-    QTest::newRow("open with neither") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1"})") << true << "Remote"
+    QTest::newRow("open with neither") << false << "r1" << lan << QByteArray(R"({"action":"open","cid":"r1"})") << true << "Remote"
                                        << none << false;
-    QTest::newRow("open with a blank cname") << false << "" << lan << QByteArray(R"({"action":"open","cid":"r1","cname":"  "})")
+    QTest::newRow("open with a blank cname") << false << "r1" << lan << QByteArray(R"({"action":"open","cid":"r1","cname":"  "})")
                                              << true << "Remote" << none << false;
     QTest::newRow("open from loopback, no cid") << false << "" << local << QByteArray(R"({"action":"open","cname":"Host"})")
                                                 << true << "Host" << none << false;
@@ -107,7 +108,12 @@ class PowerControlTest : public QObject {
     QTest::newRow("open from the LAN, unknown cid") << false << "" << lan
                                                     << QByteArray(R"({"action":"open","cid":"nobody","cname":"X"})") << false
                                                     << "Remote" << none << true;
-    QTest::newRow("open from the LAN, remote gone offline") << false << "" << lan
+    // Any device becomes an online remote with one poll: without a master
+    // nobody off the host opens the overlay that powers the computer off.
+    QTest::newRow("open from the LAN, online remote, no master") << false << "" << lan
+                                                                 << QByteArray(R"({"action":"open","cid":"r1","cname":"X"})")
+                                                                 << false << "Remote" << none << true;
+    QTest::newRow("open from the LAN, remote gone offline") << false << "gone" << lan
                                                             << QByteArray(R"({"action":"open","cid":"gone","cname":"X"})")
                                                             << false << "Remote" << none << true;
     QTest::newRow("open, master set, another online remote") << false << "m1" << lan
@@ -165,7 +171,9 @@ class PowerControlTest : public QObject {
     QCOMPARE(power.powerDialogOpen(), openAfter);
     QCOMPARE(power.powerDialogSource(), sourceAfter);
     QCOMPARE(commands(), started);
-    const bool loggedRefusal = logMessages(host).contains("Power-Aktion abgelehnt: " + tvn::qstr(action));
+    const bool noMaster = master.isEmpty() && action == Json("open") && !peer.startsWith(QLatin1String("127."));
+    const bool loggedRefusal = logMessages(host).contains("Power-Aktion abgelehnt: " + tvn::qstr(action) +
+                                                          (noMaster ? " (kein Master-Remote)" : ""));
     QCOMPARE(loggedRefusal, refused);
     if (refused) QCOMPARE(changed.count(), 0);  // a refused action changes nothing at all
     // The state document tells every remote.

@@ -529,11 +529,16 @@ QObject *makeSongRouteTest();
 QObject *makePeerProgramsTest();
 QObject *makeLossyPeerProgramsTest();
 QObject *makeConvergingPeerProgramsTest();
+QObject *makePowerFromTheLanProgramTest();
+QObject *makeLargeSongProgramTest();
+QObject *makeInterruptedImportProgramTest();
+QObject *makeInterruptedArchiveProgramTest();
 
 TVN_TEST_MAIN(new ServerTest, makeServerLifecycleTest(), makeRemoteRegistryTest(), makePushAndPollTest(),
               makeHttpTransportTest(), makeLoopbackClientTest(), makeServerProcessTest(), makeRemoteCommandsTest(),
               makeSourceCommandsTest(), makePowerControlTest(), makeRemoteAccessTest(), makeServedFilesTest(),
               makeTeamSendReceiveTest(), makeStandingAnswersTest(), makeUploadsTest(), makeSongRouteTest(), makePeerProgramsTest(),
-              makeLossyPeerProgramsTest(), makeConvergingPeerProgramsTest())
+              makeLossyPeerProgramsTest(), makeConvergingPeerProgramsTest(), makePowerFromTheLanProgramTest(),
+              makeLargeSongProgramTest(), makeInterruptedImportProgramTest(), makeInterruptedArchiveProgramTest())
 
 #include "tst_server.moc"

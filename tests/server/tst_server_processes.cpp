@@ -8,7 +8,9 @@
 // programs it starts live in it. Making one takes the right to (root here);
 // without it these tests are skipped.
 
+#include "program_http.h"
 #include "program_process.h"
+#include "recording_systemctl.h"
 #include "raw_http.h"
 #include "tone_wav.h"
 #include "tvn_http.h"
@@ -37,106 +39,13 @@ extern char **environ;
 using namespace tvn::test::server;
 using tvn::test::inOwnNetwork;
 using tvn::test::Program;
+using tvn::test::RecordingSystemctl;
 using namespace std::chrono_literals;
 
 namespace {
 
-// GET `path` from 127.0.0.1:8000 on a fresh connection.
-std::optional<RawResponse> get(const QByteArray &path, std::chrono::milliseconds deadline = 3s) {
-  const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n\r\n";
-  const RawExchange r = rawExchange(8000, request, deadline, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
-  const auto answers = r.responses();
-  if (answers.isEmpty()) return std::nullopt;
-  return answers.first();
-}
-
-std::optional<RawResponse> postJson(const QByteArray &path, const QByteArray &body) {
-  const QByteArray request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nContent-Type: application/json\r\n"
-                             "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  const RawExchange r = rawExchange(8000, request, 3s, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
-  const auto answers = r.responses();
-  if (answers.isEmpty()) return std::nullopt;
-  return answers.first();
-}
-
 QString hostNameOf(const RawResponse &answer) {
   return tvn::qstr(tvn::parseJson(QByteArrayView(answer.body)).value_or(tvn::Json::object()).value("host_name", tvn::Json()));
-}
-
-// POST a JSON body to `path` of 127.0.0.1:8000 on a fresh connection.
-std::optional<RawResponse> post(const QByteArray &path, const QByteArray &body, std::chrono::milliseconds deadline = 10s) {
-  const QByteArray request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:8000\r\nConnection: close\r\n"
-                             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\n\r\n" + body;
-  const RawExchange r = rawExchange(8000, request, deadline, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
-  const auto answers = r.responses();
-  if (answers.isEmpty()) return std::nullopt;
-  return answers.first();
-}
-
-// A request to port 8000 of `ipv4` on a fresh connection. An address of this
-// namespace other than 127/8 makes the program see a peer off loopback.
-std::optional<RawResponse> askAt(quint32 ipv4, const QByteArray &method, const QByteArray &path, const QByteArray &body = {}) {
-  const QByteArray request = method + " " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\n\r\n" + body;
-  const RawExchange r = rawExchange(ipv4, 8000, {{request}}, 10s, [](const QByteArray &in) { return !parseResponses(in).isEmpty(); });
-  const auto answers = r.responses();
-  if (answers.isEmpty()) return std::nullopt;
-  return answers.first();
-}
-
-// A stand-in that records its arguments, bound over every `systemctl` of the
-// search path in the mount namespace of the calling thread. `unavailable`
-// says why it could not be bound, or is empty.
-struct RecordingSystemctl {
-  QTemporaryDir dir;
-  QString calls = dir.filePath("calls.txt");
-  QString unavailable;
-
-  RecordingSystemctl() {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      unavailable = QStringLiteral("no mount namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
-      return;
-    }
-    const QString standIn = dir.filePath("systemctl");
-    QFile script(standIn);
-    script.open(QIODevice::WriteOnly);
-    script.write("#!/bin/sh\necho \"$*\" >> '" + calls.toLocal8Bit() + "'\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    int bound = 0;
-    for (const QString &folder : qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-      const QByteArray target = QDir(folder).filePath("systemctl").toLocal8Bit();
-      if (!QFileInfo::exists(QString::fromLocal8Bit(target))) continue;
-      if (::mount(standIn.toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) {
-        unavailable = "cannot bind the stand-in over " + QString::fromLocal8Bit(target) + ": " +
-                      QString::fromLocal8Bit(std::strerror(errno));
-        return;
-      }
-      ++bound;
-    }
-    if (bound == 0) unavailable = QStringLiteral("no systemctl on the search path");
-  }
-};
-
-QByteArray readFile(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-tvn::Json stateNow() {
-  const auto answer = get("/api/state");
-  return answer ? tvn::parseJson(QByteArrayView(answer->body)).value_or(tvn::Json::object()) : tvn::Json::object();
-}
-
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds within) {
-  const auto end = std::chrono::steady_clock::now() + within;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
 }
 
 }  // namespace
@@ -359,8 +268,8 @@ class ServerProcessTest : public QObject {
         o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
         return o;
       }
-      const auto opened = postJson("/api/power_dialog", R"({"action":"open","cname":"Test"})");
-      const auto rebooted = postJson("/api/power_dialog", R"({"action":"reboot"})");
+      const auto opened = post("/api/power_dialog", R"({"action":"open","cname":"Test"})");
+      const auto rebooted = post("/api/power_dialog", R"({"action":"reboot"})");
       if (!opened || opened->status != 200 || !rebooted || rebooted->status != 200) {
         o.failure = QStringLiteral("the route did not answer");
         return o;
@@ -376,57 +285,6 @@ class ServerProcessTest : public QObject {
     if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
     QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
     QCOMPARE(outcome->calls, QByteArray("reboot\n"));
-  }
-
-  // A device off loopback (an address of this namespace outside 127/8) opens
-  // the power overlay only as a remote the host knows as online; a refused
-  // "open" leaves the overlay closed and is logged. The system command is a
-  // recording stand-in, as above.
-  void powerOverlayOpensOnlyForAKnownRemote() {
-    struct Outcome {
-      QString failure, skip;
-      bool openedByStranger = true, openedByRemote = false;
-      QByteArray log, calls;
-    };
-    QString unavailable;
-    const auto outcome = inOwnNetwork<Outcome>(unavailable, [] {
-      Outcome o;
-      RecordingSystemctl systemctl;
-      o.skip = systemctl.unavailable;
-      if (!o.skip.isEmpty()) return o;
-      if (std::system("ip addr add 10.77.0.2/32 dev lo") != 0) {
-        o.skip = QStringLiteral("no second address");
-        return o;
-      }
-      const quint32 lan = (10u << 24) | (77u << 16) | 2u;
-      Program host(QStringLiteral("Host"));
-      if (!host.start() || !waitFor([] { return bool(get("/api/ping", 500ms)); }, 60s)) {
-        o.failure = "the program does not answer: " + QString::fromUtf8(host.log().right(2000));
-        return o;
-      }
-      auto dialogOpen = [] { return stateNow().value("powerDialogOpen", tvn::Json(true)) == tvn::Json(true); };
-      const auto stranger = askAt(lan, "POST", "/api/power_dialog", R"({"action":"open","cid":"made-up","cname":"X"})");
-      if (!stranger || stranger->status != 200) {
-        o.failure = QStringLiteral("the route did not answer the stranger");
-        return o;
-      }
-      o.openedByStranger = dialogOpen();
-      askAt(lan, "GET", "/api/poll?cid=r1&cname=Coach");
-      askAt(lan, "POST", "/api/power_dialog", R"({"action":"open","cid":"r1","cname":"Coach"})");
-      o.openedByRemote = dialogOpen();
-      askAt(lan, "POST", "/api/power_dialog", R"({"action":"cancel","cid":"r1"})");
-      std::this_thread::sleep_for(500ms);
-      o.log = host.log();
-      o.calls = readFile(systemctl.calls);
-      return o;
-    });
-    if (!outcome) QSKIP(qPrintable(unavailable));
-    if (!outcome->skip.isEmpty()) QSKIP(qPrintable(outcome->skip));
-    QVERIFY2(outcome->failure.isEmpty(), qPrintable(outcome->failure));
-    QVERIFY(!outcome->openedByStranger);
-    QVERIFY2(outcome->log.contains("Power-Aktion abgelehnt: open"), outcome->log.right(2000).constData());
-    QVERIFY(outcome->openedByRemote);
-    QCOMPARE(outcome->calls, QByteArray());
   }
 
   // The data folder on a 20 MiB disk of its own. Full by other means, an edit

@@ -133,6 +133,15 @@ QStringList shardArguments(const QObject &suite, const QString &shard, int argc,
 }
 }  // namespace
 
+namespace {
+bool &suiteSkipped() {
+  static bool skipped = false;
+  return skipped;
+}
+}  // namespace
+
+void markSuiteSkipped() { suiteSkipped() = true; }
+
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
   int failures = 0;
   // TVN_TEST_SUITE=PowerControlTest runs that suite of the executable alone.
@@ -166,6 +175,7 @@ int runTests(int argc, char **argv, std::initializer_list<QObject *> suites) {
               qPrintable(unregistered.join(QStringLiteral(", "))));
     ++failures;
   }
+  if (failures == 0 && suiteSkipped() && !only.isEmpty()) return kSkippedExitCode;
   return failures;
 }
 

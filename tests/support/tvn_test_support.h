@@ -64,6 +64,12 @@ T waitFor(QCoro::Task<T> &&task) {
 
 int runTests(int argc, char **argv, std::initializer_list<QObject *> suites);
 
+// A suite that cannot run here at all (no network namespace) says so before
+// it skips: when it ran alone and nothing failed, the executable then ends
+// with kSkippedExitCode, which CTest reports as skipped.
+inline constexpr int kSkippedExitCode = 77;
+void markSuiteSkipped();
+
 }  // namespace tvn::test
 
 // TVN_TEST_MAIN(new SuiteA, new SuiteB): runs each suite in a fresh offscreen environment.
