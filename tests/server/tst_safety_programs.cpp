@@ -302,7 +302,7 @@ QByteArray songBytes(const char *kind, int i) {
 // replace the host's own.
 bool writeImportPackage(const QString &path) {
   std::vector<tvn::zip::WriteEntry> entries;
-  const Json document = Json::parse(R"({"teams":[{"id":"t1","name":"Neu","track":"teams/T/f1999.mp3"}],"currentId":"t1"})");
+  const Json document = Json::parse(R"({"teams":[{"id":"t1","name":"Neu","track":"teams/T/f1999.mp3","teamModified":2000000000.0}],"currentId":"t1"})");
   entries.push_back({QStringLiteral("studio_config.json"), tvn::jsonToBytes(document), {}});
   for (int i = 0; i < kPackageFiles; ++i)
     entries.push_back({QStringLiteral("library/teams/T/") + songName(i), songBytes("neu", i), {}});
