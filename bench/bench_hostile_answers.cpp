@@ -242,6 +242,8 @@ int refusalsCase(int total, int seconds) {
     senders.emplace_back([&, c] {
       while (!stop && sent < total) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval limit{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         sockaddr_in from{};
         from.sin_family = AF_INET;
         from.sin_addr.s_addr = htonl(0x7f000009);
