@@ -897,7 +897,8 @@ class TeamLibraryTest : public QObject {
       QVERIFY(QRegularExpression("^tvn-me_\\d{16}_[0-9a-z]{1,3}$").match(tvn::qstr(reorder["id"])).hasMatch());
       QCOMPARE(tvn::jsonToString(reorder["targetServerIds"]), QStringLiteral(R"(["tvn-peer1"])"));
       QCOMPARE(tvn::jsonToString(reorder["unresolvedTargetAddresses"]), QStringLiteral("[\"http://10.0.0.9:8000\"]"));
-      QCOMPARE(tvn::jsonToString(reorder["payload"]), QStringLiteral(R"({"order":["a","b"]})"));
+      QCOMPARE(tvn::jsonToString(reorder["payload"]["order"]), QStringLiteral(R"(["a","b"])"));
+      QCOMPARE(tvn::qstr(reorder["payload"]["orderedBy"]), QStringLiteral("tvn-me"));
       const Json &vol = outbox[1];  // the newer volume event replaced the older
       QCOMPARE(tvn::jsonToString(vol["payload"]),
                QStringLiteral(R"({"volMain":60,"volCm":70,"teamModified":12.5,"seasonEpoch":0.0,"seasonLabel":"2026"})"));

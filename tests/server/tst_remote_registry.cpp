@@ -94,6 +94,8 @@ class RemoteRegistryTest : public QObject {
     QCOMPARE(host.server()->hostName(), kept);
     ask(host, "GET", "/api/poll", {{"cid", "r"}, {"cname", name}}, {}, "192.168.1.40");
     QCOMPARE(tvn::qstr(remoteNamed(host, "r")["name"]), kept);
+    // Only the master may ask for the power dialog from the LAN.
+    TvnTestAccess::server(*host.server()).masterRemoteId = QStringLiteral("r");
     ask(host, "POST", "/api/power_dialog", {}, tvn::jsonToBytes(Json{{"action", "open"}, {"cid", "r"}, {"cname", name.toStdString()}}),
         "192.168.1.40");
     QCOMPARE(host.server()->power()->powerDialogSource(), kept);
