@@ -131,12 +131,13 @@ start first
 first=$started
 wait_for "the program's socket" listening
 socket=$(socket_path)
-inode=$(stat -c %i "$socket")
+# A replaced socket may get the freed inode number again: its change time tells it apart.
+inode=$(stat -c '%i %z' "$socket")
 
 # A second start without a link: the first comes to the front, the socket stays its own.
 hand_over second
 grep -q "das Fenster kommt nach vorn" "$work/first.log"
-[ "$(stat -c %i "$socket")" = "$inode" ]
+[ "$(stat -c '%i %z' "$socket")" = "$inode" ]
 
 # A start with the browser's link hands it over; the first exchanges it.
 hand_over third "$(browse_to_login_link)"
@@ -149,7 +150,7 @@ wait "$first" 2>/dev/null || true
 [ -S "$socket" ]
 start fourth
 fourth=$started
-wait_for "the new socket" bash -c "[ -S '$socket' ] && [ \"\$(stat -c %i '$socket')\" != '$inode' ]"
+wait_for "the new socket" bash -c "[ -S '$socket' ] && [ \"\$(stat -c '%i %z' '$socket')\" != '$inode' ]"
 hand_over fifth
 grep -q "das Fenster kommt nach vorn" "$work/fourth.log"
 kill -0 "$fourth"
