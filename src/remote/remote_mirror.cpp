@@ -17,12 +17,9 @@ bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>();
 
 bool present(const Json &doc, const char *key) { return !valueOf(doc, key).is_null(); }
 
-// A new team record, with its texts made here off the UI thread.
-TvnTeamPtr recordOf(const Json &team) {
-  TvnTeamPtr record = TvnTeam::fromJson(team);
-  record->texts();
-  return record;
-}
+// A new team record. Its texts are not made: the remote compares records by
+// their values, and the texts of a large library would double its memory.
+TvnTeamPtr recordOf(const Json &team) { return TvnTeam::fromJson(team); }
 
 // The answer read member by member: a team whose text is the one of the last
 // answer is taken as it was, without building it again. Text the walks cannot
@@ -57,7 +54,7 @@ std::optional<TvnRemoteDocument> readByMembers(QByteArrayView bytes, const std::
     auto texts = std::make_shared<TvnRemoteTeamTexts>();
     std::vector<TvnTeamPtr> teams;
     tvn::forEachArrayElement(*list, [&](QByteArrayView element) {
-      const QByteArray key = element.toByteArray();
+      const QByteArray key = TvnRemoteDocument::textKey(element);
       TvnTeamPtr team;
       if (previous)
         if (auto found = previous->constFind(key); found != previous->cend()) team = *found;
@@ -92,6 +89,14 @@ TvnRemoteDocument TvnRemoteDocument::read(QByteArrayView bytes, std::shared_ptr<
   TvnRemoteDocument out = fromJson(std::move(*parsed));
   out.texts = previous;
   return out;
+}
+
+QByteArray TvnRemoteDocument::textKey(QByteArrayView text) {
+  // Two hashes with seeds of their own: 128 bits, so two different texts of
+  // one answer never meet by chance.
+  const std::uint64_t parts[3] = {std::uint64_t(text.size()), qHashBits(text.data(), std::size_t(text.size()), 0x5bd1e995u),
+                                  qHashBits(text.data(), std::size_t(text.size()), 0x9e3779b97f4a7c15ull)};
+  return QByteArray(reinterpret_cast<const char *>(parts), sizeof parts);
 }
 
 TvnRemoteDocument TvnRemoteDocument::fromJson(Json doc) {
@@ -139,7 +144,7 @@ QSet<QString> TvnRemoteMirror::readPlayedExtraTrackIds(const Json &value) {
 bool TvnRemoteMirror::teamSnapshotsMatch(const TvnTeamPtr &a, const TvnTeamPtr &b) {
   if (a == b) return true;
   if (!a || !b) return false;
-  return a->texts().json == b->texts().json;
+  return a->sameValues(*b);
 }
 
 std::vector<TvnTeamPtr> TvnRemoteMirror::replaceRemoteTeamVolumes(const std::vector<TvnTeamPtr> &teams,

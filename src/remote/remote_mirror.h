@@ -21,8 +21,10 @@
 #include <optional>
 #include <vector>
 
-// Team records of the last answer by their raw JSON text, so an unchanged
-// team of the next answer is the same record and nothing is rebuilt.
+// Team records of the last answer by a digest of their raw JSON text
+// (TvnRemoteDocument::textKey), so an unchanged team of the next answer is
+// the same record and nothing is rebuilt. A digest rather than the text: a
+// large library's texts would be held once more beside its records.
 using TvnRemoteTeamTexts = QHash<QByteArray, TvnTeamPtr>;
 
 // One host answer, read off the UI thread.
@@ -37,6 +39,9 @@ struct TvnRemoteDocument {
   static TvnRemoteDocument read(QByteArrayView bytes, std::shared_ptr<const TvnRemoteTeamTexts> previous = {});
   // A document already decoded (a server change's verified state, tests).
   static TvnRemoteDocument fromJson(tvn::Json doc);
+  // The key of a team's text in TvnRemoteTeamTexts: its length and two
+  // 64-bit hashes of it.
+  static QByteArray textKey(QByteArrayView text);
 };
 
 // A value sent from here and not yet confirmed, with the end of its window.

@@ -95,7 +95,8 @@ class FakeTeamSheet : public TvnCompetitionTeamSheet {
     offered.clear();
     for (const auto &team : teams) offered << team->id;
     offeredCurrent = current;
-    co_return answer;
+    // A copy: QCoro's co_return moves from any lvalue it is given.
+    co_return std::optional<QString>(answer);
   }
 };
 

@@ -1,6 +1,8 @@
 // The device's standalone round trip against the shipped program, in a
 // network of the test's own (the host and the device each in a namespace on
-// one bridge): the remote downloads two of the
+// one bridge). The cases share that network: the remotes here ask through the
+// process's HTTP client, whose I/O stays in the network of its first
+// request. The remote downloads two of the
 // host's three teams with their songs, the program in player mode on the
 // device's folders (which has run there before) shows and plays exactly
 // those, a cut added there goes back to the host through the upload offer,
@@ -24,7 +26,7 @@
 
 using namespace std::chrono_literals;
 using tvn::Json;
-using tvn::test::inOwnNetwork;
+using tvn::test::inSharedNetwork;
 using tvn::test::Program;
 using tvn::test::spinUntil;
 using namespace tvn::test::remote;
@@ -206,14 +208,11 @@ class RemoteStandaloneProgramTest : public QObject {
 
   void downloadPlayAndSendBack() {
     QString unavailable;
-    const auto outcome = inOwnNetwork<QString>(unavailable, [&]() -> QString {
+    const auto outcome = inSharedNetwork<QString>(unavailable, [&]() -> QString {
       QString failure;
       tvn::test::NamedNetworks namespaces;
       const QString suffix = QString::number(QCoreApplication::applicationPid());
-      if (!tvn::test::runCommand({"ip", "link", "add", "tvsbr", "type", "bridge"}, failure) ||
-          !tvn::test::runCommand({"ip", "addr", "add", "10.201.0.2/24", "dev", "tvsbr"}, failure) ||
-          !tvn::test::runCommand({"ip", "link", "set", "tvsbr", "up"}, failure))
-        return "SKIP " + failure;
+      if (!namespaces.addBridge("tvsbr", "10.201.0.2/24", failure)) return "SKIP " + failure;
       const QString hostNs = "tvsh-" + suffix, deviceNs = "tvsd-" + suffix;
       if (!namespaces.addOnBridge("tvsbr", hostNs, "tvs7", kHostAddress + "/24", failure) ||
           !namespaces.addOnBridge("tvsbr", deviceNs, "tvs9", kDeviceAddress + "/24", failure))
@@ -335,14 +334,11 @@ class RemoteStandaloneProgramTest : public QObject {
   // keep: the remote shows it as the host's current team.
   void failedUploadKeepsTheEdit() {
     QString unavailable;
-    const auto outcome = inOwnNetwork<QString>(unavailable, [&]() -> QString {
+    const auto outcome = inSharedNetwork<QString>(unavailable, [&]() -> QString {
       QString failure;
       tvn::test::NamedNetworks namespaces;
       const QString suffix = QString::number(QCoreApplication::applicationPid());
-      if (!tvn::test::runCommand({"ip", "link", "add", "tvfbr", "type", "bridge"}, failure) ||
-          !tvn::test::runCommand({"ip", "addr", "add", "10.201.0.2/24", "dev", "tvfbr"}, failure) ||
-          !tvn::test::runCommand({"ip", "link", "set", "tvfbr", "up"}, failure))
-        return "SKIP " + failure;
+      if (!namespaces.addBridge("tvfbr", "10.201.0.2/24", failure)) return "SKIP " + failure;
       const QString hostNs = "tvfh-" + suffix, deviceNs = "tvfd-" + suffix;
       if (!namespaces.addOnBridge("tvfbr", hostNs, "tvf7", kHostAddress + "/24", failure) ||
           !namespaces.addOnBridge("tvfbr", deviceNs, "tvf9", kDeviceAddress + "/24", failure))

@@ -94,7 +94,9 @@ struct Device {
                                                          -> QCoro::Task<std::optional<QStringList>> {
       ++picks;
       pickedInitial = initial;
-      co_return pickAnswer;
+      // A copy: QCoro's co_return moves from any lvalue it is given, and the
+      // next offer would find the answer emptied ("Später").
+      co_return std::optional<QStringList>(pickAnswer);
     });
   }
   void setHostState(Json state) {
@@ -556,7 +558,13 @@ class RemoteStandaloneTransferTest : public QObject {
       d.setHostState(Json{{"teams", {kept, teamJson("b")}}, {"teams_ts", 6.0}});
       StandInHost::json(R"({"ok":true})")(socket, request);
     };
-    d.package = StandInHost::json(R"({"ok":false,"error":"Not found"})", 404);
+    // The first download is refused; the second brings the host's "a" with its song.
+    int downloads = 0;
+    d.package = [&](QTcpSocket *socket, const StandInHost::Received &request) {
+      if (++downloads == 1) return StandInHost::json(R"({"ok":false,"error":"Not found"})", 404)(socket, request);
+      StandInHost::json(Z::makeZip({{.name = "studio_config.json", .data = tvn::jsonToBytes(Json{{"teams", {hostA}}})},
+                                    {.name = "library/teams/a/main/song.mp3", .data = "MUSIC"}}))(socket, request);
+    };
     d.pickAnswer = QStringList{"a"};
 
     for (int connection = 1; connection <= 2; ++connection) {
@@ -568,16 +576,24 @@ class RemoteStandaloneTransferTest : public QObject {
         QCOMPARE(d.notices, QStringList{connection == 1 ? "Standalone-Stand konnte nicht gesendet werden: HTTP 500: nope"
                                                         : "Standalone-Stand auf Server übertragen"});
       } else {
-        // The offer comes again on the next connection.
+        // The offer comes again on the next connection, and the download with it.
         QTRY_COMPARE(d.picks, connection);
-        if (connection == 1) QTRY_COMPARE(d.notices, QStringList{"Teams konnten nicht geladen werden: HTTP 404"});
+        QTRY_COMPARE(d.targets("/api/team_package?").size(), connection);
+        QTRY_COMPARE(d.notices, QStringList{connection == 1 ? "Teams konnten nicht geladen werden: HTTP 404"
+                                                            : "1 Team für Standalone geladen"});
         QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
       }
-      if (connection == 1 || !upload) {
+      if (connection == 1) {
         // The device keeps what it had: the same offer comes next time.
         QCOMPARE(d.prefs().getString(TvnRemoteStandalone::kLocalStateKey), std::optional<QString>(storedText));
         QCOMPARE(d.prefs().getString(TvnRemoteStandalone::kFingerprintKey), std::optional<QString>(fingerprint));
       }
+    }
+    if (!upload) {
+      // Downloaded: the host's "a" with its music is on the device.
+      QCOMPARE(readAll(d.lib() + "/teams/a/main/song.mp3"), QByteArray("MUSIC"));
+      QCOMPARE(d.stored()->at("teams").at(0).value("name", std::string()), std::string("Host"));
+      QCOMPARE(d.prefs().getStringList(TvnRemoteStandalone::kSelectionKey), std::optional<QStringList>(QStringList{"a"}));
     }
     if (upload) {
       // Sent: the next copy is the host's list with the device's cut.

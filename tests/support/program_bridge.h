@@ -33,9 +33,19 @@ inline bool spinUntil(const std::function<bool()> &condition, std::chrono::milli
 
 struct NamedNetworks {
   QStringList names;
+  QStringList bridges;
   ~NamedNetworks() {
     QString ignored;
     for (const QString &name : names) runCommand({"ip", "netns", "del", name}, ignored);
+    for (const QString &bridge : bridges) runCommand({"ip", "link", "del", bridge}, ignored);
+  }
+  // Makes the bridge `bridge` with `address` (with its prefix length) in the
+  // calling thread's network, up; it goes with this object.
+  bool addBridge(const QString &bridge, const QString &address, QString &failure) {
+    if (!runCommand({"ip", "link", "add", bridge, "type", "bridge"}, failure)) return false;
+    bridges << bridge;
+    return runCommand({"ip", "addr", "add", address, "dev", bridge}, failure) &&
+           runCommand({"ip", "link", "set", bridge, "up"}, failure);
   }
   // Makes the namespace `ns` with its loopback up.
   bool add(const QString &ns, QString &failure) {

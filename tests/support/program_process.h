@@ -41,26 +41,70 @@ extern char **environ;
 
 namespace tvn::test {
 
+// Moves the calling thread into a fresh network namespace with its loopback
+// up; false with the reason when it cannot.
+inline bool enterFreshNetwork(QString &unavailable) {
+  if (::unshare(CLONE_NEWNET) != 0) {
+    unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq lo{};
+  std::strcpy(lo.ifr_name, "lo");
+  if (fd < 0 || ::ioctl(fd, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo)) != 0) {
+    unavailable = QStringLiteral("loopback not up: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
 // Runs `scenario` on a thread of its own in a fresh network namespace whose
 // loopback is up; returns its answer, or a reason why it could not run.
+//
+// The process's HTTP client (tvn::http) does its I/O on one thread that
+// stays in the network of the first request made through it. A suite whose
+// scenarios ask through it in the test's own process (a remote of the
+// test's own) runs them with inSharedNetwork instead.
 template <typename Result>
 std::optional<Result> inOwnNetwork(QString &unavailable, const std::function<Result()> &scenario) {
   std::optional<Result> result;
   // A QThread, so a scenario may run Qt timers and sockets with its own events.
   std::unique_ptr<QThread> thread(QThread::create([&] {
-    if (::unshare(CLONE_NEWNET) != 0) {
-      unavailable = QStringLiteral("no network namespace: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (enterFreshNetwork(unavailable)) result = scenario();
+  }));
+  thread->start();
+  thread->wait();
+  return result;
+}
+
+// Runs `scenario` on a thread of its own in the one network namespace of the
+// process's shared scenarios, made at the first call and kept until the
+// process ends. Each scenario takes down what it set up there (the bridges
+// of NamedNetworks go with it).
+template <typename Result>
+std::optional<Result> inSharedNetwork(QString &unavailable, const std::function<Result()> &scenario) {
+  static QString reason;
+  // Held open, the namespace outlives the thread that made it.
+  static const int network = [] {
+    int fd = -1;
+    std::thread([&] {
+      if (enterFreshNetwork(reason)) fd = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && reason.isEmpty()) reason = QStringLiteral("network namespace not kept: ") + QString::fromLocal8Bit(std::strerror(errno));
+    }).join();
+    return fd;
+  }();
+  if (network < 0) {
+    unavailable = reason;
+    return std::nullopt;
+  }
+  std::optional<Result> result;
+  std::unique_ptr<QThread> thread(QThread::create([&] {
+    if (::setns(network, CLONE_NEWNET) != 0) {
+      unavailable = QStringLiteral("shared network not entered: ") + QString::fromLocal8Bit(std::strerror(errno));
       return;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq lo{};
-    std::strcpy(lo.ifr_name, "lo");
-    if (fd < 0 || ::ioctl(fd, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &lo)) != 0) {
-      unavailable = QStringLiteral("loopback not up: ") + QString::fromLocal8Bit(std::strerror(errno));
-      if (fd >= 0) ::close(fd);
-      return;
-    }
-    ::close(fd);
     result = scenario();
   }));
   thread->start();
