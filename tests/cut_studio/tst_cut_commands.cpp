@@ -192,6 +192,11 @@ class CutCommandsTest : public QObject {
     QVERIFY(h->teams()->currentTeam()->resolvedMainPrograms()[1].eightCountAnchors.empty());
     QCOMPARE(lastEvent(*h)["type"], Json("team.eightCounts"));
     QCOMPARE(lastEvent(*h)["payload"]["programId"], Json("p1"));
+    // Stamped, in the program and in the event, so the later set wins on every host.
+    const auto stamp = h->teams()->currentTeam()->resolvedMainPrograms()[0].eightCountsChanged;
+    QVERIFY(stamp);
+    QCOMPARE(lastEvent(*h)["payload"]["changedAt"], Json(stamp->at));
+    QCOMPARE(lastEvent(*h)["payload"]["changedBy"], Json(stamp->by.toStdString()));
   }
 
   // Delete asks first, only in reorder mode; the cut is found again by its
