@@ -402,14 +402,8 @@ class InterruptedImportProgramTest : public QObject {
         {"import done", [](const LibraryLook &l, const Program &p) { return !l.journal && p.log().contains("Team-ZIP importiert"); }},
     };
     QString unavailable;
-    QString noLink;
     const auto rounds = inOwnNetwork<std::vector<Round>>(unavailable, [&] {
       std::vector<Round> out;
-      StandInPeer peer;
-      if (!peer.start()) {
-        noLink = peer.failure;
-        return out;
-      }
       for (const auto &[point, reached] : points) {
         Round round{point, {}, {}};
         Program host(QStringLiteral("Host"));
