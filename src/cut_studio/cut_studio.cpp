@@ -231,13 +231,15 @@ void TvnCutStudio::setCurrentEightCountAnchors(const TvnAnchors &anchors) {
   const QString programId = team->resolvedActiveProgramId();
   TvnAnchors sorted = anchors;
   std::sort(sorted.begin(), sorted.end());
+  const TvnEditStamp stamp = tvn::records::editStampNow(m_commits.stageLinkServerId());
   std::vector<TvnMainProgram> programs = team->resolvedMainPrograms();
   for (auto &program : programs)
-    if (program.id == programId) program = program.copyWith({.eightCountAnchors = sorted});
+    if (program.id == programId) program = program.copyWith({.eightCountAnchors = sorted, .eightCountsChanged = stamp});
   m_commits.replaceCurrentTeam(team->withMainPrograms(programs));
   Json payload = Json::object();
   payload["programId"] = programId.toStdString();
   payload["anchors"] = writeEightCountAnchors(sorted);
+  tvnWriteEditStamp(payload, stamp, "changedAt", "changedBy");
   m_commits.queueStageLinkEvent(QStringLiteral("team.eightCounts"), payload, team->id);
   tvn::startDetached(m_commits.pushTeamsState(), QStringLiteral("pushTeamsState"));
 }

@@ -418,9 +418,9 @@ QCoro::Task<> TvnHostFlows::editTeamCategory(TvnTeamPtr team) {
   const TvnTeamPtr base = r.library.teamById(teamId);
   if (!base) co_return;
 
-  const bool dataChanged = name != base->name.trimmed() || result->category.trimmed() != base->category.trimmed() ||
-                           result->club.trimmed() != base->club.trimmed() || result->musicSetup != base->musicSetup ||
-                           !TvnTeamLibrary::extraTracksEqual(extras, base->extraTracks);
+  const bool detailsChanged = name != base->name.trimmed() || result->category.trimmed() != base->category.trimmed() ||
+                              result->club.trimmed() != base->club.trimmed() || result->musicSetup != base->musicSetup;
+  const bool dataChanged = detailsChanged || !TvnTeamLibrary::extraTracksEqual(extras, base->extraTracks);
   auto programsText = [](const std::vector<TvnMainProgram> &list) {
     Json array = Json::array();
     for (const auto &p : list) array.push_back(p.toJson());
@@ -433,7 +433,10 @@ QCoro::Task<> TvnHostFlows::editTeamCategory(TvnTeamPtr team) {
                                             .category = result->category.trimmed(),
                                             .club = result->club.trimmed(),
                                             .musicSetup = result->musicSetup,
-                                            .extraTracks = extras})
+                                            .extraTracks = extras,
+                                            .detailsChanged = detailsChanged ? std::optional(tvn::records::editStampNow(
+                                                                                   r.peerSync.stageLinkServerId()))
+                                                                             : std::nullopt})
                                 ->withMainPrograms(programs);
   replaceCurrentTeam(edited);
   r.peerSync.queueStageLinkTeamSnapshot(r.library.teamById(teamId));

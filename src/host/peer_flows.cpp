@@ -15,6 +15,7 @@
 #include "records.h"
 #include "state_values.h"
 #include "team_library.h"
+#include "team_stamped_fields.h"
 #include "tvn_numbers.h"
 #include "tvn_text.h"
 
@@ -51,7 +52,8 @@ double eventSeasonEpoch(const Json &payload) {
 
 // A stamped edit dated more than a day ahead of this host's clock would hold
 // over every later one for good: it is not taken.
-bool editStampTooFarAhead(const TvnEditStamp &stamp) { return stamp.at > tvn::records::nowMarker() + 86400.0; }
+constexpr double kStampLeadAllowed = 86400.0;
+bool editStampTooFarAhead(const TvnEditStamp &stamp) { return stamp.at > tvn::records::nowMarker() + kStampLeadAllowed; }
 
 
 
@@ -227,10 +229,15 @@ QCoro::Task<TvnStageLinkApplyResult> TvnHostFlows::applyStageLinkEvent(Json even
       co_await resetting;
       if (!self || m_ended) co_return TvnStageLinkApplyResult::ignored;
     }
-    // Stamped volumes are compared by their own stamp (in the effect): the
-    // team's marker also moves with edits of other fields.
-    const bool stampedVolumes = type == QLatin1String("team.volumes") && tvnReadEditStamp(payload, "changedAt", "changedBy");
-    if (!cutEvent && !stampedVolumes) {
+    // Stamped volumes, eight counts and details are compared by their own
+    // stamp (in the effect): the team's marker also moves with edits of other
+    // fields.
+    const bool stampedPart =
+        ((type == QLatin1String("team.volumes") || type == QLatin1String("team.eightCounts")) &&
+         tvnReadEditStamp(payload, "changedAt", "changedBy")) ||
+        (type == QLatin1String("team.upsert") &&
+         tvnReadEditStamp(tvn::state::valueOf(payload, "team"), "detailsChangedAt", "detailsChangedBy"));
+    if (!cutEvent && !stampedPart) {
       const TvnTeamPtr latest = r.library.teamById(teamId);
       if (!latest) co_return TvnStageLinkApplyResult::ignored;
       if (latest->teamModified && (!marker || *marker < *latest->teamModified)) {
@@ -325,11 +332,29 @@ bool TvnHostFlows::applyStageLinkEffect(const QString &type, const QString &team
     return put(team->copyWith({.pauseResetMode = value.is_boolean() && value.get<bool>()}), true);
   }
   if (type == QLatin1String("team.eightCounts")) {
+    const QString programId = textOf(payload, "programId").trimmed();
+    if (const auto stamp = tvnReadEditStamp(payload, "changedAt", "changedBy")) {
+      const TvnTeamPtr next = tvn::team::withNewerEightCounts(team, programId, tvn::state::valueOf(payload, "anchors"), stamp,
+                                                              tvn::records::nowMarker() + kStampLeadAllowed);
+      if (next == team) return false;
+      // A stamped change never moves the team's marker back.
+      return put(next, !team->teamModified || (marker && *marker >= *team->teamModified));
+    }
     std::vector<TvnMainProgram> programs = team->resolvedMainPrograms();
-    const auto program = programIn(programs, textOf(payload, "programId").trimmed());
+    const auto program = programIn(programs, programId);
     if (program == programs.end()) return false;
     *program = program->copyWith({.eightCountAnchors = readEightCountAnchors(tvn::state::valueOf(payload, "anchors"))});
     return put(team->withMainPrograms(programs), true);
+  }
+  if (type == QLatin1String("team.upsert")) {
+    // Of the whole record only the details are taken, and only by their own
+    // stamp: cuts, volumes, orders and seasons travel in events of their own,
+    // and tracks are files this host may not hold. A record without the
+    // stamp (an older peer) changes nothing.
+    const TvnTeamPtr next = tvn::team::withNewerDetails(team, tvn::state::valueOf(payload, "team"),
+                                                        tvn::records::nowMarker() + kStampLeadAllowed);
+    if (next == team) return false;
+    return put(next, !team->teamModified || (marker && *marker >= *team->teamModified));
   }
   if (type == QLatin1String("team.activeProgram")) {
     std::vector<TvnMainProgram> programs = team->resolvedMainPrograms();

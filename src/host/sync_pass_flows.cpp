@@ -15,6 +15,7 @@
 #include "records.h"
 #include "state_values.h"
 #include "team_library.h"
+#include "team_stamped_fields.h"
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 #include "tvn_text.h"
@@ -250,15 +251,10 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     for (const QString &teamId : shared) {
       const std::string key = teamId.toStdString();
       if (!inStep.contains(teamId) || !peerTeams.contains(key) || !r.library.teamById(teamId)) continue;
-      // Volumes changed later on the peer.
+      // Volumes, details and eight counts changed later on the peer.
       if (const TvnTeamPtr team = r.library.teamById(teamId)) {
-        const Json &peerTeam = peerTeams[key];
-        const auto stamp = tvnReadEditStamp(peerTeam, "volumesChangedAt", "volumesChangedBy");
-        if (stamp && stamp->at <= now + kAheadAllowed && tvnEditStampNewer(stamp, team->volumesChanged)) {
-          const TvnTeamPtr next =
-              team->copyWith({.volMain = tvn::team::readVolumeValue(tvn::state::valueOf(peerTeam, "volMain"), team->volMain),
-                              .volCm = tvn::team::readVolumeValue(tvn::state::valueOf(peerTeam, "volCm"), team->volCm),
-                              .volumesChanged = stamp});
+        const TvnTeamPtr next = tvn::team::withNewerStampedParts(team, peerTeams[key], now + kAheadAllowed);
+        if (next != team) {
           r.library.putTeam(next);
           if (r.library.currentId() == teamId) {
             r.playback.applyMainVolume(next->volMain);

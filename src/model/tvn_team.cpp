@@ -112,6 +112,7 @@ TvnMainProgram TvnMainProgram::fromJson(const Json &map, const QString &teamId) 
   p.segments = tvn::cuts::normalizeCutSyncData(teamId, readCuts(map));
   p.eightCountAnchors = readEightCountAnchors(valueOf(map, "eightCountAnchors"));
   p.cutsOrdered = tvnReadEditStamp(map, "orderedAt", "orderedBy");
+  p.eightCountsChanged = tvnReadEditStamp(map, "eightCountsChangedAt", "eightCountsChangedBy");
   if (const Json &list = valueOf(map, "deletedCuts"); list.is_array())
     for (const auto &item : list)
       if (const auto tombstone = TvnCutTombstone::fromJson(item)) tvn::cuts::recordTombstone(p.deletedCuts, *tombstone);
@@ -131,6 +132,7 @@ Json TvnMainProgram::toJson() const {
     out["deletedCuts"] = std::move(list);
   }
   out["eightCountAnchors"] = writeEightCountAnchors(eightCountAnchors);
+  tvnWriteEditStamp(out, eightCountsChanged, "eightCountsChangedAt", "eightCountsChangedBy");
   return out;
 }
 
@@ -142,6 +144,7 @@ TvnMainProgram TvnMainProgram::copyWith(const Changes &c) const {
     out.eightCountAnchors = *c.eightCountAnchors;
   else if (out.track != track)
     out.eightCountAnchors.clear();
+  if (c.eightCountsChanged) out.eightCountsChanged = c.eightCountsChanged;
   return out;
 }
 
@@ -187,6 +190,7 @@ TvnTeamPtr TvnTeam::fromJson(const Json &map) {
   team->volMain = tvn::team::readVolumeValue(valueOf(map, "volMain"), 100);
   team->volCm = tvn::team::readVolumeValue(valueOf(map, "volCm"), 100);
   team->volumesChanged = tvnReadEditStamp(map, "volumesChangedAt", "volumesChangedBy");
+  team->detailsChanged = tvnReadEditStamp(map, "detailsChangedAt", "detailsChangedBy");
   team->teamModified = tvn::team::readTeamModifiedMarker(map);
   team->seasonEpoch = tvn::team::readMarkerValue(valueOf(map, "seasonEpoch")).value_or(0.0);
   team->segments = active ? active->segments : tvn::cuts::normalizeCutSyncData(team->id, teamCuts);
@@ -212,6 +216,7 @@ Json TvnTeam::toJson() const {
   out["volMain"] = volMain;
   out["volCm"] = volCm;
   tvnWriteEditStamp(out, volumesChanged, "volumesChangedAt", "volumesChangedBy");
+  tvnWriteEditStamp(out, detailsChanged, "detailsChangedAt", "detailsChangedBy");
   if (teamModified) out["teamModified"] = *teamModified;
   out["seasonEpoch"] = double(seasonEpoch);
   if (!seasonLabel.isEmpty()) out["seasonLabel"] = seasonLabel.toStdString();
@@ -316,6 +321,7 @@ TvnTeamPtr TvnTeam::copyWith(const Changes &c) const {
   if (c.volMain) out->volMain = *c.volMain;
   if (c.volCm) out->volCm = *c.volCm;
   if (c.volumesChanged) out->volumesChanged = c.volumesChanged;
+  if (c.detailsChanged) out->detailsChanged = c.detailsChanged;
   if (c.teamModified) out->teamModified = c.teamModified;
   if (c.seasonEpoch) out->seasonEpoch = *c.seasonEpoch;
   if (c.seasonLabel) out->seasonLabel = *c.seasonLabel;
@@ -376,7 +382,7 @@ bool TvnTeam::sameValues(const TvnTeam &o) const {
   return id == o.id && name == o.name && category == o.category && club == o.club && musicSetup == o.musicSetup &&
          track == o.track && extraTracks == o.extraTracks && segments == o.segments && cmTrack == o.cmTrack &&
          pauseResetMode == o.pauseResetMode && volMain == o.volMain && volCm == o.volCm &&
-         volumesChanged == o.volumesChanged &&
+         volumesChanged == o.volumesChanged && detailsChanged == o.detailsChanged &&
          teamModified == o.teamModified && seasonEpoch == o.seasonEpoch && seasonLabel == o.seasonLabel &&
          mainPrograms == o.mainPrograms && activeProgramId == o.activeProgramId &&
          eightCountAnchors == o.eightCountAnchors;

@@ -37,6 +37,9 @@ struct TvnMainProgram {
   // both travel beside the cuts so that every host keeps the same.
   std::optional<TvnEditStamp> cutsOrdered;
   TvnCutTombstones deletedCuts;
+  // When the eight-count anchors last changed and on which host: the later
+  // set holds everywhere, whatever else changed on the team meanwhile.
+  std::optional<TvnEditStamp> eightCountsChanged;
 
   static TvnMainProgram fromJson(const tvn::Json &map, const QString &teamId);
   tvn::Json toJson() const;
@@ -46,6 +49,7 @@ struct TvnMainProgram {
     bool clearTrack = false;
     std::optional<TvnSegments> segments;
     std::optional<TvnAnchors> eightCountAnchors;
+    std::optional<TvnEditStamp> eightCountsChanged;
   };
   // Anchors belong to a track: a new track without new anchors drops them.
   TvnMainProgram copyWith(const Changes &changes) const;
@@ -80,6 +84,9 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
   // When the volumes last changed and on which host: two hosts that change
   // them at once keep the later pair, whatever else changed on the team.
   std::optional<TvnEditStamp> volumesChanged;
+  // The same for the team's details (name, category, club, music setup),
+  // which the coach edits together.
+  std::optional<TvnEditStamp> detailsChanged;
   std::optional<double> teamModified;
   double seasonEpoch = 0;
   QString seasonLabel;
@@ -113,6 +120,7 @@ class TvnTeam : public std::enable_shared_from_this<TvnTeam> {
     std::optional<double> teamModified;
     std::optional<double> seasonEpoch;
     std::optional<QString> seasonLabel;
+    std::optional<TvnEditStamp> detailsChanged;
   };
   TvnTeamPtr copyWith(const Changes &changes) const;
   // Both return this very record when they change nothing.

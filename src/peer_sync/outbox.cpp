@@ -100,11 +100,18 @@ void TvnPeerSync::queueStageLinkEvent(const QString &type, const Json &payload, 
   event["payload"] = body;
 
   if (type == QLatin1String("team.volumes") || type == QLatin1String("team.eightCounts")) {
+    // Anchors belong to one program: a later set of another program's does
+    // not replace them.
+    auto programOf = [](const Json &payload) {
+      return payload.is_object() ? tvn::jsonValueText(payload.value("programId", Json())) : QString();
+    };
+    const QString program = programOf(body);
     auto &outbox = m_peerSync.stageLinkOutbox;
     outbox.erase(std::remove_if(outbox.begin(), outbox.end(),
                                 [&](const Json &e) {
                                   return tvn::jsonValueText(e.value("type", Json())) == type &&
-                                         tvn::jsonValueText(e.value("teamId", Json())) == teamId;
+                                         tvn::jsonValueText(e.value("teamId", Json())) == teamId &&
+                                         programOf(e.value("payload", Json())) == program;
                                 }),
                  outbox.end());
   }

@@ -192,6 +192,24 @@ class CutCommandsTest : public QObject {
     QVERIFY(h->teams()->currentTeam()->resolvedMainPrograms()[1].eightCountAnchors.empty());
     QCOMPARE(lastEvent(*h)["type"], Json("team.eightCounts"));
     QCOMPARE(lastEvent(*h)["payload"]["programId"], Json("p1"));
+    // Stamped, in the program and in the event, so the later set wins on every host.
+    const auto stamp = h->teams()->currentTeam()->resolvedMainPrograms()[0].eightCountsChanged;
+    QVERIFY(stamp);
+    QCOMPARE(lastEvent(*h)["payload"]["changedAt"], Json(stamp->at));
+    QCOMPARE(lastEvent(*h)["payload"]["changedBy"], Json(stamp->by.toStdString()));
+    // A set of the other program's anchors does not replace this one in the
+    // outbox; a later set of the same program's does.
+    const QString teamId = h->teams()->currentTeam()->id;
+    auto eightCountPrograms = [&] {
+      QStringList programs;
+      for (const Json &e : h->peerSync()->fields().stageLinkOutbox)
+        if (e["type"] == "team.eightCounts") programs << tvn::jsonValueText(e["payload"]["programId"]);
+      return programs;
+    };
+    h->peerSync()->queueStageLinkEvent("team.eightCounts", Json{{"programId", "p2"}, {"anchors", Json::array({2.0})}}, teamId);
+    QCOMPARE(eightCountPrograms(), (QStringList{"p1", "p2"}));
+    h->cuts()->setCurrentEightCountAnchors({std::chrono::seconds(3)});
+    QCOMPARE(eightCountPrograms(), (QStringList{"p2", "p1"}));
   }
 
   // Delete asks first, only in reorder mode; the cut is found again by its

@@ -392,8 +392,17 @@ class PeerExchangeTest : public QObject {
          "applied", [&](auto &h) { return t1(h)->resolvedMainPrograms()[1].segments.size() == 2; }},
         {"delete asks for a person", peerEvent("e", "team.delete", "t1", season({{"teamModified", 600.0}})), "ignored",
          [&](auto &h) { return h.teams()->teams().size() == 3; }, "ignored_manual_delete_required"},
-        {"upsert has no effect", peerEvent("e", "team.upsert", "t1", season({{"team", {{"id", "t1"}, {"name", "Z"}}}, {"teamModified", 600.0}})), "ignored",
+        {"an upsert without a details stamp has no effect", peerEvent("e", "team.upsert", "t1", season({{"team", {{"id", "t1"}, {"name", "Z"}}}, {"teamModified", 600.0}})), "ignored",
          [&](auto &h) { return t1(h)->name == "Team One"; }},
+        {"a renamed record's long name arrives cut, its tracks stay",
+         peerEvent("e", "team.upsert", "t1", season({{"team", {{"id", "t1"}, {"name", longName}, {"track", "elsewhere.mp3"},
+                                                               {"detailsChangedAt", 1.0}, {"detailsChangedBy", "tvn-peer"}}},
+                                                     {"teamModified", 600.0}})),
+         "applied", [&](auto &h) { return t1(h)->name == QString(256, QChar('n')) && t1(h)->track.isEmpty(); }, "applied"},
+        {"a rename stamped a week ahead is not taken",
+         peerEvent("e", "team.upsert", "t1", season({{"team", {{"id", "t1"}, {"name", "Z"}, {"detailsChangedAt", 4e9},
+                                                               {"detailsChangedBy", "tvn-peer"}}}})),
+         "ignored", [&](auto &h) { return t1(h)->name == "Team One"; }},
         {"an unknown team", peerEvent("e", "team.volumes", "zz", season({{"volMain", 5}})), "ignored",
          [&](auto &h) { return h.teams()->teams().size() == 3 && h.peerSync()->stageLinkEventSeen("e"); }},
         {"reorder, an id twice takes one place", peerEvent("e", "teams.reorder", "", {{"order", Json::array({"b", "t1", "b"})}}), "applied",
@@ -486,8 +495,8 @@ class PeerExchangeTest : public QObject {
     QCOMPARE(kept->resolvedMainPrograms()[0].deletedCuts.size(), 2u);
   }
 
-  // Two hosts that reorder (or change a team's volumes) at once end with the
-  // same result: a received order holds only when it is newer than the one in
+  // Two hosts that reorder (or change a team's volumes, eight counts or
+  // details) at once end with the same result: a received order holds only when it is newer than the one in
   // force (at the same time, the larger host id); orders without a time (older
   // peers) apply as before.
   void theNewestOrderWins() {
@@ -528,25 +537,42 @@ class PeerExchangeTest : public QObject {
       // Volumes carry the same pair under their own keys, and an older team
       // marker (the peer edited nothing else since) does not hold them back.
       Json volumesPayload{{"volMain", n}, {"volCm", n}, {"seasonEpoch", kSeason}, {"teamModified", 400.0}};
+      // So do eight counts, and a team record's details (a rename) under
+      // `detailsChangedAt`/`By`.
+      Json anchorsPayload{{"programId", "p1"}, {"anchors", Json::array({n + 1.0})}, {"seasonEpoch", kSeason}, {"teamModified", 400.0}};
+      Json record = teamOne()->toJson();
+      record["name"] = "Name " + std::to_string(n);
+      record["club"] = "Club " + std::to_string(n);
       for (auto &[key, value] : step.stamp.items()) {
         cutsPayload[key] = value;
         teamsPayload[key] = value;
         volumesPayload[key == "orderedAt" ? "changedAt" : "changedBy"] = value;
+        anchorsPayload[key == "orderedAt" ? "changedAt" : "changedBy"] = value;
+        record[key == "orderedAt" ? "detailsChangedAt" : "detailsChangedBy"] = value;
       }
-      if (step.stamp.empty()) volumesPayload["teamModified"] = 500.0;
+      if (step.stamp.empty()) volumesPayload["teamModified"] = anchorsPayload["teamModified"] = 500.0;
+      const Json upsertPayload{{"team", record}, {"seasonEpoch", kSeason}, {"teamModified", step.stamp.empty() ? 500.0 : 400.0}};
       const bool takes = std::string(step.outcome) == "applied";
-      const QStringList cutsBefore = cutNames(host->teams()->teamById(QString("t1")));
+      // A record without the stamp (an older peer's) changes nothing.
+      const bool renames = takes && !step.stamp.empty();
+      const TvnTeamPtr before = host->teams()->teamById(QString("t1"));
+      const QStringList cutsBefore = cutNames(before);
       const QStringList teamsBefore = teamIds(*host);
-      const int volumeBefore = host->teams()->teamById(QString("t1"))->volMain;
       const Json reply = receive(*host, batch(Json::array({peerEvent("c" + label, "team.cuts.order", "t1", cutsPayload),
                                                            peerEvent("t" + label, "teams.reorder", "", teamsPayload),
-                                                           peerEvent("v" + label, "team.volumes", "t1", volumesPayload)})));
-      QVERIFY2(reply["outcomes"][("c" + label).toStdString()] == Json(step.outcome), qPrintable(label));
-      QVERIFY2(reply["outcomes"][("t" + label).toStdString()] == Json(step.outcome), qPrintable(label));
-      QVERIFY2(reply["outcomes"][("v" + label).toStdString()] == Json(step.outcome), qPrintable(label));
-      QCOMPARE(cutNames(host->teams()->teamById(QString("t1"))), takes ? step.cuts : cutsBefore);
+                                                           peerEvent("v" + label, "team.volumes", "t1", volumesPayload),
+                                                           peerEvent("e" + label, "team.eightCounts", "t1", anchorsPayload),
+                                                           peerEvent("u" + label, "team.upsert", "t1", upsertPayload)})));
+      for (const char *kind : {"c", "t", "v", "e"})
+        QVERIFY2(reply["outcomes"][(kind + label).toStdString()] == Json(step.outcome), qPrintable(kind + label));
+      QVERIFY2(reply["outcomes"][("u" + label).toStdString()] == Json(renames ? "applied" : "ignored"), qPrintable("u" + label));
+      const TvnTeamPtr t1 = host->teams()->teamById(QString("t1"));
+      QCOMPARE(cutNames(t1), takes ? step.cuts : cutsBefore);
       QCOMPARE(teamIds(*host), takes ? step.teams : teamsBefore);
-      QCOMPARE(host->teams()->teamById(QString("t1"))->volMain, takes ? n : volumeBefore);
+      QCOMPARE(t1->volMain, takes ? n : before->volMain);
+      QCOMPARE(t1->eightCountAnchors, takes ? TvnAnchors{std::chrono::seconds(n + 1)} : before->eightCountAnchors);
+      QCOMPARE(t1->name, renames ? QString("Name %1").arg(n) : before->name);
+      QCOMPARE(t1->club, renames ? QString("Club %1").arg(n) : before->club);
       QCOMPARE(host->teams()->teamById(QString("t1"))->teamModified, std::optional<double>(500.0));
       ++n;
     }
@@ -554,6 +580,10 @@ class PeerExchangeTest : public QObject {
     const Json program = host->teams()->teamById(QString("t1"))->toJson()["mainPrograms"][0];
     JCOMPARE(program["orderedAt"], Json(now - 50));
     JCOMPARE(program["orderedBy"], Json("tvn-a"));
+    JCOMPARE(program["eightCountsChangedAt"], Json(now - 50));
+    const Json team = host->teams()->teamById(QString("t1"))->toJson();
+    JCOMPARE(team["detailsChangedAt"], Json(now - 50));
+    JCOMPARE(team["detailsChangedBy"], Json("tvn-a"));
     Json document = Json::object();
     host->teams()->writeState(document);
     JCOMPARE(document["teamsOrderedAt"], Json(now - 50));

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using tvn::Json;
 using tvn::test::host::fake;
@@ -183,6 +184,37 @@ class SyncPassTest : public QObject {
     syncNow(*a, *b);
     syncNow(*b, *a);
     QVERIFY2(bothShow({"Stunt", "Dance"}), qPrintable(cutNames(*a).join(',') + " / " + cutNames(*b).join(',')));
+
+    // Both rename the team and set its eight counts at once, B a moment
+    // later, and A then edits something else, so that A's team marker is the
+    // newer one. With the events lost, the passes still settle on B's name
+    // and anchors, each part by its own stamp.
+    auto editPart = [](TenvaroDesktopPageState &h, const char *name, double anchor, double at, double marker) {
+      const TvnEditStamp stamp{at, h.peerSync()->stageLinkServerId()};
+      const TvnTeamPtr team = h.teams()->teamById(QString("t1"))->copyWith({.teamModified = marker, .detailsChanged = stamp});
+      const TvnTeamPtr next = team->copyWith({.name = name})->withProgram("p1", [&](TvnMainProgram &p) {
+        p.eightCountAnchors = {std::chrono::milliseconds(qint64(anchor * 1000))};
+        p.eightCountsChanged = stamp;
+        return true;
+      });
+      std::vector<TvnTeamPtr> teams = h.teams()->teams();
+      std::replace_if(teams.begin(), teams.end(), [](const TvnTeamPtr &t) { return t->id == "t1"; }, next);
+      TvnTestAccess::setTeams(*h.teams(), teams, QString("t1"));
+    };
+    editPart(*a, "Name A", 1.5, 3000, 3500);
+    editPart(*b, "Name B", 2.5, 3001, 3001);
+    TvnTestAccess::peerSync(*a->peerSync()).stageLinkOutbox.clear();
+    TvnTestAccess::peerSync(*b->peerSync()).stageLinkOutbox.clear();
+    for (int i = 0; i < 2; ++i) {
+      syncNow(*a, *b);
+      syncNow(*b, *a);
+    }
+    for (auto *h : {a.get(), b.get()}) {
+      const TvnTeamPtr t1 = h->teams()->teamById(QString("t1"));
+      QCOMPARE(t1->name, QString("Name B"));
+      QCOMPARE(t1->eightCountAnchors, (TvnAnchors{std::chrono::milliseconds(2500)}));
+      QCOMPARE(t1->resolvedMainPrograms()[0].eightCountsChanged, (std::optional<TvnEditStamp>(TvnEditStamp{3001, "tvn-b"})));
+    }
 
     // Each adds a cut at the same place at once.
     auto add = [](TenvaroDesktopPageState &h, const char *syncId, const char *name) {

@@ -299,6 +299,9 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(edited->segments.size(), std::size_t(2));
     QCOMPARE(edited->eightCountAnchors.size(), std::size_t(2));
     QVERIFY(edited->teamModified);
+    // The rename carries a stamp of its own, by which peers take it.
+    QVERIFY(edited->detailsChanged);
+    QVERIFY(!edited->detailsChanged->by.isEmpty());
 
     // A blank name changes nothing and asks for one.
     QSignalSpy snack(host.flows(), &TvnHostFlows::snackBar);

@@ -90,6 +90,28 @@ double peakResidentMb(pid_t pid) {
   return -1;
 }
 
+// Makes the named namespace `ns` (kept by `networks`) and joins it to this
+// one by a veth pair: `hostSide` here with `hostAddress`, `deviceSide` there
+// with `deviceAddress` (both with their prefix length).
+bool linkNamespace(tvn::test::NamedNetworks &networks, const QString &ns, const QString &hostSide, const QString &deviceSide,
+                   const QString &hostAddress, const QString &deviceAddress, QString &failure) {
+  return networks.add(ns, failure) &&
+         runCommand({"ip", "link", "add", hostSide, "type", "veth", "peer", "name", deviceSide}, failure) &&
+         runCommand({"ip", "link", "set", deviceSide, "netns", ns}, failure) &&
+         runCommand({"ip", "addr", "add", hostAddress, "dev", hostSide}, failure) &&
+         runCommand({"ip", "link", "set", hostSide, "up"}, failure) &&
+         runCommand({"ip", "netns", "exec", ns, "ip", "addr", "add", deviceAddress, "dev", deviceSide}, failure) &&
+         runCommand({"ip", "netns", "exec", ns, "ip", "link", "set", deviceSide, "up"}, failure);
+}
+
+// Moves the calling thread into the named namespace `ns`.
+bool enterNamespace(const QString &ns) {
+  const int fd = ::open(("/run/netns/" + ns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+  if (fd >= 0) ::close(fd);
+  return entered;
+}
+
 // A WAV header for `dataBytes` of 16-bit stereo at 44.1 kHz, the file made
 // that long without writing it (the rest reads as silence).
 bool writeSparseWav(const QString &path, qint64 fileBytes) {
@@ -140,13 +162,7 @@ class PowerFromTheLanProgramTest : public QObject {
       tvn::test::NamedNetworks networks;
       const QString device = "tvlan-" + QString::number(::getpid());
       QString failure;
-      if (!networks.add(device, failure) ||
-          !runCommand({"ip", "link", "add", "tvh0", "type", "veth", "peer", "name", "tvd0"}, failure) ||
-          !runCommand({"ip", "link", "set", "tvd0", "netns", device}, failure) ||
-          !runCommand({"ip", "addr", "add", "10.77.0.1/24", "dev", "tvh0"}, failure) ||
-          !runCommand({"ip", "link", "set", "tvh0", "up"}, failure) ||
-          !runCommand({"ip", "netns", "exec", device, "ip", "addr", "add", "10.77.0.2/24", "dev", "tvd0"}, failure) ||
-          !runCommand({"ip", "netns", "exec", device, "ip", "link", "set", "tvd0", "up"}, failure)) {
+      if (!linkNamespace(networks, device, "tvh0", "tvd0", "10.77.0.1/24", "10.77.0.2/24", failure)) {
         o.skip = "no veth pair: " + failure;
         return o;
       }
@@ -162,10 +178,7 @@ class PowerFromTheLanProgramTest : public QObject {
       auto fromDevice = [&device](const QByteArray &method, const QByteArray &path, const QByteArray &body = {}) {
         std::optional<RawResponse> answer;
         std::thread([&] {
-          const int fd = ::open(("/run/netns/" + device).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-          if (fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0)
-            answer = askProgram(method, path, body, 10s, (10u << 24) | (77u << 16) | 1u);
-          if (fd >= 0) ::close(fd);
+          if (enterNamespace(device)) answer = askProgram(method, path, body, 10s, (10u << 24) | (77u << 16) | 1u);
         }).join();
         return answer;
       };
@@ -479,10 +492,12 @@ Json seasonTeam() {
           {"seasonLabel", "2024"}, {"extraTracks", extras}};
 }
 
+// A season that began in the past: a later start than the host's clock
+// allows would be refused.
 QByteArray seasonResetBatch() {
   const Json event = {{"id", "ev-season"}, {"sourceServerId", "tvn-peer"}, {"createdAt", "2026-01-01T10:00:00.000"},
                       {"type", "team.season.reset"}, {"teamId", "t1"},
-                      {"payload", {{"seasonEpoch", 1800000000.0}, {"seasonLabel", "2025"}}}};
+                      {"payload", {{"seasonEpoch", 1760000000.0}, {"seasonLabel", "2025"}}}};
   return tvn::jsonToBytes(Json{{"sourceServerId", "tvn-peer"}, {"sourceName", "Halle 9"}, {"events", Json::array({event})}});
 }
 
@@ -533,6 +548,99 @@ QString judgeArchive(const Program &host) {
   return QStringLiteral("half done: season \"%1\", track \"%2\", %3 archives listed").arg(label, track).arg(indexed.size());
 }
 
+// A paired peer as the host meets it: a namespace of its own at 10.78.0.2,
+// joined to the host's namespace (10.78.0.1) by a veth pair, where a small
+// server on port 8000 answers discovery and the heartbeat with a state
+// document under the id "tvn-peer" and takes every batch. The season reset
+// is then posted from that same address, so the host takes it as the peer's.
+struct StandInPeer {
+  static constexpr quint32 kHostAddress = (10u << 24) | (78u << 16) | 1u;
+  static constexpr quint32 kPeerAddress = (10u << 24) | (78u << 16) | 2u;
+  tvn::test::NamedNetworks networks;
+  QString ns = "tvarc-" + QString::number(::getpid());
+  QString failure;
+  std::atomic<bool> stop{false};
+  std::thread server;
+
+  // Sets up the link and starts the server; false with `failure` set.
+  bool start() {
+    if (!linkNamespace(networks, ns, "tva0", "tva1", "10.78.0.1/24", "10.78.0.2/24", failure)) return false;
+    std::promise<bool> listening;
+    auto ready = listening.get_future();
+    server = std::thread([this, &listening] { serve(listening); });
+    if (ready.get()) return true;
+    failure = QStringLiteral("the stand-in peer does not listen");
+    return false;
+  }
+
+  ~StandInPeer() {
+    stop = true;
+    if (server.joinable()) server.join();
+    QString ignored;
+    runCommand({"ip", "link", "del", "tva0"}, ignored);
+  }
+
+  // POSTs `body` to the host from the peer's address.
+  std::optional<RawResponse> postToHost(const QByteArray &path, const QByteArray &body, std::chrono::milliseconds deadline) {
+    std::optional<RawResponse> answer;
+    std::thread([&] {
+      if (enterNamespace(ns)) answer = askProgram("POST", path, body, deadline, kHostAddress);
+    }).join();
+    return answer;
+  }
+
+ private:
+
+  void serve(std::promise<bool> &listening) {
+    const int listener = enterNamespace(ns) ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(8000);
+    at.sin_addr.s_addr = htonl(kPeerAddress);
+    const int yes = 1;
+    if (listener >= 0) ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const bool ok = listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 &&
+                    ::listen(listener, 64) == 0;
+    listening.set_value(ok);
+    if (!ok) {
+      if (listener >= 0) ::close(listener);
+      return;
+    }
+    const QByteArray state = R"({"serverKind":"norv-native","hostName":"Halle 9","stageLinkServerId":"tvn-peer","teams":[]})";
+    const QByteArray taken = R"({"ok":true,"applied":0})";
+    while (!stop) {
+      pollfd wait{listener, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      // One request a connection: its head and the body its length names.
+      QByteArray request;
+      const auto end = std::chrono::steady_clock::now() + 5s;
+      qsizetype headEnd = -1, length = 0;
+      while (std::chrono::steady_clock::now() < end) {
+        pollfd in{client, POLLIN, 0};
+        if (::poll(&in, 1, 100) <= 0) continue;
+        char buffer[16384];
+        const ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, n);
+        if (headEnd < 0 && (headEnd = request.indexOf("\r\n\r\n")) >= 0) {
+          const QRegularExpression lengthLine("\r\ncontent-length:\\s*(\\d+)", QRegularExpression::CaseInsensitiveOption);
+          const auto match = lengthLine.match(QString::fromLatin1(request.left(headEnd + 2)));
+          length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        }
+        if (headEnd >= 0 && request.size() >= headEnd + 4 + length) break;
+      }
+      const QByteArray body = request.startsWith("GET /api/state") ? state : taken;
+      const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                QByteArray::number(body.size()) + "\r\n\r\n" + body;
+      (void)!::write(client, answer.constData(), answer.size());
+      ::close(client);
+    }
+    ::close(listener);
+  }
+};
+
 }  // namespace
 
 class InterruptedArchiveProgramTest : public QObject {
@@ -547,11 +655,6 @@ class InterruptedArchiveProgramTest : public QObject {
   // empty archive is left, every listed archive reads, and the team is as
   // before or as after.
   void killedArchivesLeaveNothingBehind() {
-    // Its season reset is posted as a paired peer from the test's own address,
-    // which hosts now refuse ("peer_not_paired"): the archive never starts.
-    // Until the reset comes from the peer's own address, the boot's removal of
-    // leftovers is held by BootTest::bootRemovesArchiveLeftovers.
-    QSKIP("the season reset must come from the paired peer's own address");
     struct Round {
       QString point, result, failure;
     };
@@ -577,8 +680,14 @@ class InterruptedArchiveProgramTest : public QObject {
         {"season reset", [](const ArchiveLook &, const Program &p) { return p.log().contains("Saison archiviert: "); }},
     };
     QString unavailable;
+    QString noLink;
     const auto rounds = inOwnNetwork<std::vector<Round>>(unavailable, [&] {
       std::vector<Round> out;
+      StandInPeer peer;
+      if (!peer.start()) {
+        noLink = peer.failure;
+        return out;
+      }
       for (const auto &[point, reached] : points) {
         Round round{point, {}, {}};
         Program host(QStringLiteral("Host"), std::nullopt, {{"tvn_vozad_idod_auto_connect_server_ids_v1", "tvn-peer"}});
@@ -590,13 +699,15 @@ class InterruptedArchiveProgramTest : public QObject {
         }
         writeDocument(host, Json{{"teams", Json::array({seasonTeam()})}, {"currentId", "t1"}});
         auto booted = [] { return stateNow().value("teams", Json::array()).size() == 1; };
-        if (!host.start() || !waitFor(programAnswers, 60s) || !waitFor(booted, 60s)) {
-          round.failure = "the program does not start: " + QString::fromUtf8(host.log().right(2000));
+        auto paired = [&host] { return host.log().contains("Automatisch mit Halle 9 verbunden: http://10.78.0.2:8000"); };
+        if (!host.start() || !waitFor(programAnswers, 60s) || !waitFor(booted, 60s) || !waitFor(paired, 60s)) {
+          round.failure = "the program does not start and pair: " + QString::fromUtf8(host.log().right(2000));
           out.push_back(round);
           return out;
         }
         const QByteArray batch = seasonResetBatch();
-        std::thread peer([&] { post("/api/vozad_idod/events", batch, 120s); });
+        std::optional<RawResponse> taken;
+        std::thread posting([&] { taken = peer.postToHost("/api/vozad_idod/events", batch, 120s); });
         const QString folder = host.dataRoot() + "/data/season_archives/t1";
         // A point the archive went past unseen ends the wait with the archive.
         auto ended = [&host] { return host.log().contains("Saison archiviert: ") || host.log().contains("fehlgeschlagen"); };
@@ -604,8 +715,10 @@ class InterruptedArchiveProgramTest : public QObject {
         while (std::chrono::steady_clock::now() < end && !reached(lookAtArchives(folder), host) && !ended())
           std::this_thread::sleep_for(1ms);
         killHard(host);
-        peer.join();
-        if (!host.start() || !waitFor(programAnswers, 60s) || !waitFor(booted, 60s))
+        posting.join();
+        if (taken && taken->status != 200)
+          round.failure = "the host refused the peer's season reset: " + QString::fromUtf8(taken->body);
+        else if (!host.start() || !waitFor(programAnswers, 60s) || !waitFor(booted, 60s))
           round.failure = "the program does not start again: " + QString::fromUtf8(host.log().right(2000));
         else
           round.result = judgeArchive(host);
@@ -615,6 +728,7 @@ class InterruptedArchiveProgramTest : public QObject {
       return out;
     });
     if (!rounds) QSKIP(qPrintable(unavailable));
+    if (!noLink.isEmpty()) QSKIP(qPrintable("no veth pair: " + noLink));
     int before = 0, later = 0;
     for (const Round &round : *rounds) {
       qInfo("killed at \"%s\": %s", qPrintable(round.point), qPrintable(round.failure.isEmpty() ? round.result : round.failure));
