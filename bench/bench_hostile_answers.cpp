@@ -2,8 +2,9 @@
 // child process of its own so that its memory figures are its own:
 //   peer-drip, peer-headers, peer-slow, peer-big: a host paired with a peer
 //     whose state answers never end their head, carry 10,000 header lines,
-//     come one byte a second, or are a valid 60 MB document; the host's own
-//     /api/ping is asked every 100 ms meanwhile (goal: p99 within 50 ms) and
+//     come one byte a second, or are a valid 60 MB document (peer-big-shared:
+//     of the host's own teams, so that every sync pass compares them all);
+//     the host's own /api/ping is asked every 100 ms meanwhile (goal: p99 within 50 ms) and
 //     the host's memory sampled (goal: under 400 MB);
 //   refusals: an unpaired device posts 300,000 event batches in about 20 s
 //     (goal: the host's memory stays put, at most one journal line a minute);
@@ -17,6 +18,7 @@
 
 #include "../tests/support/host_test_access.h"
 #include "../tests/support/hostile_server.h"
+#include "bench_library.h"
 #include "bench_netns.h"
 #include "bench_stats.h"
 #include "tenvaro_android_native_remote_page_state.h"
@@ -197,11 +199,41 @@ QByteArray smallState() {
                                {"teams", Json::array()}});
 }
 
-int peerCase(HostileServer::Mode mode, int seconds) {
+// A peer's document of about `bytes` bytes that holds the host's own library
+// (its programs and cuts as the host keeps them), every tenth team with one
+// cut renamed later on the peer: a sync pass compares every team and takes
+// the renames. The host gets the same library.
+QByteArray sharedLibraryDocument(TenvaroDesktopPageState &host, qint64 bytes) {
+  std::vector<TvnTeamPtr> library = tvn::bench::buildLibrary(1, 40);
+  const qint64 perTeam = qint64(tvn::jsonToBytes(library.front()->toJson()).size());
+  library = tvn::bench::buildLibrary(int(bytes / perTeam) + 1, 40);
+  Json teams = Json::array();
+  for (std::size_t t = 0; t < library.size(); ++t) {
+    Json team = library[t]->toJson();
+    if (t % 10 == 0)
+      for (Json &program : team["mainPrograms"]) {
+        Json &cut = program["segments"][0];
+        cut["name"] = "Opening (Peer)";
+        cut["ancestorRevisions"].push_back(cut.value("revision", std::string()));
+        cut["revision"] = "peer-" + cut.value("revision", std::string());
+        cut["modifiedAt"] = cut.value("modifiedAt", 0.0) + 60;
+      }
+    teams.push_back(std::move(team));
+  }
+  std::printf("  %zu teams shared with the peer\n", library.size());
+  TvnTestAccess::setTeams(*host.teams(), std::move(library), std::nullopt);
+  return tvn::jsonToBytes(Json{{"serverKind", "norv-native"},
+                               {"hostName", "Groß"},
+                               {"stageLinkServerId", "tvn-peer"},
+                               {"teams", std::move(teams)}});
+}
+
+int peerCase(HostileServer::Mode mode, int seconds, bool shared = false) {
   auto host = startHost("127.0.0.2");
-  const QByteArray big = mode == HostileServer::Mode::BigDocument
-                             ? HostileServer::jsonAnswer(tvn::test::bigStateDocument(60'000'000, "Groß", "tvn-peer"))
-                             : QByteArray();
+  const QByteArray big =
+      mode != HostileServer::Mode::BigDocument ? QByteArray()
+      : shared ? HostileServer::jsonAnswer(sharedLibraryDocument(*host, 60'000'000))
+               : HostileServer::jsonAnswer(tvn::test::bigStateDocument(60'000'000, "Groß", "tvn-peer"));
   ServerThread peer(QHostAddress(QStringLiteral("127.0.0.3")), HostileServer::jsonAnswer(smallState()), mode, big);
   const double startMb = residentMb();
   const double startCpu = cpuSeconds();
@@ -391,7 +423,7 @@ int main(int argc, char **argv) {
   cli.process(app);
   const QString which = cli.value(caseOpt);
   const int seconds = std::max(5, cli.value(secondsOpt).toInt());
-  const QStringList all{"peer-drip", "peer-headers", "peer-slow", "peer-big", "refusals", "probes", "remote-big",
+  const QStringList all{"peer-drip", "peer-headers", "peer-slow", "peer-big", "peer-big-shared", "refusals", "probes", "remote-big",
                         "remote-recover"};
   if (which == QLatin1String("all")) {
     double load[3] = {};
@@ -414,6 +446,7 @@ int main(int argc, char **argv) {
   else if (which == QLatin1String("peer-headers")) result = peerCase(HostileServer::Mode::ManyHeaderLines, seconds);
   else if (which == QLatin1String("peer-slow")) result = peerCase(HostileServer::Mode::OneBytePerSecond, seconds);
   else if (which == QLatin1String("peer-big")) result = peerCase(HostileServer::Mode::BigDocument, seconds);
+  else if (which == QLatin1String("peer-big-shared")) result = peerCase(HostileServer::Mode::BigDocument, seconds, true);
   else if (which == QLatin1String("refusals")) result = refusalsCase(300000, 20);
   else if (which == QLatin1String("probes")) result = probesCase(seconds);
   else if (which == QLatin1String("remote-big")) result = remoteBigCase(seconds);

@@ -5,6 +5,7 @@
 // Awaiting a QFuture copies its result; the result travels in a shared
 // pointer instead, so a large one (a decoded document) is moved, never copied.
 
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <exception>
 #include <memory>
@@ -40,5 +41,28 @@ auto runOnWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
   if (outcome->error) std::rethrow_exception(outcome->error);
   if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
 }
+
+// Holds a value whose end is costly (a decoded document of thousands of
+// records: millions of small frees) and lets it end on a worker rather than
+// on the thread that held it.
+template <typename T>
+class DroppedOnWorker {
+ public:
+  explicit DroppedOnWorker(T value) : m_value(std::move(value)) {}
+  DroppedOnWorker(const DroppedOnWorker &) = delete;
+  DroppedOnWorker &operator=(const DroppedOnWorker &) = delete;
+  ~DroppedOnWorker() {
+    // Once the pool itself has ended (the process ends), the value ends here.
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+      pool->start([value = std::make_shared<T>(std::move(m_value))]() mutable { value.reset(); });
+  }
+  T &operator*() { return m_value; }
+  const T &operator*() const { return m_value; }
+  T *operator->() { return &m_value; }
+  const T *operator->() const { return &m_value; }
+
+ private:
+  T m_value;
+};
 
 }  // namespace tvn

@@ -9,6 +9,7 @@
 #include "team_import_target.h"
 #include "tvn_team.h"
 
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
@@ -134,6 +135,7 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   QCoro::Task<> runAllStageLinkSync();
   tvn::Json localStageLinkTeamMap() const;
   static tvn::Json stageLinkTeamMapFromJson(const tvn::Json &teams);
+  static tvn::Json stageLinkTeamMapFromJson(tvn::Json &&teams);
   static bool stageLinkStateIsMobile(const tvn::Json &state);
   static QStringList stageLinkSelectedTeamIdsFromState(const tvn::Json &state);
 
@@ -220,15 +222,23 @@ namespace tvn::flows {
 // rest in their previous order: how a received order of teams or cuts lands.
 template <typename T, typename Key>
 std::vector<T> orderedBy(const std::vector<T> &items, const QStringList &order, Key key) {
+  // Each name takes the first item of that key not taken yet; the places of
+  // each key are looked up, not searched, as a library holds thousands of teams.
+  QHash<QString, std::vector<std::size_t>> places;
+  for (std::size_t i = 0; i < items.size(); ++i) places[key(items[i])].push_back(i);
+  QHash<QString, std::size_t> used;
   std::vector<T> out;
+  out.reserve(items.size());
   std::vector<bool> taken(items.size(), false);
-  for (const QString &name : order)
-    for (std::size_t i = 0; i < items.size(); ++i)
-      if (!taken[i] && key(items[i]) == name) {
-        taken[i] = true;
-        out.push_back(items[i]);
-        break;
-      }
+  for (const QString &name : order) {
+    const auto at = places.constFind(name);
+    if (at == places.cend()) continue;
+    std::size_t &next = used[name];
+    if (next >= at->size()) continue;
+    const std::size_t i = (*at)[next++];
+    taken[i] = true;
+    out.push_back(items[i]);
+  }
   for (std::size_t i = 0; i < items.size(); ++i)
     if (!taken[i]) out.push_back(items[i]);
   return out;

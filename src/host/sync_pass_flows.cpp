@@ -19,7 +19,9 @@
 #include "tvn_clock.h"
 #include "tvn_numbers.h"
 #include "tvn_text.h"
+#include "tvn_worker.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -31,6 +33,8 @@ namespace {
 
 // Seasons whose starts lie this close together are the same season.
 constexpr double kSeasonTolerance = 0.001;
+// The longest stretch of comparing before the event loop gets its turn.
+constexpr qint64 kSliceMs = 8;
 using tvn::state::textOf;
 using tvn::flows::orderedBy;
 
@@ -88,11 +92,20 @@ bool takePeerOrder(const std::optional<TvnEditStamp> &peerStamp, const std::opti
   if (peerStamp && peerStamp->at > tvn::records::nowMarker() + kAheadAllowed) return false;
   if (tvnEditStampNewer(peerStamp, localStamp)) return true;
   if (tvnEditStampNewer(localStamp, peerStamp)) return false;
+  // Sets beside the lists: a library holds thousands of teams.
+  const QSet<QString> local(localOrder.begin(), localOrder.end());
   QStringList peerShared, localShared;
+  QSet<QString> inPeerShared, inLocalShared;
   for (const QString &key : peerOrder)
-    if (localOrder.contains(key) && !peerShared.contains(key)) peerShared << key;
+    if (local.contains(key) && !inPeerShared.contains(key)) {
+      inPeerShared.insert(key);
+      peerShared << key;
+    }
   for (const QString &key : localOrder)
-    if (peerShared.contains(key) && !localShared.contains(key)) localShared << key;
+    if (inPeerShared.contains(key) && !inLocalShared.contains(key)) {
+      inLocalShared.insert(key);
+      localShared << key;
+    }
   return peerShared != localShared && localShared < peerShared;
 }
 
@@ -106,12 +119,17 @@ Json TvnHostFlows::localStageLinkTeamMap() const {
 }
 
 Json TvnHostFlows::stageLinkTeamMapFromJson(const Json &teams) {
+  Json copy = teams;
+  return stageLinkTeamMapFromJson(std::move(copy));
+}
+
+Json TvnHostFlows::stageLinkTeamMapFromJson(Json &&teams) {
   Json map = Json::object();
   if (!teams.is_array()) return map;
-  for (const Json &team : teams) {
+  for (Json &team : teams) {
     if (!team.is_object()) continue;
     const QString id = textOf(team, "id").trimmed();
-    if (!id.isEmpty()) map[id.toStdString()] = team;
+    if (!id.isEmpty()) map[id.toStdString()] = std::move(team);
   }
   return map;
 }
@@ -169,27 +187,44 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
   if (!m_ended) peerSync.setStageLinkStatus(QStringLiteral("Synchronisiere..."));
 
   try {
-    auto fetching = peerSync.fetchStageLinkPeerState(*base);
-    const Json state = co_await fetching;
+    // Only the teams this host holds are built from the peer's document: a
+    // peer's library may be tens of megabytes that this pass never reads.
+    QSet<QString> localIds;
+    for (const TvnTeamPtr &team : r.library.teams()) localIds.insert(team->id);
+    auto fetching = peerSync.fetchStageLinkPeerState(*base, std::move(localIds));
+    // Ends on a worker, as the peer's teams in `peerTeams` do: taking a
+    // document of thousands of teams apart would hold the UI thread.
+    tvn::DroppedOnWorker<Json> state{co_await fetching};
     if (!self || m_ended) co_return;
-    QString peerName = tvn::cutOutsideName(textOf(state, "hostName"));
+    QString peerName = tvn::cutOutsideName(textOf(*state, "hostName"));
     if (peerName.isEmpty()) peerName = base->host();
-    const QString sentServerId = textOf(state, "stageLinkServerId");
+    const QString sentServerId = textOf(*state, "stageLinkServerId");
     const QString peerId = sentServerId.trimmed();
     if (!peerId.isEmpty() && peerId != peerSync.stageLinkServerId()) peerSync.adoptStageLinkPeer(peerId, address);
 
     // The shared teams, in the peer's order.
-    const Json peerTeams = stageLinkTeamMapFromJson(tvn::state::valueOf(state, "teams"));
-    const bool mobile = stageLinkStateIsMobile(state);
-    const QStringList selected = stageLinkSelectedTeamIdsFromState(state);
+    const bool mobile = stageLinkStateIsMobile(*state);
+    const QStringList selected = stageLinkSelectedTeamIdsFromState(*state);
     QStringList shared;
-    const Json &peerList = tvn::state::valueOf(state, "teams");
+    QSet<QString> sharedIds;
+    const Json &peerList = tvn::state::valueOf(*state, "teams");
     if (peerList.is_array())
       for (const Json &team : peerList) {
         const QString id = textOf(team, "id").trimmed();
-        if (id.isEmpty() || shared.contains(id) || !r.library.teamById(id)) continue;
+        if (id.isEmpty() || sharedIds.contains(id) || !r.library.teamById(id)) continue;
         if (mobile && !selected.contains(id)) continue;
+        sharedIds.insert(id);
         shared << id;
+      }
+    // The peer's teams by id, a later one of an id replacing an earlier one
+    // (as stageLinkTeamMapFromJson has them), moved rather than copied and
+    // found by hash: a library holds thousands of teams.
+    tvn::DroppedOnWorker<QHash<QString, Json>> peerTeams{{}};
+    if (state->is_object() && state->contains("teams") && (*state)["teams"].is_array())
+      for (Json &team : (*state)["teams"]) {
+        if (!team.is_object()) continue;
+        const QString id = textOf(team, "id").trimmed();
+        if (!id.isEmpty()) (*peerTeams)[id] = std::move(team);
       }
 
     // Seasons first: only teams in the same season compare cuts and songs.
@@ -198,8 +233,9 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     for (const QString &teamId : shared) {
       const std::string key = teamId.toStdString();
       const TvnTeamPtr local = r.library.teamById(teamId);
-      if (!local || !peerTeams.contains(key)) continue;
-      const Json &peerTeam = peerTeams[key];
+      const auto found = peerTeams->constFind(teamId);
+      if (!local || found == peerTeams->cend()) continue;
+      const Json &peerTeam = *found;
       const double peerEpoch = peerSeasonEpoch(peerTeam);
       // A season no clock can have started yet is not taken, nor compared.
       if (const QString fault = tvn::peers::stageLinkSeasonEpochFault(peerEpoch, false); !fault.isEmpty()) {
@@ -243,17 +279,31 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       }
     }
 
-    // Team data both ways, with no await in between: volumes changed later on
-    // the peer; then per program the peer's deletes first, so that none of its
-    // cuts comes back; then its cuts; then the order.
+    // Team data both ways, each team with no await in between: volumes
+    // changed later on the peer; then per program the peer's deletes first, so
+    // that none of its cuts comes back; then its cuts; then the order. A
+    // library of thousands of teams is compared in slices: between two teams
+    // the event loop gets its turn every few milliseconds, so that the server
+    // and the screen keep answering. A team whose season moved on meanwhile
+    // waits for the next pass.
     bool cutsChanged = false;
     const double now = tvn::records::nowMarker();
+    QElapsedTimer slice;
+    slice.start();
     for (const QString &teamId : shared) {
-      const std::string key = teamId.toStdString();
-      if (!inStep.contains(teamId) || !peerTeams.contains(key) || !r.library.teamById(teamId)) continue;
+      if (slice.elapsed() >= kSliceMs) {
+        auto yielding = tvn::sleepFor(std::chrono::milliseconds(0));
+        co_await yielding;
+        if (!self || m_ended) co_return;
+        slice.restart();
+      }
+      const auto found = peerTeams->constFind(teamId);
+      if (!inStep.contains(teamId) || found == peerTeams->cend() || !r.library.teamById(teamId)) continue;
+      const Json &peerTeam = *found;
+      if (std::abs(r.library.teamById(teamId)->seasonEpoch - peerSeasonEpoch(peerTeam)) > kSeasonTolerance) continue;
       // Volumes, details and eight counts changed later on the peer.
       if (const TvnTeamPtr team = r.library.teamById(teamId)) {
-        const TvnTeamPtr next = tvn::team::withNewerStampedParts(team, peerTeams[key], now + kAheadAllowed);
+        const TvnTeamPtr next = tvn::team::withNewerStampedParts(team, peerTeam, now + kAheadAllowed);
         if (next != team) {
           r.library.putTeam(next);
           if (r.library.currentId() == teamId) {
@@ -263,7 +313,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
           cutsChanged = true;
         }
       }
-      for (const PeerProgram &program : peerProgramsOf(teamId, peerTeams[key])) {
+      for (const PeerProgram &program : peerProgramsOf(teamId, peerTeam)) {
         const QString &programId = program.id;
         const TvnSegments &peerCuts = program.cuts;
         auto localProgram = [&]() -> std::optional<TvnMainProgram> {
@@ -282,8 +332,24 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
           r.library.putTeam(next);
           cutsChanged = true;
         }
-        for (std::size_t i = 0; i < peerCuts.size(); ++i)
-          cutsChanged = mergeIncomingStageLinkCut(teamId, peerCuts[i], int(i), programId) || cutsChanged;
+        // A cut whose revision this host holds merges to nothing: only the
+        // others go through the merge, which copies the team's programs.
+        QHash<QString, QString> heldRevisions;
+        auto noteHeld = [&] {
+          heldRevisions.clear();
+          if (const std::optional<TvnMainProgram> held = localProgram())
+            for (const TvnSegment &c : held->segments)
+              if (!heldRevisions.contains(c.syncId)) heldRevisions.insert(c.syncId, c.revision);
+        };
+        noteHeld();
+        for (std::size_t i = 0; i < peerCuts.size(); ++i) {
+          const auto held = heldRevisions.constFind(peerCuts[i].syncId);
+          if (held != heldRevisions.cend() && *held == peerCuts[i].revision) continue;
+          if (mergeIncomingStageLinkCut(teamId, peerCuts[i], int(i), programId)) {
+            cutsChanged = true;
+            noteHeld();
+          }
+        }
         const TvnTeamPtr team = r.library.teamById(teamId);
         const std::optional<TvnMainProgram> local = localProgram();
         if (!team || !local) continue;
@@ -339,7 +405,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       QStringList peerOrder, localOrder;
       for (const QString &id : shared) peerOrder << id;
       for (const TvnTeamPtr &team : r.library.teams()) localOrder << team->id;
-      const auto peerStamp = tvnReadEditStamp(state, "teamsOrderedAt", "teamsOrderedBy");
+      const auto peerStamp = tvnReadEditStamp(*state, "teamsOrderedAt", "teamsOrderedBy");
       if (takePeerOrder(peerStamp, r.library.teamsOrdered(), peerOrder, localOrder)) {
         const auto teams = orderedBy(r.library.teams(), peerOrder, [](const TvnTeamPtr &t) { return t->id; });
         if (tvnEditStampNewer(peerStamp, r.library.teamsOrdered())) r.library.setTeamsOrdered(peerStamp);
@@ -354,7 +420,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     if (!self || m_ended) co_return;
     const QHash<QString, Json> localSongs = TvnPeerSync::stageLinkSongMap(locals);
     bool offersChanged = false;
-    const Json &peerSongs = tvn::state::valueOf(state, "stageLinkSongs");
+    const Json &peerSongs = tvn::state::valueOf(*state, "stageLinkSongs");
     if (peerSongs.is_array())
       for (const Json &song : peerSongs) {
         if (!song.is_object() || !inStep.contains(textOf(song, "teamId"))) continue;

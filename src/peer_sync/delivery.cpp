@@ -8,6 +8,8 @@
 
 #include "log_sink.h"
 #include "peer_http.h"
+#include "peer_state_read.h"
+#include "tvn_worker.h"
 #include "state_saver.h"
 #include "tvn_clock.h"
 #include "tvn_text.h"
@@ -54,21 +56,38 @@ void TvnPeerSync::stageLinkSyncTimerFired() {
   tvn::startDetached(sendStageLinkEvents(), QStringLiteral("sendStageLinkEvents"));
 }
 
-QCoro::Task<Json> TvnPeerSync::fetchStageLinkPeerState(QUrl base) {
-  QUrl url = stageLinkPeerUri(base, QStringLiteral("/api/state"));
+namespace {
+
+// The peer's state answer, made into what `read` makes of its body on a
+// worker: a state of thousands of teams is tens of megabytes, and neither
+// checking nor building it may hold the UI thread.
+template <typename Read>
+QCoro::Task<std::invoke_result_t<Read, QByteArrayView, const QString &>> readStageLinkPeerState(QUrl base, Read read) {
+  QUrl url = TvnPeerSync::stageLinkPeerUri(base, QStringLiteral("/api/state"));
   url.setQuery(QStringLiteral("stageLink=1"));
-  // A state of a hundred teams is megabytes: checked and parsed on a worker,
-  // not on the UI thread, every few seconds for every peer.
   auto fetching = tvn::peers::peerRequest(
-      {.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s, .form = tvn::http::BodyForm::Json});
+      {.method = "GET", .url = url, .connectTimeout = 4s, .answerTimeout = 6s, .form = tvn::http::BodyForm::Bytes});
   tvn::peers::PeerAnswer answer = co_await fetching;
-  if (!answer.utf8) throw tvn::peers::PeerRequestFailed(tvn::peers::invalidUtf8Message(url.host()));
-  if (answer.status < 200 || answer.status > 299)
-    throw tvn::peers::PeerRequestFailed(QStringLiteral("HTTP ") + QString::number(answer.status) + QStringLiteral(": ") +
-                                        answer.text);
-  std::optional<Json> &state = answer.json;
-  if (!state || !state->is_object()) throw tvn::peers::PeerRequestFailed(QStringLiteral("Ungueltige Stage-Link Antwort"));
-  co_return std::move(*state);
+  auto reading = tvn::runOnWorker([answer = std::move(answer), host = url.host(), read = std::move(read)]() mutable {
+    const QByteArray body = std::exchange(answer.body, QByteArray());
+    tvn::peers::checkPeerStateStatus(answer.status, body, host);
+    return read(QByteArrayView(body), host);
+  });
+  co_return co_await reading;
+}
+
+}  // namespace
+
+QCoro::Task<Json> TvnPeerSync::fetchStageLinkPeerState(QUrl base, std::optional<QSet<QString>> teamIds) {
+  auto reading = readStageLinkPeerState(base, [teamIds = std::move(teamIds)](QByteArrayView body, const QString &host) {
+    return tvn::peers::readPeerState(body, host, teamIds ? &*teamIds : nullptr);
+  });
+  co_return co_await reading;
+}
+
+QCoro::Task<tvn::peers::PeerStateHead> TvnPeerSync::fetchStageLinkPeerHead(QUrl base) {
+  auto reading = readStageLinkPeerState(base, &tvn::peers::readPeerStateHead);
+  co_return co_await reading;
 }
 
 QCoro::Task<QStringList> TvnPeerSync::postStageLinkBatch(QUrl base, Json events, QString *peerId) {
@@ -134,10 +153,10 @@ QCoro::Task<> TvnPeerSync::sendStageLinkEvents() {
     QString peerId = stageLinkServerIdForAddress(address);
     if (peerId.isEmpty()) {
       try {
-        auto fetching = fetchStageLinkPeerState(*base);
-        const Json state = co_await fetching;
+        auto fetching = fetchStageLinkPeerHead(*base);
+        const tvn::peers::PeerStateHead head = co_await fetching;
         if (!self) co_return;
-        const QString id = tvn::jsonValueText(state.value("stageLinkServerId", Json())).trimmed();
+        const QString id = head.serverId.trimmed();
         if (!id.isEmpty()) {
           noteStageLinkPeerServerId(id, address);
           peerId = id;

@@ -4,6 +4,7 @@
 
 #include "tvn_async.h"
 #include "peer_heartbeat.h"
+#include "peer_state_read.h"
 #include "peer_sync.h"
 
 #include "log_sink.h"
@@ -62,14 +63,14 @@ QCoro::Task<> TvnPeerSync::checkStageLinkHeartbeat() {
     const auto base = normalizeStageLinkPeerBase(address);
     if (!base) continue;
     try {
-      auto fetching = fetchStageLinkPeerState(*base);
-      const tvn::Json state = co_await fetching;
+      auto fetching = fetchStageLinkPeerHead(*base);
+      const tvn::peers::PeerStateHead head = co_await fetching;
       if (!self) co_return;
-      const QString id = tvn::state::textOf(state, "stageLinkServerId").trimmed();
+      const QString id = head.serverId.trimmed();
       // Only the id's address moves: an older address of the same host stays a
       // peer until discovery or a sync pass meets the host there.
       if (!id.isEmpty() && id != f.stageLinkServerId) noteStageLinkPeerServerId(id, address);
-      if (const QString name = tvn::cutOutsideName(tvn::state::textOf(state, "hostName").trimmed()); !name.isEmpty())
+      if (const QString name = tvn::cutOutsideName(head.hostName.trimmed()); !name.isEmpty())
         f.stageLinkPeerNames[address] = name;
       reachable << address;
     } catch (...) {

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QQmlEngine>
 #include <QTimer>
 #include <QUrl>
@@ -39,6 +40,7 @@ qint64 pruneStageLinkJournal(const QString &folder, const QDate &today, qint64 i
 // season reset, which must name a season), or more than a day ahead of this
 // host's clock. Empty when it can.
 QString stageLinkSeasonEpochFault(double epoch, bool seasonReset);
+struct PeerStateHead;
 }  // namespace tvn::peers
 
 // Delay before the next delivery to a peer after `failures` failed ones in a row.
@@ -169,7 +171,11 @@ class TvnPeerSync : public QObject, public TvnPeerEvents, public TvnStageLinkSon
   void scheduleStageLinkEventSync();
   QCoro::Task<> sendStageLinkEvents();
   void scheduleStageLinkEventRetry();
-  QCoro::Task<tvn::Json> fetchStageLinkPeerState(QUrl base);
+  // The peer's state document, read on a worker; with `teamIds`, only those
+  // teams and their song descriptors are built (see peer_state_read.h).
+  QCoro::Task<tvn::Json> fetchStageLinkPeerState(QUrl base, std::optional<QSet<QString>> teamIds = std::nullopt);
+  // Only its id and host name, without building the document.
+  QCoro::Task<tvn::peers::PeerStateHead> fetchStageLinkPeerHead(QUrl base);
 
   // --- song descriptors and content hashes (song_descriptors.cpp) -----------
   QCoro::Task<tvn::Json> stageLinkSongDescriptors() override;

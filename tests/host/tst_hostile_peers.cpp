@@ -8,6 +8,7 @@
 #include "hostile_server.h"
 #include "peer_discovery.h"
 #include "peer_hosts.h"
+#include "peer_state_read.h"
 #include "tvn_async.h"
 #include "tvn_test_support.h"
 
@@ -119,6 +120,62 @@ class HostilePeersTest : public QObject {
       const auto found = tvn::test::waitFor(host->peerSync()->probeStageLinkCandidate(device.url()));
       QVERIFY(found);
       QCOMPARE(found->stageLinkServerId, QStringLiteral("tvn-dev"));
+    }
+  }
+
+  // What the heartbeat and a sync pass make of a peer's document on their
+  // worker: the heartbeat its id and name only, the pass only the teams this
+  // host holds (by trimmed id, later ones of an id too) and their songs, with
+  // every other member as sent.
+  void partsOfAStateDocument() {
+    const QByteArray body = R"({"serverKind":"norv-native","hostName":"Halle","stageLinkServerId":" tvn-b ",
+      "teams":[{"id":"a","name":"A"},{"id":" b ","name":"B"},7,{"id":"z","name":"Z"},{"id":"a","name":"A again"}],
+      "teamsOrderedAt":5.5,"stageLinkSongs":[{"teamId":"a","slot":"main"},{"teamId":"z","slot":"main"},"x",
+      {"teamId":" b ","slot":"main"}],"hostName":"Halle 2"})";
+    const QString host = QStringLiteral("127.0.0.3");
+    const tvn::peers::PeerStateHead head = tvn::peers::readPeerStateHead(body, host);
+    QCOMPARE(head.serverId, QStringLiteral(" tvn-b "));
+    QCOMPARE(head.hostName, QStringLiteral("Halle 2"));  // a later member of a name wins, as when built
+
+    const QSet<QString> held{QStringLiteral("a"), QStringLiteral("b")};
+    const Json part = tvn::peers::readPeerState(body, host, &held);
+    const Json whole = tvn::peers::readPeerState(body, host, nullptr);
+    QVERIFY(whole == *tvn::parseJson(QByteArrayView(body)));
+    Json expected = whole;
+    expected["teams"] = Json::array({whole["teams"][0], whole["teams"][1], whole["teams"][4]});
+    expected["stageLinkSongs"] = Json::array({whole["stageLinkSongs"][0]});
+    QVERIFY2(part == expected, tvn::jsonToBytes(part).constData());
+    const QSet<QString> none;
+    QVERIFY(tvn::peers::readPeerState(body, host, &none)["teams"] == Json::array());
+
+    // Refused alike by every reader, with the texts of the state fetch.
+    const struct {
+      const char *row;
+      int status;
+      QByteArray body;
+      QString failure;
+    } refusals[] = {
+        {"a list", 200, "[1,2]", "Ungueltige Stage-Link Antwort"},
+        {"no JSON", 200, R"({"teams":[)", "Ungueltige Stage-Link Antwort"},
+        {"no UTF-8", 200, "{\"hostName\":\"\xff\"}", tvn::peers::invalidUtf8Message(host)},
+        {"an error status", 500, "kaputt", "HTTP 500: kaputt"},
+    };
+    for (const auto &refusal : refusals) {
+      const std::function<void()> readers[] = {
+          [&] { tvn::peers::readPeerStateHead(refusal.body, host); },
+          [&] { tvn::peers::readPeerState(refusal.body, host, nullptr); },
+          [&] { tvn::peers::readPeerState(refusal.body, host, &held); },
+      };
+      for (const auto &read : readers) {
+        QString error;
+        try {
+          tvn::peers::checkPeerStateStatus(refusal.status, refusal.body, host);
+          read();
+        } catch (const tvn::peers::PeerRequestFailed &e) {
+          error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error == refusal.failure, qPrintable(QString(refusal.row) + ": " + error));
+      }
     }
   }
 
