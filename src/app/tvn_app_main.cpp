@@ -30,6 +30,8 @@ void prepareEngine(QQmlEngine &engine) {
     styled = true;
   }
   widgets::applyThemePalette(qobject_cast<QQuickWindow *>(engine.parent()));
+  // Its texts follow a language switch even where no file of it names the controller.
+  TvnLocaleController::instance().watchEngine(&engine);
 }
 
 void initializeMediaEngine() {

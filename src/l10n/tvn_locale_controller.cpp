@@ -3,6 +3,7 @@
 #include "tvn_preferences.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -18,10 +19,16 @@ TvnLocaleController &TvnLocaleController::instance() {
   return *controller;
 }
 
-TvnLocaleController *TvnLocaleController::create(QQmlEngine *, QJSEngine *) {
+TvnLocaleController *TvnLocaleController::create(QQmlEngine *engine, QJSEngine *) {
   auto *controller = &instance();
   QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+  controller->watchEngine(engine);
   return controller;
+}
+
+void TvnLocaleController::watchEngine(QQmlEngine *engine) {
+  m_engines.removeAll(nullptr);
+  if (engine && !m_engines.contains(engine)) m_engines.append(engine);
 }
 
 void TvnLocaleController::initialize() {
@@ -62,7 +69,10 @@ void TvnLocaleController::setSystemUiLanguages(const QStringList &languages) {
   }
 }
 
-// Qt's own controls (dialogs, text editing menus) follow the same locale.
+// The program's texts come from its catalogue (German is the source text, so
+// German needs none); Qt's own controls (dialogs, text editing menus) follow
+// the same locale. Every engine then refreshes its translated bindings, before
+// languageChanged tells the C++ views to re-read their texts.
 void TvnLocaleController::applyLocale() {
   const QString name = localeName();
   if (name == m_appliedLocale) return;
@@ -70,10 +80,21 @@ void TvnLocaleController::applyLocale() {
   QLocale::setDefault(QLocale(name));
   auto *app = QCoreApplication::instance();
   if (!app) return;
-  if (m_qtTranslator) {
-    app->removeTranslator(m_qtTranslator);
-    delete m_qtTranslator;
-    m_qtTranslator = nullptr;
+  for (QTranslator **slot : {&m_appTranslator, &m_qtTranslator}) {
+    if (!*slot) continue;
+    app->removeTranslator(*slot);
+    delete *slot;
+    *slot = nullptr;
+  }
+  if (name != QLatin1String("de")) {
+    auto *translator = new QTranslator();
+    if (translator->load(QStringLiteral(":/i18n/tenvaro_") + name + QStringLiteral(".qm"))) {
+      app->installTranslator(translator);
+      m_appTranslator = translator;
+    } else {
+      qWarning().noquote() << "No text catalogue for" << name;
+      delete translator;
+    }
   }
   auto *translator = new QTranslator();
   if (translator->load(QStringLiteral("qt_") + name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -82,4 +103,6 @@ void TvnLocaleController::applyLocale() {
   } else {
     delete translator;
   }
+  m_engines.removeAll(nullptr);
+  for (const QPointer<QQmlEngine> &engine : std::as_const(m_engines)) engine->retranslate();
 }
