@@ -87,7 +87,7 @@ Item {
                 id: hint
                 objectName: "qr-card-hint"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Scannen zum Verbinden"
+                text: qsTr("Scannen zum Verbinden")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption

@@ -6,6 +6,7 @@
 #include "tvn_numbers.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <cmath>
 
 namespace tvn::deck {
@@ -24,7 +25,7 @@ us remaining(us position, us duration) { return position < duration ? duration -
 
 bool teamHasTrack(const TvnTeam *team) { return team && !team->track.trimmed().isEmpty(); }
 
-QString title(const TvnTeam *team, bool english) {
+QString title(const TvnTeam *team) {
   QString text;
   if (teamHasTrack(team)) {
     int withTrack = 0;
@@ -32,15 +33,15 @@ QString title(const TvnTeam *team, bool english) {
       if (!program.track.trimmed().isEmpty()) ++withTrack;
     text = (withTrack < 2 ? team->name : team->activeMainProgram().name).trimmed();
   } else {
-    text = english ? QStringLiteral("PLEASE SELECT") : QStringLiteral("BITTE WÄHLEN");
+    text = QCoreApplication::translate("main_deck", "BITTE WÄHLEN");
   }
-  if (text.isEmpty()) text = english ? QStringLiteral("Main track") : QStringLiteral("Hauptlied");
+  if (text.isEmpty()) text = QCoreApplication::translate("main_deck", "Hauptlied");
   return text;
 }
 
-QString secondLine(bool hasTrack, us duration, bool english) {
+QString secondLine(bool hasTrack, us duration) {
   if (!hasTrack) return {};
-  const QString ready = english ? QStringLiteral("Ready") : QStringLiteral("Bereit");
+  const QString ready = QCoreApplication::translate("main_deck", "Bereit");
   if (duration < us{1}) return ready;
   return ready + QStringLiteral(" · ") + formatTime(duration);
 }
@@ -140,8 +141,8 @@ QString TvnMainDeck::remainingText(double positionUs, double durationUs) const {
   return QStringLiteral("-") + formatTime(tvn::deck::remaining(micros(positionUs), micros(durationUs)));
 }
 
-QString TvnMainDeck::secondLine(bool hasTrack, double durationUs, bool english) const {
-  return tvn::deck::secondLine(hasTrack, micros(durationUs), english);
+QString TvnMainDeck::secondLine(bool hasTrack, double durationUs) const {
+  return tvn::deck::secondLine(hasTrack, micros(durationUs));
 }
 
 int TvnMainDeck::volumeAt(double x, double width) const { return tvn::deck::volumeAt(x, width).value_or(-1); }
