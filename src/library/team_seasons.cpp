@@ -336,8 +336,9 @@ QCoro::Task<> TvnTeamSeasons::removeSeasonArchive(TvnSeasonArchive entry) {
   m_library.removeSeasonArchives(id);
 }
 
-QString tvn::library::seasonArchiveDetails(const TvnSeasonArchive &archive, bool english) {
-  return archive.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" · ") +
-         QString::number(archive.cutCount) + (english ? QStringLiteral(" cuts · ") : QStringLiteral(" Cuts · ")) +
-         QString::number(archive.extraTrackCount) + (english ? QStringLiteral(" extra tracks") : QStringLiteral(" Einspieler"));
+QString tvn::library::seasonArchiveDetails(const TvnSeasonArchive &archive) {
+  return QCoreApplication::translate("team_seasons", "%1 · %2 Cuts · %3 Einspieler")
+      .arg(archive.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")))
+      .arg(archive.cutCount)
+      .arg(archive.extraTrackCount);
 }
