@@ -67,7 +67,7 @@ Column {
                 width: parent.width
                 displayName: entry.displayName
                 email: entry.email
-                roleLabel: group.viewModel.roleLabel(entry.role, TvnLocaleController.english)
+                roleLabel: (TvnLocaleController.language, group.viewModel.roleLabel(entry.role))
                 administration: entry.administration
                 currentUser: entry.currentUser
             }
