@@ -4,6 +4,7 @@
 #include "login_link.h"
 #include "tvn_locale_controller.h"
 #include "tvn_palette.h"
+#include "tvn_translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,8 +31,7 @@ void prepareEngine(QQmlEngine &engine) {
     styled = true;
   }
   widgets::applyThemePalette(qobject_cast<QQuickWindow *>(engine.parent()));
-  // Its texts follow a language switch even where no file of it names the controller.
-  TvnLocaleController::instance().watchEngine(&engine);
+  tvn::l10n::watchEngine(&engine);
 }
 
 void initializeMediaEngine() {

@@ -28,7 +28,7 @@ void TvnPlaybackEngine::enterCompetitionModeAtBoot() {
 
 void TvnPlaybackEngine::enterCompetitionMode() {
   if (m_playback.cutCaptureStart) {
-    m_log.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    m_log.showShortcutNotice(QCoreApplication::translate("stage_player_mode", "Cut-Aufnahme zuerst beenden"));
     return;
   }
   m_playback.competitionMode = true;

@@ -2175,6 +2175,10 @@
         <source>Nicht verfügbar.</source>
         <translation>Unavailable.</translation>
     </message>
+    <message>
+        <source>Webseite konnte nicht geöffnet werden.</source>
+        <translation>The website could not be opened.</translation>
+    </message>
 </context>
 <context>
     <name>account_texts</name>
@@ -2248,6 +2252,84 @@
     </message>
 </context>
 <context>
+    <name>cut_studio</name>
+    <message>
+        <source>Cut löschen?</source>
+        <translation>Delete cut?</translation>
+    </message>
+    <message>
+        <source>Dieser Cut wird aus der aktuellen Liste entfernt.</source>
+        <translation>This cut will be removed from the current list.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Zum Setzen hinter die letzte 1 springen</source>
+        <translation>Jump past the last 1 to set it</translation>
+    </message>
+    <message>
+        <source>Wiedergabe konnte nicht gestartet werden</source>
+        <translation>Playback could not be started</translation>
+    </message>
+    <message>
+        <source>Der Cut-Start liegt außerhalb des Liedes.</source>
+        <translation>The cut start lies outside the track.</translation>
+    </message>
+    <message>
+        <source>Das Cut-Ende muss nach dem Start liegen.</source>
+        <translation>The cut end must come after the start.</translation>
+    </message>
+</context>
+<context>
+    <name>host_flows</name>
+    <message>
+        <source>Bitte einen Teamnamen eingeben.</source>
+        <translation>Please enter a team name.</translation>
+    </message>
+    <message>
+        <source>Countmaster-Lied geladen und bereit: %1</source>
+        <translation>Countmaster track loaded and ready: %1</translation>
+    </message>
+</context>
+<context>
+    <name>host_keyboard</name>
+    <message>
+        <source>F5 erkannt: Server wird neu gestartet...</source>
+        <translation>F5 detected: restarting the server...</translation>
+    </message>
+    <message>
+        <source>F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar.</source>
+        <translation>The F6 build is only available in the Linux development environment.</translation>
+    </message>
+</context>
+<context>
+    <name>host_screens</name>
+    <message>
+        <source>Cut-Aufnahme zuerst beenden</source>
+        <translation>Finish the cut capture first</translation>
+    </message>
+</context>
+<context>
+    <name>legacy_import</name>
+    <message>
+        <source>Alten Tenvaro-Ordner auswählen</source>
+        <translation>Choose old Tenvaro folder</translation>
+    </message>
+</context>
+<context>
+    <name>local_state_store</name>
+    <message>
+        <source>Lokale Daten nicht lesbar – keine Sicherung gefunden</source>
+        <translation>Local data unreadable – no backup found</translation>
+    </message>
+</context>
+<context>
     <name>main_deck</name>
     <message>
         <source>BITTE WÄHLEN</source>
@@ -2260,6 +2342,13 @@
     <message>
         <source>Bereit</source>
         <translation>Ready</translation>
+    </message>
+</context>
+<context>
+    <name>main_track_warmup</name>
+    <message>
+        <source>Lied wird einmalig vorbereitet und startet danach automatisch</source>
+        <translation>The track is prepared once and then starts automatically</translation>
     </message>
 </context>
 <context>
@@ -2301,6 +2390,21 @@
     </message>
 </context>
 <context>
+    <name>remote_access</name>
+    <message>
+        <source>Server läuft nicht</source>
+        <translation>Server is not running</translation>
+    </message>
+    <message>
+        <source>QR-IP aktualisiert</source>
+        <translation>QR IP updated</translation>
+    </message>
+    <message>
+        <source>QR-IP geprüft</source>
+        <translation>QR IP checked</translation>
+    </message>
+</context>
+<context>
     <name>remote_actions</name>
     <message>
         <source>Nur das Master-Remote darf diese Aktion ausführen.</source>
@@ -2308,10 +2412,129 @@
     </message>
 </context>
 <context>
+    <name>remote_control_center</name>
+    <message>
+        <source>Teams werden am Server angelegt.</source>
+        <translation>Teams are created on the server.</translation>
+    </message>
+    <message>
+        <source>Team-Bearbeitung läuft über den Server.</source>
+        <translation>Teams are edited on the server.</translation>
+    </message>
+    <message>
+        <source>Team-Löschen läuft über den Server.</source>
+        <translation>Teams are deleted on the server.</translation>
+    </message>
+    <message>
+        <source>Der Saisonwechsel wird direkt am Server gestartet.</source>
+        <translation>A new season is started on the server itself.</translation>
+    </message>
+    <message>
+        <source>Das Saisonarchiv ist direkt am Server verfügbar.</source>
+        <translation>The season archive is available on the server itself.</translation>
+    </message>
+    <message>
+        <source>Legacy-Import ist am Server verfügbar.</source>
+        <translation>Legacy import is available on the server.</translation>
+    </message>
+    <message>
+        <source>Server ist verbunden</source>
+        <translation>Server is connected</translation>
+    </message>
+    <message>
+        <source>Server-Stop ist auf Remote deaktiviert.</source>
+        <translation>Stopping the server is disabled on a remote.</translation>
+    </message>
+    <message>
+        <source>Sync Debug öffnet am Server.</source>
+        <translation>Sync debug opens on the server.</translation>
+    </message>
+</context>
+<context>
+    <name>remote_edits</name>
+    <message>
+        <source>Cut löschen?</source>
+        <translation>Delete cut?</translation>
+    </message>
+    <message>
+        <source>Dieser Cut wird auf dem Host entfernt.</source>
+        <translation>This cut will be removed on the host.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
     <name>remote_flows</name>
     <message>
         <source>Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden.</source>
         <translation>Please stop playback or cut capture on the current server first.</translation>
+    </message>
+</context>
+<context>
+    <name>remote_registry</name>
+    <message>
+        <source>Standalone - Musik wird auf diesem Gerät abgespielt</source>
+        <translation>Standalone - music plays on this device</translation>
+    </message>
+    <message>
+        <source>Server gestartet - Remote-Zugang bereit</source>
+        <translation>Server started - remote access ready</translation>
+    </message>
+    <message>
+        <source>Server gestartet - 1 Remote verbunden</source>
+        <translation>Server started - 1 remote connected</translation>
+    </message>
+    <message>
+        <source>Server gestartet - %1 Remotes verbunden</source>
+        <translation>Server started - %1 remotes connected</translation>
+    </message>
+</context>
+<context>
+    <name>remote_screens</name>
+    <message>
+        <source>Cut-Aufnahme zuerst beenden</source>
+        <translation>Finish the cut capture first</translation>
+    </message>
+</context>
+<context>
+    <name>remote_standalone_flows</name>
+    <message>
+        <source>Standalone-Stand konnte nicht gesendet werden: %1</source>
+        <translation>The standalone state could not be sent: %1</translation>
+    </message>
+    <message>
+        <source>Standalone-Änderungen gefunden</source>
+        <translation>Standalone changes found</translation>
+    </message>
+    <message>
+        <source>Auf diesem Gerät liegt ein neuerer Standalone-Stand mit %1 Teams. Auf den Server übertragen?</source>
+        <translation>This device holds a newer standalone state with %1 teams. Transfer it to the server?</translation>
+    </message>
+    <message>
+        <source>Der Standalone-Stand auf diesem Gerät unterscheidet sich vom Server. Auf den Server übertragen?</source>
+        <translation>The standalone state on this device differs from the server. Transfer it to the server?</translation>
+    </message>
+    <message>
+        <source>Server behalten</source>
+        <translation>Keep the server&apos;s</translation>
+    </message>
+    <message>
+        <source>Auf Server übertragen</source>
+        <translation>Transfer to the server</translation>
+    </message>
+    <message>
+        <source>Standalone-Stand auf Server übertragen</source>
+        <translation>Standalone state transferred to the server</translation>
+    </message>
+    <message>
+        <source>Teams konnten nicht geladen werden: %1</source>
+        <translation>Teams could not be loaded: %1</translation>
     </message>
 </context>
 <context>
@@ -2531,6 +2754,10 @@
         <source>Zurück zu Training</source>
         <translation>Back to training</translation>
     </message>
+    <message>
+        <source>Cut-Aufnahme zuerst beenden</source>
+        <translation>Finish the cut capture first</translation>
+    </message>
 </context>
 <context>
     <name>team_dialog_states</name>
@@ -2584,10 +2811,126 @@
     </message>
 </context>
 <context>
+    <name>team_packages</name>
+    <message>
+        <source>Keine Teams für den Export gefunden.</source>
+        <translation>No teams found to export.</translation>
+    </message>
+    <message>
+        <source>Teamdaten werden vorbereitet</source>
+        <translation>Preparing team data</translation>
+    </message>
+    <message>
+        <source>Musikdateien werden vorbereitet</source>
+        <translation>Preparing music files</translation>
+    </message>
+    <message>
+        <source>Musikdateien werden gepackt</source>
+        <translation>Packing music files</translation>
+    </message>
+    <message>
+        <source>Team-Paket wurde gespeichert</source>
+        <translation>Team package saved</translation>
+    </message>
+    <message>
+        <source>Gespeichert unter %1</source>
+        <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>Team-Paket auswählen</source>
+        <translation>Choose team package</translation>
+    </message>
+</context>
+<context>
     <name>team_seasons</name>
     <message>
         <source>%1 · %2 Cuts · %3 Einspieler</source>
         <translation>%1 · %2 cuts · %3 extra tracks</translation>
+    </message>
+    <message>
+        <source>Saisonarchiv wird erstellt</source>
+        <translation>Creating season archive</translation>
+    </message>
+    <message>
+        <source>Lieder werden archiviert</source>
+        <translation>Archiving tracks</translation>
+    </message>
+</context>
+<context>
+    <name>team_selection_model</name>
+    <message>
+        <source>Teams für Standalone laden</source>
+        <translation>Load teams for standalone</translation>
+    </message>
+    <message>
+        <source>Auswahl laden</source>
+        <translation>Load selection</translation>
+    </message>
+    <message>
+        <source>Noch nichts ausgewählt</source>
+        <translation>Nothing selected yet</translation>
+    </message>
+    <message>
+        <source>Leeren</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Alle</source>
+        <translation>All</translation>
+    </message>
+</context>
+<context>
+    <name>team_send_receive</name>
+    <message>
+        <source>Auf dem empfangenden Gerät „Teams empfangen“ öffnen und diesen QR-Code scannen.</source>
+        <translation>Open “Receive teams” on the receiving device and scan this QR code.</translation>
+    </message>
+    <message>
+        <source>%1 Teams sind bereit. %2</source>
+        <translation>%1 teams are ready. %2</translation>
+    </message>
+    <message>
+        <source>Keine Teams zum Senden ausgewählt.</source>
+        <translation>No teams selected to send.</translation>
+    </message>
+    <message>
+        <source>Der lokale Transfer-Server konnte nicht starten.</source>
+        <translation>The local transfer server could not start.</translation>
+    </message>
+    <message>
+        <source>Transfer-Adresse kopiert.</source>
+        <translation>Transfer address copied.</translation>
+    </message>
+    <message>
+        <source>Teams empfangen</source>
+        <translation>Receive teams</translation>
+    </message>
+    <message>
+        <source>Sender-IP oder Adresse</source>
+        <translation>Sender IP or address</translation>
+    </message>
+    <message>
+        <source>Team-Paket laden</source>
+        <translation>Load team package</translation>
+    </message>
+    <message>
+        <source>Sender-IP oder Transfer-Adresse ist ungültig.</source>
+        <translation>The sender IP or transfer address is invalid.</translation>
+    </message>
+    <message>
+        <source>Team-Paket wird geladen...</source>
+        <translation>Loading team package...</translation>
+    </message>
+    <message>
+        <source>Empfangen fehlgeschlagen: %1</source>
+        <translation>Receiving failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tvn_team_card_list_model</name>
+    <message>
+        <source>Kategorie fehlt</source>
+        <translation>Category missing</translation>
     </message>
 </context>
 <context>

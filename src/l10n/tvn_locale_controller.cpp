@@ -1,4 +1,5 @@
 #include "tvn_locale_controller.h"
+#include "tvn_translations.h"
 
 #include "tvn_preferences.h"
 
@@ -6,10 +7,23 @@
 #include <QDebug>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 namespace {
 const QString kLanguageKey = QStringLiteral("tvn_language");
+// The controller is one per process, and so are these.
+QTranslator *appTranslator = nullptr;
+QList<QPointer<QQmlEngine>> &watchedEngines() {
+  static QList<QPointer<QQmlEngine>> engines;
+  return engines;
+}
+}  // namespace
+
+void tvn::l10n::watchEngine(QQmlEngine *engine) {
+  auto &engines = watchedEngines();
+  engines.removeAll(nullptr);
+  if (engine && !engines.contains(engine)) engines.append(engine);
 }
 
 TvnLocaleController::TvnLocaleController() : m_systemUiLanguages(QLocale::system().uiLanguages()) {}
@@ -22,13 +36,8 @@ TvnLocaleController &TvnLocaleController::instance() {
 TvnLocaleController *TvnLocaleController::create(QQmlEngine *engine, QJSEngine *) {
   auto *controller = &instance();
   QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
-  controller->watchEngine(engine);
+  tvn::l10n::watchEngine(engine);
   return controller;
-}
-
-void TvnLocaleController::watchEngine(QQmlEngine *engine) {
-  m_engines.removeAll(nullptr);
-  if (engine && !m_engines.contains(engine)) m_engines.append(engine);
 }
 
 void TvnLocaleController::initialize() {
@@ -80,7 +89,7 @@ void TvnLocaleController::applyLocale() {
   QLocale::setDefault(QLocale(name));
   auto *app = QCoreApplication::instance();
   if (!app) return;
-  for (QTranslator **slot : {&m_appTranslator, &m_qtTranslator}) {
+  for (QTranslator **slot : {&appTranslator, &m_qtTranslator}) {
     if (!*slot) continue;
     app->removeTranslator(*slot);
     delete *slot;
@@ -90,7 +99,7 @@ void TvnLocaleController::applyLocale() {
     auto *translator = new QTranslator();
     if (translator->load(QStringLiteral(":/i18n/tenvaro_") + name + QStringLiteral(".qm"))) {
       app->installTranslator(translator);
-      m_appTranslator = translator;
+      appTranslator = translator;
     } else {
       qWarning().noquote() << "No text catalogue for" << name;
       delete translator;
@@ -103,6 +112,7 @@ void TvnLocaleController::applyLocale() {
   } else {
     delete translator;
   }
-  m_engines.removeAll(nullptr);
-  for (const QPointer<QQmlEngine> &engine : std::as_const(m_engines)) engine->retranslate();
+  auto &engines = watchedEngines();
+  engines.removeAll(nullptr);
+  for (const QPointer<QQmlEngine> &engine : std::as_const(engines)) engine->retranslate();
 }

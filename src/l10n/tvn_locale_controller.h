@@ -2,7 +2,6 @@
 #include "tvn_localizations.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
 
@@ -26,8 +25,6 @@ class TvnLocaleController : public QObject {
   static TvnLocaleController &instance();
   static TvnLocaleController *create(QQmlEngine *, QJSEngine *);
 
-  // The engine's translated bindings are refreshed on every language switch.
-  void watchEngine(QQmlEngine *engine);
   // Reads `tvn_language` from the preference store.
   void initialize();
   TvnLanguage language() const { return m_language; }
@@ -58,7 +55,5 @@ class TvnLocaleController : public QObject {
   TvnLanguage m_language = TvnLanguage::German;
   QStringList m_systemUiLanguages;
   QString m_appliedLocale;
-  QTranslator *m_appTranslator = nullptr;
   QTranslator *m_qtTranslator = nullptr;
-  QList<QPointer<QQmlEngine>> m_engines;  // every engine that uses the controller
 };

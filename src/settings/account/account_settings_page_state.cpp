@@ -500,5 +500,5 @@ void TvnAccountSettingsPageState::openWebPage(const QUrl &address) {
   } catch (const std::exception &e) {
     qCInfo(lcTvnAccount) << "Webseite nicht geöffnet:" << e.what();
   }
-  if (!opened) emit snackBar(QStringLiteral("Webseite konnte nicht geöffnet werden."), 4000);
+  if (!opened) emit snackBar(QCoreApplication::translate("account_settings_page_state", "Webseite konnte nicht geöffnet werden."), 4000);
 }
