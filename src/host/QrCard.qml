@@ -13,7 +13,7 @@ Item {
     property string stageLinkStatus: ""
     property var onTap: null
     property var onDoubleTap: null
-    readonly property var stageLinkLine: TvnMainDeck.stageLinkLine(stageLinkStatus)
+    readonly property var stageLinkLine: (TvnLocaleController.language, TvnMainDeck.stageLinkLine(stageLinkStatus))
     // The code's white square: 132 px, or less where its owner has less room.
     property real qrSize: 132
     // Where even the smallest code leaves too little room, the card draws its
@@ -96,7 +96,7 @@ Item {
                 id: remotesRow
                 objectName: "qr-card-remotes"
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: TvnMainDeck.remotesLabel(root.remoteCount)
+                label: (TvnLocaleController.language, TvnMainDeck.remotesLabel(root.remoteCount))
                 active: root.remoteCount > 0
             }
             ConnectionStatusRow {

@@ -72,28 +72,28 @@ std::optional<qint64> seekTarget(const QString &text, us duration) {
 }
 
 QString remotesLabel(int count) {
-  if (count <= 0) return QStringLiteral("Warte auf Remote...");
-  return QString::number(count) + QStringLiteral(" Remote") + (count == 1 ? QString() : QStringLiteral("s")) +
-         QStringLiteral(" verbunden");
+  if (count <= 0) return QCoreApplication::translate("main_deck", "Warte auf Remote...");
+  if (count == 1) return QCoreApplication::translate("main_deck", "1 Remote verbunden");
+  return QCoreApplication::translate("main_deck", "%1 Remotes verbunden").arg(count);
 }
 
 QString stageLinkStatusLabel(const QString &status) {
-  static const QList<QPair<QString, QString>> labels{
-      {"Synchronisiere...", "Vozad Idod überträgt Daten"},
-      {"Synchron", "Vozad Idod synchron"},
-      {"Bereit", "Vozad Idod verbunden"},
-      {"Entscheidung offen", "Vozad Idod: Entscheidung offen"},
-      {"Teilweise erreichbar", "Vozad Idod teilweise verbunden"},
-      {"Warteschlange", "Vozad Idod wartet auf Übertragung"},
-      {"Suche...", "Vozad Idod sucht Server"},
-      {"Suche pausiert", "Vozad Idod wartet auf Playback-Ende"},
-      {"Nicht erreichbar", "Vozad Idod nicht erreichbar"},
-      {"Nicht verbunden", "Vozad Idod getrennt"},
-      {"", "Vozad Idod getrennt"},
+  static const std::pair<const char *, const char *> labels[] = {
+      {"Synchronisiere...", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod überträgt Daten")},
+      {"Synchron", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod synchron")},
+      {"Bereit", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod verbunden")},
+      {"Entscheidung offen", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod: Entscheidung offen")},
+      {"Teilweise erreichbar", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod teilweise verbunden")},
+      {"Warteschlange", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod wartet auf Übertragung")},
+      {"Suche...", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod sucht Server")},
+      {"Suche pausiert", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod wartet auf Playback-Ende")},
+      {"Nicht erreichbar", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod nicht erreichbar")},
+      {"Nicht verbunden", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod getrennt")},
+      {"", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod getrennt")},
   };
   for (const auto &[key, label] : labels)
-    if (key == status) return label;
-  return QStringLiteral("Vozad Idod: ") + status;
+    if (status == QLatin1String(key)) return QCoreApplication::translate("main_deck", label);
+  return QCoreApplication::translate("main_deck", "Vozad Idod: %1").arg(status);
 }
 
 std::optional<StatusLine> stageLinkLine(const QString &status) {

@@ -2343,6 +2343,62 @@
         <source>Bereit</source>
         <translation>Ready</translation>
     </message>
+    <message>
+        <source>Warte auf Remote...</source>
+        <translation>Waiting for a remote...</translation>
+    </message>
+    <message>
+        <source>1 Remote verbunden</source>
+        <translation>1 remote connected</translation>
+    </message>
+    <message>
+        <source>%1 Remotes verbunden</source>
+        <translation>%1 remotes connected</translation>
+    </message>
+    <message>
+        <source>Vozad Idod überträgt Daten</source>
+        <translation>Vozad Idod is transferring data</translation>
+    </message>
+    <message>
+        <source>Vozad Idod synchron</source>
+        <translation>Vozad Idod in sync</translation>
+    </message>
+    <message>
+        <source>Vozad Idod verbunden</source>
+        <translation>Vozad Idod connected</translation>
+    </message>
+    <message>
+        <source>Vozad Idod: Entscheidung offen</source>
+        <translation>Vozad Idod: decision pending</translation>
+    </message>
+    <message>
+        <source>Vozad Idod teilweise verbunden</source>
+        <translation>Vozad Idod partly connected</translation>
+    </message>
+    <message>
+        <source>Vozad Idod wartet auf Übertragung</source>
+        <translation>Vozad Idod waiting to transfer</translation>
+    </message>
+    <message>
+        <source>Vozad Idod sucht Server</source>
+        <translation>Vozad Idod looking for servers</translation>
+    </message>
+    <message>
+        <source>Vozad Idod wartet auf Playback-Ende</source>
+        <translation>Vozad Idod waiting for playback to end</translation>
+    </message>
+    <message>
+        <source>Vozad Idod nicht erreichbar</source>
+        <translation>Vozad Idod unreachable</translation>
+    </message>
+    <message>
+        <source>Vozad Idod getrennt</source>
+        <translation>Vozad Idod disconnected</translation>
+    </message>
+    <message>
+        <source>Vozad Idod: %1</source>
+        <translation>Vozad Idod: %1</translation>
+    </message>
 </context>
 <context>
     <name>main_track_warmup</name>

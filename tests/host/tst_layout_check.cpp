@@ -190,12 +190,12 @@ class LayoutCheckTest : public QObject {
     QVERIFY(f.waitForBoot());
     QQuickWindow *window = &f.window().view();
     const tvn::test::GermanTexts &german = germanSources();
-    auto countGerman = [&] { return germanTextsShown(window, german, QString()).size(); };
-    QVERIFY(countGerman() > 0);
+    auto shownGerman = [&] { return germanTextsShown(window, german, QStringLiteral("1280x800")); };
+    QVERIFY(!shownGerman().isEmpty());
     TvnLocaleController::instance().setLanguage(TvnLanguage::English);
-    QTRY_COMPARE(countGerman(), 0);
+    QTRY_VERIFY2(shownGerman().isEmpty(), qPrintable(shownGerman().join(QLatin1Char('\n'))));
     TvnLocaleController::instance().setLanguage(TvnLanguage::German);
-    QTRY_VERIFY(countGerman() > 0);
+    QTRY_VERIFY(!shownGerman().isEmpty());
   }
 
   // The host page and what it opens, at each size and in each language.

@@ -421,7 +421,7 @@ class TeamDialogsTest : public QObject {
     clickItem(window(), item("team-edit-save"));
     QTRY_VERIFY(item("team-edit-message"));
     QCOMPARE(item("team-edit-message")->childItems().at(0)->property("text").toString(),
-             QStringLiteral("Bitte für jedes Programm Namen und Lied angeben."));
+             QStringLiteral("Please enter a name and a track for every program."));
     QVERIFY(!done);
     m_pickers->answers = {QString("/music/show time.mp3")};
     clickItem(window(), item("main-program-pick-" + secondId));
