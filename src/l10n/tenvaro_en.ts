@@ -2170,6 +2170,13 @@
     </message>
 </context>
 <context>
+    <name>WorkspaceMemberRow</name>
+    <message>
+        <source>%1 (du)</source>
+        <translation>%1 (you)</translation>
+    </message>
+</context>
+<context>
     <name>account_settings_page_state</name>
     <message>
         <source>Nicht verfügbar.</source>

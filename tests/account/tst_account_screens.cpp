@@ -490,7 +490,7 @@ class AccountPageTest : public QObject {
     QTRY_COMPARE(textOf(shown("account-repeat-password-field-error")), QStringLiteral("The passwords do not match."));
     type("account-new-password-field", "kurz");
     click("account-save-password");
-    QTRY_COMPARE(textOf(shown("account-new-password-field-error")), QStringLiteral("Mindestens 10 Zeichen erforderlich."));
+    QTRY_COMPARE(textOf(shown("account-new-password-field-error")), QStringLiteral("At least 10 characters are required."));
     type("account-new-password-field", "Neues-Kennwort-2");
     click("account-save-password");
     QTRY_COMPARE(notice(), QStringLiteral("Das Passwort wurde geändert."));

@@ -151,7 +151,7 @@ class ServedFilesTest : public QObject {
   // the next load.
   void remotePageFollowsTheHostLanguage() {
     auto host = startedHost();
-    const QByteArray german = get(*host, "/").body;
+    const QByteArray german = get(*host, "/index.html").body;
     QVERIFY(german.contains("<html lang=\"de\">"));
     QVERIFY(german.contains("var TEXTS = {};"));
     QVERIFY(german.contains("data-t>Nichts spielt<"));
@@ -162,7 +162,7 @@ class ServedFilesTest : public QObject {
     for (const char *pair : {R"("Verbunden":"Connected")", R"("Nichts spielt":"Nothing playing")",
                              R"("Cut „%1“ läuft":"Cut “%1” playing")"})
       QVERIFY2(english.contains(pair), pair);
-    QCOMPARE(get(*host, "/").body, german);
+    QCOMPARE(get(*host, "/?remote=1").body, german);
   }
 
   // A large library file goes out from the disk in pieces: the host's memory
