@@ -27,7 +27,8 @@ Item {
     property var onSeek: null
 
     readonly property real progress: TvnMainDeck.progress(positionUs, durationUs)
-    readonly property string secondLine: (TvnLocaleController.language, TvnMainDeck.secondLine(hasTrack, durationUs))
+    // Read again on a language switch: the text comes from C++.
+    readonly property string secondLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.secondLine(hasTrack, durationUs) : "")
     readonly property bool spectrumShown: spectrumEnabled && loadedTrackPath.trim().length > 0
     readonly property bool badgeShown: eightCountBadgeEnabled && !seekEnabled && hasTrack && durationUs > 0
                                        && eightCountAnchors.length >= 2

@@ -13,7 +13,8 @@ Item {
     property string stageLinkStatus: ""
     property var onTap: null
     property var onDoubleTap: null
-    readonly property var stageLinkLine: (TvnLocaleController.language, TvnMainDeck.stageLinkLine(stageLinkStatus))
+    // Read again on a language switch: the text comes from C++.
+    readonly property var stageLinkLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.stageLinkLine(stageLinkStatus) : "")
     // The code's white square: 132 px, or less where its owner has less room.
     property real qrSize: 132
     // Where even the smallest code leaves too little room, the card draws its
@@ -96,7 +97,8 @@ Item {
                 id: remotesRow
                 objectName: "qr-card-remotes"
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: (TvnLocaleController.language, TvnMainDeck.remotesLabel(root.remoteCount))
+                // Read again on a language switch: the text comes from C++.
+                label: (TvnLocaleController.language >= 0 ? TvnMainDeck.remotesLabel(root.remoteCount) : "")
                 active: root.remoteCount > 0
             }
             ConnectionStatusRow {

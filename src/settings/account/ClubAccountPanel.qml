@@ -25,7 +25,8 @@ AccountPanel {
         AccountValueRow {
             width: parent.width
             label: qsTr("Deine Rolle")
-            value: (TvnLocaleController.language, panel.viewModel.roleLabel(panel.userRole))
+            // Read again on a language switch: the text comes from C++.
+            value: (TvnLocaleController.language >= 0 ? panel.viewModel.roleLabel(panel.userRole) : "")
             valueName: "club-role-value"
         }
         Item {
