@@ -10,7 +10,6 @@ TvnBackdrop {
     signal select(string mode, bool remember)
     property bool remember: false
 
-    readonly property bool en: TvnLocaleController.english
     readonly property var layout: TvnLayout.roleSelection(width, height)
     readonly property real s: layout.scale
 
@@ -71,7 +70,7 @@ TvnBackdrop {
                 Text {
                     objectName: "role-selection-title"
                     Layout.fillWidth: true
-                    text: page.en ? "How would you like to use this device?" : "Wie möchtest du dieses Gerät nutzen?"
+                    text: qsTr("Wie möchtest du dieses Gerät nutzen?")
                     textFormat: Text.PlainText
                     color: TvnColors.text
                     font.pixelSize: 30 * page.s
@@ -83,7 +82,7 @@ TvnBackdrop {
                 Text {
                     visible: page.layout.showSubtitle
                     Layout.fillWidth: true
-                    text: page.en ? "Choose the startup mode. You can change it later." : "Wähle den Startmodus. Du kannst das später ändern."
+                    text: qsTr("Wähle den Startmodus. Du kannst das später ändern.")
                     textFormat: Text.PlainText
                     color: TvnColors.textSecondary
                     font.pixelSize: 16 * page.s
@@ -103,9 +102,9 @@ TvnBackdrop {
                         actionColor: TvnColors.primaryPink
                         scaleFactor: page.s
                         showDescription: page.layout.showDescriptions
-                        title: page.en ? "Play music" : "Musik abspielen"
-                        description: page.en ? "This device is the player." : "Dieses Gerät ist der Player."
-                        actionLabel: page.en ? "Select" : "Auswählen"
+                        title: qsTr("Musik abspielen")
+                        description: qsTr("Dieses Gerät ist der Player.")
+                        actionLabel: qsTr("Auswählen")
                         onClicked: page.select("player", page.remember)
                     }
                     TvnRoleCard {
@@ -116,9 +115,9 @@ TvnBackdrop {
                         actionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.45)
                         scaleFactor: page.s
                         showDescription: page.layout.showDescriptions
-                        title: page.en ? "Remote control" : "Fernbedienung"
-                        description: page.en ? "This device controls a player." : "Dieses Gerät steuert einen Player."
-                        actionLabel: page.en ? "Select" : "Auswählen"
+                        title: qsTr("Fernbedienung")
+                        description: qsTr("Dieses Gerät steuert einen Player.")
+                        actionLabel: qsTr("Auswählen")
                         onClicked: page.select("remote", page.remember)
                     }
                 }
@@ -134,8 +133,7 @@ TvnBackdrop {
                         id: hint
                         anchors.fill: parent
                         anchors.margins: 12 * page.s
-                        text: page.en ? "Teams and cuts can be prepared and synchronized later in either mode."
-                                      : "Teams und Cuts können später in beiden Modi vorbereitet und synchronisiert werden."
+                        text: qsTr("Teams und Cuts können später in beiden Modi vorbereitet und synchronisiert werden.")
                         textFormat: Text.PlainText
                         color: TvnColors.textSecondary
                         font.pixelSize: 14 * page.s
@@ -151,7 +149,7 @@ TvnBackdrop {
                         spacing: 2
                         Text {
                             Layout.fillWidth: true
-                            text: page.en ? "Remember selection on this device" : "Auswahl auf diesem Gerät merken"
+                            text: qsTr("Auswahl auf diesem Gerät merken")
                             textFormat: Text.PlainText
                             color: TvnColors.text
                             font.pixelSize: 15 * page.s
@@ -161,7 +159,7 @@ TvnBackdrop {
                         Text {
                             visible: !page.layout.landscape
                             Layout.fillWidth: true
-                            text: page.en ? "Leave off to ask again on the next startup." : "Aus lassen: Beim nächsten Neustart wieder fragen."
+                            text: qsTr("Aus lassen: Beim nächsten Neustart wieder fragen.")
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
                             font.pixelSize: 13 * page.s

@@ -4,6 +4,7 @@
 #include "login_link.h"
 #include "tvn_locale_controller.h"
 #include "tvn_palette.h"
+#include "tvn_translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ void prepareEngine(QQmlEngine &engine) {
     styled = true;
   }
   widgets::applyThemePalette(qobject_cast<QQuickWindow *>(engine.parent()));
+  tvn::l10n::watchEngine(&engine);
 }
 
 void initializeMediaEngine() {

@@ -16,7 +16,6 @@ Rectangle {
     property bool fadeAvailable: false
     signal playRequested()
     signal fadeRequested()
-    readonly property bool english: TvnLocaleController.english
     readonly property bool wide: form === "wide"
     readonly property var sizes: form === "short" ? { tile: 43, button: 34, fade: 74, play: 90, title: 12, left: 10, right: 6, vert: 3 }
                                : form === "compact" ? { tile: 56, button: 42, fade: 104, play: 88, title: 14, left: 12, right: 8, vert: 7 }
@@ -25,7 +24,7 @@ Rectangle {
     readonly property bool canFade: !blocked && playing && fadeAvailable
     readonly property string title: {
         const name = track && track.name ? String(track.name).trim() : ""
-        return name.length > 0 ? name : (english ? "Extra track" : "Einspieler")
+        return name.length > 0 ? name : qsTr("Einspieler")
     }
 
     implicitHeight: sizes.tile

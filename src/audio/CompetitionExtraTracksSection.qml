@@ -17,7 +17,6 @@ Rectangle {
     property bool fadeAvailable: false
     signal playRequested(var track)
     signal fadeRequested(var track)
-    readonly property bool english: TvnLocaleController.english
     readonly property var sizes: form === "short" ? { inset: 7, header: 19, headerGap: 6, tileGap: 4 }
                                : form === "compact" ? { inset: 12, header: 22, headerGap: 10, tileGap: 8 }
                                                     : { inset: 10, header: 21, headerGap: 10, tileGap: 8 }
@@ -54,7 +53,7 @@ Rectangle {
             anchors.right: fadeLabel.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: section.english ? "Extra tracks" : "Einspieler"
+            text: qsTr("Einspieler")
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: section.form === "short" ? 12 : 13
@@ -66,7 +65,7 @@ Rectangle {
             objectName: "stage-extra-fade-seconds"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: (section.english ? "Fade " : "Ausbl. ") + section.fadeOutSeconds + "s"
+            text: qsTr("Ausbl. %1s").arg(section.fadeOutSeconds)
             font.pixelSize: section.form === "short" ? 11 : 12
             color: TvnColors.mutedGrey
         }

@@ -7,10 +7,9 @@ AbstractButton {
     id: control
     property bool playing: false
     property bool compact: false
-    readonly property bool english: TvnLocaleController.english
     padding: 4
     contentItem: Text {
-        text: control.english ? "Fade out" : "Ausblenden"
+        text: qsTr("Ausblenden")
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: control.compact ? 9.5 : 11.5

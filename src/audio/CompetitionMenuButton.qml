@@ -5,14 +5,13 @@ import Tenvaro
 // The Stage Player's menu button: a tonal icon button 52 by 52.
 AbstractButton {
     id: control
-    readonly property bool english: TvnLocaleController.english
     implicitWidth: 52
     implicitHeight: 52
     padding: 0
     hoverEnabled: true
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: english ? "Menu" : "Menü"
+    ToolTip.text: qsTr("Menü")
     background: Rectangle {
         radius: TvnTheme.radiusBox
         color: Qt.rgba(0.45, 0.6, 0.95, control.down ? 0.22 : control.hovered ? 0.16 : 0.11)

@@ -17,7 +17,6 @@ Popup {
     signal openGuide()
     signal exitChosen()
     signal settingEdited(string name, var value)
-    readonly property bool english: TvnLocaleController.english
     readonly property real areaWidth: parent ? parent.width : 0
     readonly property real areaHeight: parent ? parent.height : 0
     readonly property var form: TvnStagePlayerRules.menuForm(areaWidth, areaHeight)
@@ -60,7 +59,7 @@ Popup {
             bottomInset: sheet.systemBottomInset
             CompetitionSheetHeader {
                 width: frame.contentWidth
-                title: sheet.english ? "Edit" : "Bearbeiten"
+                title: qsTr("Bearbeiten")
                 compact: sheet.compactMenu
             }
             Item { width: 1; height: sheet.compactMenu ? 10 : 14 }
@@ -77,7 +76,7 @@ Popup {
             objectName: "stage-menu-teams"
             icon: "person"
             title: "Teams"
-            subtitle: sheet.english ? "Switch teams and prepare playback" : "Team wechseln und bereit machen"
+            subtitle: qsTr("Team wechseln und bereit machen")
             primary: !sheet.compactMenu
             compact: sheet.compactMenu
             onTapped: sheet.choose(sheet.openTeams)
@@ -88,8 +87,8 @@ Popup {
         CompetitionMenuCard {
             objectName: "stage-menu-guide"
             glyph: "?"
-            title: sheet.english ? "Quick guide" : "Kurzanleitung"
-            subtitle: sheet.english ? "Try Stage Player briefly" : "Stage Player kurz ausprobieren"
+            title: qsTr("Kurzanleitung")
+            subtitle: qsTr("Stage Player kurz ausprobieren")
             compact: sheet.compactMenu
             onTapped: sheet.choose(sheet.openGuide)
         }
@@ -99,8 +98,8 @@ Popup {
         CompetitionMenuCard {
             objectName: "stage-menu-exit"
             icon: "back"
-            title: sheet.english ? "Main view" : "Hauptansicht"
-            subtitle: sheet.english ? "Open regular controls" : "Normale Steuerung öffnen"
+            title: qsTr("Hauptansicht")
+            subtitle: qsTr("Normale Steuerung öffnen")
             compact: sheet.compactMenu
             onTapped: sheet.choose(sheet.exitChosen)
         }

@@ -16,7 +16,6 @@ Item {
     signal cueStarted()
     signal cueEnded()
     readonly property alias controller: ctl
-    readonly property bool english: TvnLocaleController.english
     readonly property bool ready: canPlay && !mainPlaying
     readonly property var metrics: TvnStagePlayerRules.playButtonMetrics(screenShortestSide, width, height)
     readonly property real diameter: metrics.diameter
@@ -54,7 +53,7 @@ Item {
             objectName: "stage-play-label"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, root.width)
-            text: root.english ? "Main track" : "Hauptlied"
+            text: qsTr("Hauptlied")
             elide: Text.ElideRight
             font.pixelSize: root.metrics.labelSize
             font.weight: Font.Bold
@@ -165,7 +164,7 @@ Item {
             objectName: "stage-play-status"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, root.width)
-            text: root.cueActive ? "Cue läuft - loslassen setzt zurück" : "Stage ready"
+            text: root.cueActive ? qsTr("Cue läuft - loslassen setzt zurück") : qsTr("Bereit für die Bühne")
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontSmall
             font.weight: Font.DemiBold

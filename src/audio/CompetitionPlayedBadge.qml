@@ -4,7 +4,6 @@ import Tenvaro
 // "Played" mark of an extra track.
 Rectangle {
     property bool compact: false
-    readonly property bool english: TvnLocaleController.english
     implicitWidth: label.implicitWidth + (compact ? 10 : 14)
     implicitHeight: label.implicitHeight + (compact ? 4 : 6)
     radius: height / 2
@@ -14,7 +13,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        text: parent.english ? "Played" : "Gespielt"
+        text: qsTr("Gespielt")
         font.pixelSize: parent.compact ? 8.5 : 10
         font.weight: Font.Bold
         color: "#CFE0FF"

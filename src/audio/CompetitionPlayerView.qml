@@ -59,7 +59,6 @@ Item {
     signal exit()
 
     // --- derived states ----------------------------------------------------------
-    readonly property bool english: TvnLocaleController.english
     readonly property bool landscape: screenWidth > screenHeight
     readonly property bool shortLandscape: landscape && screenHeight < 520
     readonly property real bottomInset: Math.max(16, bottomSystemInset)
@@ -150,7 +149,7 @@ Item {
                 Text {
                     id: lockedText
                     anchors.centerIn: parent
-                    text: view.english ? "Locked" : "Gesperrt"
+                    text: qsTr("Gesperrt")
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Black
                     color: TvnTheme.onAccent

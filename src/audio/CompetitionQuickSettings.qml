@@ -10,7 +10,6 @@ Rectangle {
     property var settings: ({})
     property bool showSwitches: true
     signal settingEdited(string name, var value)
-    readonly property bool english: TvnLocaleController.english
 
     function valueOf(name) {
         const value = box.settings ? box.settings[name] : undefined
@@ -33,8 +32,8 @@ Rectangle {
             visible: box.showSwitches
             width: parent.width
             icon: "play"
-            title: box.english ? "Stage Player on startup" : "Stage Player beim Start"
-            subtitle: box.english ? "Open this view directly" : "Beim Öffnen direkt hier landen"
+            title: qsTr("Stage Player beim Start")
+            subtitle: qsTr("Beim Öffnen direkt hier landen")
             readonly property string setting: "startupViewStagePlayer"
             value: box.valueOf(setting)
             onChanged: function(value) { box.settingEdited(setting, value) }
@@ -45,8 +44,8 @@ Rectangle {
             visible: box.showSwitches
             width: parent.width
             icon: "volume"
-            title: box.english ? "Volume 100%" : "Lautstärke 100%"
-            subtitle: box.english ? "Maximize media volume automatically" : "Medienlautstärke automatisch maximieren"
+            title: qsTr("Lautstärke 100%")
+            subtitle: qsTr("Medienlautstärke automatisch maximieren")
             readonly property string setting: "stagePlayerForceMaxVolume"
             value: box.valueOf(setting)
             onChanged: function(value) { box.settingEdited(setting, value) }
@@ -56,8 +55,8 @@ Rectangle {
             objectName: "quick-fade-seconds"
             width: parent.width
             icon: "wave"
-            title: box.english ? "Fade out" : "Ausblenden"
-            subtitle: box.english ? "Fade duration for extra tracks" : "Dauer für Einspieler-Fade"
+            title: qsTr("Ausblenden")
+            subtitle: qsTr("Dauer für Einspieler-Fade")
             readonly property string setting: "extraTrackFadeOutSeconds"
             readonly property var limits: TvnPlaybackSettingLimits.of(setting)
             value: box.valueOf(setting)
@@ -72,8 +71,8 @@ Rectangle {
             objectName: "quick-played-threshold"
             width: parent.width
             icon: "check"
-            title: box.english ? "Played from" : "Gespielt ab"
-            subtitle: box.english ? "Mark after this portion of the extra track" : "Markierung nach Anteil des Einspielers"
+            title: qsTr("Gespielt ab")
+            subtitle: qsTr("Markierung nach Anteil des Einspielers")
             readonly property string setting: "extraTrackPlayedThresholdPercent"
             readonly property var limits: TvnPlaybackSettingLimits.of(setting)
             value: box.valueOf(setting)
@@ -88,8 +87,8 @@ Rectangle {
             objectName: "quick-played-minutes"
             width: parent.width
             icon: "history"
-            title: box.english ? "Played marker" : "Markierung"
-            subtitle: box.english ? "How long played extra tracks stay marked" : "Anzeigezeit für gespielte Einspieler"
+            title: qsTr("Markierung")
+            subtitle: qsTr("Anzeigezeit für gespielte Einspieler")
             readonly property string setting: "extraTrackPlayedVisibleMinutes"
             readonly property var limits: TvnPlaybackSettingLimits.of(setting)
             value: box.valueOf(setting)

@@ -9,10 +9,9 @@ Rectangle {
     property bool odd: false
     property bool compact: false
     signal tapped()
-    readonly property bool english: TvnLocaleController.english
     readonly property string label: {
         const name = team && team.name ? String(team.name).trim() : ""
-        return name.length > 0 ? name : (english ? "Unnamed" : "Unbenannt")
+        return name.length > 0 ? name : qsTr("Unbenannt")
     }
 
     implicitHeight: Math.max(compact ? 72 : 82, name.implicitHeight + 2 * (compact ? 12 : 15))

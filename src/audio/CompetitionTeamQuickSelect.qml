@@ -8,9 +8,8 @@ Item {
     property var team: null
     property int maxLines: 1
     signal tapped()
-    readonly property bool english: TvnLocaleController.english
     readonly property string label: team && team.name && String(team.name).length > 0
-                                    ? String(team.name) : (english ? "No team selected" : "Kein Team ausgewählt")
+                                    ? String(team.name) : qsTr("Kein Team ausgewählt")
 
     implicitWidth: 520
     implicitHeight: Math.max(92, name.implicitHeight + 34)

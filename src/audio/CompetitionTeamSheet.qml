@@ -12,7 +12,6 @@ Popup {
     property real systemBottomInset: 0
     signal done(var result)
     property var answer: undefined
-    readonly property bool english: TvnLocaleController.english
     readonly property real areaWidth: parent ? parent.width : 0
     readonly property real areaHeight: parent ? parent.height : 0
     readonly property bool landscape: areaWidth > areaHeight
@@ -55,7 +54,7 @@ Popup {
                 objectName: "stage-team-sheet-empty"
                 visible: sheet.count === 0
                 width: frame.contentWidth
-                text: sheet.english ? "No teams loaded." : "Keine Teams geladen."
+                text: qsTr("Keine Teams geladen.")
                 wrapMode: Text.Wrap
                 font.pixelSize: TvnTheme.fontBodyLarge
                 color: TvnColors.mutedGrey

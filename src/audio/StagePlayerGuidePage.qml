@@ -8,7 +8,6 @@ import Tenvaro
 Item {
     id: page
     objectName: "stage-guide-page"
-    readonly property bool english: TvnLocaleController.english
     readonly property bool landscape: width > height
     readonly property alias guide: model
 
@@ -187,7 +186,7 @@ Item {
                     objectName: "stage-guide-exit"
                     width: (parent.width - 10) / 2
                     height: parent.height
-                    text: page.english ? "Exit" : "Beenden"
+                    text: qsTr("Beenden")
                     onClicked: page.close()
                 }
                 TvnButton {
@@ -198,7 +197,7 @@ Item {
                     x: (parent.width + 10) / 2
                     width: (parent.width - 10) / 2
                     height: parent.height
-                    text: page.english ? "Restart" : "Neu starten"
+                    text: qsTr("Neu starten")
                     onClicked: model.restartGuide()
                 }
             }
@@ -210,8 +209,8 @@ Item {
                 height: 48
                 onClicked: model.advance()
                 contentItem: Text {
-                    text: model.step < model.stepCount - 1 ? (page.english ? "Next" : "Weiter")
-                                                           : (page.english ? "Finish" : "Fertig")
+                    text: model.step < model.stepCount - 1 ? qsTr("Weiter")
+                                                           : qsTr("Fertig")
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: TvnTheme.fontLead

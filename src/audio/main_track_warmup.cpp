@@ -11,6 +11,7 @@
 #include "tvn_clock.h"
 #include "tvn_waveform_cache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -192,7 +193,7 @@ QCoro::Task<bool> TvnPlaybackEngine::prepareCurrentMainTrackAudio(bool announceW
   // A song too large for memory plays from its file: nothing to wait for there.
   const bool playsFromFile = QFileInfo(*file).size() > kMainTrackMemoryFileLimit;
   if (announceWait && ((!inMemory && !playsFromFile) || !prepared) && !m_ended)
-    m_log.showShortcutNotice(QStringLiteral("Lied wird einmalig vorbereitet und startet danach automatisch"));
+    m_log.showShortcutNotice(QCoreApplication::translate("main_track_warmup", "Lied wird einmalig vorbereitet und startet danach automatisch"));
   // The current team's song comes first: it may take the room of any other.
   auto pending4 = readMainTrackIntoMemory(*file, {});
   const MemoryRead read = co_await pending4;

@@ -2,6 +2,7 @@
 
 #include "tvn_locale_controller.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVariantList>
 #include <algorithm>
@@ -24,21 +25,13 @@ class QtGuideTicker final : public TvnGuideTicker {
   QTimer m_timer;
 };
 
-const char *const kStepsDe[] = {
-    "Tippe auf den Teamnamen und wähle ein Team.",
-    "Halte den Play-Button gedrückt: Soundcheck läuft nur solange du hältst.",
-    "Lass los: Der Soundcheck springt automatisch zurück auf 0.",
-    "Tippe kurz auf Play: Der Auftritt läuft durch.",
-    "Pause hält die Wiedergabe an.",
-    "Reset setzt wieder auf 0.",
-};
-const char *const kStepsEn[] = {
-    "Tap the team name and select a team.",
-    "Hold the Play button: the sound check runs only while you hold it.",
-    "Release it: the sound check automatically returns to 0.",
-    "Tap Play briefly: the performance continues playing.",
-    "Pause stops playback temporarily.",
-    "Reset returns to 0.",
+const char *const kStepTexts[] = {
+    QT_TRANSLATE_NOOP("stage_player_guide", "Tippe auf den Teamnamen und wähle ein Team."),
+    QT_TRANSLATE_NOOP("stage_player_guide", "Halte den Play-Button gedrückt: Soundcheck läuft nur solange du hältst."),
+    QT_TRANSLATE_NOOP("stage_player_guide", "Lass los: Der Soundcheck springt automatisch zurück auf 0."),
+    QT_TRANSLATE_NOOP("stage_player_guide", "Tippe kurz auf Play: Der Auftritt läuft durch."),
+    QT_TRANSLATE_NOOP("stage_player_guide", "Pause hält die Wiedergabe an."),
+    QT_TRANSLATE_NOOP("stage_player_guide", "Reset setzt wieder auf 0."),
 };
 }  // namespace
 
@@ -57,7 +50,7 @@ void TvnStagePlayerGuide::setTicker(std::unique_ptr<TvnGuideTicker> ticker) {
 
 QString TvnStagePlayerGuide::stepText() const {
   const int i = std::clamp(m_step, 0, kSteps - 1);
-  return QString::fromUtf8(TvnLocaleController::instance().isEnglish() ? kStepsEn[i] : kStepsDe[i]);
+  return QCoreApplication::translate("stage_player_guide", kStepTexts[i]);
 }
 
 QVariantMap TvnStagePlayerGuide::team() const {

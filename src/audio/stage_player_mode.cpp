@@ -13,6 +13,7 @@
 #include "tvn_pickers.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -27,7 +28,7 @@ void TvnPlaybackEngine::enterCompetitionModeAtBoot() {
 
 void TvnPlaybackEngine::enterCompetitionMode() {
   if (m_playback.cutCaptureStart) {
-    m_log.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    m_log.showShortcutNotice(QCoreApplication::translate("stage_player_mode", "Cut-Aufnahme zuerst beenden"));
     return;
   }
   m_playback.competitionMode = true;
@@ -64,20 +65,17 @@ void TvnPlaybackEngine::leaveCompetitionMode(bool pauseMain) {
 QCoro::Task<> TvnPlaybackEngine::confirmExitCompetitionMode() {
   QPointer<TvnPlaybackEngine> self(this);
   const bool playing = m_playback.mainPlaying;
-  const bool en = TvnLocaleController::instance().isEnglish();
   TvnConfirmRequest request;
   if (playing) {
-    request.title = en ? QStringLiteral("Playback is active") : QStringLiteral("Aktive Wiedergabe läuft");
-    request.message = en ? QStringLiteral("Music is currently playing. Pause it and close Stage Player?")
-                         : QStringLiteral("Die Musik läuft gerade. Wirklich pausieren und den Stage Player schließen?");
-    request.cancelLabel = en ? QStringLiteral("Keep playing") : QStringLiteral("Weiter abspielen");
-    request.confirmLabel = en ? QStringLiteral("Pause & close") : QStringLiteral("Pausieren & schließen");
+    request.title = QCoreApplication::translate("stage_player_mode", "Aktive Wiedergabe läuft");
+    request.message = QCoreApplication::translate("stage_player_mode", "Die Musik läuft gerade. Wirklich pausieren und den Stage Player schließen?");
+    request.cancelLabel = QCoreApplication::translate("stage_player_mode", "Weiter abspielen");
+    request.confirmLabel = QCoreApplication::translate("stage_player_mode", "Pausieren & schließen");
   } else {
-    request.title = en ? QStringLiteral("Leave Stage Player?") : QStringLiteral("Stage Player verlassen?");
-    request.message = en ? QStringLiteral("You will return to the regular training view.")
-                         : QStringLiteral("Du kommst zurück zur normalen Trainingsansicht.");
-    request.cancelLabel = en ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen");
-    request.confirmLabel = en ? QStringLiteral("Back to training") : QStringLiteral("Zurück zu Training");
+    request.title = QCoreApplication::translate("stage_player_mode", "Stage Player verlassen?");
+    request.message = QCoreApplication::translate("stage_player_mode", "Du kommst zurück zur normalen Trainingsansicht.");
+    request.cancelLabel = QCoreApplication::translate("stage_player_mode", "Abbrechen");
+    request.confirmLabel = QCoreApplication::translate("stage_player_mode", "Zurück zu Training");
   }
   auto ask = TvnDialogService::instance().confirm(request);
   const bool yes = co_await ask;

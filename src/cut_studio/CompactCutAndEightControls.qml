@@ -48,9 +48,9 @@ Item {
             enabled: root.captureEnabled
             hoverEnabled: true
             ToolTip.visible: hovered
-            ToolTip.text: root.capturing ? "Endpunkt setzen" : "Startpunkt setzen"
+            ToolTip.text: root.capturing ? qsTr("Endpunkt setzen") : qsTr("Startpunkt setzen")
             ToolTip.delay: 500
-            Accessible.name: root.capturing ? "Cut-Endpunkt setzen" : "Cut-Startpunkt setzen"
+            Accessible.name: root.capturing ? "Cut-Endpunkt setzen" : qsTr("Cut-Startpunkt setzen")
             onClicked: root.captureAction()
             background: Item {
                 Rectangle {
@@ -89,7 +89,7 @@ Item {
                     Text {
                         objectName: "cut-capture-side-title"
                         Layout.fillWidth: true
-                        text: root.capturing ? "CUT ENDE" : "CUT START"
+                        text: root.capturing ? qsTr("CUT ENDE") : "CUT START"
                         textFormat: Text.PlainText
                         color: root.captureEnabled ? "white" : TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontSmall
@@ -100,7 +100,7 @@ Item {
                     Text {
                         objectName: "cut-capture-side-line"
                         Layout.fillWidth: true
-                        text: root.capturing ? "ENDPUNKT SETZEN" : "STARTPUNKT SETZEN"
+                        text: root.capturing ? qsTr("ENDPUNKT SETZEN") : qsTr("STARTPUNKT SETZEN")
                         textFormat: Text.PlainText
                         color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
                         font.pixelSize: 9
@@ -131,7 +131,7 @@ Item {
             Layout.preferredHeight: 64
             hoverEnabled: true
             ToolTip.visible: hovered
-            ToolTip.text: "8er-Raster bearbeiten"
+            ToolTip.text: qsTr("8er-Raster bearbeiten")
             ToolTip.delay: 500
             onClicked: root.eightCountExpanded = true
             background: Rectangle {
@@ -146,7 +146,7 @@ Item {
                     spacing: 6
                     CutStudioIcon { name: "grid"; size: 16; color: root.violet }
                     Text {
-                        text: "8ER-RASTER"
+                        text: qsTr("8ER-RASTER")
                         textFormat: Text.PlainText
                         color: TvnColors.text
                         font.pixelSize: TvnTheme.fontCaption
@@ -159,7 +159,7 @@ Item {
                     Layout.leftMargin: 10
                     Layout.rightMargin: 6
                     text: root.estimate.length > 0 ? root.anchorCount + "× 1 · " + root.estimate + " s"
-                                                   : root.anchorCount + " Einsen · ÄNDERN"
+                                                   : qsTr("%1 Einsen · ÄNDERN").arg(root.anchorCount)
                     textFormat: Text.PlainText
                     color: root.violet
                     font.pixelSize: TvnTheme.fontCaption
@@ -168,7 +168,7 @@ Item {
                 }
                 Text {
                     Layout.leftMargin: 10
-                    text: "ANTIPPEN ZUM ÄNDERN"
+                    text: qsTr("ANTIPPEN ZUM ÄNDERN")
                     textFormat: Text.PlainText
                     color: TvnColors.mutedGrey
                     font.pixelSize: 8
@@ -185,7 +185,7 @@ Item {
             Layout.preferredHeight: 70
             enabled: root.canMarkEightCount
             ToolTip.visible: hovered
-            ToolTip.text: root.anchorCount === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+            ToolTip.text: root.anchorCount === 0 ? qsTr("Erste 1 des 8ers setzen") : qsTr("Nächste 1 des 8ers setzen")
             ToolTip.delay: 500
             Accessible.name: ToolTip.text
             onMark: root.markEightCountOne()
@@ -213,7 +213,7 @@ Item {
                     Text {
                         objectName: "eight-count-compact-mark-title"
                         Layout.fillWidth: true
-                        text: root.anchorCount === 0 ? "8ER SETZEN" : "NÄCHSTE 1"
+                        text: root.anchorCount === 0 ? qsTr("8ER SETZEN") : qsTr("NÄCHSTE 1")
                         textFormat: Text.PlainText
                         color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
@@ -226,7 +226,7 @@ Item {
                         objectName: "eight-count-compact-mark-line"
                         visible: root.anchorCount > 0
                         Layout.fillWidth: true
-                        text: root.anchorCount + " gespeichert"
+                        text: qsTr("%1 gespeichert").arg(root.anchorCount)
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontMicro
@@ -250,7 +250,7 @@ Item {
                 color: done.down ? Qt.rgba(0.725, 0.55, 1, 0.16) : "transparent"
             }
             contentItem: Text {
-                text: "Fertig"
+                text: qsTr("Fertig")
                 textFormat: Text.PlainText
                 color: root.violet
                 font.pixelSize: TvnTheme.fontSmall

@@ -44,7 +44,7 @@ Popup {
             CutStudioIcon { name: "sync"; size: 22; color: TvnColors.accentGreen }
             Text {
                 Layout.fillWidth: true
-                text: "Audio-Synchronisierung"
+                text: qsTr("Audio-Synchronisierung")
                 textFormat: Text.PlainText
                 color: TvnColors.text
                 font.pixelSize: TvnTheme.fontTitle
@@ -57,7 +57,7 @@ Popup {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 14
-            text: "Kommt der Ton später als die Zeitleiste, den Wert erhöhen. Für Lautsprecher oder Kabel normalerweise 0 ms verwenden."
+            text: qsTr("Kommt der Ton später als die Zeitleiste, den Wert erhöhen. Für Lautsprecher oder Kabel normalerweise 0 ms verwenden.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.mutedGrey
@@ -89,7 +89,7 @@ Popup {
                     }
                     contentItem: Text {
                         id: chipText
-                        text: chip.modelData === 0 ? "0 ms · Direkt" : chip.modelData + " ms"
+                        text: chip.modelData === 0 ? qsTr("0 ms · Direkt") : chip.modelData + " ms"
                         textFormat: Text.PlainText
                         color: chip.selected ? TvnColors.accentGreen : TvnColors.text
                         font.pixelSize: TvnTheme.fontSmall
@@ -131,7 +131,7 @@ Popup {
                     CutStudioIcon { anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 18; color: TvnTheme.onLight }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "Fertig"
+                        text: qsTr("Fertig")
                         textFormat: Text.PlainText
                         color: TvnTheme.onLight
                         font.pixelSize: TvnTheme.fontBody

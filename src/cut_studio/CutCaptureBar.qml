@@ -13,7 +13,6 @@ Rectangle {
     // `enabled` (the item's own) disables the action button when false.
     signal pressed()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property color captureColor: capturing ? "#E6604D" : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
@@ -65,8 +64,8 @@ Rectangle {
                     Text {
                         objectName: "cut-capture-action-label"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: bar.capturing ? (bar.en ? "Set end point" : "Endpunkt setzen")
-                                            : (bar.en ? "Set start point" : "Startpunkt setzen")
+                        text: bar.capturing ? qsTr("Endpunkt setzen")
+                                            : qsTr("Startpunkt setzen")
                         textFormat: Text.PlainText
                         color: actionRow.ink
                         font.pixelSize: TvnTheme.fontBody
@@ -107,8 +106,8 @@ Rectangle {
             Text {
                 objectName: "cut-capture-title"
                 width: parent.width
-                text: bar.capturing ? (bar.en ? "Cut is being marked" : "Cut wird markiert")
-                                    : (bar.en ? "Cut marking ready" : "Cut-Markierung bereit")
+                text: bar.capturing ? qsTr("Cut wird markiert")
+                                    : qsTr("Cut-Markierung bereit")
                 textFormat: Text.PlainText
                 color: TvnColors.text
                 font.pixelSize: TvnTheme.fontSmall
@@ -118,9 +117,8 @@ Rectangle {
             Text {
                 objectName: "cut-capture-hint"
                 width: parent.width
-                text: bar.hasStart ? (bar.en ? "Start point " : "Startpunkt ") + TvnCutControls.formatCaptureTime(bar.captureStart)
-                                   : (bar.en ? "Choose a position in the main track or start playback"
-                                             : "Position im Hauptlied wählen oder Wiedergabe starten")
+                text: bar.hasStart ? qsTr("Startpunkt %1").arg(TvnCutControls.formatCaptureTime(bar.captureStart))
+                                   : qsTr("Position im Hauptlied wählen oder Wiedergabe starten")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption

@@ -12,7 +12,6 @@ Item {
     property real captureStart: -1
     signal pressed()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property color captureColor: capturing ? "#FF9B89" : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
@@ -33,7 +32,7 @@ Item {
 
         Text {
             width: parent.width
-            text: root.en ? "MARK CUT" : "CUT MARKIEREN"
+            text: qsTr("CUT MARKIEREN")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             color: TvnColors.mutedGrey
@@ -67,7 +66,7 @@ Item {
                     Text {
                         objectName: "cut-capture-side-title"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.capturing ? (root.en ? "END POINT" : "ENDPUNKT") : (root.en ? "START POINT" : "STARTPUNKT")
+                        text: root.capturing ? qsTr("ENDPUNKT") : qsTr("STARTPUNKT")
                         textFormat: Text.PlainText
                         color: parent.ink
                         font.pixelSize: TvnTheme.fontSmall
@@ -91,9 +90,8 @@ Item {
                 objectName: "cut-capture-side-status"
                 width: parent.width - 14
                 text: root.hasStart
-                      ? (root.en ? "Start " + TvnCutControls.formatCaptureTime(root.captureStart) + " set"
-                                 : "Start " + TvnCutControls.formatCaptureTime(root.captureStart) + " gesetzt")
-                      : (root.en ? "Ready to mark" : "Bereit zum Markieren")
+                      ? qsTr("Start %1 gesetzt").arg(TvnCutControls.formatCaptureTime(root.captureStart))
+                      : qsTr("Bereit zum Markieren")
                 textFormat: Text.PlainText
                 color: root.captureColor
                 font.pixelSize: TvnTheme.fontMicro

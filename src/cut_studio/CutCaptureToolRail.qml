@@ -24,7 +24,6 @@ TvnCard {
     signal clearEightCounts()
     signal analyzerDelayChanged(int ms)
 
-    readonly property bool en: TvnLocaleController.english
     readonly property var headerLeftPadding: TvnCutControls.railHeaderLeftPadding(iosLandscapeLeftSafeInset)
     readonly property real controlsLeftPadding: TvnCutControls.railControlsLeftPadding(iosLandscapeLeftSafeInset)
     readonly property bool compactControls: TvnCutControls.railUsesCompactControls(controlsArea.width, controlsArea.height,
@@ -46,7 +45,7 @@ TvnCard {
         BevelBar {
             id: header
             width: parent.width
-            title: rail.en ? "Tools" : "Werkzeuge"
+            title: qsTr("Werkzeuge")
             leftPadding: rail.headerLeftPadding
             actions: [
                 HeaderIconButton {
@@ -56,7 +55,7 @@ TvnCard {
                     active: rail.analyzerDelayMs > 0
                     onPressedAction: function() { rail.openAudioSync() }
                     ToolTip.visible: hovered
-                    ToolTip.text: "Audio-Synchronisierung · " + rail.analyzerDelayMs + " ms"
+                    ToolTip.text: qsTr("Audio-Synchronisierung · %1 ms").arg(rail.analyzerDelayMs)
                     ToolTip.delay: 500
                 }
             ]

@@ -162,7 +162,7 @@ Item {
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
                     tint: "#5AA9F0"
-                    tip: "Main Player an diesem Cut starten"
+                    tip: qsTr("Main Player an diesem Cut starten")
                     onClicked: card.locate()
                 }
                 CardActionButton {
@@ -171,7 +171,7 @@ Item {
                     enabled: !card.locateMode && card.deleteEnabled
                     iconName: "bin"
                     tint: TvnColors.alertRed
-                    tip: card.deleteEnabled ? "Cut löschen" : "Während der Wiedergabe nicht verfügbar"
+                    tip: card.deleteEnabled ? qsTr("Cut löschen") : qsTr("Während der Wiedergabe nicht verfügbar")
                     onClicked: card.deleteRequested()
                 }
             }
@@ -198,7 +198,7 @@ Item {
                 id: endField
                 objectName: "cut-end-field"
                 width: (parent.width - 10) / 2
-                label: "Ende"
+                label: qsTr("Ende")
                 value: card.endText
                 fieldEnabled: !card.readOnly && card.endChangeAvailable
                 changeAvailable: card.endChangeAvailable

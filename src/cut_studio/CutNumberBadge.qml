@@ -18,7 +18,7 @@ AbstractButton {
     implicitHeight: 28
     focusPolicy: Qt.NoFocus
     ToolTip.visible: hovered
-    ToolTip.text: "In der Zeitleiste anzeigen"
+    ToolTip.text: qsTr("In der Zeitleiste anzeigen")
     ToolTip.delay: 500
 
     background: Rectangle {

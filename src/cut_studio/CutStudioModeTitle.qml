@@ -11,10 +11,9 @@ AbstractButton {
     property bool toggleAvailable: false
     signal toggle()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
-    readonly property string tip: active ? (en ? "Close cut marking" : "Cut-Markierung schließen")
-                                         : (en ? "Mark cut" : "Cut markieren")
+    readonly property string tip: active ? qsTr("Cut-Markierung schließen")
+                                         : qsTr("Cut markieren")
 
     enabled: toggleAvailable
     hoverEnabled: true

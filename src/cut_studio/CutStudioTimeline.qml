@@ -107,7 +107,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "ZEITLEISTE"
+                    text: qsTr("ZEITLEISTE")
                     textFormat: Text.PlainText
                     color: TvnColors.textSecondary
                     font.pixelSize: root.compact ? 10 : 12
@@ -132,7 +132,7 @@ Rectangle {
                             iconName: "minus"
                             framed: false
                             round: root.compact ? 20 : 24
-                            tip: "Aus der Zeitleiste herauszoomen"
+                            tip: qsTr("Aus der Zeitleiste herauszoomen")
                             enabled: timeline.canZoomOut
                             onClicked: timeline.zoomOut()
                         }
@@ -151,7 +151,7 @@ Rectangle {
                             iconName: "plus"
                             framed: false
                             round: root.compact ? 20 : 24
-                            tip: "In die Zeitleiste hineinzoomen"
+                            tip: qsTr("In die Zeitleiste hineinzoomen")
                             enabled: timeline.canZoomIn
                             onClicked: timeline.zoomIn()
                         }
@@ -176,7 +176,7 @@ Rectangle {
                     Text {
                         objectName: "cut-studio-waveform-loading"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.compact ? "ANALYSE" : "WAVEFORM WIRD ANALYSIERT"
+                        text: root.compact ? qsTr("ANALYSE") : qsTr("WAVEFORM WIRD ANALYSIERT")
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: root.compact ? 9 : 10
@@ -204,7 +204,7 @@ Rectangle {
                     visible: root.showBackButton
                     narrow: root.compact
                     iconName: "arrowBack"
-                    label: root.compact ? "Fertig" : "Main Player"
+                    label: root.compact ? qsTr("Fertig") : "Main Player"
                     onClicked: root.toggleCutStudioRequested()
                 }
             }
@@ -290,7 +290,7 @@ Rectangle {
                 objectName: "cut-studio-release-hint"
                 visible: timeline.dragging
                 anchors.centerIn: parent
-                text: "Loslassen zum Springen"
+                text: qsTr("Loslassen zum Springen")
                 textFormat: Text.PlainText
                 color: TvnColors.accentGreen
                 font.pixelSize: root.compact ? 11 : 13
@@ -334,7 +334,7 @@ Rectangle {
                         readonly property string labelText: {
                             if (root.embedded) {
                                 if (n === 0) return controlArea.narrow ? "" : "8ER"
-                                return est.length === 0 ? n + "× · NOCH 1" : n + "× · " + est + " s"
+                                return est.length === 0 ? qsTr("%1× · NOCH 1").arg(n) : n + "× · " + est + " s"
                             }
                             if (n === 0) return ""
                             return est.length === 0 ? n + "× 1" : n + "× 1 · " + est + " s"
@@ -358,7 +358,7 @@ Rectangle {
                                 narrow: controlArea.narrow
                                 label: "1"
                                 accent: root.purple
-                                tip: eightCount.n === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+                                tip: eightCount.n === 0 ? qsTr("Erste 1 des 8ers setzen") : qsTr("Nächste 1 des 8ers setzen")
                                 enabled: timeline.enabled
                                 onClicked: timeline.markEightCountOne()
                             }
@@ -393,7 +393,7 @@ Rectangle {
                                 round: controlArea.narrow ? 22 : 26
                                 iconName: "undo"
                                 accent: root.purple
-                                tip: "Letzte 1 zurücknehmen"
+                                tip: qsTr("Letzte 1 zurücknehmen")
                                 onClicked: timeline.undoEightCountOne()
                             }
                             CutStudioControlButton {
@@ -404,7 +404,7 @@ Rectangle {
                                 round: controlArea.narrow ? 22 : 26
                                 iconName: "close"
                                 accent: root.purple
-                                tip: "Alle 8er entfernen"
+                                tip: qsTr("Alle 8er entfernen")
                                 onClicked: timeline.clearEightCounts()
                             }
                         }
@@ -418,7 +418,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         narrow: controlArea.narrow
                         iconName: controlArea.narrow ? "" : "location"
-                        label: controlArea.narrow ? "CUE" : "CUE setzen"
+                        label: controlArea.narrow ? "CUE" : qsTr("CUE setzen")
                         accent: root.amber
                         enabled: timeline.enabled
                         onClicked: timeline.setOrJumpCue()
@@ -444,7 +444,7 @@ Rectangle {
                                 narrow: controlArea.narrow
                                 label: "CUE " + timeline.cueText
                                 accent: root.amber
-                                tip: "Zum Cue springen"
+                                tip: qsTr("Zum Cue springen")
                                 onClicked: timeline.setOrJumpCue()
                             }
                             Rectangle {
@@ -459,7 +459,7 @@ Rectangle {
                                 round: controlArea.narrow ? 22 : 26
                                 iconName: "close"
                                 accent: root.amber
-                                tip: "Cue entfernen"
+                                tip: qsTr("Cue entfernen")
                                 onClicked: timeline.clearCue()
                             }
                         }
@@ -482,7 +482,7 @@ Rectangle {
                         visible: root.mainVolume >= 0
                         anchors.verticalCenter: parent.verticalCenter
                         width: controlArea.volumeWidth
-                        label: "Lautstärke"
+                        label: qsTr("Lautstärke")
                         compact: controlArea.narrow
                         value: Math.max(0, root.mainVolume)
                         editable: root.volumeEditable
@@ -494,7 +494,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         round: controlArea.narrow ? 28 : 34
                         iconName: "rewind"
-                        tip: "Zum Anfang"
+                        tip: qsTr("Zum Anfang")
                         enabled: timeline.enabled
                         onClicked: root.resetRequested()
                     }
@@ -510,7 +510,7 @@ Rectangle {
                         focusPolicy: Qt.NoFocus
                         padding: 0
                         ToolTip.visible: hovered
-                        ToolTip.text: root.isPlaying ? "Pause" : "Abspielen"
+                        ToolTip.text: root.isPlaying ? "Pause" : qsTr("Abspielen")
                         ToolTip.delay: 500
                         onClicked: root.togglePlayRequested()
                         background: TvnGlassPlaySurface {

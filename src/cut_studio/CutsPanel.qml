@@ -70,7 +70,6 @@ TvnCard {
     signal finishCutCapture()
     signal expandExtraTracks(bool expanded)
 
-    readonly property bool en: TvnLocaleController.english
     readonly property var viewport: TvnLayout.viewport(Window.width, Window.height)
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
     readonly property bool compact: metrics.layoutClass === TvnLayout.PhoneLandscape || Window.height < 560
@@ -351,7 +350,7 @@ TvnCard {
                     objectName: "cuts-placeholder"
                     visible: panel.cutCount === 0
                     width: grid.layoutValues.itemWidth
-                    name: panel.en ? "No cut created" : "Kein Cut angelegt"
+                    name: qsTr("Kein Cut angelegt")
                     startText: "0:00"
                     endText: "--:--"
                     readOnly: panel.playbackActive

@@ -67,7 +67,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
-                        text: "8ER-RASTER"
+                        text: qsTr("8ER-RASTER")
                         textFormat: Text.PlainText
                         color: TvnColors.text
                         font.pixelSize: TvnTheme.fontCaption
@@ -78,8 +78,8 @@ Item {
                         objectName: "eight-count-side-summary"
                         Layout.fillWidth: true
                         text: root.estimate.length > 0
-                              ? root.anchorCount + " Einsen · " + root.estimate + " s"
-                              : root.anchorCount + " Einsen gespeichert"
+                              ? qsTr("%1 Einsen · %2 s").arg(root.anchorCount).arg(root.estimate)
+                              : qsTr("%1 Einsen gespeichert").arg(root.anchorCount)
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontCaption
@@ -97,7 +97,7 @@ Item {
             spacing: 0
             Text {
                 Layout.fillWidth: true
-                text: "8ER EINTEILEN"
+                text: qsTr("8ER EINTEILEN")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 color: TvnColors.mutedGrey
@@ -112,7 +112,7 @@ Item {
                 Layout.topMargin: 8
                 Layout.preferredHeight: 82
                 enabled: root.canMarkEightCount
-                Accessible.name: root.anchorCount === 0 ? "Erste 1 des 8ers setzen" : "Nächste 1 des 8ers setzen"
+                Accessible.name: root.anchorCount === 0 ? qsTr("Erste 1 des 8ers setzen") : qsTr("Nächste 1 des 8ers setzen")
                 onMark: root.markEightCountOne()
                 background: Item {
                     Rectangle {
@@ -150,7 +150,7 @@ Item {
                         Text {
                             objectName: "eight-count-side-mark-title"
                             Layout.fillWidth: true
-                            text: root.anchorCount === 0 ? "SETZEN" : "NÄCHSTE 1"
+                            text: root.anchorCount === 0 ? qsTr("SETZEN") : qsTr("NÄCHSTE 1")
                             textFormat: Text.PlainText
                             color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
                             font.pixelSize: TvnTheme.fontSmall
@@ -160,9 +160,9 @@ Item {
                         Text {
                             objectName: "eight-count-side-mark-line"
                             Layout.fillWidth: true
-                            text: root.anchorCount === 0 ? "Noch kein Raster"
-                                  : root.estimate.length > 0 ? root.anchorCount + " gespeichert · " + root.estimate + " s"
-                                                             : root.anchorCount + " gespeichert"
+                            text: root.anchorCount === 0 ? qsTr("Noch kein Raster")
+                                  : root.estimate.length > 0 ? qsTr("%1 gespeichert · %2 s").arg(root.anchorCount).arg(root.estimate)
+                                                             : qsTr("%1 gespeichert").arg(root.anchorCount)
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
                             font.pixelSize: TvnTheme.fontCaption
@@ -188,14 +188,14 @@ Item {
                         objectName: "eight-count-side-undo"
                         iconName: "undo"
                         tint: root.violet
-                        tip: "Letzte 1 zurücknehmen"
+                        tip: qsTr("Letzte 1 zurücknehmen")
                         onClicked: root.undoEightCountOne()
                     }
                     SmallIconButton {
                         objectName: "eight-count-side-clear"
                         iconName: "bin"
                         tint: TvnColors.mutedGrey
-                        tip: "8er-Raster löschen"
+                        tip: qsTr("8er-Raster löschen")
                         onClicked: root.clearEightCounts()
                     }
                     AbstractButton {
@@ -219,7 +219,7 @@ Item {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: "Fertig"
+                                text: qsTr("Fertig")
                                 textFormat: Text.PlainText
                                 color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
                                 font.pixelSize: TvnTheme.fontSmall

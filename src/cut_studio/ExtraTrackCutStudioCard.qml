@@ -19,7 +19,6 @@ Item {
     signal resetTapped()
     signal resetDoubleTapped()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property bool canStart: !locked && !playing
     readonly property bool toggleOffered: !locked && toggleAvailable
     readonly property real shownProgress: active ? Math.max(0, Math.min(1, progress)) : 0
@@ -83,7 +82,7 @@ Item {
                 objectName: "extra-track-name"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 26
-                text: card.name.trim().length > 0 ? card.name.trim() : (card.en ? "Extra track" : "Einspieler")
+                text: card.name.trim().length > 0 ? card.name.trim() : qsTr("Einspieler")
                 textFormat: Text.PlainText
                 color: TvnColors.text
                 font.pixelSize: TvnTheme.fontBodyLarge

@@ -27,7 +27,6 @@ Rectangle {
     signal stop()
     signal togglePauseResetMode()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property real innerWidth: Math.max(0, width - 28)
     readonly property var grid: panelModel ? panelModel.extraGrid(innerWidth) : ({ columns: 1, itemWidth: innerWidth })
     readonly property bool handles: reorderMode && trackCount >= 2
@@ -74,7 +73,7 @@ Rectangle {
             anchors.right: toggle.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            text: section.en ? "Extra tracks" : "Einspieler"
+            text: qsTr("Einspieler")
             textFormat: Text.PlainText
             color: TvnColors.text
             font.pixelSize: TvnTheme.fontBodyLarge
@@ -91,8 +90,8 @@ Rectangle {
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.delay: 500
-            ToolTip.text: section.expanded ? (section.en ? "Hide extra tracks" : "Einspieler ausblenden")
-                                           : (section.en ? "Show extra tracks" : "Einspieler einblenden")
+            ToolTip.text: section.expanded ? qsTr("Einspieler ausblenden")
+                                           : qsTr("Einspieler einblenden")
             onClicked: section.expandRequested(!section.expanded)
             background: Rectangle {
                 radius: TvnTheme.radiusControl
@@ -143,8 +142,7 @@ Rectangle {
                 objectName: "extra-tracks-hint"
                 visible: section.trackCount === 0
                 width: parent.width
-                text: section.en ? "No extra tracks created yet. Add them in the team settings."
-                                 : "Noch keine Einspieler angelegt. In den Team-Einstellungen hinzufügen."
+                text: qsTr("Noch keine Einspieler angelegt. In den Team-Einstellungen hinzufügen.")
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: TvnColors.mutedGrey

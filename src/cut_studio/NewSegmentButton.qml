@@ -17,7 +17,7 @@ AbstractButton {
     implicitHeight: Math.max(small ? 28 : 36, contentItem.implicitHeight + topPadding + bottomPadding)
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     ToolTip.visible: hovered
-    ToolTip.text: "Neuen Cut anlegen"
+    ToolTip.text: qsTr("Neuen Cut anlegen")
     ToolTip.delay: 500
 
     background: Rectangle {
@@ -35,7 +35,7 @@ AbstractButton {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: "Neu"
+            text: qsTr("Neu")
             textFormat: Text.PlainText
             font.weight: Font.Bold
             font.pixelSize: TvnTheme.fontBody

@@ -48,7 +48,7 @@ Column {
             visible: root.form !== "typed"
             anchors.fill: parent
             anchors.margins: 4
-            text: root.form === "touch" && root.value === "--:--" ? "Ohne Ende" : root.value
+            text: root.form === "touch" && root.value === "--:--" ? qsTr("Ohne Ende") : root.value
             textFormat: Text.PlainText
             color: TvnColors.text
             font.family: "DejaVu Sans Mono"

@@ -77,7 +77,7 @@ Popup {
                     anchors.topMargin: 12
                     spacing: 0
                     Text {
-                        text: picker.title.length > 0 ? "Cut-Zeiten wählen für: " : "Cut-Zeiten wählen"
+                        text: picker.title.length > 0 ? qsTr("Cut-Zeiten wählen für: ") : qsTr("Cut-Zeiten wählen")
                         textFormat: Text.PlainText
                         color: TvnColors.text
                         font.pixelSize: titleFlow.fontSize
@@ -134,7 +134,7 @@ Popup {
                     id: endRow
                     objectName: "time-range-end"
                     Layout.fillWidth: true
-                    label: "Ende"
+                    label: qsTr("Ende")
                     initialMinute: picker.initialEndMinute
                     initialSecond: picker.initialEndSecond
                 }
@@ -152,7 +152,7 @@ Popup {
                     fontSize: TvnTheme.fontBodyLarge
                     objectName: "time-range-cancel"
                     Layout.fillWidth: true
-                    text: "Abbrechen"
+                    text: qsTr("Abbrechen")
                     minimumHeight: picker.dialogForm ? 42 : 48
                     onClicked: picker.answerWith(undefined)
                 }
@@ -162,7 +162,7 @@ Popup {
                     objectName: "time-range-apply"
                     Layout.fillWidth: true
                     variant: "filled"
-                    text: "Übernehmen"
+                    text: qsTr("Übernehmen")
                     minimumHeight: picker.dialogForm ? 42 : 48
                     onClicked: picker.confirm()
                 }

@@ -41,7 +41,7 @@ Popup {
         spacing: 0
         BevelBar {
             Layout.fillWidth: true
-            title: "Zeit wählen"
+            title: qsTr("Zeit wählen")
             compact: true
             transparent: true
             actions: [
@@ -100,7 +100,7 @@ Popup {
                 objectName: "time-wheel-no-end"
                 visible: sheet.editsEnd
                 Layout.fillWidth: true
-                text: "Ohne Ende"
+                text: qsTr("Ohne Ende")
                 onClicked: sheet.answerWith("")
             }
             TvnButton {
@@ -109,7 +109,7 @@ Popup {
                 objectName: "time-wheel-apply"
                 Layout.fillWidth: true
                 variant: "filled"
-                text: "Übernehmen"
+                text: qsTr("Übernehmen")
                 minimumHeight: 48
                 onClicked: sheet.confirm()
             }

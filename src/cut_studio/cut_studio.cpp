@@ -16,6 +16,7 @@
 #include "tvn_numbers.h"
 #include "tvn_pickers.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -155,10 +156,10 @@ QCoro::Task<> TvnCutStudio::deleteCurrentSegment(int index) {
   const QString syncId = team->segments[std::size_t(index)].syncId;
   QPointer<TvnCutStudio> self(this);
   TvnConfirmRequest request;
-  request.title = QStringLiteral("Cut löschen?");
-  request.message = QStringLiteral("Dieser Cut wird aus der aktuellen Liste entfernt.");
-  request.cancelLabel = QStringLiteral("Abbrechen");
-  request.confirmLabel = QStringLiteral("Löschen");
+  request.title = QCoreApplication::translate("cut_studio", "Cut löschen?");
+  request.message = QCoreApplication::translate("cut_studio", "Dieser Cut wird aus der aktuellen Liste entfernt.");
+  request.cancelLabel = QCoreApplication::translate("cut_studio", "Abbrechen");
+  request.confirmLabel = QCoreApplication::translate("cut_studio", "Löschen");
   request.destructive = true;
   request.background = QStringLiteral("#10131C");
   auto asking = TvnDialogService::instance().confirm(request);
@@ -262,7 +263,7 @@ void TvnCutStudio::markCurrentEightCountOne() {
   } else {
     const microseconds last = anchors.back();
     if (position < last) {
-      m_log.showShortcutNotice(QStringLiteral("Zum Setzen hinter die letzte 1 springen"));
+      m_log.showShortcutNotice(QCoreApplication::translate("cut_studio", "Zum Setzen hinter die letzte 1 springen"));
       return;
     }
     if (position - last >= microseconds(1'200'000))
@@ -330,7 +331,7 @@ QCoro::Task<> TvnCutStudio::startCutCapture() {
   auto push = m_transport.pushPlaybackState();
   co_await push;
   if (!self) co_return;
-  m_log.showShortcutNotice(QStringLiteral("Wiedergabe konnte nicht gestartet werden"));
+  m_log.showShortcutNotice(QCoreApplication::translate("cut_studio", "Wiedergabe konnte nicht gestartet werden"));
 }
 
 QCoro::Task<> TvnCutStudio::finishCutCapture(std::optional<microseconds> endOverride, bool pausePlayback) {
@@ -409,12 +410,12 @@ QCoro::Task<> TvnCutStudio::playCut(int index) {
   double start = cut.start.value_or(0.0);
   if (!std::isfinite(start) || start < 0) start = 0;
   if (length && start >= *length) {
-    m_log.showShortcutNotice(QStringLiteral("Der Cut-Start liegt außerhalb des Liedes."));
+    m_log.showShortcutNotice(QCoreApplication::translate("cut_studio", "Der Cut-Start liegt außerhalb des Liedes."));
     m_transport.resumeMainTrackWarmupAfterPlayback();
     co_return;
   }
   if (cut.end && *cut.end <= start) {
-    m_log.showShortcutNotice(QStringLiteral("Das Cut-Ende muss nach dem Start liegen."));
+    m_log.showShortcutNotice(QCoreApplication::translate("cut_studio", "Das Cut-Ende muss nach dem Start liegen."));
     m_transport.resumeMainTrackWarmupAfterPlayback();
     co_return;
   }

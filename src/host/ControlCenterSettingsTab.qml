@@ -10,7 +10,6 @@ Flickable {
     id: root
     objectName: "control-center-settings"
     property var sheet: null
-    readonly property bool en: TvnLocaleController.english
     readonly property bool starting: sheet.serverStarting
     readonly property bool running: sheet.serverRunning
 
@@ -82,7 +81,7 @@ Flickable {
             width: parent.width
             topPadding: 8
             iconName: "power"
-            title: root.en ? "Operation" : "Betrieb"
+            title: qsTr("Betrieb")
         }
 
         ControlCenterSection {
@@ -90,7 +89,7 @@ Flickable {
             width: parent.width
             iconName: "server"
             title: "Server"
-            subtitle: root.en ? "Start, stop, and open the local Tenvaro view" : "Start, Stop und lokale Tenvaro-Ansicht"
+            subtitle: qsTr("Start, Stop und lokale Tenvaro-Ansicht")
             Flow {
                 width: parent.width
                 spacing: 10
@@ -118,7 +117,7 @@ Flickable {
                     id: serverStart
                     objectName: "control-center-server-start"
                     visible: root.sheet.appMode !== "remote"
-                    label: root.en ? "Start" : "Starten"
+                    label: qsTr("Starten")
                     enabled: !root.running && !root.starting
                     onPressedAction: function() { root.sheet.startServer() }
                 }
@@ -127,7 +126,7 @@ Flickable {
                     objectName: "control-center-server-stop"
                     visible: root.sheet.appMode !== "remote"
                     minimumHeight: serverStart.height
-                    text: root.en ? "Stop" : "Stoppen"
+                    text: qsTr("Stoppen")
                     iconName: "stop"
                     enabled: root.running
                     onClicked: root.sheet.stopServer()
@@ -139,7 +138,7 @@ Flickable {
                 TvnButton {
                     dense: true
                     objectName: "control-center-open-local"
-                    text: root.en ? "Open Tenvaro" : "Tenvaro öffnen"
+                    text: qsTr("Tenvaro öffnen")
                     iconName: "open-in-new"
                     enabled: root.running
                     onClicked: root.sheet.openLocalView()
@@ -147,7 +146,7 @@ Flickable {
                 TvnButton {
                     dense: true
                     objectName: "control-center-sync-debug"
-                    text: "Sync Debug"
+                    text: qsTr("Sync Debug")
                     iconName: "debug"
                     enabled: root.running
                     onClicked: root.sheet.openSyncDebug()
@@ -159,20 +158,20 @@ Flickable {
             width: parent.width
             topPadding: 8
             iconName: "devices"
-            title: root.en ? "Device and startup" : "Gerät und Start"
+            title: qsTr("Gerät und Start")
         }
 
         ControlCenterSection {
             objectName: "control-center-start-mode"
             width: parent.width
             iconName: "devices"
-            title: root.en ? "Startup mode" : "Startmodus"
-            subtitle: root.en ? "Choose how this device is used at startup" : "Festlegen, wie dieses Gerät beim Start genutzt wird"
+            title: qsTr("Startmodus")
+            subtitle: qsTr("Festlegen, wie dieses Gerät beim Start genutzt wird")
             StatusPill {
                 objectName: "control-center-mode-pill"
                 active: true
-                label: root.sheet.appMode === "player" ? (root.en ? "Current: Play music" : "Aktuell: Musik abspielen")
-                                                       : (root.en ? "Current: Remote control" : "Aktuell: Fernbedienung")
+                label: root.sheet.appMode === "player" ? qsTr("Aktuell: Musik abspielen")
+                                                       : qsTr("Aktuell: Fernbedienung")
             }
             Flow {
                 width: parent.width
@@ -182,7 +181,7 @@ Flickable {
                     objectName: "control-center-mode-player"
                     // The current choice keeps its colour; it is only not offered again.
                     highlighted: !enabled
-                    text: root.en ? "Play music" : "Musik abspielen"
+                    text: qsTr("Musik abspielen")
                     iconName: "play"
                     enabled: root.sheet.appMode !== "player"
                     onClicked: root.sheet.selectMode("player", true)
@@ -192,7 +191,7 @@ Flickable {
                     objectName: "control-center-mode-remote"
                     // The current choice keeps its colour; it is only not offered again.
                     highlighted: !enabled
-                    text: root.en ? "Remote control" : "Fernbedienung"
+                    text: qsTr("Fernbedienung")
                     iconName: "link"
                     enabled: root.sheet.appMode !== "remote"
                     onClicked: root.sheet.selectMode("remote", true)
@@ -201,13 +200,11 @@ Flickable {
                     dense: true
                     objectName: "control-center-mode-forget"
                     variant: "text"
-                    text: root.en ? "Ask again on next startup" : "Beim nächsten Start wieder fragen"
+                    text: qsTr("Beim nächsten Start wieder fragen")
                     iconName: "restart"
                     onClicked: {
                         root.sheet.forgetMode()
-                        root.sheet.showSnackBar(root.en
-                            ? "The startup mode will not be saved. The selection will appear again on the next startup."
-                            : "Startmodus wird nicht gespeichert. Beim nächsten Neustart erscheint die Auswahl.")
+                        root.sheet.showSnackBar(qsTr("Startmodus wird nicht gespeichert. Beim nächsten Neustart erscheint die Auswahl."))
                     }
                 }
             }
@@ -217,13 +214,13 @@ Flickable {
             objectName: "control-center-startup-view"
             width: parent.width
             iconName: "start"
-            title: root.en ? "Startup view" : "Startansicht"
-            subtitle: root.en ? "Choose which view opens after startup" : "Welche Ansicht nach dem Öffnen direkt angezeigt wird"
+            title: qsTr("Startansicht")
+            subtitle: qsTr("Welche Ansicht nach dem Öffnen direkt angezeigt wird")
             StatusPill {
                 objectName: "control-center-view-pill"
                 active: true
-                label: root.sheet.startupViewStagePlayer ? (root.en ? "Current: Stage Player" : "Aktuell: Stage Player")
-                                                         : (root.en ? "Current: Training view" : "Aktuell: Trainingsansicht")
+                label: root.sheet.startupViewStagePlayer ? qsTr("Aktuell: Stage Player")
+                                                         : qsTr("Aktuell: Trainingsansicht")
             }
             Flow {
                 width: parent.width
@@ -233,7 +230,7 @@ Flickable {
                     objectName: "control-center-view-training"
                     // The current choice keeps its colour; it is only not offered again.
                     highlighted: !enabled
-                    text: root.en ? "Training view" : "Trainingsansicht"
+                    text: qsTr("Trainingsansicht")
                     iconName: "dashboard"
                     enabled: root.sheet.startupViewStagePlayer
                     onClicked: root.sheet.startupViewStagePlayerEdited(false)
@@ -252,17 +249,15 @@ Flickable {
             }
             Switchline {
                 switchName: "control-center-fullscreen"
-                title: root.en ? "Open in fullscreen on startup" : "Beim Start im Vollbild öffnen"
-                subtitle: root.en ? "When disabled, Tenvaro starts maximized with the taskbar visible."
-                                  : "Wenn deaktiviert, startet Tenvaro maximiert mit sichtbarer Taskleiste."
+                title: qsTr("Beim Start im Vollbild öffnen")
+                subtitle: qsTr("Wenn deaktiviert, startet Tenvaro maximiert mit sichtbarer Taskleiste.")
                 checked: root.sheet.startupFullscreenEnabled
                 onToggled: function(on) { root.sheet.startupFullscreenEdited(on) }
             }
             Switchline {
                 switchName: "control-center-intro"
-                title: root.en ? "Play intro on startup" : "Intro beim Start abspielen"
-                subtitle: root.en ? "Plays the intro briefly in training mode as a speaker test. It is skipped automatically in Stage Player."
-                                  : "Spielt beim Öffnen im Trainingsmodus kurz das Intro als Lautsprecher-Test ab. Im Stage Player wird es automatisch übersprungen."
+                title: qsTr("Intro beim Start abspielen")
+                subtitle: qsTr("Spielt beim Öffnen im Trainingsmodus kurz das Intro als Lautsprecher-Test ab. Im Stage Player wird es automatisch übersprungen.")
                 checked: root.sheet.startupIntroEnabled
                 onToggled: function(on) { root.sheet.startupIntroEnabledEdited(on) }
             }
@@ -277,7 +272,7 @@ Flickable {
                     width: parent.width
                     Text {
                         Layout.fillWidth: true
-                        text: root.en ? "Intro volume" : "Intro-Lautstärke"
+                        text: qsTr("Intro-Lautstärke")
                         textFormat: Text.PlainText
                         color: TvnColors.text
                         font.pixelSize: TvnTheme.fontBody
@@ -316,8 +311,8 @@ Flickable {
             objectName: "control-center-language"
             width: parent.width
             iconName: "language"
-            title: root.en ? "Language" : "Sprache"
-            subtitle: root.en ? "Choose the language for this device" : "Sprache für dieses Gerät festlegen"
+            title: qsTr("Sprache")
+            subtitle: qsTr("Sprache für dieses Gerät festlegen")
             TvnLanguageSetting { width: parent.width }
         }
 
@@ -331,7 +326,7 @@ Flickable {
             width: parent.width
             topPadding: 8
             iconName: "hub"
-            title: root.en ? "Connection and data" : "Verbindung und Daten"
+            title: qsTr("Verbindung und Daten")
         }
 
         StageLinkPeerEditor {
@@ -356,8 +351,8 @@ Flickable {
             objectName: "control-center-backup"
             width: parent.width
             iconName: "shield"
-            title: root.en ? "Local backup" : "Lokale Sicherung"
-            subtitle: root.en ? "Automatic backups of team data" : "Automatische Backups der Teamdaten"
+            title: qsTr("Lokale Sicherung")
+            subtitle: qsTr("Automatische Backups der Teamdaten")
             BackupStatusCard {
                 objectName: "control-center-backup-card"
                 width: parent.width
@@ -369,19 +364,19 @@ Flickable {
             width: parent.width
             topPadding: 8
             iconName: "tune"
-            title: root.en ? "Audio and player" : "Audio und Player"
+            title: qsTr("Audio und Player")
         }
 
         ControlCenterSection {
             objectName: "control-center-playback"
             width: parent.width
             iconName: "volume"
-            title: root.en ? "Playback" : "Wiedergabe"
-            subtitle: root.en ? "Volume and audio output for Stage Player" : "Lautstärke und Audio-Ausgang für den Stage Player"
+            title: qsTr("Wiedergabe")
+            subtitle: qsTr("Lautstärke und Audio-Ausgang für den Stage Player")
             Switchline {
                 switchName: "control-center-force-max"
-                title: "Stage Player Lautstärke auf 100%"
-                subtitle: "Für Android vorbereitet. Auf diesem System wird nichts verändert."
+                title: qsTr("Stage Player Lautstärke auf 100%")
+                subtitle: qsTr("Für Android vorbereitet. Auf diesem System wird nichts verändert.")
                 checked: root.sheet.stagePlayerForceMaxVolume
                 onToggled: function(on) { root.sheet.stagePlayerForceMaxVolumeEdited(on) }
             }
@@ -391,8 +386,8 @@ Flickable {
             objectName: "control-center-audio-sync"
             width: parent.width
             iconName: "sync"
-            title: "Audio-Synchronisierung"
-            subtitle: "Anzeige und Cut-Studio-Eingabe an verzögerte Audioausgabe anpassen – für Bluetooth erhöhen"
+            title: qsTr("Audio-Synchronisierung")
+            subtitle: qsTr("Anzeige und Cut-Studio-Eingabe an verzögerte Audioausgabe anpassen – für Bluetooth erhöhen")
             trailing: Text {
                 objectName: "control-center-delay-value"
                 text: root.sheet.analyzerDelayMs + " ms"
@@ -414,12 +409,12 @@ Flickable {
             objectName: "control-center-special-folders"
             width: parent.width
             iconName: "music-queue"
-            title: "Special Player Ordner"
-            subtitle: "Eigene Musikordner für Power Intervall und Kraft Ausdauer"
+            title: qsTr("Special Player Ordner")
+            subtitle: qsTr("Eigene Musikordner für Power Intervall und Kraft Ausdauer")
             PlayerFolderRow {
                 objectName: "control-center-folder-tabata"
                 width: parent.width
-                title: "Power Intervall"
+                title: qsTr("Power Intervall")
                 folderPath: root.sheet.specialTabataFolder
                 // No way back to the default while the default is in use.
                 resetAvailable: root.sheet.specialTabataFolder.length > 0
@@ -429,7 +424,7 @@ Flickable {
             PlayerFolderRow {
                 objectName: "control-center-folder-sally"
                 width: parent.width
-                title: "Kraft Ausdauer"
+                title: qsTr("Kraft Ausdauer")
                 folderPath: root.sheet.specialSallyFolder
                 resetAvailable: root.sheet.specialSallyFolder.length > 0
                 onPick: root.sheet.pickSpecialFolder("sally")
@@ -441,19 +436,19 @@ Flickable {
             width: parent.width
             topPadding: 8
             iconName: "build"
-            title: root.en ? "Maintenance" : "Wartung"
+            title: qsTr("Wartung")
         }
 
         ControlCenterExpandableSection {
             id: diagnostics
             objectName: "control-center-diagnostics"
             width: parent.width
-            title: root.en ? "Diagnostics" : "Diagnose"
-            subtitle: root.en ? "Runtime directory and server log" : "Laufzeitordner und Server-Log"
+            title: qsTr("Diagnose")
+            subtitle: qsTr("Laufzeitordner und Server-Log")
             action: TvnButton {
                 dense: true
                 objectName: "control-center-copy-logs"
-                text: root.en ? "Copy logs" : "Logs kopieren"
+                text: qsTr("Logs kopieren")
                 iconName: "copy"
                 enabled: root.sheet.logCount > 0
                 onClicked: root.sheet.copyLogs()
@@ -466,7 +461,7 @@ Flickable {
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.WrapAnywhere
                 text: "Runtime: " + (root.sheet.runtimeDir.length > 0 ? root.sheet.runtimeDir
-                                                                       : (root.en ? "not found" : "nicht gefunden"))
+                                                                       : qsTr("nicht gefunden"))
                 color: TvnColors.textSecondary
                 font.pixelSize: TvnTheme.fontSmall
             }
@@ -502,7 +497,7 @@ Flickable {
                     objectName: "control-center-log-empty"
                     anchors.centerIn: parent
                     visible: root.sheet.logCount === 0
-                    text: root.en ? "No log entries yet." : "Noch keine Log-Einträge."
+                    text: qsTr("Noch keine Log-Einträge.")
                     textFormat: Text.PlainText
                     color: TvnColors.mutedGrey
                     font.pixelSize: TvnTheme.fontSmall

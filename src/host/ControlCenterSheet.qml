@@ -75,10 +75,9 @@ Popup {
 
     // --- the sheet's own state -------------------------------------------------
     property int selectedTab: 0
-    readonly property bool en: TvnLocaleController.english
-    readonly property string statusText: serverStarting ? (en ? "Starting..." : "Startet...")
-                                       : serverRunning ? (en ? "Server running" : "Server läuft")
-                                       : (en ? "Server stopped" : "Server gestoppt")
+    readonly property string statusText: serverStarting ? qsTr("Startet...")
+                                       : serverRunning ? qsTr("Server läuft")
+                                       : qsTr("Server gestoppt")
     readonly property real viewWidth: parent ? parent.width : 1280
     readonly property real viewHeight: parent ? parent.height : 800
     readonly property bool compact: viewWidth < 650
@@ -111,7 +110,7 @@ Popup {
                 id: header
                 width: parent.width
                 transparent: true
-                title: ccSheet.en ? "Control center" : "Kontrollzentrum"
+                title: qsTr("Kontrollzentrum")
                 actions: [
                     HeaderIconButton {
                         objectName: "control-center-close"

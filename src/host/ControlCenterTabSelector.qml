@@ -9,10 +9,9 @@ Item {
     property int selectedIndex: 0
     property bool compact: false
     signal selected(int index)
-    readonly property bool en: TvnLocaleController.english
     readonly property var tabs: [
         { icon: "group", label: "Coaches" },
-        { icon: "settings", label: en ? "Control center" : "Kontrollzentrum" }
+        { icon: "settings", label: qsTr("Kontrollzentrum") }
     ]
 
     implicitHeight: compact ? 38 : 44

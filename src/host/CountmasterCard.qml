@@ -102,7 +102,7 @@ Item {
             objectName: "countmaster-volume"
             x: 12
             width: parent.width - 24
-            label: "Lautstärke"
+            label: qsTr("Lautstärke")
             value: root.cmVolume
             compact: true
             editable: root.rules.levels && root.given(root.onVolumeSet)

@@ -42,7 +42,7 @@ Item {
             Text {
                 objectName: "cut-studio-prompt-title"
                 width: column.width - 2 * column.padding
-                text: "Cut Studio im Querformat"
+                text: qsTr("Cut Studio im Querformat")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -52,7 +52,7 @@ Item {
             }
             Text {
                 width: column.width - 2 * column.padding
-                text: "Bitte drehe dein Gerät. So bleiben Zeitleiste, Waveform und alle Werkzeuge gut erreichbar."
+                text: qsTr("Bitte drehe dein Gerät. So bleiben Zeitleiste, Waveform und alle Werkzeuge gut erreichbar.")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -64,7 +64,7 @@ Item {
                 id: leaveButton
                 objectName: "cut-studio-prompt-leave"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Cut Studio verlassen"
+                text: qsTr("Cut Studio verlassen")
                 hoverEnabled: true
                 padding: 10
                 leftPadding: 14

@@ -6,7 +6,6 @@ import Tenvaro
 Rectangle {
     id: root
     objectName: "edit-mode-notice"
-    readonly property bool en: TvnLocaleController.english
     readonly property real padding: 12
     // One pixel of slack: the measured advance and the laid-out line may round apart.
     readonly property real naturalTextWidth: Math.ceil(natural.advanceWidth) + 1
@@ -50,7 +49,7 @@ Rectangle {
             objectName: "edit-mode-notice-text"
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(root.naturalTextWidth, root.width - 2 * root.padding - pencil.width - row.spacing))
-            text: root.en ? "Edit mode active - playback locked" : "Bearbeitungsmodus aktiv - Wiedergabe gesperrt"
+            text: qsTr("Bearbeitungsmodus aktiv - Wiedergabe gesperrt")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

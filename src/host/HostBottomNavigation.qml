@@ -9,7 +9,6 @@ Rectangle {
     objectName: "host-bottom-navigation"
     property int currentIndex: 1
     property real bottomInset: 0
-    readonly property bool en: TvnLocaleController.english
     signal selected(int index)
 
     implicitHeight: 72 + bottomInset
@@ -70,7 +69,7 @@ Rectangle {
             objectName: "host-nav-library"
             index: 0
             iconName: "library"
-            text: root.en ? "Library" : "Bibliothek"
+            text: qsTr("Bibliothek")
         }
         NavigationItem {
             objectName: "host-nav-player"

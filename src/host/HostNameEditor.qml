@@ -54,7 +54,7 @@ Rectangle {
 
         Text {
             Layout.fillWidth: true
-            text: "Gerätename"
+            text: qsTr("Gerätename")
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: TvnColors.text
@@ -66,7 +66,7 @@ Rectangle {
             objectName: "host-name-field"
             Layout.preferredWidth: root.wide ? 280 : -1
             Layout.fillWidth: !root.wide
-            placeholderText: "z.B. Blaue Matte"
+            placeholderText: qsTr("z.B. Blaue Matte")
             placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
             color: TvnColors.text
             selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
@@ -88,7 +88,7 @@ Rectangle {
             id: saveButton
             objectName: "host-name-save"
             Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
-            text: "Speichern"
+            text: qsTr("Speichern")
             leftPadding: 18
             rightPadding: 18
             topPadding: 9

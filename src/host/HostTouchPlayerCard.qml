@@ -9,7 +9,6 @@ import Tenvaro
 TvnCard {
     id: card
     property TenvaroDesktopPageState host: null
-    readonly property bool en: TvnLocaleController.english
 
     TvnHostPlayerView {
         id: view
@@ -88,7 +87,7 @@ TvnCard {
             VolumeBar {
                 objectName: "touch-deck-volume"
                 width: parent.width
-                label: card.en ? "Volume" : "Lautstärke"
+                label: qsTr("Lautstärke")
                 value: card.host ? card.host.playback.volMain : 100
                 editable: !view.cmPlaying
                 onValueEdited: (v) => view.setMainVolume(v)
@@ -120,9 +119,9 @@ TvnCard {
                 width: parent.width
                 height: Math.max(52, implicitHeight)
                 enabled: !card.serverStarting
-                text: card.serverStarting ? (card.en ? "Server starting..." : "Server startet...")
-                      : card.serverRunning ? (card.en ? "Remote access ready" : "Remote-Zugang bereit")
-                      : (card.en ? "Remote access" : "Remote-Zugang")
+                text: card.serverStarting ? qsTr("Server startet...")
+                      : card.serverRunning ? qsTr("Remote-Zugang bereit")
+                      : qsTr("Remote-Zugang")
                 onClicked: card.host.server.remoteAccess.openRemotePairing()
                 contentItem: Item {
                   Row {

@@ -26,9 +26,9 @@ Item {
     property double cutCaptureStartUs: -1
     property var onSeek: null
 
-    readonly property bool en: TvnLocaleController.english
     readonly property real progress: TvnMainDeck.progress(positionUs, durationUs)
-    readonly property string secondLine: TvnMainDeck.secondLine(hasTrack, durationUs, en)
+    // Read again on a language switch: the text comes from C++.
+    readonly property string secondLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.secondLine(hasTrack, durationUs) : "")
     readonly property bool spectrumShown: spectrumEnabled && loadedTrackPath.trim().length > 0
     readonly property bool badgeShown: eightCountBadgeEnabled && !seekEnabled && hasTrack && durationUs > 0
                                        && eightCountAnchors.length >= 2

@@ -13,7 +13,6 @@ Row {
     property var onSeek: null
     property bool invalid: false
     readonly property bool usable: durationUs > 0 && typeof onSeek === "function"
-    readonly property bool en: TvnLocaleController.english
     spacing: 4
 
     function submit() {
@@ -71,7 +70,7 @@ Row {
         height: 34
         enabled: root.usable
         ToolTip.visible: hovered
-        ToolTip.text: root.en ? "Jump to time" : "Zu Zeit springen"
+        ToolTip.text: qsTr("Zu Zeit springen")
         onClicked: root.submit()
         contentItem: TvnIcon {
             name: "play"

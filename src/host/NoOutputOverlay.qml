@@ -50,7 +50,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Zur Zeit keine Ausgabe"
+            text: qsTr("Zur Zeit keine Ausgabe")
             textFormat: Text.PlainText
             color: TvnTheme.onAccent
             style: Text.Raised
@@ -60,7 +60,7 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Lautstärke ist auf 0%"
+            text: qsTr("Lautstärke ist auf 0%")
             textFormat: Text.PlainText
             color: "#FFE1DC"
             font.pixelSize: TvnTheme.fontTitleSmall

@@ -60,7 +60,6 @@ TvnCard {
     property bool showCountmasterTrackButtons: true
     property string stagePlayerTooltip: "Stage Player"
 
-    readonly property bool en: TvnLocaleController.english
     // The window's layout class decides, not the panel's width.
     readonly property bool compact: TvnLayout.metrics(Window.width, Window.height).layoutClass === TvnLayout.DesktopCompact
     readonly property real margin: compact ? 12 : 20
@@ -161,7 +160,7 @@ TvnCard {
                 id: mainVolume
                 objectName: "main-volume-bar"
                 width: parent.width
-                label: root.en ? "Volume" : "Lautstärke"
+                label: qsTr("Lautstärke")
                 value: root.mainVolume
                 editable: !root.cmPlaying && typeof root.onMainVolumeSet === "function"
                 opacity: root.cmPlaying ? 0.34 : 1

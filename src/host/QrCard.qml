@@ -13,7 +13,8 @@ Item {
     property string stageLinkStatus: ""
     property var onTap: null
     property var onDoubleTap: null
-    readonly property var stageLinkLine: TvnMainDeck.stageLinkLine(stageLinkStatus)
+    // Read again on a language switch: the text comes from C++.
+    readonly property var stageLinkLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.stageLinkLine(stageLinkStatus) : "")
     // The code's white square: 132 px, or less where its owner has less room.
     property real qrSize: 132
     // Where even the smallest code leaves too little room, the card draws its
@@ -87,7 +88,7 @@ Item {
                 id: hint
                 objectName: "qr-card-hint"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Scannen zum Verbinden"
+                text: qsTr("Scannen zum Verbinden")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
@@ -96,7 +97,8 @@ Item {
                 id: remotesRow
                 objectName: "qr-card-remotes"
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: TvnMainDeck.remotesLabel(root.remoteCount)
+                // Read again on a language switch: the text comes from C++.
+                label: (TvnLocaleController.language >= 0 ? TvnMainDeck.remotesLabel(root.remoteCount) : "")
                 active: root.remoteCount > 0
             }
             ConnectionStatusRow {

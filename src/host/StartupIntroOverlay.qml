@@ -15,7 +15,6 @@ Item {
     signal skipped()
     signal finished()
 
-    readonly property bool en: TvnLocaleController.english
     property bool started: false
     property bool finishing: false
     // finished() or skipped() has been emitted; nothing more may follow.
@@ -141,7 +140,7 @@ Item {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: root.en ? "Speaker test" : "Lautsprecher-Test"
+                    text: qsTr("Lautsprecher-Test")
                     textFormat: Text.PlainText
                     color: TvnColors.text
                     font.pixelSize: TvnTheme.fontSmall
@@ -155,7 +154,7 @@ Item {
             objectName: "startup-intro-skip"
             enabled: !root.finishing
             hoverEnabled: true
-            text: root.en ? "Skip" : "Überspringen"
+            text: qsTr("Überspringen")
             leftPadding: 16
             rightPadding: 18
             topPadding: 10

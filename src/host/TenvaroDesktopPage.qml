@@ -15,7 +15,6 @@ TvnBackdrop {
     property string mode: "player"
     signal selectMode(string mode, bool remember)
     signal forgetMode()
-    readonly property bool en: TvnLocaleController.english
     readonly property alias hostState: host
     readonly property alias pageView: view
     readonly property var lay: view.layout

@@ -24,6 +24,7 @@
 #include "tvn_numbers.h"
 #include "tvn_pickers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -402,7 +403,7 @@ QCoro::Task<> TvnHostFlows::editTeamCategory(TvnTeamPtr team) {
 
   const QString name = result->name.trimmed();
   if (name.isEmpty()) {
-    emit snackBar(QStringLiteral("Bitte einen Teamnamen eingeben."), 4000);
+    emit snackBar(QCoreApplication::translate("host_flows", "Bitte einen Teamnamen eingeben."), 4000);
     co_return;
   }
   auto pending7 = r.library.resolveExtraTrackDrafts(name, result->extraTracks);
@@ -570,7 +571,7 @@ QCoro::Task<> TvnHostFlows::importCountmasterTrack(TvnTeamPtr team) {
     co_await loading;
     if (!self) co_return;
   }
-  r.log.showSuccessNotice(QStringLiteral("Countmaster-Lied geladen und bereit: ") + QFileInfo(copy).fileName());
+  r.log.showSuccessNotice(QCoreApplication::translate("host_flows", "Countmaster-Lied geladen und bereit: %1").arg(QFileInfo(copy).fileName()));
 }
 
 QCoro::Task<> TvnHostFlows::pickCountmasterTrack() {

@@ -8,6 +8,7 @@
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -62,11 +63,11 @@ bool TvnHostKeyboard::handleKeyboardEvent(const QKeyEvent &event, QWindow *windo
   if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
   switch (event.key()) {
     case Qt::Key_F5:
-      m_rooms.log.showShortcutNotice(QStringLiteral("F5 erkannt: Server wird neu gestartet..."));
+      m_rooms.log.showShortcutNotice(QCoreApplication::translate("host_keyboard", "F5 erkannt: Server wird neu gestartet..."));
       tvn::startDetached(m_rooms.server.restartServerFromShortcut(), QStringLiteral("server restart"));
       return true;
     case Qt::Key_F6:
-      m_rooms.log.showShortcutNotice(QStringLiteral("F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
+      m_rooms.log.showShortcutNotice(QCoreApplication::translate("host_keyboard", "F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
       return true;
     default: break;
   }

@@ -39,10 +39,9 @@ void TvnHostPlayerView::refreshDeck() {
   if (m_host) {
     const TvnPlaybackFields &fields = m_host->playback()->fields();
     const TvnTeamPtr team = m_host->teams()->currentTeam();
-    const bool english = TvnLocaleController::instance().isEnglish();
     deck.hasTeam = bool(team);
     deck.hasTrack = tvn::deck::teamHasTrack(team.get());
-    deck.title = tvn::deck::title(team.get(), english);
+    deck.title = tvn::deck::title(team.get());
     deck.pauseResetMode = team && team->pauseResetMode;
     deck.hasCmTrack = team && !team->cmTrack.trimmed().isEmpty();
     if (team)

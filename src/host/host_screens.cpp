@@ -3,6 +3,8 @@
 #include "log_sink.h"
 #include "playback_gate.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +45,7 @@ void TvnHostScreens::selectHostPortraitPanel(int index) {
 
 void TvnHostScreens::toggleHostDeckSplitMode() {
   if (m_playback.cutCaptureRunning()) {
-    m_log.showShortcutNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    m_log.showShortcutNotice(QCoreApplication::translate("host_screens", "Cut-Aufnahme zuerst beenden"));
     return;
   }
   m_hostDeckSplitMode = !m_hostDeckSplitMode;

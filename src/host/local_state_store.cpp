@@ -538,7 +538,7 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
       // A document was there but nothing of it could be read: starting empty
       // without a word would look like a lost library.
       m_log.appendLog(QStringLiteral("Keine lesbare Kopie der lokalen Config gefunden: Start ohne Teams"));
-      m_log.showShortcutNotice(QStringLiteral("Lokale Daten nicht lesbar – keine Sicherung gefunden"));
+      m_log.showShortcutNotice(QCoreApplication::translate("local_state_store", "Lokale Daten nicht lesbar – keine Sicherung gefunden"));
     }
     co_return load;
   }

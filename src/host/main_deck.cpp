@@ -6,6 +6,7 @@
 #include "tvn_numbers.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <cmath>
 
 namespace tvn::deck {
@@ -24,7 +25,7 @@ us remaining(us position, us duration) { return position < duration ? duration -
 
 bool teamHasTrack(const TvnTeam *team) { return team && !team->track.trimmed().isEmpty(); }
 
-QString title(const TvnTeam *team, bool english) {
+QString title(const TvnTeam *team) {
   QString text;
   if (teamHasTrack(team)) {
     int withTrack = 0;
@@ -32,15 +33,15 @@ QString title(const TvnTeam *team, bool english) {
       if (!program.track.trimmed().isEmpty()) ++withTrack;
     text = (withTrack < 2 ? team->name : team->activeMainProgram().name).trimmed();
   } else {
-    text = english ? QStringLiteral("PLEASE SELECT") : QStringLiteral("BITTE WÄHLEN");
+    text = QCoreApplication::translate("main_deck", "BITTE WÄHLEN");
   }
-  if (text.isEmpty()) text = english ? QStringLiteral("Main track") : QStringLiteral("Hauptlied");
+  if (text.isEmpty()) text = QCoreApplication::translate("main_deck", "Hauptlied");
   return text;
 }
 
-QString secondLine(bool hasTrack, us duration, bool english) {
+QString secondLine(bool hasTrack, us duration) {
   if (!hasTrack) return {};
-  const QString ready = english ? QStringLiteral("Ready") : QStringLiteral("Bereit");
+  const QString ready = QCoreApplication::translate("main_deck", "Bereit");
   if (duration < us{1}) return ready;
   return ready + QStringLiteral(" · ") + formatTime(duration);
 }
@@ -71,28 +72,28 @@ std::optional<qint64> seekTarget(const QString &text, us duration) {
 }
 
 QString remotesLabel(int count) {
-  if (count <= 0) return QStringLiteral("Warte auf Remote...");
-  return QString::number(count) + QStringLiteral(" Remote") + (count == 1 ? QString() : QStringLiteral("s")) +
-         QStringLiteral(" verbunden");
+  if (count <= 0) return QCoreApplication::translate("main_deck", "Warte auf Remote...");
+  if (count == 1) return QCoreApplication::translate("main_deck", "1 Remote verbunden");
+  return QCoreApplication::translate("main_deck", "%1 Remotes verbunden").arg(count);
 }
 
 QString stageLinkStatusLabel(const QString &status) {
-  static const QList<QPair<QString, QString>> labels{
-      {"Synchronisiere...", "Vozad Idod überträgt Daten"},
-      {"Synchron", "Vozad Idod synchron"},
-      {"Bereit", "Vozad Idod verbunden"},
-      {"Entscheidung offen", "Vozad Idod: Entscheidung offen"},
-      {"Teilweise erreichbar", "Vozad Idod teilweise verbunden"},
-      {"Warteschlange", "Vozad Idod wartet auf Übertragung"},
-      {"Suche...", "Vozad Idod sucht Server"},
-      {"Suche pausiert", "Vozad Idod wartet auf Playback-Ende"},
-      {"Nicht erreichbar", "Vozad Idod nicht erreichbar"},
-      {"Nicht verbunden", "Vozad Idod getrennt"},
-      {"", "Vozad Idod getrennt"},
+  static const std::pair<const char *, const char *> labels[] = {
+      {"Synchronisiere...", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod überträgt Daten")},
+      {"Synchron", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod synchron")},
+      {"Bereit", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod verbunden")},
+      {"Entscheidung offen", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod: Entscheidung offen")},
+      {"Teilweise erreichbar", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod teilweise verbunden")},
+      {"Warteschlange", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod wartet auf Übertragung")},
+      {"Suche...", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod sucht Server")},
+      {"Suche pausiert", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod wartet auf Playback-Ende")},
+      {"Nicht erreichbar", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod nicht erreichbar")},
+      {"Nicht verbunden", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod getrennt")},
+      {"", QT_TRANSLATE_NOOP("main_deck", "Vozad Idod getrennt")},
   };
   for (const auto &[key, label] : labels)
-    if (key == status) return label;
-  return QStringLiteral("Vozad Idod: ") + status;
+    if (status == QLatin1String(key)) return QCoreApplication::translate("main_deck", label);
+  return QCoreApplication::translate("main_deck", "Vozad Idod: %1").arg(status);
 }
 
 std::optional<StatusLine> stageLinkLine(const QString &status) {
@@ -140,8 +141,8 @@ QString TvnMainDeck::remainingText(double positionUs, double durationUs) const {
   return QStringLiteral("-") + formatTime(tvn::deck::remaining(micros(positionUs), micros(durationUs)));
 }
 
-QString TvnMainDeck::secondLine(bool hasTrack, double durationUs, bool english) const {
-  return tvn::deck::secondLine(hasTrack, micros(durationUs), english);
+QString TvnMainDeck::secondLine(bool hasTrack, double durationUs) const {
+  return tvn::deck::secondLine(hasTrack, micros(durationUs));
 }
 
 int TvnMainDeck::volumeAt(double x, double width) const { return tvn::deck::volumeAt(x, width).value_or(-1); }

@@ -26,9 +26,9 @@ us remaining(us position, us duration);
 bool teamHasTrack(const TvnTeam *team);
 // The deck's title: the active program's name when two programs have a track,
 // else the team's name; "BITTE WÄHLEN" without a track; "Hauptlied" when empty.
-QString title(const TvnTeam *team, bool english);
+QString title(const TvnTeam *team);
 // "Bereit" [· length] while the team has a track, else empty (no line).
-QString secondLine(bool hasTrack, us duration, bool english);
+QString secondLine(bool hasTrack, us duration);
 
 // Volume bars: the value shown, and the volume a pointer at x on a bar of
 // width w reports (none without a width).
@@ -85,7 +85,7 @@ class TvnMainDeck : public QObject {
   Q_INVOKABLE double progress(double positionUs, double durationUs) const;
   Q_INVOKABLE QString timeText(double us) const;
   Q_INVOKABLE QString remainingText(double positionUs, double durationUs) const;
-  Q_INVOKABLE QString secondLine(bool hasTrack, double durationUs, bool english) const;
+  Q_INVOKABLE QString secondLine(bool hasTrack, double durationUs) const;
   Q_INVOKABLE int shownVolume(int value) const { return tvn::deck::shownVolume(value); }
   // -1: nothing to report.
   Q_INVOKABLE int volumeAt(double x, double width) const;

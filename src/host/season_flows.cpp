@@ -22,6 +22,7 @@
 #include "tvn_pickers.h"
 
 #include <QPointer>
+#include <QCoreApplication>
 #include <exception>
 #include <stdexcept>
 
@@ -29,7 +30,6 @@ using tvn::Json;
 
 namespace {
 
-bool english() { return TvnLocaleController::instance().isEnglish(); }
 
 
 // Seconds since the epoch with millisecond resolution.
@@ -49,8 +49,7 @@ QCoro::Task<> TvnHostFlows::startNewSeason(TvnTeamPtr team) {
   auto &r = m_rooms;
   r.log.markHostInteraction();
   if (r.playback.playbackBusyForPeers()) {
-    emit snackBar(english() ? QStringLiteral("Stop the current playback first.")
-                            : QStringLiteral("Bitte zuerst die laufende Wiedergabe beenden."),
+    emit snackBar(QCoreApplication::translate("season_flows", "Bitte zuerst die laufende Wiedergabe beenden."),
                   4000);
     co_return;
   }
@@ -129,9 +128,8 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
     co_await saving;
     if (!self || m_ended) co_return;
     if (!sourceName) {
-      r.log.showSuccessNotice(archive ? (english() ? QStringLiteral("Season archived") : QStringLiteral("Saison wurde archiviert"))
-                                      : (english() ? QStringLiteral("New season started")
-                                                   : QStringLiteral("Neue Saison wurde gestartet")));
+      r.log.showSuccessNotice(archive ? QCoreApplication::translate("season_flows", "Saison wurde archiviert")
+                                      : QCoreApplication::translate("season_flows", "Neue Saison wurde gestartet"));
     } else {
       scheduleStageLinkNotice();
     }
@@ -144,7 +142,7 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saison konnte nicht archiviert werden: ") + text);
   if (!m_ended)
-    emit snackBar((english() ? QStringLiteral("Season archive failed: ") : QStringLiteral("Saisonarchiv fehlgeschlagen: ")) + text,
+    emit snackBar(QCoreApplication::translate("season_flows", "Saisonarchiv fehlgeschlagen: %1").arg(text),
                   4000);
 }
 
@@ -180,14 +178,11 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
     co_return;
   }
   TvnConfirmRequest request;
-  request.title = english() ? QStringLiteral("Restore ") + entry.label + QLatin1Char('?')
-                            : entry.label + QStringLiteral(" wieder hochladen?");
-  request.message = english() ? QStringLiteral("The current main track, extra tracks, and cuts will also be archived first. "
-                                               "Countmaster remains unchanged.")
-                              : QStringLiteral("Das aktuelle Hauptlied, die Einspieler und Cuts werden vorher ebenfalls "
+  request.title = QCoreApplication::translate("season_flows", "%1 wieder hochladen?").arg(entry.label);
+  request.message = QCoreApplication::translate("season_flows", "Das aktuelle Hauptlied, die Einspieler und Cuts werden vorher ebenfalls "
                                                "archiviert. Countmaster bleibt unverändert.");
-  request.cancelLabel = english() ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen");
-  request.confirmLabel = english() ? QStringLiteral("Restore") : QStringLiteral("Wieder hochladen");
+  request.cancelLabel = QCoreApplication::translate("season_flows", "Abbrechen");
+  request.confirmLabel = QCoreApplication::translate("season_flows", "Wieder hochladen");
   auto asking = TvnDialogService::instance().confirm(request);
   const bool confirmed = co_await asking;
   if (!self) co_return;
@@ -235,7 +230,7 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
          .volCm = latest->volCm,
          .teamModified = now,
          .seasonEpoch = now,
-         .seasonLabel = entry.label + (english() ? QStringLiteral(" (restored)") : QStringLiteral(" (wiederhergestellt)"))});
+         .seasonLabel = QCoreApplication::translate("season_flows", "%1 (wiederhergestellt)").arg(entry.label)});
 
     r.playback.forgetLoadedTracks();
     r.library.putTeam(record);
@@ -258,7 +253,7 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
     if (!self) co_return;
     r.log.appendLog(QStringLiteral("Saisonarchiv wiederhergestellt: ") + teamName + QStringLiteral(" / ") + entry.label);
     if (!m_ended)
-      r.log.showSuccessNotice(entry.label + (english() ? QStringLiteral(" was restored") : QStringLiteral(" wurde wiederhergestellt")));
+      r.log.showSuccessNotice(QCoreApplication::translate("season_flows", "%1 wurde wiederhergestellt").arg(entry.label));
     co_return;
   } catch (...) {
     failure = std::current_exception();
@@ -268,22 +263,18 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht wiederhergestellt werden: ") + text);
   if (!m_ended)
-    emit snackBar((english() ? QStringLiteral("Restore failed: ") : QStringLiteral("Wiederherstellung fehlgeschlagen: ")) + text, 4000);
+    emit snackBar(QCoreApplication::translate("season_flows", "Wiederherstellung fehlgeschlagen: %1").arg(text), 4000);
 }
 
 QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
   auto &r = m_rooms;
   QPointer<TvnHostFlows> self(this);
   TvnConfirmRequest request;
-  request.title = english() ? QStringLiteral("Delete season archive?") : QStringLiteral("Saisonarchiv löschen?");
-  request.message = english() ? QStringLiteral("\u201C") + entry.label +
-                                    QStringLiteral("\u201D will be permanently deleted from this device. The archive will "
-                                                   "not be removed from other devices.")
-                              : QStringLiteral("\u201E") + entry.label +
-                                    QStringLiteral("\u201C wird endgültig von diesem Gerät gelöscht. Das Archiv wird nicht "
-                                                   "auf anderen Geräten entfernt.");
-  request.cancelLabel = english() ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen");
-  request.confirmLabel = english() ? QStringLiteral("Delete archive") : QStringLiteral("Archiv löschen");
+  request.title = QCoreApplication::translate("season_flows", "Saisonarchiv löschen?");
+  request.message = QCoreApplication::translate("season_flows", "„%1“ wird endgültig von diesem Gerät gelöscht. Das Archiv wird nicht auf anderen Geräten entfernt.")
+                        .arg(entry.label);
+  request.cancelLabel = QCoreApplication::translate("season_flows", "Abbrechen");
+  request.confirmLabel = QCoreApplication::translate("season_flows", "Archiv löschen");
   request.destructive = true;
   auto asking = TvnDialogService::instance().confirm(request);
   const bool confirmed = co_await asking;
@@ -297,7 +288,7 @@ QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
     r.log.appendLog(QStringLiteral("Saisonarchiv gelöscht: ") + entry.teamName.value_or(QString()) + QStringLiteral(" / ") +
                     entry.label);
     if (!m_ended)
-      r.log.showSuccessNotice(entry.label + (english() ? QStringLiteral(" was deleted") : QStringLiteral(" wurde gelöscht")));
+      r.log.showSuccessNotice(QCoreApplication::translate("season_flows", "%1 wurde gelöscht").arg(entry.label));
     co_return true;
   } catch (...) {
     failure = std::current_exception();
@@ -306,8 +297,7 @@ QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
   const QString text = tvn::exceptionText(failure);
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht gelöscht werden: ") + text);
   if (!m_ended)
-    emit snackBar((english() ? QStringLiteral("Archive could not be deleted: ") : QStringLiteral("Archiv konnte nicht gelöscht werden: ")) +
-                      text,
+    emit snackBar(QCoreApplication::translate("season_flows", "Archiv konnte nicht gelöscht werden: %1").arg(text),
                   4000);
   co_return false;
 }

@@ -13,7 +13,7 @@ AbstractButton {
 
     ToolTip.visible: hovered && !menu.opened
     ToolTip.delay: 500
-    ToolTip.text: TvnLocaleController.english ? "Language" : "Sprache"
+    ToolTip.text: qsTr("Sprache")
 
     background: Rectangle {
         radius: TvnTheme.radiusField

@@ -1,14 +1,29 @@
 #include "tvn_locale_controller.h"
+#include "tvn_translations.h"
 
 #include "tvn_preferences.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 
 namespace {
 const QString kLanguageKey = QStringLiteral("tvn_language");
+// The controller is one per process, and so are these.
+QTranslator *appTranslator = nullptr;
+QList<QPointer<QQmlEngine>> &watchedEngines() {
+  static QList<QPointer<QQmlEngine>> engines;
+  return engines;
+}
+}  // namespace
+
+void tvn::l10n::watchEngine(QQmlEngine *engine) {
+  auto &engines = watchedEngines();
+  engines.removeAll(nullptr);
+  if (engine && !engines.contains(engine)) engines.append(engine);
 }
 
 TvnLocaleController::TvnLocaleController() : m_systemUiLanguages(QLocale::system().uiLanguages()) {}
@@ -18,9 +33,10 @@ TvnLocaleController &TvnLocaleController::instance() {
   return *controller;
 }
 
-TvnLocaleController *TvnLocaleController::create(QQmlEngine *, QJSEngine *) {
+TvnLocaleController *TvnLocaleController::create(QQmlEngine *engine, QJSEngine *) {
   auto *controller = &instance();
   QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+  tvn::l10n::watchEngine(engine);
   return controller;
 }
 
@@ -62,7 +78,10 @@ void TvnLocaleController::setSystemUiLanguages(const QStringList &languages) {
   }
 }
 
-// Qt's own controls (dialogs, text editing menus) follow the same locale.
+// The program's texts come from its catalogue (German is the source text, so
+// German needs none); Qt's own controls (dialogs, text editing menus) follow
+// the same locale. Every engine then refreshes its translated bindings, before
+// languageChanged tells the C++ views to re-read their texts.
 void TvnLocaleController::applyLocale() {
   const QString name = localeName();
   if (name == m_appliedLocale) return;
@@ -70,10 +89,21 @@ void TvnLocaleController::applyLocale() {
   QLocale::setDefault(QLocale(name));
   auto *app = QCoreApplication::instance();
   if (!app) return;
-  if (m_qtTranslator) {
-    app->removeTranslator(m_qtTranslator);
-    delete m_qtTranslator;
-    m_qtTranslator = nullptr;
+  for (QTranslator **slot : {&appTranslator, &m_qtTranslator}) {
+    if (!*slot) continue;
+    app->removeTranslator(*slot);
+    delete *slot;
+    *slot = nullptr;
+  }
+  if (name != QLatin1String("de")) {
+    auto *translator = new QTranslator();
+    if (translator->load(QStringLiteral(":/i18n/tenvaro_") + name + QStringLiteral(".qm"))) {
+      app->installTranslator(translator);
+      appTranslator = translator;
+    } else {
+      qWarning().noquote() << "No text catalogue for" << name;
+      delete translator;
+    }
   }
   auto *translator = new QTranslator();
   if (translator->load(QStringLiteral("qt_") + name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
@@ -82,4 +112,7 @@ void TvnLocaleController::applyLocale() {
   } else {
     delete translator;
   }
+  auto &engines = watchedEngines();
+  engines.removeAll(nullptr);
+  for (const QPointer<QQmlEngine> &engine : std::as_const(engines)) engine->retranslate();
 }

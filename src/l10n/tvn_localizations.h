@@ -1,7 +1,7 @@
 #pragma once
-// Which language a screen speaks. The localizations objects carry no texts: each
-// screen keeps both texts of a message where it shows them and picks the English
-// one only when the English variant is active.
+// Which language a screen speaks. The localizations objects carry no texts: the
+// texts are German in the sources and English in the catalogue the locale
+// controller installs.
 
 #include <QLocale>
 #include <QString>

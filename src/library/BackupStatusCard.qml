@@ -14,7 +14,7 @@ Column {
 
     // "05.03.2026 14:07"; "Noch keine Sicherung" without a time.
     function formatDate(date) {
-        if (!date || isNaN(date.getTime())) return "Noch keine Sicherung"
+        if (!date || isNaN(date.getTime())) return qsTr("Noch keine Sicherung")
         return Qt.formatDateTime(date, "dd.MM.yyyy HH:mm")
     }
 
@@ -25,12 +25,12 @@ Column {
         spacing: 10
         StatusPill {
             objectName: "lastBackupPill"
-            label: "Letzte Sicherung: " + root.formatDate(root.newest)
+            label: qsTr("Letzte Sicherung: %1").arg(root.formatDate(root.newest))
             active: root.newest !== null
         }
         StatusPill {
             objectName: "backupCountPill"
-            label: root.count + " Backup-Dateien"
+            label: qsTr("%1 Backup-Dateien").arg(root.count)
             active: root.count > 0
         }
     }
@@ -42,7 +42,7 @@ Column {
         selectByKeyboard: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.WrapAnywhere
-        text: root.known ? String(root.info.folder || "") : "Wird nach dem ersten Speichern angelegt"
+        text: root.known ? String(root.info.folder || "") : qsTr("Wird nach dem ersten Speichern angelegt")
         color: TvnColors.mutedGrey
         selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.4)
         font.pixelSize: TvnTheme.fontLabel

@@ -13,7 +13,7 @@ Rectangle {
     readonly property var colors: TvnCategoryPills.colors(category)
     // The emptiness test of the tooltip does not trim: blanks show as they are.
     readonly property string tooltipText: category.length > 0 ? category
-                                        : tappable ? "Kategorie bearbeiten" : "Kategorie fehlt"
+                                        : tappable ? qsTr("Kategorie bearbeiten") : qsTr("Kategorie fehlt")
 
     objectName: "category-pill"
     implicitWidth: Math.max(34, codeText.implicitWidth + 16)

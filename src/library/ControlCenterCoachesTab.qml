@@ -44,7 +44,7 @@ Item {
             TvnButton {
                 dense: true
                 objectName: "coaches-export-all"
-                text: bar.compact ? "Alle" : "Alle exportieren"
+                text: bar.compact ? qsTr("Alle") : qsTr("Alle exportieren")
                 iconName: "archive"
                 enabled: bar.teamCount > 0
                 onClicked: bar.tab.sheet.exportTeams()
@@ -56,27 +56,27 @@ Item {
                 highlighted: bar.selectionMode
                 accent: TvnColors.accentGreen
                 enabled: bar.teamCount > 0
-                tip: bar.selectionMode ? "Auswahl beenden" : "Teams auswählen"
+                tip: bar.selectionMode ? qsTr("Auswahl beenden") : qsTr("Teams auswählen")
                 onClicked: bar.tab.marking.toggleSelectionMode()
             }
             TvnButton {
                 dense: true
                 objectName: "coaches-import"
-                text: bar.compact ? "Import" : "Importieren"
+                text: bar.compact ? "Import" : qsTr("Importieren")
                 iconName: "unarchive"
                 onClicked: bar.tab.sheet.importTeamZip()
             }
             TvnButton {
                 dense: true
                 objectName: "coaches-legacy"
-                text: bar.compact ? "Alt" : "Alte Daten"
+                text: bar.compact ? qsTr("Alt") : qsTr("Alte Daten")
                 iconName: "history"
                 onClicked: bar.tab.sheet.importLegacyFolder()
             }
             TvnButton {
                 dense: true
                 objectName: "coaches-send-all"
-                text: bar.compact ? "Senden" : "An Gerät senden"
+                text: bar.compact ? qsTr("Senden") : qsTr("An Gerät senden")
                 iconName: "send"
                 enabled: bar.teamCount > 0
                 onClicked: bar.tab.sheet.sendTeams(bar.tab.teams.ids())
@@ -96,7 +96,7 @@ Item {
             spacing: 12
             Text {
                 Layout.fillWidth: true
-                text: "Teams bearbeiten"
+                text: qsTr("Teams bearbeiten")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -105,7 +105,7 @@ Item {
             }
             HeaderPrimaryButton {
                 objectName: "coaches-new-team"
-                label: "Neues Team"
+                label: qsTr("Neues Team")
                 onPressedAction: function() { root.sheet.createTeam() }
             }
         }
@@ -139,8 +139,8 @@ Item {
                     visible: !root.compact
                     width: parent.width
                     iconName: "box"
-                    title: "Team-Pakete"
-                    subtitle: "Teams, Cuts und Musik sichern oder einlesen"
+                    title: qsTr("Team-Pakete")
+                    subtitle: qsTr("Teams, Cuts und Musik sichern oder einlesen")
                     PackageToolbar { width: parent.width; tab: root }
                 }
                 // Compact form: a framed row.
@@ -160,7 +160,7 @@ Item {
                         spacing: 10
                         TvnIcon { name: "box"; size: 18; color: TvnColors.accentGreen }
                         Text {
-                            text: "Team-Pakete"
+                            text: qsTr("Team-Pakete")
                             textFormat: Text.PlainText
                             color: TvnColors.text
                             font.pixelSize: TvnTheme.fontBody
@@ -203,7 +203,7 @@ Item {
                             dense: true
                             objectName: "coaches-mark-all"
                             variant: "text"
-                            text: tabState.allSelected ? "Leeren" : "Alle"
+                            text: tabState.allSelected ? qsTr("Leeren") : qsTr("Alle")
                             onClicked: tabState.toggleAllTeams()
                         }
                         TvnButton {
@@ -217,7 +217,7 @@ Item {
                         TvnButton {
                             dense: true
                             objectName: "coaches-send-marked"
-                            text: "Senden"
+                            text: qsTr("Senden")
                             iconName: "send"
                             enabled: tabState.selectedCount > 0
                             onClicked: root.sheet.sendTeams(tabState.selectedIds)
@@ -231,7 +231,7 @@ Item {
                     width: parent.width
                     topPadding: 24
                     horizontalAlignment: Text.AlignHCenter
-                    text: "Keine Teams geladen."
+                    text: qsTr("Keine Teams geladen.")
                     textFormat: Text.PlainText
                     color: TvnColors.mutedGrey
                     font.pixelSize: TvnTheme.fontBody
@@ -327,7 +327,7 @@ Item {
                             iconName: "upload"
                             highlighted: true
                             accent: TvnColors.accentGreen
-                            tip: "Dieses Team exportieren"
+                            tip: qsTr("Dieses Team exportieren")
                             onClicked: root.sheet.exportTeam(card.teamId)
                         }
                         TvnButton {
@@ -337,20 +337,20 @@ Item {
                             iconName: "history"
                             highlighted: true
                             accent: TvnColors.accentBlue
-                            tip: archives !== 0 ? "Saisonarchiv (" + archives + ")" : "Saisonarchiv"
+                            tip: archives !== 0 ? qsTr("Saisonarchiv (%1)").arg(archives) : qsTr("Saisonarchiv")
                             onClicked: root.sheet.showSeasonHistory(card.teamId)
                         }
                         TvnButton {
                             dense: true
                             objectName: "coaches-new-season"
-                            text: "Neue Saison"
+                            text: qsTr("Neue Saison")
                             iconName: "sync"
                             onClicked: root.sheet.startNewSeason(card.teamId)
                         }
                         TvnButton {
                             dense: true
                             objectName: "coaches-edit"
-                            text: "Bearbeiten"
+                            text: qsTr("Bearbeiten")
                             iconName: "edit"
                             onClicked: root.sheet.editTeam(card.teamId)
                         }
@@ -360,7 +360,7 @@ Item {
                             iconName: "delete"
                             highlighted: true
                             accent: TvnColors.alertRed
-                            tip: "Team löschen"
+                            tip: qsTr("Team löschen")
                             onClicked: root.sheet.deleteTeam(card.teamId)
                         }
                     }

@@ -68,7 +68,7 @@ AbstractButton {
             onClicked: tile.togglePreview()
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: tile.previewing ? "Vorhören stoppen" : "Vorhören"
+            ToolTip.text: tile.previewing ? qsTr("Vorhören stoppen") : qsTr("Vorhören")
             background: Rectangle {
                 radius: TvnTheme.radiusControl
                 color: tile.previewing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.2) : TvnTheme.tonalFill

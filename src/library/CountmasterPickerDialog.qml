@@ -42,7 +42,7 @@ Popup {
         spacing: 0
         BevelBar {
             Layout.fillWidth: true
-            title: "Countmaster Datei"
+            title: qsTr("Countmaster Datei")
             actions: [
                 HeaderIconButton {
                     objectName: "countmaster-picker-close"
@@ -57,7 +57,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.bottomMargin: 10
-            placeholderText: "Countmaster Ordner durchsuchen"
+            placeholderText: qsTr("Countmaster Ordner durchsuchen")
             placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.8)
             color: TvnColors.text
             selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
@@ -110,7 +110,7 @@ Popup {
                 width: parent.width
                 visible: list.count === 0
                 horizontalAlignment: Text.AlignHCenter
-                text: "Keine Dateien im Countmaster-Ordner"
+                text: qsTr("Keine Dateien im Countmaster-Ordner")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.textSecondary
@@ -126,13 +126,13 @@ Popup {
                 Layout.fillWidth: true
                 variant: "tonal"
                 iconName: "upload"
-                text: "Importieren"
+                text: qsTr("Importieren")
                 onClicked: dialog.finish({ importFile: true })
             }
             TvnButton {
                 objectName: "countmaster-cancel"
                 variant: "tonal"
-                text: "Abbrechen"
+                text: qsTr("Abbrechen")
                 onClicked: dialog.finish(null)
             }
         }

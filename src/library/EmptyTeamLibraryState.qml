@@ -15,7 +15,6 @@ Flickable {
     property var onImportTeamZip: null
     property var onReceiveTeams: null
 
-    readonly property bool en: TvnLocaleController.english
     readonly property bool showIcon: !(compact && showActions)
 
     clip: true
@@ -48,7 +47,7 @@ Flickable {
         Text {
             objectName: "empty-library-title"
             width: parent.width
-            text: root.en ? "No teams created yet" : "Noch keine Teams angelegt"
+            text: qsTr("Noch keine Teams angelegt")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -82,7 +81,7 @@ Flickable {
                 compact: root.compact
                 primary: true
                 iconName: "plus"
-                label: root.en ? "Create team" : "Team erstellen"
+                label: qsTr("Team erstellen")
                 onPressedAction: root.callable(root.onCreateTeam)
             }
             EmptyTeamActionButton {
@@ -90,7 +89,7 @@ Flickable {
                 width: parent.width
                 compact: root.compact
                 iconName: "unarchive"
-                label: root.en ? "Import team package" : "Team-Paket importieren"
+                label: qsTr("Team-Paket importieren")
                 onPressedAction: root.callable(root.onImportTeamZip)
             }
             // Shown once the host can receive teams.
@@ -100,7 +99,7 @@ Flickable {
                 width: parent.width
                 compact: root.compact
                 iconName: "qr"
-                label: root.en ? "Receive teams" : "Teams empfangen"
+                label: qsTr("Teams empfangen")
                 onPressedAction: root.callable(root.onReceiveTeams)
             }
             EmptyTeamActionButton {
@@ -108,11 +107,10 @@ Flickable {
                 visible: !root.compact
                 width: parent.width
                 iconName: "schedule"
-                label: root.en ? "Set up later" : "Später einrichten"
+                label: qsTr("Später einrichten")
                 onPressedAction: function() {
                     laterMessage.createObject(root.Overlay.overlay, {
-                        text: root.en ? "You can create or import a team here at any time."
-                                      : "Du kannst jederzeit hier ein Team erstellen oder importieren."
+                        text: qsTr("Du kannst jederzeit hier ein Team erstellen oder importieren.")
                     })
                 }
             }

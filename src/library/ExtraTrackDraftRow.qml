@@ -10,7 +10,6 @@ Column {
     signal pick()
     signal remove()
     signal changed()
-    readonly property bool english: TvnLocaleController.english
 
     spacing: 8
 
@@ -19,7 +18,7 @@ Column {
         width: parent.width
         compact: true
         label: "Name"
-        hint: row.english ? "e.g. Entrance" : "z.B. Einmarsch"
+        hint: qsTr("z.B. Einmarsch")
         fieldName: "extra-track-name-" + row.draft.draftId
         // Seeded once; the typed text lives in the draft.
         Component.onCompleted: text = row.draft.name
@@ -49,7 +48,7 @@ Column {
             implicitWidth: 42
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: row.english ? "Delete" : "Löschen"
+            ToolTip.text: qsTr("Löschen")
             onClicked: row.remove()
         }
     }

@@ -11,7 +11,6 @@ Rectangle {
     signal pick(TvnExtraTrackDraftItem draft)
     signal remove(TvnExtraTrackDraftItem draft)
     signal changed()
-    readonly property bool english: TvnLocaleController.english
 
     implicitHeight: column.implicitHeight + 28
     radius: TvnTheme.radiusButton
@@ -32,7 +31,7 @@ Rectangle {
                 anchors.right: addButton.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: editor.english ? "Extra tracks" : "Einspieler"
+                text: qsTr("Einspieler")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -46,7 +45,7 @@ Rectangle {
                 variant: "tonal"
                 iconName: "plus"
                 implicitHeight: 36
-                text: editor.english ? "Add" : "Hinzufügen"
+                text: qsTr("Hinzufügen")
                 onClicked: editor.add()
             }
         }
@@ -54,8 +53,7 @@ Rectangle {
             objectName: "extra-track-hint"
             visible: editor.drafts.count === 0
             width: parent.width
-            text: editor.english ? "Add extra tracks for sequences such as entrance, exit, or encore."
-                                 : "Lege zusätzliche Musikstücke wie Einmarsch, Ausmarsch oder Zugabe an."
+            text: qsTr("Lege zusätzliche Musikstücke wie Einmarsch, Ausmarsch oder Zugabe an.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary

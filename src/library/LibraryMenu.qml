@@ -13,7 +13,6 @@ Popup {
     objectName: "library-menu"
     property var panel: null
     property bool reorderMode: false
-    readonly property bool en: TvnLocaleController.english
 
     parent: Overlay.overlay
     modal: true
@@ -49,7 +48,7 @@ Popup {
         objectName: "library-menu-barrier"
         color: TvnTheme.scrim
         Accessible.role: Accessible.Button
-        Accessible.name: menu.en ? "Close menu" : "Menü schließen"
+        Accessible.name: qsTr("Menü schließen")
     }
 
     enter: Transition {
@@ -91,14 +90,14 @@ Popup {
                 objectName: "library-menu-tabata"
                 width: parent.width
                 leadingText: "💪"
-                label: menu.en ? "Power Interval" : "Power Intervall"
+                label: qsTr("Power Intervall")
                 onTap: menu.entry("onOpenSpecialMode", "tabata")
             }
             RemoteMenuTile {
                 objectName: "library-menu-sally"
                 width: parent.width
                 leadingText: "\u2764\uFE0F"
-                label: menu.en ? "Strength Endurance" : "Kraft Ausdauer"
+                label: qsTr("Kraft Ausdauer")
                 onTap: menu.entry("onOpenSpecialMode", "sally")
             }
             MenuDivider { width: parent.width }
@@ -108,23 +107,23 @@ Popup {
                 visible: menu.callback("onOpenControlCenter") !== null
                 width: parent.width
                 leadingIcon: "tune"
-                label: menu.en ? "Control center" : "Kontrollzentrum"
+                label: qsTr("Kontrollzentrum")
                 onTap: menu.entry("onOpenControlCenter")
             }
             RemoteMenuTile {
                 objectName: "library-menu-sort"
                 width: parent.width
                 leadingIcon: "list"
-                label: menu.reorderMode ? (menu.en ? "Finish sorting" : "Sortieren beenden")
-                                        : (menu.en ? "Sort" : "Sortieren")
-                badge: menu.reorderMode ? (menu.en ? "ON" : "AN") : ""
+                label: menu.reorderMode ? qsTr("Sortieren beenden")
+                                        : qsTr("Sortieren")
+                badge: menu.reorderMode ? qsTr("AN") : ""
                 onTap: menu.entry("onToggleReorderMode")
             }
             RemoteMenuTile {
                 objectName: "library-menu-fullscreen"
                 width: parent.width
                 leadingIcon: "fullscreen"
-                label: menu.en ? "Fullscreen" : "Vollbild"
+                label: qsTr("Vollbild")
                 badge: "F11"
                 onTap: menu.entry("onToggleFullscreen")
             }
@@ -141,7 +140,7 @@ Popup {
                 width: parent.width
                 leadingIcon: "link"
                 leadingColor: TvnColors.accentGreen
-                label: menu.en ? "Remote control" : "Fernbedienung / Remote"
+                label: qsTr("Fernbedienung / Remote")
                 onTap: menu.entry("onSelectRemoteMode")
             }
             RemoteMenuTile {
@@ -149,14 +148,14 @@ Popup {
                 visible: menu.callback("onReceiveTeams") !== null
                 width: parent.width
                 leadingIcon: "qr"
-                label: menu.en ? "Receive teams" : "Teams empfangen"
+                label: qsTr("Teams empfangen")
                 onTap: menu.entry("onReceiveTeams")
             }
             RemoteMenuTile {
                 objectName: "library-menu-welcome"
                 width: parent.width
                 leadingText: "👋"
-                label: menu.en ? "Welcome screen: On" : "Willkommensbildschirm: An"
+                label: qsTr("Willkommensbildschirm: An")
             }
             MenuDivider { width: parent.width }
             Text {
@@ -164,7 +163,7 @@ Popup {
                 width: parent.width
                 topPadding: 6
                 bottomPadding: 10
-                text: menu.en ? "Host mode" : "Host-Modus"
+                text: qsTr("Host-Modus")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 color: TvnColors.mutedGrey
@@ -187,13 +186,13 @@ Popup {
                 RemoteMenuChip {
                     objectName: "library-menu-chip-remote"
                     iconName: "phone"
-                    label: menu.en ? "Remote control" : "Fernbedienung"
+                    label: qsTr("Fernbedienung")
                     onTap: menu.entry("onSelectRemoteMode")
                 }
                 RemoteMenuChip {
                     objectName: "library-menu-chip-pair"
                     iconName: "link"
-                    label: menu.en ? "Pair server" : "Server koppeln"
+                    label: qsTr("Server koppeln")
                 }
                 RemoteMenuChip {
                     objectName: "library-menu-chip-power"

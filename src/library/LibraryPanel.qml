@@ -36,7 +36,6 @@ TvnCard {
     property var onSelectRemoteMode: null
     property var onPowerPressed: null
 
-    readonly property bool en: TvnLocaleController.english
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
     readonly property bool compactDesktop: metrics.layoutClass === TvnLayout.DesktopCompact
     readonly property bool narrow: iosLandscapeLeftSafeInset !== undefined && iosLandscapeLeftSafeInset !== null
@@ -84,7 +83,7 @@ TvnCard {
             id: header
             objectName: "library-panel-header"
             width: parent.width
-            title: root.en ? "Library" : "Bibliothek"
+            title: qsTr("Bibliothek")
             leftPadding: root.narrow ? Math.max(16, Math.min(28, root.iosLandscapeLeftSafeInset / 2)) : undefined
             onTitleDoubleTap: typeof root.onOpenControlCenter === "function" ? root.onOpenControlCenter : null
             actions: [

@@ -29,7 +29,7 @@ Column {
             }
             Text {
                 width: parent.width
-                text: "Hauptprogramm " + (block.index + 1)
+                text: qsTr("Hauptprogramm %1").arg(block.index + 1)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -38,8 +38,8 @@ Column {
             }
             TeamDialogField {
                 width: parent.width
-                label: block.index === 0 ? "Programmname" : "Zweites Programm"
-                hint: block.index === 0 ? "z. B. Garde" : "z. B. Showtanz"
+                label: block.index === 0 ? qsTr("Programmname") : qsTr("Zweites Programm")
+                hint: block.index === 0 ? qsTr("z. B. Garde") : qsTr("z. B. Showtanz")
                 capitalizeWords: true
                 fieldName: "main-program-name-" + block.draft.draftId
                 Component.onCompleted: text = block.draft.name
@@ -52,7 +52,7 @@ Column {
                 objectName: "main-program-pick-" + block.draft.draftId
                 width: parent.width
                 iconName: "audio-file"
-                title: "Lied auswählen"
+                title: qsTr("Lied auswählen")
                 subtitle: block.draft.fileStatus
                 onTap: function() { editor.pickTrack(block.draft) }
             }

@@ -9,13 +9,12 @@ Column {
     property string value: "compact"
     property string description: ""
     signal chosen(string value)
-    readonly property bool english: TvnLocaleController.english
 
     spacing: 8
 
     Text {
         width: parent.width
-        text: root.english ? "Music setup" : "Musik-Setup"
+        text: qsTr("Musik-Setup")
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: TvnColors.text
@@ -33,8 +32,8 @@ Column {
             anchors.margins: 3
             Repeater {
                 model: [
-                    { value: "compact", de: "Kompakt", en: "Compact", icon: "music-note" },
-                    { value: "extended", de: "Erweitert", en: "Extended", icon: "music-queue" }
+                    { value: "compact", label: QT_TR_NOOP("Kompakt"), icon: "music-note" },
+                    { value: "extended", label: QT_TR_NOOP("Erweitert"), icon: "music-queue" }
                 ]
                 delegate: AbstractButton {
                     id: segment
@@ -62,7 +61,7 @@ Column {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: root.english ? segment.modelData.en : segment.modelData.de
+                                text: qsTr(segment.modelData.label)
                                 textFormat: Text.PlainText
                                 color: segment.selected ? TvnColors.text : TvnColors.textSecondary
                                 font.pixelSize: TvnTheme.fontSmall

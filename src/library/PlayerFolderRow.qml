@@ -31,7 +31,7 @@ RowLayout {
         Text {
             objectName: "folderPathText"
             width: parent.width
-            text: root.folderPath.trim().length === 0 ? "Standardordner" : root.folderPath
+            text: root.folderPath.trim().length === 0 ? qsTr("Standardordner") : root.folderPath
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
             font.pixelSize: TvnTheme.fontLabel
@@ -41,7 +41,7 @@ RowLayout {
     }
     TvnButton {
         objectName: "pickFolderButton"
-        text: "Ordner"
+        text: qsTr("Ordner")
         iconName: "folder-open"
         onClicked: root.pick()
     }
@@ -54,7 +54,7 @@ RowLayout {
         hoverEnabled: true
         opacity: enabled ? 1 : 0.4
         ToolTip.visible: hovered
-        ToolTip.text: "Standardordner nutzen"
+        ToolTip.text: qsTr("Standardordner nutzen")
         Accessible.name: "Standardordner nutzen"
         onClicked: root.reset()
         background: Rectangle {

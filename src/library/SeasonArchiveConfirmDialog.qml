@@ -12,7 +12,6 @@ Popup {
     required property TvnSeasonArchiveConfirmState viewModel
     signal done(var result)
     property bool answer: false
-    readonly property bool english: TvnLocaleController.english
     readonly property real areaWidth: parent ? parent.width : 500
     readonly property real areaHeight: parent ? parent.height : 600
 
@@ -42,7 +41,7 @@ Popup {
         BevelBar {
             id: header
             width: parent.width
-            title: dialog.english ? "New season" : "Neue Saison"
+            title: qsTr("Neue Saison")
             actions: [
                 HeaderIconButton {
                     objectName: "season-archive-close"
@@ -78,9 +77,7 @@ Popup {
                 }
                 Text {
                     width: parent.width
-                    text: dialog.english
-                          ? "The main track, extra tracks, and cuts are archived as a ZIP file and then removed from the current season. Countmaster is retained."
-                          : "Hauptlied, Einspieler und Cuts werden als ZIP archiviert und anschließend aus der aktuellen Saison entfernt. Countmaster bleibt erhalten."
+                    text: qsTr("Hauptlied, Einspieler und Cuts werden als ZIP archiviert und anschließend aus der aktuellen Saison entfernt. Countmaster bleibt erhalten.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
@@ -90,14 +87,14 @@ Popup {
                 TeamDialogField {
                     width: parent.width
                     fieldName: "season-archive-label"
-                    label: dialog.english ? "Season to archive" : "Zu archivierende Saison"
+                    label: qsTr("Zu archivierende Saison")
                     text: dialog.viewModel.archiveLabel
                     onEdited: function(text) { dialog.viewModel.archiveLabel = text }
                 }
                 TeamDialogField {
                     width: parent.width
                     fieldName: "season-new-label"
-                    label: dialog.english ? "New season" : "Neue Saison"
+                    label: qsTr("Neue Saison")
                     text: dialog.viewModel.newSeasonLabel
                     onEdited: function(text) { dialog.viewModel.newSeasonLabel = text }
                 }
@@ -105,7 +102,7 @@ Popup {
                     id: confirmField
                     width: parent.width
                     fieldName: "season-archive-confirm-field"
-                    label: dialog.english ? "Confirmation" : "Bestätigung"
+                    label: qsTr("Bestätigung")
                     hint: dialog.viewModel.confirmWord
                     next: false
                     onEdited: function(text) { dialog.viewModel.typed = text }
@@ -119,14 +116,14 @@ Popup {
                         Layout.fillWidth: true
                         variant: "filled"
                         iconName: "history"
-                        text: dialog.english ? "Archive season" : "Saison archivieren"
+                        text: qsTr("Saison archivieren")
                         enabled: dialog.viewModel.confirmed
                         onClicked: dialog.submit()
                     }
                     TvnButton {
                         objectName: "season-archive-cancel"
                         variant: "tonal"
-                        text: dialog.english ? "Cancel" : "Abbrechen"
+                        text: qsTr("Abbrechen")
                         onClicked: dialog.finish(false)
                     }
                 }

@@ -11,7 +11,6 @@ Popup {
     required property TvnSeasonHistoryState viewModel
     signal done(var result)
     property var answer: undefined
-    readonly property bool english: TvnLocaleController.english
     readonly property real areaWidth: parent ? parent.width : 620
     readonly property real areaHeight: parent ? parent.height : 600
 
@@ -46,7 +45,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.leftMargin: 22
                 anchors.rightMargin: 22
-                text: (dialog.english ? "Season archive: " : "Saisonarchiv: ") + dialog.viewModel.teamName
+                text: qsTr("Saisonarchiv: %1").arg(dialog.viewModel.teamName)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -79,8 +78,7 @@ Popup {
                     width: parent.width - 44
                     topPadding: 14
                     bottomPadding: 14
-                    text: dialog.english ? "There is no season archive for this team yet."
-                                         : "Für dieses Team gibt es noch kein Saisonarchiv."
+                    text: qsTr("Für dieses Team gibt es noch kein Saisonarchiv.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
@@ -156,7 +154,7 @@ Popup {
                                 objectName: "season-history-restore"
                                 variant: "tonal"
                                 iconName: "upload"
-                                text: dialog.english ? "Restore" : "Wieder hochladen"
+                                text: qsTr("Wieder hochladen")
                                 enabled: !dialog.viewModel.deleting
                                 onClicked: dialog.finish(row.modelData.id)
                             }
@@ -170,7 +168,7 @@ Popup {
                                 opacity: enabled ? 1 : 0.45
                                 ToolTip.visible: hovered
                                 ToolTip.delay: 500
-                                ToolTip.text: dialog.english ? "Delete archive" : "Archiv löschen"
+                                ToolTip.text: qsTr("Archiv löschen")
                                 onClicked: dialog.viewModel.requestDelete(row.modelData.id)
                                 background: Rectangle {
                                     radius: width / 2
@@ -206,7 +204,7 @@ Popup {
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter
                 variant: "tonal"
-                text: dialog.english ? "Close" : "Schließen"
+                text: qsTr("Schließen")
                 onClicked: dialog.finish(undefined)
             }
         }

@@ -13,7 +13,6 @@ Popup {
     required property TvnTeamEditDialogState viewModel
     signal done(var result)
     property bool answer: false
-    readonly property bool english: TvnLocaleController.english
 
     readonly property real areaWidth: parent ? parent.width : 960
     readonly property real areaHeight: parent ? parent.height : 800
@@ -77,7 +76,7 @@ Popup {
         BevelBar {
             id: header
             width: parent.width
-            title: dialog.english ? "Edit team" : "Team bearbeiten"
+            title: qsTr("Team bearbeiten")
             actions: [
                 HeaderIconButton {
                     objectName: "team-edit-close"
@@ -171,14 +170,14 @@ Popup {
                         objectName: "team-edit-save"
                         width: (parent.width - parent.spacing) / 2
                         variant: "filled"
-                        text: dialog.english ? "Save" : "Speichern"
+                        text: qsTr("Speichern")
                         onClicked: dialog.save()
                     }
                     TvnButton {
                         objectName: "team-edit-cancel"
                         width: (parent.width - parent.spacing) / 2
                         variant: "tonal"
-                        text: dialog.english ? "Cancel" : "Abbrechen"
+                        text: qsTr("Abbrechen")
                         onClicked: dialog.finish(false)
                     }
                 }
@@ -191,7 +190,7 @@ Popup {
         id: teamDataSection
         objectName: "team-edit-section-data"
         iconName: "badge"
-        title: dialog.english ? "Team data" : "Teamdaten"
+        title: qsTr("Teamdaten")
         width: parent ? parent.width : 0
         Column {
             width: parent.width
@@ -199,7 +198,7 @@ Popup {
             TeamDialogField {
                 width: parent.width
                 fieldName: "team-edit-name"
-                label: dialog.english ? "Team name" : "Teamname"
+                label: qsTr("Teamname")
                 capitalizeWords: true
                 Component.onCompleted: text = dialog.viewModel.name
                 onEdited: function(text) { dialog.viewModel.name = text }
@@ -207,14 +206,14 @@ Popup {
             TeamDialogField {
                 width: parent.width
                 fieldName: "team-edit-club"
-                label: dialog.english ? "Club" : "Verein"
+                label: qsTr("Verein")
                 Component.onCompleted: text = dialog.viewModel.club
                 onEdited: function(text) { dialog.viewModel.club = text }
             }
             TeamDialogField {
                 width: parent.width
                 fieldName: "team-edit-category"
-                label: dialog.english ? "Category" : "Kategorie"
+                label: qsTr("Kategorie")
                 next: false
                 Component.onCompleted: text = dialog.viewModel.category
                 onEdited: function(text) { dialog.viewModel.category = text }
@@ -226,7 +225,7 @@ Popup {
         id: musicSection
         objectName: "team-edit-section-music"
         iconName: "music-queue"
-        title: dialog.english ? "Music" : "Musik"
+        title: qsTr("Musik")
         width: parent ? parent.width : 0
         Column {
             width: parent.width
@@ -257,20 +256,20 @@ Popup {
         id: actionsSection
         objectName: "team-edit-section-actions"
         iconName: "tune"
-        title: dialog.english ? "Actions" : "Aktionen"
+        title: qsTr("Aktionen")
         width: parent ? parent.width : 0
         TeamEditActionRow {
             width: parent.width
             iconName: "image"
-            title: dialog.english ? "Choose icon" : "Icon wählen"
-            subtitle: dialog.english ? "Not connected yet" : "Noch nicht verbunden"
+            title: qsTr("Icon wählen")
+            subtitle: qsTr("Noch nicht verbunden")
         }
     }
     TeamEditPanelSection {
         id: seasonSection
         objectName: "team-edit-section-season"
         iconName: "history"
-        title: dialog.english ? "Season & archive" : "Saison & Archiv"
+        title: qsTr("Saison & Archiv")
         width: parent ? parent.width : 0
         Column {
             width: parent.width
@@ -279,7 +278,7 @@ Popup {
                 objectName: "team-edit-season-label"
                 width: parent.width
                 text: dialog.viewModel.seasonLabel.length > 0 ? dialog.viewModel.seasonLabel
-                    : (dialog.english ? "Current season" : "Aktuelle Saison")
+                    : qsTr("Aktuelle Saison")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -290,15 +289,15 @@ Popup {
                 objectName: "team-edit-new-season"
                 width: parent.width
                 iconName: "history"
-                title: dialog.english ? "New season" : "Neue Saison"
-                subtitle: dialog.english ? "Archive music and cuts safely" : "Musik und Cuts sicher archivieren"
+                title: qsTr("Neue Saison")
+                subtitle: qsTr("Musik und Cuts sicher archivieren")
                 onTap: dialog.viewModel.canStartNewSeason ? function() { dialog.seasonAction("new-season") } : null
             }
             TeamEditActionRow {
                 objectName: "team-edit-season-archive"
                 width: parent.width
                 iconName: "library"
-                title: dialog.english ? "Season archive" : "Saisonarchiv"
+                title: qsTr("Saisonarchiv")
                 subtitle: dialog.viewModel.archiveSubtitle
                 onTap: dialog.viewModel.canShowSeasonHistory ? function() { dialog.seasonAction("history") } : null
             }
@@ -308,7 +307,7 @@ Popup {
         id: shareSection
         objectName: "team-edit-section-share"
         iconName: "qr"
-        title: dialog.english ? "Share team" : "Team teilen"
+        title: qsTr("Team teilen")
         width: parent ? parent.width : 0
         readonly property bool narrow: width < 420
         readonly property real codeSize: dialog.columnCount === 3 ? 148 : narrow ? 112 : 124
@@ -340,7 +339,7 @@ Popup {
                 Text {
                     width: parent.width
                     horizontalAlignment: shareSection.narrow ? Text.AlignHCenter : Text.AlignLeft
-                    text: dialog.english ? "Send team data by QR code" : "Teamdaten per QR senden"
+                    text: qsTr("Teamdaten per QR senden")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.text
@@ -350,8 +349,7 @@ Popup {
                 Text {
                     width: parent.width
                     horizontalAlignment: shareSection.narrow ? Text.AlignHCenter : Text.AlignLeft
-                    text: dialog.english ? "Open the QR code with another device to import this team."
-                                         : "QR-Code mit einem anderen Gerät öffnen, um dieses Team zu übernehmen."
+                    text: qsTr("QR-Code mit einem anderen Gerät öffnen, um dieses Team zu übernehmen.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary

@@ -11,8 +11,7 @@ Popup {
     required property TvnTeamDeleteConfirmState viewModel
     signal done(var result)
     property bool answer: false
-    readonly property bool english: TvnLocaleController.english
-    readonly property string word: english ? "Delete" : "Löschen"
+    readonly property string word: qsTr("Löschen")
     readonly property real areaWidth: parent ? parent.width : 460
     readonly property real areaHeight: parent ? parent.height : 400
 
@@ -42,7 +41,7 @@ Popup {
         BevelBar {
             id: header
             width: parent.width
-            title: dialog.english ? "Delete team" : "Team löschen"
+            title: qsTr("Team löschen")
             actions: [
                 HeaderIconButton {
                     objectName: "team-delete-close"
@@ -78,9 +77,7 @@ Popup {
                 }
                 Text {
                     width: parent.width
-                    text: dialog.english
-                          ? "This team and its associated file will be removed. Enter " + dialog.word + " to confirm."
-                          : "Dieses Team und die zugehörige Datei werden entfernt. Zum Bestätigen bitte " + dialog.word + " eingeben."
+                    text: qsTr("Dieses Team und die zugehörige Datei werden entfernt. Zum Bestätigen bitte %1 eingeben.").arg(dialog.word)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
@@ -91,7 +88,7 @@ Popup {
                     id: confirmField
                     width: parent.width
                     fieldName: "team-delete-field"
-                    label: dialog.english ? "Confirmation" : "Bestätigung"
+                    label: qsTr("Bestätigung")
                     hint: dialog.word
                     next: false
                     onEdited: function(text) { dialog.viewModel.typed = text }
@@ -104,14 +101,14 @@ Popup {
                         objectName: "team-delete-confirm"
                         Layout.fillWidth: true
                         variant: "danger"
-                        text: dialog.english ? "Delete permanently" : "Endgültig löschen"
+                        text: qsTr("Endgültig löschen")
                         enabled: dialog.viewModel.confirmed
                         onClicked: dialog.confirm()
                     }
                     TvnButton {
                         objectName: "team-delete-cancel"
                         variant: "tonal"
-                        text: dialog.english ? "Cancel" : "Abbrechen"
+                        text: qsTr("Abbrechen")
                         onClicked: dialog.finish(false)
                     }
                 }

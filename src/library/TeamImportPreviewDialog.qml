@@ -103,7 +103,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
-                text: "Team-Paket importieren?"
+                text: qsTr("Team-Paket importieren?")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.text
@@ -127,15 +127,15 @@ Popup {
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 spacing: 6
-                PreviewNames { objectName: "preview-names-new"; label: "Neu"; names: dialog.newTeamNames }
-                PreviewNames { objectName: "preview-names-updated"; label: "Aktualisiert"; names: dialog.updatedTeamNames }
-                PreviewNames { objectName: "preview-names-media"; label: "Musik"; names: dialog.mediaFileNames }
+                PreviewNames { objectName: "preview-names-new"; label: qsTr("Neu"); names: dialog.newTeamNames }
+                PreviewNames { objectName: "preview-names-updated"; label: qsTr("Aktualisiert"); names: dialog.updatedTeamNames }
+                PreviewNames { objectName: "preview-names-media"; label: qsTr("Musik"); names: dialog.mediaFileNames }
             }
             Text {
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
-                text: "Bestehende Teams mit gleicher ID und Musikdateien mit gleichem Pfad werden ersetzt. Vor dem Import wird automatisch eine lokale Sicherung erstellt."
+                text: qsTr("Bestehende Teams mit gleicher ID und Musikdateien mit gleichem Pfad werden ersetzt. Vor dem Import wird automatisch eine lokale Sicherung erstellt.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.mutedGrey
@@ -152,7 +152,7 @@ Popup {
                 AbstractButton {
                     id: cancelButton
                     objectName: "team-import-preview-cancel"
-                    text: "Abbrechen"
+                    text: qsTr("Abbrechen")
                     implicitHeight: 42
                     implicitWidth: cancelText.implicitWidth + 36
                     onClicked: dialog.answerWith(false)
@@ -175,7 +175,7 @@ Popup {
                 AbstractButton {
                     id: importButton
                     objectName: "team-import-preview-import"
-                    text: "Importieren"
+                    text: qsTr("Importieren")
                     implicitHeight: 42
                     implicitWidth: importText.implicitWidth + 36
                     onClicked: dialog.answerWith(true)

@@ -108,7 +108,7 @@ Item {
                         objectName: "team-row-off-device"
                         visible: row.offDevice
                         width: parent.width
-                        text: TvnLocaleController.english ? "Not on this device" : "Nicht auf diesem Gerät"
+                        text: qsTr("Nicht auf diesem Gerät")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1

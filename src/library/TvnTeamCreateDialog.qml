@@ -12,7 +12,6 @@ Popup {
     required property TvnTeamCreateDialogState viewModel
     signal done(var result)
     property bool answer: false
-    readonly property bool english: TvnLocaleController.english
 
     readonly property real areaWidth: parent ? parent.width : 520
     readonly property real areaHeight: parent ? parent.height : 700
@@ -45,7 +44,7 @@ Popup {
         BevelBar {
             id: header
             width: parent.width
-            title: dialog.english ? "New team" : "Neues Team"
+            title: qsTr("Neues Team")
             actions: [
                 HeaderIconButton {
                     objectName: "team-create-close"
@@ -77,14 +76,14 @@ Popup {
                     id: clubField
                     width: parent.width
                     fieldName: "team-create-club"
-                    label: dialog.english ? "Club" : "Verein"
+                    label: qsTr("Verein")
                     Component.onCompleted: text = dialog.viewModel.club
                     onEdited: function(text) { dialog.viewModel.club = text }
                 }
                 TeamDialogField {
                     width: parent.width
                     fieldName: "team-create-name"
-                    label: dialog.english ? "Team name" : "Teamname"
+                    label: qsTr("Teamname")
                     capitalizeWords: true
                     Component.onCompleted: text = dialog.viewModel.name
                     onEdited: function(text) { dialog.viewModel.name = text }
@@ -92,7 +91,7 @@ Popup {
                 TeamDialogField {
                     width: parent.width
                     fieldName: "team-create-category"
-                    label: dialog.english ? "Category" : "Kategorie"
+                    label: qsTr("Kategorie")
                     next: false
                     Component.onCompleted: text = dialog.viewModel.category
                     onEdited: function(text) { dialog.viewModel.category = text }
@@ -117,16 +116,16 @@ Popup {
                     objectName: "team-create-pick-track"
                     width: parent.width
                     iconName: "music-note"
-                    title: dialog.english ? "Choose track" : "Lied wählen"
+                    title: qsTr("Lied wählen")
                     subtitle: dialog.viewModel.pickedFileName.length > 0 ? dialog.viewModel.pickedFileName
-                            : (dialog.english ? "No track selected yet" : "Noch kein Lied ausgewählt")
+                            : qsTr("Noch kein Lied ausgewählt")
                     onTap: function() { dialog.viewModel.pickTrack() }
                 }
                 TeamEditActionRow {
                     width: parent.width
                     iconName: "image"
-                    title: dialog.english ? "Choose icon" : "Icon wählen"
-                    subtitle: dialog.english ? "Not connected yet" : "Noch nicht verbunden"
+                    title: qsTr("Icon wählen")
+                    subtitle: qsTr("Noch nicht verbunden")
                 }
                 RowLayout {
                     width: parent.width
@@ -135,14 +134,14 @@ Popup {
                         objectName: "team-create-save"
                         Layout.fillWidth: true
                         variant: "filled"
-                        text: dialog.english ? "Create team" : "Team anlegen"
+                        text: qsTr("Team anlegen")
                         enabled: dialog.viewModel.canSave
                         onClicked: dialog.save()
                     }
                     TvnButton {
                         objectName: "team-create-cancel"
                         variant: "tonal"
-                        text: dialog.english ? "Cancel" : "Abbrechen"
+                        text: qsTr("Abbrechen")
                         onClicked: dialog.finish(false)
                     }
                 }

@@ -16,6 +16,7 @@
 #include "tvn_text.h"
 #include "tvn_worker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -179,7 +180,7 @@ void TvnTeamPackages::importLegacyFolder() {
 QCoro::Task<> TvnTeamPackages::importLegacyTenvaroFolder() {
   QPointer<TvnTeamPackages> self(this);
   std::function<QCoro::Task<std::optional<QString>>()> picker = [] {
-    return TvnPickerService::instance().pickFolder({QStringLiteral("Alten Tenvaro-Ordner auswählen"), {}, QString()});
+    return TvnPickerService::instance().pickFolder({QCoreApplication::translate("legacy_import", "Alten Tenvaro-Ordner auswählen"), {}, QString()});
   };
   auto picking = runVisibleNativePicker(picker);
   const std::optional<QString> folder = co_await picking;

@@ -6,10 +6,10 @@
 #include "tvn_locale_controller.h"
 
 #include <QPointer>
+#include <QCoreApplication>
 
 namespace {
 
-bool english() { return TvnLocaleController::instance().isEnglish(); }
 
 std::shared_ptr<TvnSeasonDialogs> &slot() {
   static std::shared_ptr<TvnSeasonDialogs> dialogs = std::make_shared<TvnSeasonDialogs>();
@@ -75,7 +75,7 @@ void TvnSeasonArchiveConfirmState::setTyped(const QString &v) {
 }
 
 QString TvnSeasonArchiveConfirmState::confirmWord() const {
-  return english() ? QStringLiteral("Archive") : QStringLiteral("Archivieren");
+  return QCoreApplication::translate("season_dialogs", "Archivieren");
 }
 
 bool TvnSeasonArchiveConfirmState::confirmed() const {
@@ -100,7 +100,7 @@ QVariantList TvnSeasonHistoryState::rows() const {
   for (const auto &a : m_archives)
     out.append(QVariantMap{{QStringLiteral("id"), a.id.value_or(QString())},
                            {QStringLiteral("label"), a.label},
-                           {QStringLiteral("details"), tvn::library::seasonArchiveDetails(a, english())}});
+                           {QStringLiteral("details"), tvn::library::seasonArchiveDetails(a)}});
   return out;
 }
 

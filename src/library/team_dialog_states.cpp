@@ -8,13 +8,12 @@
 #include "tvn_pickers.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace td = tvn::team_dialogs;
 
 namespace {
-
-bool english() { return TvnLocaleController::instance().isEnglish(); }
 
 const QString kAudioFilter = QStringLiteral("Audio (*.mp3 *.mpeg *.mpg *.wav *.m4a *.aac *.ogg *.flac *.opus)");
 
@@ -33,29 +32,28 @@ bool td::createCanSave(const QString &name, const QString &club, const QString &
          !pickedFilePath.isEmpty();
 }
 
-QString td::musicSetupDescription(const QString &musicSetup, bool english) {
+QString td::musicSetupDescription(const QString &musicSetup) {
   if (musicSetup == kExtended)
-    return english ? QStringLiteral("Multiple tracks for additional sequences such as entrance, exit, or encore.")
-                   : QStringLiteral("Mehrere Musikstücke für zusätzliche Abläufe, z.B. Einmarsch, Ausmarsch oder Zugabe.");
-  return english ? QStringLiteral("One main track with optional cuts.") : QStringLiteral("Ein Hauptlied mit optionalen Cuts.");
+    return QCoreApplication::translate("team_dialog_states", "Mehrere Musikstücke für zusätzliche Abläufe, z.B. Einmarsch, Ausmarsch oder Zugabe.");
+  return QCoreApplication::translate("team_dialog_states", "Ein Hauptlied mit optionalen Cuts.");
 }
 
-QString td::extraTrackFileStatus(const TvnExtraTrackDraft &draft, bool english) {
+QString td::extraTrackFileStatus(const TvnExtraTrackDraft &draft) {
   if (draft.fileName) return *draft.fileName;
-  if (!draft.track.isEmpty()) return english ? QStringLiteral("Track set") : QStringLiteral("Lied gesetzt");
-  return english ? QStringLiteral("No track chosen yet") : QStringLiteral("Noch kein Lied gewählt");
+  if (!draft.track.isEmpty()) return QCoreApplication::translate("team_dialog_states", "Lied gesetzt");
+  return QCoreApplication::translate("team_dialog_states", "Noch kein Lied gewählt");
 }
 
 QString td::programFileStatus(const TvnMainProgramDraft &draft) {
   if (draft.fileName) return *draft.fileName;
   if (!draft.track.isEmpty()) return draft.track.section(QLatin1Char('/'), -1);
-  return QStringLiteral("Kein Lied ausgewählt");
+  return QCoreApplication::translate("team_dialog_states", "Kein Lied ausgewählt");
 }
 
-QString td::archiveSubtitle(int archiveCount, bool english) {
-  if (archiveCount == 0) return english ? QStringLiteral("No archives yet") : QStringLiteral("Noch keine Archive");
-  if (archiveCount == 1) return english ? QStringLiteral("1 archive") : QStringLiteral("1 Archiv");
-  return QString::number(archiveCount) + (english ? QStringLiteral(" archives") : QStringLiteral(" Archive"));
+QString td::archiveSubtitle(int archiveCount) {
+  if (archiveCount == 0) return QCoreApplication::translate("team_dialog_states", "Noch keine Archive");
+  if (archiveCount == 1) return QCoreApplication::translate("team_dialog_states", "1 Archiv");
+  return QCoreApplication::translate("team_dialog_states", "%1 Archive").arg(archiveCount);
 }
 
 QString td::shareUrl(const QString &serverUrl, const QString &teamId) {
@@ -68,10 +66,10 @@ QString td::shareUrl(const QString &serverUrl, const QString &teamId) {
   return base + QStringLiteral("/coach/?teamId=") + QString::fromLatin1(encoded);
 }
 
-QString td::deleteWord(bool english) { return english ? QStringLiteral("Delete") : QStringLiteral("Löschen"); }
+QString td::deleteWord() { return QCoreApplication::translate("team_dialog_states", "Löschen"); }
 
-bool td::deleteConfirmed(const QString &typed, bool english) {
-  return typed.trimmed().toLower() == deleteWord(english).toLower();
+bool td::deleteConfirmed(const QString &typed) {
+  return typed.trimmed().toLower() == deleteWord().toLower();
 }
 
 bool td::countmasterMatches(const TvnCountmasterTrackEntry &entry, const QString &query) {
@@ -82,12 +80,12 @@ bool td::countmasterMatches(const TvnCountmasterTrackEntry &entry, const QString
 
 QString td::newDraftId() { return tvn::toBase36(std::uint64_t(TvnClock::instance().epochMicroseconds())); }
 
-QString td::editRefusal(const QString &name, const std::vector<TvnMainProgramDraft> &programs, bool english) {
-  if (name.trimmed().isEmpty()) return english ? QStringLiteral("Please enter a name.") : QStringLiteral("Bitte einen Namen eingeben.");
+QString td::editRefusal(const QString &name, const std::vector<TvnMainProgramDraft> &programs) {
+  if (name.trimmed().isEmpty()) return QCoreApplication::translate("team_dialog_states", "Bitte einen Namen eingeben.");
   for (const auto &program : programs) {
     if (!program.isConfigured()) continue;
     if (program.name.trimmed().isEmpty() || !program.hasTrack())
-      return QStringLiteral("Bitte für jedes Programm Namen und Lied angeben.");
+      return QCoreApplication::translate("team_dialog_states", "Bitte für jedes Programm Namen und Lied angeben.");
   }
   return {};
 }
@@ -105,7 +103,7 @@ void TvnExtraTrackDraftItem::setName(const QString &name) {
   emit changed();
 }
 
-QString TvnExtraTrackDraftItem::fileStatus() const { return td::extraTrackFileStatus(m_draft, english()); }
+QString TvnExtraTrackDraftItem::fileStatus() const { return td::extraTrackFileStatus(m_draft); }
 
 void TvnExtraTrackDraftItem::takePickedFile(const QString &path) {
   m_draft.filePath = path;
@@ -175,7 +173,7 @@ void TvnTeamDraftsState::setMusicSetup(const QString &value) {
   emit musicSetupChanged();
 }
 
-QString TvnTeamDraftsState::musicSetupDescription() const { return td::musicSetupDescription(m_musicSetup, english()); }
+QString TvnTeamDraftsState::musicSetupDescription() const { return td::musicSetupDescription(m_musicSetup); }
 
 std::vector<TvnExtraTrackDraft> TvnTeamDraftsState::extraTrackDrafts() const {
   std::vector<TvnExtraTrackDraft> drafts;
@@ -205,7 +203,7 @@ void TvnTeamDraftsState::pickExtraTrack(QObject *draft) {
 
 void TvnTeamDraftsState::pickAudioFile(std::function<void(const QString &)> apply) {
   if (m_closed) return;
-  const QString title = english() ? QStringLiteral("Choose track") : QStringLiteral("Lied auswählen");
+  const QString title = QCoreApplication::translate("team_dialog_states", "Lied auswählen");
   auto picking = [](QPointer<TvnTeamDraftsState> self, QString title, std::function<void(const QString &)> apply) -> QCoro::Task<> {
     std::function<QCoro::Task<std::optional<QString>>()> picker = [title] {
       return TvnPickerService::instance().pickFile({title, {kAudioFilter}, QString()});
@@ -303,7 +301,7 @@ TvnTeamEditDialogState::TvnTeamEditDialogState(const TvnTeamEditRequest &request
   }
 }
 
-QString TvnTeamEditDialogState::archiveSubtitle() const { return td::archiveSubtitle(m_archiveCount, english()); }
+QString TvnTeamEditDialogState::archiveSubtitle() const { return td::archiveSubtitle(m_archiveCount); }
 
 void TvnTeamEditDialogState::setName(const QString &v) {
   if (v == m_name) return;
@@ -329,7 +327,7 @@ std::vector<TvnMainProgramDraft> TvnTeamEditDialogState::programDrafts() const {
 }
 
 bool TvnTeamEditDialogState::trySave() {
-  const QString refusal = td::editRefusal(m_name, programDrafts(), english());
+  const QString refusal = td::editRefusal(m_name, programDrafts());
   if (refusal.isEmpty()) return true;
   showMessage(refusal);
   return false;
@@ -375,7 +373,7 @@ void TvnTeamDeleteConfirmState::setTyped(const QString &v) {
   emit typedChanged();
 }
 
-bool TvnTeamDeleteConfirmState::confirmed() const { return td::deleteConfirmed(m_typed, english()); }
+bool TvnTeamDeleteConfirmState::confirmed() const { return td::deleteConfirmed(m_typed); }
 
 // ---- count-master picker ----
 

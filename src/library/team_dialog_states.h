@@ -25,19 +25,19 @@ namespace tvn::team_dialogs {
 inline const QString kCompact = QStringLiteral("compact");
 inline const QString kExtended = QStringLiteral("extended");
 bool createCanSave(const QString &name, const QString &club, const QString &category, const QString &pickedFilePath);
-QString musicSetupDescription(const QString &musicSetup, bool english);
-QString extraTrackFileStatus(const TvnExtraTrackDraft &draft, bool english);
-// German in both languages.
+QString musicSetupDescription(const QString &musicSetup);
+QString extraTrackFileStatus(const TvnExtraTrackDraft &draft);
 QString programFileStatus(const TvnMainProgramDraft &draft);
-QString archiveSubtitle(int archiveCount, bool english);
+QString archiveSubtitle(int archiveCount);
 QString shareUrl(const QString &serverUrl, const QString &teamId);
-QString deleteWord(bool english);
-bool deleteConfirmed(const QString &typed, bool english);
+// The word the delete dialog asks for, in the active language.
+QString deleteWord();
+bool deleteConfirmed(const QString &typed);
 bool countmasterMatches(const TvnCountmasterTrackEntry &entry, const QString &query);
 // A new draft's id: the time in microseconds since the epoch, base 36.
 QString newDraftId();
 // What the edit dialog refuses to save, in the active language; empty when it may.
-QString editRefusal(const QString &name, const std::vector<TvnMainProgramDraft> &programs, bool english);
+QString editRefusal(const QString &name, const std::vector<TvnMainProgramDraft> &programs);
 }  // namespace tvn::team_dialogs
 
 // One extra-track row of an editor: shared by the dialog's list, the row that

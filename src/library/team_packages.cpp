@@ -22,6 +22,7 @@
 #include "tvn_worker.h"
 #include "tvn_zip.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -361,14 +362,14 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     build->selection = selectionGiven(teamIds);
     if (build->teams.empty()) {
       m_progress.clearExportProgress();
-      if (!m_ended) emit snackBar(QStringLiteral("Keine Teams für den Export gefunden."), 4000);
+      if (!m_ended) emit snackBar(QCoreApplication::translate("team_packages", "Keine Teams für den Export gefunden."), 4000);
       co_return;
     }
-    m_progress.showExportProgress(QStringLiteral("Teamdaten werden vorbereitet"), 0.03);
+    m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Teamdaten werden vorbereitet"), 0.03);
     auto attaching = attachAll(build);
     co_await attaching;
     if (!self) co_return;
-    m_progress.showExportProgress(QStringLiteral("Musikdateien werden vorbereitet"), 0.08);
+    m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Musikdateien werden vorbereitet"), 0.08);
     const Json manifest = makeManifest(build->teams, build->selection, int(build->attached.size()), build->missing,
                                        build->mediaBytes);
 
@@ -434,7 +435,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
       if (files == 0) return;
       const double fraction =
           mediaBytes <= 0 ? 1.0 : std::clamp(double(runningBytes[std::size_t(files - 1)]) / double(mediaBytes), 0.0, 1.0);
-      self->m_progress.showExportProgress(QStringLiteral("Musikdateien werden gepackt"), 0.08 + 0.87 * fraction);
+      self->m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Musikdateien werden gepackt"), 0.08 + 0.87 * fraction);
       if (files == mediaCount) self->m_progress.showExportProgress(QStringLiteral("Team-Paket wird abgeschlossen"), 0.97);
     };
     // Both live in this frame until the worker has ended; queued calls to a
@@ -456,7 +457,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     co_await writing;
     if (!self) co_return;
     if (mediaCount == 0) m_progress.showExportProgress(QStringLiteral("Team-Paket wird abgeschlossen"), 0.97);
-    m_progress.showExportProgress(QStringLiteral("Team-Paket wurde gespeichert"), 1.0);
+    m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Team-Paket wurde gespeichert"), 1.0);
     // From here on no late step of the worker shows the notice again.
     ++m_exportGeneration;
     auto pause = tvn::sleepFor(std::chrono::milliseconds(180));
@@ -469,7 +470,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     if (!m_ended) {
       m_log.showSuccessNotice(teamCount == 1 ? QStringLiteral("Team-Paket exportiert")
                                              : QString::number(teamCount) + QStringLiteral(" Teams exportiert"));
-      emit snackBar(QStringLiteral("Gespeichert unter ") + target, 12000);
+      emit snackBar(QCoreApplication::translate("team_packages", "Gespeichert unter %1").arg(target), 12000);
     }
   } catch (const std::exception &error) {
     if (!self) co_return;
@@ -668,7 +669,7 @@ Json TvnTeamPackages::mergeImportedTeamState(const Json &document, const LocalSi
 QCoro::Task<> TvnTeamPackages::importTeamZip() {
   QPointer<TvnTeamPackages> self(this);
   std::function<QCoro::Task<std::optional<QString>>()> picker = [] {
-    return TvnPickerService::instance().pickFile({QStringLiteral("Team-Paket auswählen"), {QStringLiteral("ZIP (*.zip)")}, QString()});
+    return TvnPickerService::instance().pickFile({QCoreApplication::translate("team_packages", "Team-Paket auswählen"), {QStringLiteral("ZIP (*.zip)")}, QString()});
   };
   auto picking = runVisibleNativePicker(picker);
   const std::optional<QString> path = co_await picking;

@@ -211,7 +211,7 @@ QCoro::Task<std::optional<TvnSeasonArchive>> TvnTeamSeasons::createSeasonArchive
   entries.push_back({QStringLiteral("team.json"), tvn::jsonToBytesIndented(map, 2), {}});
   for (const auto &[path, file] : packing) entries.push_back({QStringLiteral("library/") + path, {}, file});
 
-  m_progress.showExportProgress(QStringLiteral("Saisonarchiv wird erstellt"), 0.05);
+  m_progress.showExportProgress(QCoreApplication::translate("team_seasons", "Saisonarchiv wird erstellt"), 0.05);
   // The worker tells each finished entry; the notice moves per song.
   const int songs = int(packing.size());
   // The worker can be done before this coroutine looks at it; its last steps
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<TvnSeasonArchive>> TvnTeamSeasons::createSeasonArchive
         [self, songs, entriesDone] {
           if (!self || self->m_ended) return;
           const int done = std::clamp(entriesDone - 2, 0, songs);
-          self->m_progress.showExportProgress(QStringLiteral("Lieder werden archiviert"),
+          self->m_progress.showExportProgress(QCoreApplication::translate("team_seasons", "Lieder werden archiviert"),
                                               0.08 + 0.87 * double(done) / double(std::max(1, songs)));
         },
         Qt::QueuedConnection);
@@ -336,8 +336,9 @@ QCoro::Task<> TvnTeamSeasons::removeSeasonArchive(TvnSeasonArchive entry) {
   m_library.removeSeasonArchives(id);
 }
 
-QString tvn::library::seasonArchiveDetails(const TvnSeasonArchive &archive, bool english) {
-  return archive.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" · ") +
-         QString::number(archive.cutCount) + (english ? QStringLiteral(" cuts · ") : QStringLiteral(" Cuts · ")) +
-         QString::number(archive.extraTrackCount) + (english ? QStringLiteral(" extra tracks") : QStringLiteral(" Einspieler"));
+QString tvn::library::seasonArchiveDetails(const TvnSeasonArchive &archive) {
+  return QCoreApplication::translate("team_seasons", "%1 · %2 Cuts · %3 Einspieler")
+      .arg(archive.createdAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")))
+      .arg(archive.cutCount)
+      .arg(archive.extraTrackCount);
 }

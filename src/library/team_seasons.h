@@ -73,5 +73,5 @@ class TvnTeamSeasons : public QObject {
 
 namespace tvn::library {
 // The date line of an archive in the history: "03.03.2025 · 12 Cuts · 2 Einspieler".
-QString seasonArchiveDetails(const TvnSeasonArchive &archive, bool english);
+QString seasonArchiveDetails(const TvnSeasonArchive &archive);
 }  // namespace tvn::library

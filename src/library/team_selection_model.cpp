@@ -2,6 +2,8 @@
 
 #include "tvn_dialog_host.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 TvnTeamSelectionModel::TvnTeamSelectionModel(std::vector<TvnTeamPtr> teams, const QStringList &initialSelectedIds,
@@ -9,9 +11,9 @@ TvnTeamSelectionModel::TvnTeamSelectionModel(std::vector<TvnTeamPtr> teams, cons
                                              QObject *parent)
     : QAbstractListModel(parent),
       m_teams(std::move(teams)),
-      m_title(texts.title.isEmpty() ? QStringLiteral("Teams für Standalone laden") : texts.title),
+      m_title(texts.title.isEmpty() ? QCoreApplication::translate("team_selection_model", "Teams für Standalone laden") : texts.title),
       m_message(texts.message.isEmpty() ? defaultMessage(hostName) : texts.message),
-      m_confirmLabel(texts.confirmLabel.isEmpty() ? QStringLiteral("Auswahl laden") : texts.confirmLabel) {
+      m_confirmLabel(texts.confirmLabel.isEmpty() ? QCoreApplication::translate("team_selection_model", "Auswahl laden") : texts.confirmLabel) {
   for (const QString &id : initialSelectedIds) {
     const bool offered = std::any_of(m_teams.begin(), m_teams.end(), [&](const TvnTeamPtr &t) { return t->id == id; });
     if (offered && !m_selectedIds.contains(id)) m_selectedIds << id;
@@ -40,12 +42,12 @@ QHash<int, QByteArray> TvnTeamSelectionModel::roleNames() const {
 }
 
 QString TvnTeamSelectionModel::counterText() const {
-  if (m_selectedIds.isEmpty()) return QStringLiteral("Noch nichts ausgewählt");
+  if (m_selectedIds.isEmpty()) return QCoreApplication::translate("team_selection_model", "Noch nichts ausgewählt");
   return QStringLiteral("%1 von %2 ausgewählt").arg(selectedCount()).arg(teamCount());
 }
 
 QString TvnTeamSelectionModel::toggleAllLabel() const {
-  return allSelected() ? QStringLiteral("Leeren") : QStringLiteral("Alle");
+  return allSelected() ? QCoreApplication::translate("team_selection_model", "Leeren") : QCoreApplication::translate("team_selection_model", "Alle");
 }
 
 void TvnTeamSelectionModel::toggleTeam(const QString &teamId, bool selected) {

@@ -1,5 +1,7 @@
 #include "tvn_team_card_list_model.h"
 
+#include <QCoreApplication>
+
 int TvnTeamCardListModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(m_teams.size());
 }
@@ -37,6 +39,6 @@ void TvnTeamCardListModel::reset(std::vector<TvnTeamPtr> teams) {
 }
 
 QString TvnTeamCardListModel::infoLine(const TvnTeam &team) {
-  const QString category = team.category.isEmpty() ? QStringLiteral("Kategorie fehlt") : team.category;
+  const QString category = team.category.isEmpty() ? QCoreApplication::translate("tvn_team_card_list_model", "Kategorie fehlt") : team.category;
   return team.club.isEmpty() ? category : team.club + QStringLiteral(" / ") + category;
 }

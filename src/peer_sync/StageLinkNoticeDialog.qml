@@ -52,7 +52,7 @@ TvnDialogFrame {
             Layout.rightMargin: 24
             Layout.bottomMargin: 22
             variant: "filled"
-            text: "Schließen"
+            text: qsTr("Schließen")
             onClicked: dialog.close()
         }
     }

@@ -16,7 +16,6 @@ TvnDialogFrame {
     property bool allowAutomatic: false
     signal done(var result)
 
-    readonly property bool en: TvnLocaleController.english
     property var answer: undefined
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
@@ -36,7 +35,7 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: dialog.en ? "Vozad Idod host found" : "Stage-Link-Host gefunden"
+            text: qsTr("Stage-Link-Host gefunden")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.text
@@ -48,9 +47,8 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: dialog.en
-                  ? "Connect to " + dialog.hostName + " (" + dialog.address + ")? 'Connect' lasts until the next app start. 'Connect when available' reconnects to this host automatically; you can remove it again under Vozad Idod."
-                  : "Möchtest du dich mit " + dialog.hostName + " (" + dialog.address + ") verbinden? 'Verbinden' gilt bis zum nächsten App-Start. 'Wenn verfügbar verbinden' verbindet diesen Host künftig automatisch; unter Vozad Idod kannst du das wieder aufheben."
+            text: qsTr("Möchtest du dich mit %1 (%2) verbinden? 'Verbinden' gilt bis zum nächsten App-Start. 'Wenn verfügbar verbinden' verbindet diesen Host künftig automatisch; unter Vozad Idod kannst du das wieder aufheben.")
+                  .arg(dialog.hostName).arg(dialog.address)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
@@ -71,20 +69,20 @@ TvnDialogFrame {
                 variant: "filled"
                 iconName: "sync"
                 enabled: dialog.allowAutomatic
-                text: dialog.en ? "Connect when available" : "Wenn verfügbar verbinden"
+                text: qsTr("Wenn verfügbar verbinden")
                 onClicked: dialog.answerWith("automatic")
             }
             TvnButton {
                 objectName: "stage-link-pairing-session"
                 variant: "tonal"
                 iconName: "link"
-                text: dialog.en ? "Connect" : "Verbinden"
+                text: qsTr("Verbinden")
                 onClicked: dialog.answerWith("session")
             }
             TvnButton {
                 objectName: "stage-link-pairing-decline"
                 variant: "text"
-                text: dialog.en ? "No" : "Nein"
+                text: qsTr("Nein")
                 onClicked: dialog.answerWith("decline")
             }
         }

@@ -24,7 +24,6 @@ ControlCenterSection {
     signal syncAll()
     signal showNotice()
 
-    readonly property bool en: TvnLocaleController.english
     readonly property TvnStageLinkPeerEditorModel model: TvnStageLinkPeerEditorModel {
         peerAddress: root.peerAddress
         status: root.status
@@ -40,8 +39,7 @@ ControlCenterSection {
 
     iconName: "link"
     title: "Vozad Idod"
-    subtitle: en ? "Synchronize existing teams between native devices"
-                 : "Abgleich vorhandener Teams zwischen nativen Geräten"
+    subtitle: qsTr("Abgleich vorhandener Teams zwischen nativen Geräten")
 
     Column {
         width: parent.width
@@ -147,7 +145,7 @@ ControlCenterSection {
             Text {
                 x: 42
                 y: 6
-                text: root.en ? "Partner server" : "Partner-Server"
+                text: qsTr("Partner-Server")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
@@ -165,7 +163,7 @@ ControlCenterSection {
                 objectName: "stage-link-add"
                 variant: "filled"
                 iconName: "plus"
-                text: root.en ? "Add device" : "Gerät hinzufügen"
+                text: qsTr("Gerät hinzufügen")
                 onClicked: root.peerAddressEdited(field.text)
             }
             TvnButton {
@@ -173,7 +171,7 @@ ControlCenterSection {
                 variant: "tonal"
                 iconName: "sync"
                 enabled: root.model.syncEnabled
-                text: root.en ? "Sync now" : "Jetzt synchronisieren"
+                text: qsTr("Jetzt synchronisieren")
                 onClicked: root.syncAll()
             }
             TvnButton {
@@ -181,7 +179,7 @@ ControlCenterSection {
                 variant: "tonal"
                 iconName: "list"
                 enabled: root.model.selectTeamsEnabled
-                text: root.en ? "Select teams" : "Teams auswählen"
+                text: qsTr("Teams auswählen")
                 onClicked: root.model.selectTeams()
             }
             TvnButton {
@@ -196,15 +194,14 @@ ControlCenterSection {
                 variant: "text"
                 iconName: "close"
                 enabled: root.model.disconnectEnabled
-                text: root.en ? "Disconnect all" : "Alle trennen"
+                text: qsTr("Alle trennen")
                 onClicked: root.model.disconnectAll()
             }
         }
 
         Text {
             width: parent.width
-            text: root.en ? "New teams are never transferred automatically. Cuts of existing teams are synchronized; newer tracks are imported only after your confirmation."
-                          : "Neue Teams werden nie automatisch übertragen. Cuts vorhandener Teams werden abgeglichen; neuere Lieder werden erst nach deiner Bestätigung übernommen."
+            text: qsTr("Neue Teams werden nie automatisch übertragen. Cuts vorhandener Teams werden abgeglichen; neuere Lieder werden erst nach deiner Bestätigung übernommen.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.mutedGrey

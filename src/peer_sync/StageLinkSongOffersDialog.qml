@@ -59,7 +59,7 @@ TvnDialogFrame {
                 spacing: 10
                 Text {
                     width: parent.width
-                    text: "Diese Dateien unterscheiden sich inhaltlich von den lokalen Versionen:"
+                    text: qsTr("Diese Dateien unterscheiden sich inhaltlich von den lokalen Versionen:")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
@@ -97,13 +97,13 @@ TvnDialogFrame {
             TvnButton {
                 objectName: "stage-link-offers-keep"
                 variant: "tonal"
-                text: "Eigene Versionen behalten"
+                text: qsTr("Eigene Versionen behalten")
                 onClicked: dialog.answerWith("keep")
             }
             TvnButton {
                 objectName: "stage-link-offers-later"
                 variant: "text"
-                text: "Später (10 Min.)"
+                text: qsTr("Später (10 Min.)")
                 onClicked: dialog.answerWith("postpone")
             }
         }

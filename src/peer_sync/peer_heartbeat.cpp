@@ -11,18 +11,20 @@
 #include "state_values.h"
 #include "tvn_text.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace tvn::peers {
 
-QString stageLinkStatusEnglish(const QString &status) {
-  static const QList<QPair<QString, QString>> words{
-      {"Nicht verbunden", "Disconnected"}, {"Bereit", "Ready"},
-      {"Synchron", "Synced"},              {"Teilweise erreichbar", "Partially reachable"},
-      {"Nicht erreichbar", "Unavailable"}, {"Entscheidung offen", "Decision pending"},
+QString stageLinkStatusShown(const QString &status) {
+  static const char *const tokens[] = {
+      QT_TRANSLATE_NOOP("peer_heartbeat", "Nicht verbunden"),    QT_TRANSLATE_NOOP("peer_heartbeat", "Bereit"),
+      QT_TRANSLATE_NOOP("peer_heartbeat", "Synchron"),           QT_TRANSLATE_NOOP("peer_heartbeat", "Teilweise erreichbar"),
+      QT_TRANSLATE_NOOP("peer_heartbeat", "Nicht erreichbar"),   QT_TRANSLATE_NOOP("peer_heartbeat", "Entscheidung offen"),
+      QT_TRANSLATE_NOOP("peer_heartbeat", "Warteschlange"),
   };
-  for (const auto &[token, word] : words)
-    if (token == status) return word;
+  for (const char *token : tokens)
+    if (status == QLatin1String(token)) return QCoreApplication::translate("peer_heartbeat", token);
   return status;
 }
 

@@ -5,9 +5,9 @@
 
 namespace tvn::peers {
 
-// The English word the settings show for a status token; the token itself
-// where English has no word of its own.
-QString stageLinkStatusEnglish(const QString &status);
+// A status token as the settings show it, in the active language; an unknown
+// token as it is.
+QString stageLinkStatusShown(const QString &status);
 // Whether a status means the host is linked with at least one peer.
 bool stageLinkStatusConnected(const QString &status);
 // What one heartbeat check makes of its answers.

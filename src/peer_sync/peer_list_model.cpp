@@ -2,6 +2,8 @@
 
 #include "tvn_locale_controller.h"
 
+#include <QCoreApplication>
+
 TvnStageLinkPeerListModel::TvnStageLinkPeerListModel(QObject *parent) : QAbstractListModel(parent) {
   connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this, [this] {
     if (!m_rows.empty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1), {NoteRole});
@@ -14,9 +16,7 @@ int TvnStageLinkPeerListModel::rowCount(const QModelIndex &parent) const {
 
 QString TvnStageLinkPeerListModel::noteOf(const Row &row) {
   if (!row.refusesUs) return {};
-  return TvnLocaleController::instance().isEnglish()
-             ? QStringLiteral("This device is not paired with ") + row.name
-             : QStringLiteral("Dieses Gerät ist bei ") + row.name + QStringLiteral(" nicht gekoppelt");
+  return QCoreApplication::translate("peer_list_model", "Dieses Gerät ist bei %1 nicht gekoppelt").arg(row.name);
 }
 
 QVariant TvnStageLinkPeerListModel::data(const QModelIndex &index, int role) const {

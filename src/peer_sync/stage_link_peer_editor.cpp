@@ -7,13 +7,13 @@
 #include "tvn_locale_controller.h"
 
 #include <QSet>
+#include <QCoreApplication>
 
 TvnStageLinkPeerEditorModel::TvnStageLinkPeerEditorModel(QObject *parent) : QObject(parent) {
   connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this,
           &TvnStageLinkPeerEditorModel::changed);
 }
 
-bool TvnStageLinkPeerEditorModel::english() const { return TvnLocaleController::instance().isEnglish(); }
 
 void TvnStageLinkPeerEditorModel::setPeerAddress(const QString &address) {
   if (address == m_peerAddress) return;
@@ -74,14 +74,13 @@ void TvnStageLinkPeerEditorModel::setFieldText(const QString &text) {
 }
 
 QString TvnStageLinkPeerEditorModel::statusText() const {
-  if (!english()) return m_status;
-  return tvn::peers::stageLinkStatusEnglish(m_status);
+  return tvn::peers::stageLinkStatusShown(m_status);
 }
 
 bool TvnStageLinkPeerEditorModel::statusLit() const { return tvn::peers::stageLinkStatusConnected(m_status); }
 
 QString TvnStageLinkPeerEditorModel::syncTimeText() const {
-  if (!m_lastSyncAt.isValid()) return english() ? QStringLiteral("Not synced yet") : QStringLiteral("Noch kein Abgleich");
+  if (!m_lastSyncAt.isValid()) return QCoreApplication::translate("stage_link_peer_editor", "Noch kein Abgleich");
   return m_lastSyncAt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
@@ -92,7 +91,7 @@ QString TvnStageLinkPeerEditorModel::teamsText() const {
     for (const TvnTeamPtr &team : m_teams->teams())
       if (selected.contains(team->id)) names << team->name;
   }
-  if (names.isEmpty()) return english() ? QStringLiteral("No teams selected") : QStringLiteral("Keine Teams ausgewählt");
+  if (names.isEmpty()) return QCoreApplication::translate("stage_link_peer_editor", "Keine Teams ausgewählt");
   if (names.size() <= 2) return names.join(QStringLiteral(", "));
   return names.mid(0, 2).join(QStringLiteral(", ")) + QStringLiteral(" +") + QString::number(names.size() - 2);
 }
@@ -107,22 +106,22 @@ bool TvnStageLinkPeerEditorModel::teamsLit() const {
 
 QString TvnStageLinkPeerEditorModel::devicesText() const {
   const int n = m_connectedPeerCount;
-  if (english()) return n == 1 ? QStringLiteral("1 device") : QString::number(n) + QStringLiteral(" devices");
-  return n == 1 ? QStringLiteral("1 Gerät") : QString::number(n) + QStringLiteral(" Geräte");
+  return n == 1 ? QCoreApplication::translate("stage_link_peer_editor", "1 Gerät")
+                : QCoreApplication::translate("stage_link_peer_editor", "%1 Geräte").arg(n);
 }
 
 QString TvnStageLinkPeerEditorModel::decisionsText() const {
   const int d = m_pendingDecisionCount;
   if (d <= 0) return {};
-  if (english()) return d == 1 ? QStringLiteral("1 decision pending") : QString::number(d) + QStringLiteral(" decisions pending");
-  return d == 1 ? QStringLiteral("1 Entscheidung offen") : QString::number(d) + QStringLiteral(" Entscheidungen offen");
+  return d == 1 ? QCoreApplication::translate("stage_link_peer_editor", "1 Entscheidung offen")
+                : QCoreApplication::translate("stage_link_peer_editor", "%1 Entscheidungen offen").arg(d);
 }
 
 bool TvnStageLinkPeerEditorModel::selectTeamsEnabled() const { return m_teams && m_teams->count() > 0; }
 
 QString TvnStageLinkPeerEditorModel::noticeLabel() const {
-  if (m_pendingDecisionCount > 0) return english() ? QStringLiteral("Show pending notice") : QStringLiteral("Offene Meldung anzeigen");
-  return english() ? QStringLiteral("Show last notice") : QStringLiteral("Letzte Meldung anzeigen");
+  if (m_pendingDecisionCount > 0) return QCoreApplication::translate("stage_link_peer_editor", "Offene Meldung anzeigen");
+  return QCoreApplication::translate("stage_link_peer_editor", "Letzte Meldung anzeigen");
 }
 
 void TvnStageLinkPeerEditorModel::disconnectAll() {
@@ -133,14 +132,11 @@ void TvnStageLinkPeerEditorModel::disconnectAll() {
 void TvnStageLinkPeerEditorModel::selectTeams() {
   if (m_selecting || !selectTeamsEnabled()) return;
   m_selecting = true;
-  const bool en = english();
   TvnTeamSelectionTexts texts;
-  texts.title = en ? QStringLiteral("Teams for Vozad Idod") : QStringLiteral("Teams für Vozad Idod");
-  texts.message = en ? QStringLiteral("Select only teams already on this device whose cuts should be synchronized. "
-                                      "Other club teams will not be transferred.")
-                     : QStringLiteral("Wähle nur die bereits auf diesem Gerät vorhandenen Teams, deren Cuts abgeglichen "
+  texts.title = QCoreApplication::translate("stage_link_peer_editor", "Teams für Vozad Idod");
+  texts.message = QCoreApplication::translate("stage_link_peer_editor", "Wähle nur die bereits auf diesem Gerät vorhandenen Teams, deren Cuts abgeglichen "
                                       "werden sollen. Andere Vereinsteams werden nicht übertragen.");
-  texts.confirmLabel = en ? QStringLiteral("Save selection") : QStringLiteral("Auswahl speichern");
+  texts.confirmLabel = QCoreApplication::translate("stage_link_peer_editor", "Auswahl speichern");
   auto choosing = [](QPointer<TvnStageLinkPeerEditorModel> self, std::vector<TvnTeamPtr> teams, QStringList initial,
                      TvnTeamSelectionTexts texts) -> QCoro::Task<> {
     auto asking = showTeamSelectionDialog(std::move(teams), initial, QStringLiteral("Vozad Idod"), texts, true);

@@ -88,7 +88,6 @@ class TvnStageLinkPeerEditorModel : public QObject {
   void selectedTeamIdsChosen(const QStringList &ids);
 
  private:
-  bool english() const;
   QString m_peerAddress;
   QString m_status;
   QDateTime m_lastSyncAt;

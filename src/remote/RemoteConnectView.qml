@@ -34,7 +34,7 @@ Flickable {
 
             Text {
                 width: parent.width
-                text: "Server verbinden"
+                text: qsTr("Server verbinden")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.text
@@ -43,7 +43,7 @@ Flickable {
             }
             Text {
                 width: parent.width
-                text: "QR-Code scannen oder einen bekannten Server auswählen."
+                text: qsTr("QR-Code scannen oder einen bekannten Server auswählen.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.textSecondary
@@ -52,7 +52,7 @@ Flickable {
             Text {
                 objectName: "connect-remote-name"
                 width: parent.width
-                text: view.remoteName !== "" ? "Remote: " + view.remoteName : "Remote-Name wird beim Verbinden abgefragt"
+                text: view.remoteName !== "" ? "Remote: " + view.remoteName : qsTr("Remote-Name wird beim Verbinden abgefragt")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.textSecondary
@@ -63,7 +63,7 @@ Flickable {
                 width: parent.width
                 variant: "filled"
                 iconName: "qr"
-                text: "QR-Code scannen"
+                text: qsTr("QR-Code scannen")
                 onClicked: view.remote.scanQr()
             }
             TvnButton {
@@ -71,14 +71,14 @@ Flickable {
                 visible: view.lastAddress !== ""
                 width: parent.width
                 iconName: "history"
-                text: "Zuletzt: " + view.lastAddress
+                text: qsTr("Zuletzt: %1").arg(view.lastAddress)
                 onClicked: view.remote.connectTo(view.lastAddress)
             }
             RemoteAddressField {
                 id: address
                 width: parent.width
                 fieldObjectName: "connect-address"
-                label: "Serveradresse"
+                label: qsTr("Serveradresse")
                 text: view.connection ? view.connection.serverAddressText : ""
                 errorText: view.connection ? view.connection.connectionError : ""
                 onTextChanged: if (view.connection && view.connection.serverAddressText !== text) view.connection.serverAddressText = text
@@ -88,7 +88,7 @@ Flickable {
                 objectName: "connect-address-button"
                 width: parent.width
                 iconName: "link"
-                text: "Mit Adresse verbinden"
+                text: qsTr("Mit Adresse verbinden")
                 onClicked: view.remote.connectTo(address.text)
             }
             TvnButton {
@@ -96,7 +96,7 @@ Flickable {
                 anchors.horizontalCenter: parent.horizontalCenter
                 variant: "text"
                 iconName: "play"
-                text: "Zum Musik abspielen / Server"
+                text: qsTr("Zum Musik abspielen / Server")
                 onClicked: view.remote.switchToPlayerMode()
             }
         }

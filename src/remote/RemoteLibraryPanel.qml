@@ -27,7 +27,7 @@ TvnCard {
         id: header
         objectName: "remote-library-header"
         width: parent.width
-        title: "Bibliothek"
+        title: qsTr("Bibliothek")
         actions: [
             HeaderIconButton {
                 objectName: "remote-library-menu"
@@ -50,7 +50,7 @@ TvnCard {
             objectName: "remote-library-empty"
             visible: root.teamCount === 0
             anchors.centerIn: parent
-            text: "Keine Teams geladen"
+            text: qsTr("Keine Teams geladen")
             textFormat: Text.PlainText
             color: TvnColors.mutedGrey
             font.pixelSize: TvnTheme.fontBody

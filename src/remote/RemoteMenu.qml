@@ -14,14 +14,12 @@ Popup {
     // Read when the menu opens, not while it is open.
     property bool specialModesEnabled: true
     property bool powerShown: true
-    property bool en: false
 
     function openMenu() {
         if (!remote) return
         const flags = TvnRemoteMenu.flags(remote.mirror)
         specialModesEnabled = flags.specialModesEnabled
         powerShown = flags.powerShown
-        en = TvnLocaleController.english
         open()
     }
     // The quick chips, in their order; "Power" only for a host that can be
@@ -30,7 +28,7 @@ Popup {
         const entries = [
             { name: "reconnect", icon: "link", label: "Neu verbinden",
               action: function() { menu.remote.connectTo(menu.remote.connection.serverAddressText) } },
-            { name: "switch-server", icon: "qr", label: menu.en ? "Switch server" : "Server wechseln",
+            { name: "switch-server", icon: "qr", label: qsTr("Server wechseln"),
               action: function() { menu.remote.openServerSelection() } },
             { name: "disconnect", icon: "link-off", label: "Remote trennen",
               action: function() { menu.remote.disconnectRemote() } },
@@ -108,7 +106,7 @@ Popup {
                 objectName: "remote-menu-title"
                 width: parent.width
                 bottomPadding: 14
-                text: "Remote-Menü"
+                text: qsTr("Remote-Menü")
                 textFormat: Text.PlainText
                 color: TvnColors.text
                 font.pixelSize: TvnTheme.fontTitle
@@ -118,14 +116,14 @@ Popup {
                 objectName: "remote-menu-tabata"
                 width: parent.width
                 leadingText: "💪"
-                label: "Power Intervall"
+                label: qsTr("Power Intervall")
                 onTap: menu.specialModesEnabled ? menu.entry(function() { menu.remote.actions.openSpecial("tabata") }) : null
             }
             RemoteMenuTile {
                 objectName: "remote-menu-sally"
                 width: parent.width
                 leadingText: "\u2764\uFE0F"
-                label: "Kraft Ausdauer"
+                label: qsTr("Kraft Ausdauer")
                 onTap: menu.specialModesEnabled ? menu.entry(function() { menu.remote.actions.openSpecial("sally") }) : null
             }
             Rectangle {
@@ -138,7 +136,7 @@ Popup {
                 objectName: "remote-menu-control-center"
                 width: parent.width
                 leadingIcon: "tune"
-                label: "Kontrollzentrum"
+                label: qsTr("Kontrollzentrum")
                 onTap: menu.entry(function() { menu.remote.controlCenter.show() })
             }
             RemoteMenuTile {

@@ -32,7 +32,7 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: "Remote benennen"
+            text: qsTr("Remote benennen")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.text
@@ -43,7 +43,7 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: "Gib diesem Gerät einen Namen, damit es am Server eindeutig angezeigt wird."
+            text: qsTr("Gib diesem Gerät einen Namen, damit es am Server eindeutig angezeigt wird.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
@@ -56,8 +56,8 @@ TvnDialogFrame {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             fieldName: "remote-name-field"
-            label: "Remote-Name"
-            hint: "z.B. Tablet Trainer 1"
+            label: qsTr("Remote-Name")
+            hint: qsTr("z.B. Tablet Trainer 1")
             next: false
             onSubmitted: dialog.save()
         }
@@ -72,13 +72,13 @@ TvnDialogFrame {
             TvnButton {
                 objectName: "remote-name-cancel"
                 variant: "tonal"
-                text: "Abbrechen"
+                text: qsTr("Abbrechen")
                 onClicked: dialog.close()
             }
             TvnButton {
                 objectName: "remote-name-save"
                 variant: "pill"
-                text: "Speichern"
+                text: qsTr("Speichern")
                 onClicked: dialog.save()
             }
         }

@@ -51,5 +51,5 @@ PlayerPanel {
     pauseResetModeAvailable: view.showPauseResetMode
     showAnalyzer: false
     showCountmasterTrackButtons: false
-    stagePlayerTooltip: "Stage Player am Server öffnen"
+    stagePlayerTooltip: qsTr("Stage Player am Server öffnen")
 }

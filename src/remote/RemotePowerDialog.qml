@@ -31,7 +31,7 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: "PC herunterfahren"
+            text: qsTr("PC herunterfahren")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.text
@@ -42,7 +42,7 @@ TvnDialogFrame {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: "Diese Anzeige wird gleichzeitig am Server-PC angezeigt."
+            text: qsTr("Diese Anzeige wird gleichzeitig am Server-PC angezeigt.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnColors.textSecondary
@@ -61,19 +61,19 @@ TvnDialogFrame {
             TvnButton {
                 objectName: "remote-power-poweroff"
                 variant: "danger"
-                text: "Herunterfahren"
+                text: qsTr("Herunterfahren")
                 onClicked: dialog.answerWith("poweroff")
             }
             TvnButton {
                 objectName: "remote-power-reboot"
                 variant: "tonal"
-                text: "Neustart"
+                text: qsTr("Neustart")
                 onClicked: dialog.answerWith("reboot")
             }
             TvnButton {
                 objectName: "remote-power-cancel"
                 variant: "tonal"
-                text: "Abbrechen"
+                text: qsTr("Abbrechen")
                 onClicked: dialog.answerWith("cancel")
             }
         }

@@ -68,7 +68,7 @@ Popup {
                     implicitWidth: 40
                     implicitHeight: 40
                     ToolTip.visible: hovered
-                    ToolTip.text: "Zurück"
+                    ToolTip.text: qsTr("Zurück")
                     onClicked: page.close()
                     background: Rectangle {
                         radius: TvnTheme.radiusField
@@ -158,7 +158,7 @@ Popup {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: "Mit dem Tenvaro-Server verbinden"
+                        text: qsTr("Mit dem Tenvaro-Server verbinden")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
@@ -186,7 +186,7 @@ Popup {
                         objectName: "scanner-hint"
                         width: parent.width
                         text: page.scanning ? (page.viewModel ? page.viewModel.scanHint : "")
-                                            : "Server-Adresse manuell eingeben."
+                                            : qsTr("Server-Adresse manuell eingeben.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.textSecondary

@@ -85,7 +85,7 @@ Item {
                         anchors.centerIn: parent
                         width: parent.width - 2 * closeButton.width - 16
                         horizontalAlignment: Text.AlignHCenter
-                        text: root.tabata ? "POWER INTERVALL" : "KRAFT AUSDAUER"
+                        text: root.tabata ? qsTr("POWER INTERVALL") : qsTr("KRAFT AUSDAUER")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: TvnColors.text
@@ -106,8 +106,8 @@ Item {
                     objectName: "special-overlay-status"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: !root.hasTracks ? "KEINE AUDIODATEIEN GEFUNDEN"
-                                          : (root.isPlaying ? "TRAINING LÄUFT..." : "BEREIT")
+                    text: !root.hasTracks ? qsTr("KEINE AUDIODATEIEN GEFUNDEN")
+                                          : (root.isPlaying ? qsTr("TRAINING LÄUFT...") : qsTr("BEREIT"))
                     textFormat: Text.PlainText
                     color: root.isPlaying && root.hasTracks ? TvnColors.accentGreen : TvnColors.mutedGrey
                     font.pixelSize: TvnTheme.fontSmall
@@ -145,7 +145,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus."
+                    text: qsTr("Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus.")
                     textFormat: Text.PlainText
                     color: TvnColors.textSecondary
                     font.pixelSize: TvnTheme.fontSmall
@@ -155,7 +155,7 @@ Item {
                     width: parent.width
                     spacing: 6
                     Text {
-                        text: "Lied auswählen"
+                        text: qsTr("Lied auswählen")
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
@@ -210,7 +210,7 @@ Item {
                 VolumeBar {
                     objectName: "special-overlay-volume"
                     width: parent.width
-                    label: "Lautstärke"
+                    label: qsTr("Lautstärke")
                     value: root.volume
                     editable: typeof root.onVolumeChange === "function"
                     onValueEdited: (value) => { if (typeof root.onVolumeChange === "function") root.onVolumeChange(value) }

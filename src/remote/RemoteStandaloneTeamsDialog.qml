@@ -174,7 +174,7 @@ Popup {
                 TvnButton {
                     objectName: "teams-dialog-later"
                     variant: "text"
-                    text: "Später"
+                    text: qsTr("Später")
                     onClicked: dialog.close()
                 }
                 TvnButton {

@@ -11,7 +11,6 @@ Popup {
     objectName: "server-selection"
     property TvnServerSelectionPageState viewModel: null
     signal done(var result)
-    readonly property bool en: TvnLocaleController.english
     readonly property bool checking: viewModel ? viewModel.checking : false
     readonly property bool searching: viewModel ? viewModel.searching : false
 
@@ -95,7 +94,7 @@ Popup {
                 objectName: "server-selection-back"
                 variant: "icon"
                 iconName: "back"
-                tip: page.en ? "Back" : "Zurück"
+                tip: qsTr("Zurück")
                 x: TvnTheme.spaceSm
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: page.close()
@@ -105,7 +104,7 @@ Popup {
                 anchors.leftMargin: TvnTheme.spaceMd
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: page.en ? "Switch server" : "Server wechseln"
+                text: qsTr("Server wechseln")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -130,8 +129,7 @@ Popup {
 
                 Text {
                     width: parent.width
-                    text: page.en ? "Choose a server on the local network. The current connection stays active until the switch succeeds."
-                                  : "Wähle einen Server im lokalen Netzwerk. Die bisherige Verbindung bleibt bis zum erfolgreichen Wechsel bestehen."
+                    text: qsTr("Wähle einen Server im lokalen Netzwerk. Die bisherige Verbindung bleibt bis zum erfolgreichen Wechsel bestehen.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: TvnColors.textSecondary
@@ -190,7 +188,7 @@ Popup {
                     objectName: "server-selection-search"
                     width: parent.width
                     iconName: "sync"
-                    text: page.en ? "Search again" : "Erneut suchen"
+                    text: qsTr("Erneut suchen")
                     enabled: !page.searching && !page.checking
                     onClicked: page.viewModel.search()
                 }
@@ -198,7 +196,7 @@ Popup {
                     objectName: "server-selection-qr"
                     width: parent.width
                     iconName: "qr"
-                    text: page.en ? "Scan QR code" : "QR-Code scannen"
+                    text: qsTr("QR-Code scannen")
                     enabled: !page.checking
                     onClicked: page.viewModel.scanQr()
                 }
@@ -206,7 +204,7 @@ Popup {
                     id: address
                     width: parent.width
                     fieldObjectName: "server-selection-address"
-                    label: page.en ? "Enter server address manually" : "Server-Adresse manuell eingeben"
+                    label: qsTr("Server-Adresse manuell eingeben")
                     fieldEnabled: !page.checking
                     onSubmitted: function(text) { page.viewModel.submit(text) }
                 }
@@ -215,7 +213,7 @@ Popup {
                     width: parent.width
                     variant: "filled"
                     iconName: "swap"
-                    text: page.en ? "Switch server" : "Server wechseln"
+                    text: qsTr("Server wechseln")
                     enabled: !page.checking
                     onClicked: page.viewModel.submit(address.text)
                 }

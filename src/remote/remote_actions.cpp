@@ -5,6 +5,7 @@
 #include "tvn_async.h"
 #include "tvn_remote_command.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QStringDecoder>
@@ -16,7 +17,7 @@ TvnRemoteActions::TvnRemoteActions(TvnRemoteConnection &connection, TvnRemoteMir
     : QObject(parent), m_connection(connection), m_mirror(mirror), m_effects(mirror), m_screens(screens) {}
 
 QString TvnRemoteActions::masterOnlyNotice() const {
-  return m_english ? QString::fromUtf8(kMasterOnlyNoticeEnglish) : QString::fromUtf8(kMasterOnlyNotice);
+  return QCoreApplication::translate("remote_actions", kMasterOnlyNotice);
 }
 
 void TvnRemoteActions::setEnglish(bool english) {

@@ -49,8 +49,8 @@ class TvnRemoteActions : public QObject {
   using Ms = std::chrono::milliseconds;
   static constexpr Ms kConnectTimeout{5000};
   static constexpr Ms kAnswerTimeout{8000};
-  static constexpr const char *kMasterOnlyNotice = "Nur das Master-Remote darf diese Aktion ausführen.";
-  static constexpr const char *kMasterOnlyNoticeEnglish = "Only the master remote may perform this action.";
+  static constexpr const char *kMasterOnlyNotice =
+      QT_TRANSLATE_NOOP("remote_actions", "Nur das Master-Remote darf diese Aktion ausführen.");
   // The master-only refusal in the language the screens speak.
   QString masterOnlyNotice() const;
   bool english() const { return m_english; }

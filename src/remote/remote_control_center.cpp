@@ -8,6 +8,7 @@
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <exception>
@@ -156,23 +157,23 @@ void TvnRemoteControlCenter::teamActionNotice(const QString &text) {
   loadTeams();
 }
 
-void TvnRemoteControlCenter::createTeam() { teamActionNotice(QStringLiteral("Teams werden am Server angelegt.")); }
+void TvnRemoteControlCenter::createTeam() { teamActionNotice(QCoreApplication::translate("remote_control_center", "Teams werden am Server angelegt.")); }
 void TvnRemoteControlCenter::editTeam(const QString &) {
-  teamActionNotice(QStringLiteral("Team-Bearbeitung läuft über den Server."));
+  teamActionNotice(QCoreApplication::translate("remote_control_center", "Team-Bearbeitung läuft über den Server."));
 }
 void TvnRemoteControlCenter::deleteTeam(const QString &) {
-  teamActionNotice(QStringLiteral("Team-Löschen läuft über den Server."));
+  teamActionNotice(QCoreApplication::translate("remote_control_center", "Team-Löschen läuft über den Server."));
 }
 void TvnRemoteControlCenter::startNewSeason(const QString &) {
-  teamActionNotice(QStringLiteral("Der Saisonwechsel wird direkt am Server gestartet."));
+  teamActionNotice(QCoreApplication::translate("remote_control_center", "Der Saisonwechsel wird direkt am Server gestartet."));
 }
 void TvnRemoteControlCenter::showSeasonHistory(const QString &) {
-  teamActionNotice(QStringLiteral("Das Saisonarchiv ist direkt am Server verfügbar."));
+  teamActionNotice(QCoreApplication::translate("remote_control_center", "Das Saisonarchiv ist direkt am Server verfügbar."));
 }
-void TvnRemoteControlCenter::importLegacyFolder() { notice(QStringLiteral("Legacy-Import ist am Server verfügbar.")); }
-void TvnRemoteControlCenter::startServer() { notice(QStringLiteral("Server ist verbunden")); }
-void TvnRemoteControlCenter::stopServer() { notice(QStringLiteral("Server-Stop ist auf Remote deaktiviert.")); }
-void TvnRemoteControlCenter::openSyncDebug() { notice(QStringLiteral("Sync Debug öffnet am Server.")); }
+void TvnRemoteControlCenter::importLegacyFolder() { notice(QCoreApplication::translate("remote_control_center", "Legacy-Import ist am Server verfügbar.")); }
+void TvnRemoteControlCenter::startServer() { notice(QCoreApplication::translate("remote_control_center", "Server ist verbunden")); }
+void TvnRemoteControlCenter::stopServer() { notice(QCoreApplication::translate("remote_control_center", "Server-Stop ist auf Remote deaktiviert.")); }
+void TvnRemoteControlCenter::openSyncDebug() { notice(QCoreApplication::translate("remote_control_center", "Sync Debug öffnet am Server.")); }
 
 // --- the standalone transfers --------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "tvn_dialog_host.h"
 #include "tvn_pickers.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 using tvn::Json;
@@ -188,10 +189,10 @@ QCoro::Task<> TvnRemoteActions::deleteRemoteSegment(TvnRemoteCutRef card) {
   const QString teamId = team->id;
   QPointer<TvnRemoteActions> self(this);
   TvnConfirmRequest request;
-  request.title = QStringLiteral("Cut löschen?");
-  request.message = QStringLiteral("Dieser Cut wird auf dem Host entfernt.");
-  request.cancelLabel = QStringLiteral("Abbrechen");
-  request.confirmLabel = QStringLiteral("Löschen");
+  request.title = QCoreApplication::translate("remote_edits", "Cut löschen?");
+  request.message = QCoreApplication::translate("remote_edits", "Dieser Cut wird auf dem Host entfernt.");
+  request.cancelLabel = QCoreApplication::translate("remote_edits", "Abbrechen");
+  request.confirmLabel = QCoreApplication::translate("remote_edits", "Löschen");
   request.destructive = true;
   auto asking = TvnDialogService::instance().confirm(request);
   const bool yes = co_await asking;

@@ -10,6 +10,7 @@
 #include "tvn_worker.h"
 #include "extra_tracks_display_preferences.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <stdexcept>
 
@@ -289,8 +290,7 @@ QCoro::Task<> TvnRemoteFlows::openServerSelection() {
           !m_mirror.activeExtraTrackIdText().isEmpty() || m_mirror.cutCaptureActive()))
       return false;
     m_screens.showRemoteNotice(
-        m_selection->say(QStringLiteral("Please stop playback or cut capture on the current server first."),
-                         QStringLiteral("Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden.")));
+        QCoreApplication::translate("remote_flows", "Bitte die Wiedergabe oder Cut-Aufnahme am bisherigen Server zuerst beenden."));
     return true;
   };
   if (busy()) co_return;

@@ -2,6 +2,8 @@
 
 #include "extra_tracks_display_preferences.h"
 
+#include <QCoreApplication>
+
 using namespace std::chrono;
 
 TvnRemoteScreens::TvnRemoteScreens(TvnRemoteDevice device, QObject *parent)
@@ -45,7 +47,7 @@ void TvnRemoteScreens::setExtraTracksExpanded(bool on) {
 
 void TvnRemoteScreens::toggleDeckSplitMode(bool cutCaptureActive) {
   if (cutCaptureActive) {
-    showRemoteNotice(QStringLiteral("Cut-Aufnahme zuerst beenden"));
+    showRemoteNotice(QCoreApplication::translate("remote_screens", "Cut-Aufnahme zuerst beenden"));
     return;
   }
   setDeckSplitMode(!m_deckSplitMode);

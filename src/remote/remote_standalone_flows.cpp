@@ -14,6 +14,7 @@
 #include "tvn_async.h"
 #include "tvn_pickers.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 #include <algorithm>
 #include <stdexcept>
@@ -94,8 +95,7 @@ QCoro::Task<> TvnRemoteFlows::offerConnectedStandaloneTransfers() {
       if (!self) co_return;
       skipCopyAfterFailedTransfer();
       if (shown())
-        m_screens.showRemoteNotice(QStringLiteral("Standalone-Stand konnte nicht gesendet werden: ") +
-                                   QString::fromUtf8(error.what()));
+        m_screens.showRemoteNotice(QCoreApplication::translate("remote_standalone_flows", "Standalone-Stand konnte nicht gesendet werden: %1").arg(QString::fromUtf8(error.what())));
       co_return;
     }
   }
@@ -129,13 +129,11 @@ QCoro::Task<bool> TvnRemoteFlows::offerStandaloneUploadIfNewer() {
   if (!shown() || count < 1) co_return false;
 
   TvnConfirmRequest request;
-  request.title = QStringLiteral("Standalone-Änderungen gefunden");
-  request.message = newer ? QStringLiteral("Auf diesem Gerät liegt ein neuerer Standalone-Stand mit ") +
-                                QString::number(count) + QStringLiteral(" Teams. Auf den Server übertragen?")
-                          : QStringLiteral("Der Standalone-Stand auf diesem Gerät unterscheidet sich vom Server. Auf den "
-                                           "Server übertragen?");
-  request.cancelLabel = QStringLiteral("Server behalten");
-  request.confirmLabel = QStringLiteral("Auf Server übertragen");
+  request.title = QCoreApplication::translate("remote_standalone_flows", "Standalone-Änderungen gefunden");
+  request.message = newer ? QCoreApplication::translate("remote_standalone_flows", "Auf diesem Gerät liegt ein neuerer Standalone-Stand mit %1 Teams. Auf den Server übertragen?").arg(count)
+                          : QCoreApplication::translate("remote_standalone_flows", "Der Standalone-Stand auf diesem Gerät unterscheidet sich vom Server. Auf den Server übertragen?");
+  request.cancelLabel = QCoreApplication::translate("remote_standalone_flows", "Server behalten");
+  request.confirmLabel = QCoreApplication::translate("remote_standalone_flows", "Auf Server übertragen");
   request.confirmAccentGreen = true;
   auto asking = TvnDialogService::instance().confirm(request);
   const bool yes = co_await asking;
@@ -150,7 +148,7 @@ QCoro::Task<bool> TvnRemoteFlows::offerStandaloneUploadIfNewer() {
   if (!self) co_return true;
   if (m_connection.lastTeamsTs() > 0)
     m_connection.device().preferences->setDouble(TvnRemoteStandalone::kTeamsTsKey, m_connection.lastTeamsTs());
-  if (shown()) m_screens.showRemoteNotice(QStringLiteral("Standalone-Stand auf Server übertragen"));
+  if (shown()) m_screens.showRemoteNotice(QCoreApplication::translate("remote_standalone_flows", "Standalone-Stand auf Server übertragen"));
   co_return true;
 }
 
@@ -275,6 +273,6 @@ QCoro::Task<> TvnRemoteFlows::downloadStandaloneTeamPackage(QStringList teamIds)
   if (failure.isEmpty()) transferSucceeded();
   else skipCopyAfterFailedTransfer();
   if (!shown()) co_return;
-  if (!failure.isEmpty()) m_screens.showRemoteNotice(QStringLiteral("Teams konnten nicht geladen werden: ") + failure);
+  if (!failure.isEmpty()) m_screens.showRemoteNotice(QCoreApplication::translate("remote_standalone_flows", "Teams konnten nicht geladen werden: %1").arg(failure));
   m_connection.setLoading(false);
 }

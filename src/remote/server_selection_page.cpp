@@ -5,17 +5,18 @@
 #include "tvn_dialog_host.h"
 
 #include <QDebug>
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
 
-const std::pair<QString, QString> kUnavailable{
-    QStringLiteral("This server is currently unavailable or did not return valid Tenvaro data. The current connection "
-                   "stays active."),
-    QStringLiteral("Dieser Server ist gerade nicht erreichbar oder liefert keine gültigen Tenvaro-Daten. Die bisherige "
-                   "Verbindung bleibt bestehen.")};
-const std::pair<QString, QString> kInvalidAddress{QStringLiteral("Please enter a valid server address."),
-                                                  QStringLiteral("Bitte eine gültige Server-Adresse eingeben.")};
+const char *const kUnavailable = QT_TRANSLATE_NOOP(
+    "server_selection_page",
+    "Dieser Server ist gerade nicht erreichbar oder liefert keine gültigen Tenvaro-Daten. Die bisherige Verbindung bleibt "
+    "bestehen.");
+const char *const kInvalidAddress = QT_TRANSLATE_NOOP("server_selection_page", "Bitte eine gültige Server-Adresse eingeben.");
+
+QString shown(const char *german) { return QCoreApplication::translate("server_selection_page", german); }
 
 }  // namespace
 
@@ -38,7 +39,7 @@ void TvnServerSelectionPageState::setEnglish(bool english) {
 }
 
 QString TvnServerSelectionPageState::errorText() const {
-  return m_error ? say(m_error->first, m_error->second) : QString();
+  return m_error ? shown(*m_error) : QString();
 }
 
 QVariantMap TvnServerSelectionPageState::entry(const TvnRemoteServer &server, const QString &status) const {
@@ -53,9 +54,9 @@ QVariantMap TvnServerSelectionPageState::currentEntry() const {
   const QString key = m_currentServer.uri.toString();
   const auto found = std::find_if(m_servers.begin(), m_servers.end(), [&](const auto &e) { return e.first == key; });
   QString status;
-  if (m_currentConnected) status = say(QStringLiteral("Connected"), QStringLiteral("Verbunden"));
-  else if (found != m_servers.end()) status = say(QStringLiteral("Available"), QStringLiteral("Erreichbar"));
-  else status = say(QStringLiteral("Last connected"), QStringLiteral("Zuletzt verbunden"));
+  if (m_currentConnected) status = QCoreApplication::translate("server_selection_page", "Verbunden");
+  else if (found != m_servers.end()) status = QCoreApplication::translate("server_selection_page", "Erreichbar");
+  else status = QCoreApplication::translate("server_selection_page", "Zuletzt verbunden");
   return entry(found != m_servers.end() ? found->second : m_currentServer, status);
 }
 
@@ -71,25 +72,24 @@ QVariantList TvnServerSelectionPageState::otherEntries() const {
     return a.hostName.compare(b.hostName, Qt::CaseInsensitive) < 0;
   });
   QVariantList list;
-  const QString available = say(QStringLiteral("Available"), QStringLiteral("Erreichbar"));
+  const QString available = QCoreApplication::translate("server_selection_page", "Erreichbar");
   for (const TvnRemoteServer &server : others) list << entry(server, available);
   return list;
 }
 
 QString TvnServerSelectionPageState::progressText() const {
-  if (m_checking) return say(QStringLiteral("Checking connection…"), QStringLiteral("Verbindung wird geprüft…"));
+  if (m_checking) return QCoreApplication::translate("server_selection_page", "Verbindung wird geprüft…");
   if (m_searching)
-    return say(QStringLiteral("Searching for servers on the network…"), QStringLiteral("Server im Netzwerk werden gesucht…"));
+    return QCoreApplication::translate("server_selection_page", "Server im Netzwerk werden gesucht…");
   return {};
 }
 
 QString TvnServerSelectionPageState::emptyText() const {
   if (m_searching || !otherEntries().isEmpty()) return {};
-  return say(QStringLiteral("No other servers found. Search again or enter an address."),
-             QStringLiteral("Keine weiteren Server gefunden. Du kannst erneut suchen oder eine Adresse verwenden."));
+  return QCoreApplication::translate("server_selection_page", "Keine weiteren Server gefunden. Du kannst erneut suchen oder eine Adresse verwenden.");
 }
 
-void TvnServerSelectionPageState::setError(std::optional<std::pair<QString, QString>> error) {
+void TvnServerSelectionPageState::setError(std::optional<const char *> error) {
   m_error = std::move(error);
   emit changed();
 }

@@ -82,8 +82,7 @@ class TvnServerSelectionPageState : public QObject {
  private:
   QVariantMap entry(const TvnRemoteServer &server, const QString &status) const;
   void close(std::optional<TvnRemoteServerConnection> result);
-  void setError(std::optional<std::pair<QString, QString>> error);
-  QString say(const QString &en, const QString &de) const { return m_english ? en : de; }
+  void setError(std::optional<const char *> error);
 
   TvnRemoteServer m_currentServer;
   bool m_currentConnected;
@@ -94,7 +93,7 @@ class TvnServerSelectionPageState : public QObject {
   bool m_searching = false;
   bool m_checking = false;
   bool m_closed = false;
-  std::optional<std::pair<QString, QString>> m_error;  // English, German
+  std::optional<const char *> m_error;  // its German source text
   std::optional<TvnRemoteServerConnection> m_result;
   bool m_english = false;
 };
@@ -127,7 +126,6 @@ class TvnRemoteServerSelection : public QObject {
   void setDiscoveryComponent(QQmlComponent *component);
   bool english() const { return m_english; }
   void setEnglish(bool english);
-  QString say(const QString &en, const QString &de) const { return m_english ? en : de; }
 
   // A new discovery, owned by the caller.
   TvnServerDiscovery *makeDiscovery() const;

@@ -66,7 +66,7 @@ Item {
                 Text {
                     objectName: "power-overlay-title"
                     width: parent.width
-                    text: "PC herunterfahren?"
+                    text: qsTr("PC herunterfahren?")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     color: TvnColors.text
@@ -81,8 +81,8 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     color: TvnColors.textSecondary
                     font.pixelSize: overlay.compact ? 15 : 17
-                    text: "Tenvaro fährt diesen Host in <b><font color=\"" + TvnColors.alertRed + "\" size=\"6\">"
-                          + countdown.secondsLeft + "</font></b> Sekunden automatisch herunter."
+                    text: qsTr("Tenvaro fährt diesen Host in %1 Sekunden automatisch herunter.")
+                          .arg("<b><font color=\"" + TvnColors.alertRed + "\" size=\"6\">" + countdown.secondsLeft + "</font></b>")
                 }
                 Text {
                     objectName: "power-overlay-source"
@@ -93,8 +93,8 @@ Item {
                     color: TvnColors.mutedGrey
                     font.pixelSize: overlay.compact ? 13 : 15
                     text: overlay.source.length > 0
-                          ? "Ausgelöst von " + overlay.source + ". Bitte bestätigen, neu starten oder abbrechen."
-                          : "Bitte bestätige, dass dieser PC heruntergefahren werden soll."
+                          ? qsTr("Ausgelöst von %1. Bitte bestätigen, neu starten oder abbrechen.").arg(overlay.source)
+                          : qsTr("Bitte bestätige, dass dieser PC heruntergefahren werden soll.")
                 }
                 Row {
                     id: buttons
@@ -103,9 +103,9 @@ Item {
                     readonly property real buttonWidth: (width - 2 * spacing) / 3
                     Repeater {
                         model: [
-                            { name: "power-overlay-cancel", label: "Abbrechen", action: "cancel", filled: false },
-                            { name: "power-overlay-reboot", label: "Neustart", action: "reboot", filled: false },
-                            { name: "power-overlay-poweroff", label: "Runterfahren", action: "poweroff", filled: true }
+                            { name: "power-overlay-cancel", label: qsTr("Abbrechen"), action: "cancel", filled: false },
+                            { name: "power-overlay-reboot", label: qsTr("Neustart"), action: "reboot", filled: false },
+                            { name: "power-overlay-poweroff", label: qsTr("Runterfahren"), action: "poweroff", filled: true }
                         ]
                         delegate: AbstractButton {
                             id: button

@@ -14,7 +14,6 @@ TvnDialogFrame {
     readonly property var server: access ? access.server : null
     readonly property bool running: server ? server.serverRunning : false
     readonly property bool starting: server ? server.serverStarting : false
-    readonly property bool en: TvnLocaleController.english
     readonly property real windowWidth: parent ? parent.width : 420
     readonly property real windowHeight: parent ? parent.height : 600
     readonly property bool compact: Math.min(windowWidth, windowHeight) < 700
@@ -48,7 +47,7 @@ TvnDialogFrame {
                     anchors.left: parent.left
                     anchors.right: closeButton.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: dialog.en ? "Remote access" : "Remote-Zugang"
+                    text: qsTr("Remote-Zugang")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
@@ -100,8 +99,8 @@ TvnDialogFrame {
                         objectName: "remote-access-headline"
                         width: parent.width
                         text: dialog.running
-                              ? (dialog.en ? "Remote access is ready" : "Remote-Zugang ist bereit")
-                              : (dialog.en ? "Only this device controls the music" : "Nur dieses Gerät steuert die Musik")
+                              ? qsTr("Remote-Zugang ist bereit")
+                              : qsTr("Nur dieses Gerät steuert die Musik")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
@@ -112,10 +111,8 @@ TvnDialogFrame {
                         objectName: "remote-access-hint"
                         width: parent.width
                         text: dialog.running
-                              ? (dialog.en ? "Other devices can connect using the QR code."
-                                           : "Andere Geräte können sich über den QR-Code verbinden.")
-                              : (dialog.en ? "Open remote access when a second device needs to control playback."
-                                           : "Öffne den Zugang, wenn ein zweites Gerät steuern soll.")
+                              ? qsTr("Andere Geräte können sich über den QR-Code verbinden.")
+                              : qsTr("Öffne den Zugang, wenn ein zweites Gerät steuern soll.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.textSecondary
@@ -138,10 +135,10 @@ TvnDialogFrame {
                 readonly property int remoteCount: dialog.server ? dialog.server.remoteOnlineCount : 0
                 readonly property string linkStatus: dialog.access ? dialog.access.stageLinkStatus : ""
                 readonly property var linkLabels: ({
-                    "Synchron": "Vozad Idod synchron",
-                    "Bereit": "Vozad Idod verbunden",
-                    "Synchronisiere...": "Vozad Idod überträgt Daten",
-                    "Entscheidung offen": "Vozad Idod: Entscheidung offen"
+                    "Synchron": qsTr("Vozad Idod synchron"),
+                    "Bereit": qsTr("Vozad Idod verbunden"),
+                    "Synchronisiere...": qsTr("Vozad Idod überträgt Daten"),
+                    "Entscheidung offen": qsTr("Vozad Idod: Entscheidung offen")
                 })
                 TapHandler {
                     onSingleTapped: if (dialog.access) dialog.access.openRemoteDevices()
@@ -187,7 +184,7 @@ TvnDialogFrame {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Scannen zum Verbinden"
+                        text: qsTr("Scannen zum Verbinden")
                         textFormat: Text.PlainText
                         color: TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
@@ -203,8 +200,8 @@ TvnDialogFrame {
                         }
                         Text {
                             text: qrCard.remoteCount > 0
-                                  ? qrCard.remoteCount + " Remote" + (qrCard.remoteCount === 1 ? "" : "s") + " verbunden"
-                                  : "Warte auf Remote..."
+                                  ? (qrCard.remoteCount === 1 ? qsTr("1 Remote verbunden") : qsTr("%1 Remotes verbunden").arg(qrCard.remoteCount))
+                                  : qsTr("Warte auf Remote...")
                             textFormat: Text.PlainText
                             color: TvnColors.mutedGrey
                             font.pixelSize: TvnTheme.fontLabel
@@ -253,7 +250,7 @@ TvnDialogFrame {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: "QR-Code noch nicht verfügbar"
+                        text: qsTr("QR-Code noch nicht verfügbar")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.text
@@ -263,7 +260,7 @@ TvnDialogFrame {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: "Der Server konnte auf diesem Gerät noch nicht gestartet werden."
+                        text: qsTr("Der Server konnte auf diesem Gerät noch nicht gestartet werden.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: TvnColors.mutedGrey
@@ -280,10 +277,10 @@ TvnDialogFrame {
                 implicitHeight: 48
                 enabled: dialog.running || !dialog.starting
                 text: dialog.running
-                      ? (dialog.en ? "Stop remote access" : "Remote-Zugang beenden")
+                      ? qsTr("Remote-Zugang beenden")
                       : dialog.starting
-                        ? (dialog.en ? "Starting access..." : "Zugang startet...")
-                        : (dialog.en ? "Open remote access" : "Remote-Zugang öffnen")
+                        ? qsTr("Zugang startet...")
+                        : qsTr("Remote-Zugang öffnen")
                 readonly property color fill: dialog.running ? TvnColors.alertRed : TvnColors.accentGreen
                 onClicked: {
                     if (!dialog.access) return

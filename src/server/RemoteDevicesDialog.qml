@@ -42,7 +42,7 @@ TvnDialogFrame {
                 anchors.right: reloadButton.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: "Verbundene Remotes"
+                text: qsTr("Verbundene Remotes")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnColors.text
@@ -123,7 +123,7 @@ TvnDialogFrame {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 visible: !devices.loading && devices.remotes.count === 0
-                text: "Noch keine Remotes verbunden."
+                text: qsTr("Noch keine Remotes verbunden.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: TvnColors.mutedGrey
@@ -195,7 +195,7 @@ TvnDialogFrame {
                         anchors.verticalCenter: parent.verticalCenter
                         implicitHeight: 34
                         implicitWidth: tile.narrow ? 34 : masterRow.implicitWidth + 20
-                        text: tile.master ? "Master" : "Als Master"
+                        text: tile.master ? "Master" : qsTr("Als Master")
                         onClicked: devices.setMasterAt(tile.index)
                         background: Rectangle {
                             radius: TvnTheme.radiusControl
@@ -249,7 +249,7 @@ TvnDialogFrame {
                         }
                         HoverHandler { id: chipHover }
                         ToolTip.visible: chipHover.hovered
-                        ToolTip.text: "Doppelklick: Live-IP prüfen"
+                        ToolTip.text: qsTr("Doppelklick: Live-IP prüfen")
                         TapHandler {
                             onDoubleTapped: devices.checkLiveIp(tile.index)
                         }

@@ -55,7 +55,7 @@ Popup {
                     anchors.left: parent.left
                     anchors.right: closeButton.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Teams senden"
+                    text: qsTr("Teams senden")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: TvnColors.text
@@ -127,7 +127,7 @@ Popup {
                 objectName: "send-teams-copy"
                 width: parent.width
                 implicitHeight: 48
-                text: "Adresse kopieren"
+                text: qsTr("Adresse kopieren")
                 onClicked: if (dialog.viewModel) dialog.viewModel.copyAddress()
                 background: Rectangle {
                     radius: TvnTheme.radiusButton

@@ -13,6 +13,8 @@
 #include "tvn_http.h"
 #include "tvn_http_client.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 using tvn::Json;
@@ -70,7 +72,7 @@ void TvnRemoteAccess::setStageLinkStatus(const QString &status) {
 
 QCoro::Task<> TvnRemoteAccess::refreshQrHostInfo() {
   if (!m_server.serverRunning()) {
-    m_log.showShortcutNotice(QStringLiteral("Server läuft nicht"));
+    m_log.showShortcutNotice(QCoreApplication::translate("remote_access", "Server läuft nicht"));
     co_return;
   }
   QPointer<TvnRemoteAccess> self(this);
@@ -81,10 +83,10 @@ QCoro::Task<> TvnRemoteAccess::refreshQrHostInfo() {
   const QString after = m_server.serverAddress();
   if (after != before) {
     m_log.appendLog(QStringLiteral("QR-IP aktualisiert: ") + before + QStringLiteral(" -> ") + after);
-    m_log.showSuccessNotice(QStringLiteral("QR-IP aktualisiert"));
+    m_log.showSuccessNotice(QCoreApplication::translate("remote_access", "QR-IP aktualisiert"));
   } else {
     m_log.appendLog(QStringLiteral("QR-IP geprüft: ") + after);
-    m_log.showSuccessNotice(QStringLiteral("QR-IP geprüft"));
+    m_log.showSuccessNotice(QCoreApplication::translate("remote_access", "QR-IP geprüft"));
   }
 }
 

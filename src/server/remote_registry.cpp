@@ -10,6 +10,7 @@
 #include "tvn_clock.h"
 #include "tvn_text.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 
@@ -133,10 +134,11 @@ void TvnHostServer::setRemoteOnlineCount(int count) {
 }
 
 QString TvnHostServer::hostRemoteStatusText() const {
-  if (!m_server.serverRunning) return QStringLiteral("Standalone - Musik wird auf diesem Gerät abgespielt");
+  if (!m_server.serverRunning) return QCoreApplication::translate("remote_registry", "Standalone - Musik wird auf diesem Gerät abgespielt");
   const int n = m_server.remoteOnlineCount;
-  if (n < 1) return QStringLiteral("Server gestartet - Remote-Zugang bereit");
-  return QStringLiteral("Server gestartet - %1 Remote%2 verbunden").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+  if (n < 1) return QCoreApplication::translate("remote_registry", "Server gestartet - Remote-Zugang bereit");
+  return (n == 1 ? QCoreApplication::translate("remote_registry", "Server gestartet - 1 Remote verbunden")
+                 : QCoreApplication::translate("remote_registry", "Server gestartet - %1 Remotes verbunden").arg(n));
 }
 
 int TvnRemoteListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

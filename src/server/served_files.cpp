@@ -3,6 +3,7 @@
 // are served only as regular media files, streamed from the disk.
 
 #include "served_files.h"
+#include "web_remote_texts.h"
 
 #include "host_server.h"
 #include "tvn_paths.h"
@@ -106,6 +107,13 @@ void TvnServedFiles::writeNativeAsset(TvnHttpReply &reply, const QString &key) {
   const QByteArray bytes = asset.readAll();
   reply.setHeader("Content-Type", contentTypeForAsset(key).toUtf8());
   reply.send(bytes);
+}
+
+void TvnServedFiles::writeRemotePage(TvnHttpReply &reply) {
+  QFile page(QStringLiteral(":/") + kAssetRoot + QStringLiteral("/templates/index.html"));
+  if (!page.open(QIODevice::ReadOnly)) throw TvnHttpError(QStringLiteral("Asset nicht gefunden: templates/index.html"));
+  reply.setHeader("Content-Type", contentTypeForAsset(QStringLiteral("index.html")).toUtf8());
+  reply.send(tvn::server::localizedRemotePage(page.readAll()));
 }
 
 QCoro::Task<bool> TvnServedFiles::tryWriteNativeLibraryFile(std::shared_ptr<TvnHttpReply> reply, QString relativePath) {
@@ -374,7 +382,7 @@ void TvnServedFiles::registerRoutes(TvnRouteTable &routes) {
   routes.add({.row = 23,
               .paths = {QStringLiteral("/"), QStringLiteral("/index.html")},
               .handler = [](TvnHttpRequest, Reply reply) -> QCoro::Task<> {
-                writeNativeAsset(*reply, kAssetRoot + QStringLiteral("/templates/index.html"));
+                writeRemotePage(*reply);
                 co_return;
               }});
   routes.add({.row = 24, .anyPath = true, .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {

@@ -36,6 +36,8 @@ class TvnServedFiles : public QObject {
   static bool isNativeLibraryRootRequest(const QString &path);
   // Throws TvnHttpError when no built-in asset has the key.
   static void writeNativeAsset(TvnHttpReply &reply, const QString &key);
+  // The web remote page in the host's language.
+  static void writeRemotePage(TvnHttpReply &reply);
   static QString contentTypeForAsset(const QString &keyOrPath);
   // The sorted texts of /api/files; throws when a folder cannot be listed.
   QCoro::Task<QStringList> nativeLibraryFiles();

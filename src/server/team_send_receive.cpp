@@ -10,6 +10,7 @@
 #include "tvn_dialog_host.h"
 #include "tvn_json.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,8 +29,8 @@ TvnTeamSendOffer::TvnTeamSendOffer(QString payload, QString packageUrl, int team
     : QObject(parent), m_payload(std::move(payload)), m_packageUrl(std::move(packageUrl)), m_teamCount(teamCount) {}
 
 QString TvnTeamSendOffer::instruction() const {
-  const QString scan = QStringLiteral("Auf dem empfangenden Gerät „Teams empfangen“ öffnen und diesen QR-Code scannen.");
-  return m_teamCount == 1 ? scan : QString::number(m_teamCount) + QStringLiteral(" Teams sind bereit. ") + scan;
+  const QString scan = QCoreApplication::translate("team_send_receive", "Auf dem empfangenden Gerät „Teams empfangen“ öffnen und diesen QR-Code scannen.");
+  return m_teamCount == 1 ? scan : QCoreApplication::translate("team_send_receive", "%1 Teams sind bereit. %2").arg(m_teamCount).arg(scan);
 }
 
 void TvnTeamSendOffer::copyAddress() {
@@ -79,7 +80,7 @@ QCoro::Task<> TvnTeamTransfer::openSendTeamsDialog(QStringList teamIds) {
     if (!id.isEmpty() && !ids.contains(id)) ids << id;
   }
   if (m_teams.teams().empty() || ids.isEmpty()) {
-    emit snackBar(QStringLiteral("Keine Teams zum Senden ausgewählt."), kSnackMs);
+    emit snackBar(QCoreApplication::translate("team_send_receive", "Keine Teams zum Senden ausgewählt."), kSnackMs);
     co_return;
   }
   if (!m_server.serverRunning()) {
@@ -93,7 +94,7 @@ QCoro::Task<> TvnTeamTransfer::openSendTeamsDialog(QStringList teamIds) {
     if (!self || m_ended) co_return;
   }
   if (!m_server.serverRunning()) {
-    emit snackBar(QStringLiteral("Der lokale Transfer-Server konnte nicht starten."), kSnackMs);
+    emit snackBar(QCoreApplication::translate("team_send_receive", "Der lokale Transfer-Server konnte nicht starten."), kSnackMs);
     co_return;
   }
   const auto &teams = m_teams.teams();
@@ -103,7 +104,7 @@ QCoro::Task<> TvnTeamTransfer::openSendTeamsDialog(QStringList teamIds) {
   const QString url = teamPackageUrl(m_server.serverUrl(), ids, all);
   auto *offer = new TvnTeamSendOffer(teamSenderPayload(url, m_server.hostName(), int(ids.size())), url, int(ids.size()));
   connect(offer, &TvnTeamSendOffer::addressCopied, this,
-          [this] { emit snackBar(QStringLiteral("Transfer-Adresse kopiert."), kSnackMs); });
+          [this] { emit snackBar(QCoreApplication::translate("team_send_receive", "Transfer-Adresse kopiert."), kSnackMs); });
   auto dialog = TvnDialogHost::instance().open(QStringLiteral("SendTeamsDialog"),
                                                {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(offer)}});
   co_await dialog;
@@ -120,11 +121,11 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> TvnTeamTransfer::downloadTeamPackag
 QCoro::Task<> TvnTeamTransfer::openReceiveTeamsDialog() {
   QPointer<TvnTeamTransfer> self(this);
   auto *scanner = new TvnQrScannerState;
-  scanner->setTitle(QStringLiteral("Teams empfangen"));
+  scanner->setTitle(QCoreApplication::translate("team_send_receive", "Teams empfangen"));
   scanner->setScanHint(QStringLiteral("QR-Code des sendenden Geräts scannen."));
-  scanner->setManualLabel(QStringLiteral("Sender-IP oder Adresse"));
+  scanner->setManualLabel(QCoreApplication::translate("team_send_receive", "Sender-IP oder Adresse"));
   scanner->setManualHint(QStringLiteral("192.168.178.101:8000"));
-  scanner->setSubmitLabel(QStringLiteral("Team-Paket laden"));
+  scanner->setSubmitLabel(QCoreApplication::translate("team_send_receive", "Team-Paket laden"));
   scanner->setSubmitIcon(QStringLiteral("download"));
   auto page = TvnDialogHost::instance().open(QStringLiteral("RemoteServerScannerPage"),
                                              {{QStringLiteral("viewModel"), QVariant::fromValue<QObject *>(scanner)}});
@@ -135,12 +136,12 @@ QCoro::Task<> TvnTeamTransfer::openReceiveTeamsDialog() {
 
   const std::optional<QUrl> uri = normalizeTeamPackageSourceUri(text);
   if (!uri) {
-    emit snackBar(QStringLiteral("Sender-IP oder Transfer-Adresse ist ungültig."), kSnackMs);
+    emit snackBar(QCoreApplication::translate("team_send_receive", "Sender-IP oder Transfer-Adresse ist ungültig."), kSnackMs);
     co_return;
   }
   QString failure;
   try {
-    m_log.showShortcutNotice(QStringLiteral("Team-Paket wird geladen..."));
+    m_log.showShortcutNotice(QCoreApplication::translate("team_send_receive", "Team-Paket wird geladen..."));
     auto downloading = downloadTeamPackage(*uri);
     std::shared_ptr<QTemporaryFile> package = co_await downloading;
     if (!self || m_ended) co_return;
@@ -153,5 +154,5 @@ QCoro::Task<> TvnTeamTransfer::openReceiveTeamsDialog() {
   }
   if (!self || failure.isEmpty()) co_return;
   m_log.appendLog(QStringLiteral("Team-Paket empfangen fehlgeschlagen: ") + failure);
-  if (!m_ended) emit snackBar(QStringLiteral("Empfangen fehlgeschlagen: ") + failure, kSnackMs);
+  if (!m_ended) emit snackBar(QCoreApplication::translate("team_send_receive", "Empfangen fehlgeschlagen: %1").arg(failure), kSnackMs);
 }

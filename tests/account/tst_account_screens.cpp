@@ -15,6 +15,7 @@
 #include "tvn_preferences.h"
 #include "tvn_url_opener.h"
 
+#include <functional>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <qcoro/qcorosignal.h>
@@ -127,12 +128,18 @@ class AccountRulesTest : public QObject {
     QFETCH(QString, check);
     QFETCH(QString, input);
     QFETCH(QString, expected);
-    const QString result = check == "email"    ? tvn::account::signInEmailError(input, false)
-                           : check == "signin" ? tvn::account::signInPasswordError(input, false)
+    const QString result = check == "email"    ? tvn::account::signInEmailError(input)
+                           : check == "signin" ? tvn::account::signInPasswordError(input)
                                                : tvn::account::validatePassword(input);
     QCOMPARE(result, expected);
-    // The new password's rule speaks German in the English interface too.
-    if (check == "new") QCOMPARE(tvn::account::validatePassword(input), expected);
+  }
+
+  // A text as the English interface shows it.
+  static QString inEnglish(const std::function<QString()> &text) {
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    const QString shown = text();
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    return shown;
   }
 
   void texts_data() {
@@ -142,11 +149,11 @@ class AccountRulesTest : public QObject {
     QTest::newRow("wrong credentials") << authMessage("Invalid login credentials") << "E-Mail oder Passwort ist nicht korrekt.";
     QTest::newRow("unconfirmed") << authMessage("Email NOT confirmed") << "Bitte zuerst die E-Mail-Adresse bestätigen.";
     QTest::newRow("other auth message unchanged") << authMessage("Rate limit") << "Rate limit";
-    QTest::newRow("owner de") << workspaceRoleLabel(false, "owner") << "Inhaber";
-    QTest::newRow("owner en") << workspaceRoleLabel(true, "owner") << "Owner";
-    QTest::newRow("technician en") << workspaceRoleLabel(true, "technician") << "Technician";
-    QTest::newRow("viewer de") << workspaceRoleLabel(false, "viewer") << "Lesen";
-    QTest::newRow("unknown role en") << workspaceRoleLabel(true, "Owner") << "Read only";
+    QTest::newRow("owner de") << workspaceRoleLabel("owner") << "Inhaber";
+    QTest::newRow("owner en") << inEnglish([] { return tvn::account::workspaceRoleLabel("owner"); }) << "Owner";
+    QTest::newRow("technician en") << inEnglish([] { return tvn::account::workspaceRoleLabel("technician"); }) << "Technician";
+    QTest::newRow("viewer de") << workspaceRoleLabel("viewer") << "Lesen";
+    QTest::newRow("unknown role en") << inEnglish([] { return tvn::account::workspaceRoleLabel("Owner"); }) << "Read only";
     QTest::newRow("admin limit") << clubMemberErrorMessage("ERROR: club_member_admin_limit")
                                  << "Für diesen Verein sind bereits zwei Verwaltungszugänge vergeben.";
     QTest::newRow("first code in table order wins")
@@ -155,8 +162,12 @@ class AccountRulesTest : public QObject {
     QTest::newRow("admin forbidden") << clubMemberErrorMessage("club_member_admin_forbidden")
                                      << "Nur der Vereinsinhaber darf Administratoren hinzufügen.";
     QTest::newRow("unknown code") << clubMemberErrorMessage("boom") << "Zugang konnte nicht hinzugefügt werden: boom";
-    QTest::newRow("method de") << signInMethodText(false, {"email", "google"}) << "E-Mail & Google";
-    QTest::newRow("method en") << signInMethodText(true, {"google", "apple"}) << "Email & Google & Apple";
+    QTest::newRow("unknown code en") << inEnglish([] { return tvn::account::clubMemberErrorMessage("boom"); })
+                                     << "Access could not be added: boom";
+    QTest::newRow("password rule en") << inEnglish([] { return tvn::account::validatePassword("abcdefghij"); })
+                                      << "Upper-case and lower-case letters and a number are required.";
+    QTest::newRow("method de") << signInMethodText({"email", "google"}) << "E-Mail & Google";
+    QTest::newRow("method en") << inEnglish([] { return tvn::account::signInMethodText({"google", "apple"}); }) << "Email & Google & Apple";
   }
   void texts() {
     QFETCH(QString, got);
@@ -479,7 +490,7 @@ class AccountPageTest : public QObject {
     QTRY_COMPARE(textOf(shown("account-repeat-password-field-error")), QStringLiteral("The passwords do not match."));
     type("account-new-password-field", "kurz");
     click("account-save-password");
-    QTRY_COMPARE(textOf(shown("account-new-password-field-error")), QStringLiteral("Mindestens 10 Zeichen erforderlich."));
+    QTRY_COMPARE(textOf(shown("account-new-password-field-error")), QStringLiteral("At least 10 characters are required."));
     type("account-new-password-field", "Neues-Kennwort-2");
     click("account-save-password");
     QTRY_COMPARE(notice(), QStringLiteral("Das Passwort wurde geändert."));

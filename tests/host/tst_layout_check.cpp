@@ -7,6 +7,7 @@
 #include "host_page_fixture.h"
 #include "host_test_access.h"
 #include "layout_audit.h"
+#include "text_catalogue.h"
 #include "tvn_dialog_host.h"
 #include "tvn_files.h"
 #include "tvn_locale_controller.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <functional>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtQuickTest/quicktest.h>
@@ -46,6 +48,33 @@ QList<QRegularExpression> knownFindings() {
   return patterns;
 }
 
+// Every text on screen that is one of the German source texts with an English
+// form of its own: German left in the English interface.
+QStringList germanTextsShown(QQuickWindow *window, const tvn::test::GermanTexts &german, const QString &where) {
+  QStringList found;
+  const QRectF inWindow(0, 0, window->width(), window->height());
+  std::function<void(QQuickItem *, double)> walk = [&](QQuickItem *item, double opacity) {
+    if (!item->isVisible() || opacity * item->opacity() <= 0.01) return;
+    opacity *= item->opacity();
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) {
+      const QString text = item->property("text").toString();
+      const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      if (!text.isEmpty() && at.intersects(inWindow) && german.matches(text))
+        found << where + QStringLiteral(": german-text ") +
+                     (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName()) +
+                     QStringLiteral(" \"") + text.left(60) + QLatin1Char('"');
+    }
+    for (QQuickItem *child : item->childItems()) walk(child, opacity);
+  };
+  walk(window->contentItem(), 1.0);
+  return found;
+}
+
+const tvn::test::GermanTexts &germanSources() {
+  static const tvn::test::GermanTexts texts(tvn::test::readCatalogue(tvn::test::committedCataloguePath()));
+  return texts;
+}
+
 bool isKnown(const QList<QRegularExpression> &known, const QString &finding) {
   const QString plain = withoutPositions(finding);
   return std::any_of(known.begin(), known.end(), [&plain](const QRegularExpression &p) { return p.match(plain).hasMatch(); });
@@ -68,6 +97,7 @@ class LayoutCheckTest : public QObject {
                               previous == current),
                              5000);
     m_findings << current;
+    if (TvnLocaleController::instance().isEnglish()) m_findings << germanTextsShown(window, germanSources(), where);
   }
 
   static void closeTopDialog() {
@@ -131,6 +161,41 @@ class LayoutCheckTest : public QObject {
     const auto findings = tvn::test::auditLayout(&w.view());
     const QStringList found = rulesOf(findings);
     QVERIFY2(found == expected, qPrintable(tvn::test::describeFindings(findings, QStringLiteral("400x300")).join('\n')));
+  }
+
+  // German left in the English interface is found; its English form and a
+  // text the catalogue does not know (a team's name) are not.
+  void germanTextInEnglishIsFound() {
+    QVERIFY(germanSources().size() > 300);
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    tvn::test::QmlWindow w(400, 300);
+    QVERIFY(w.load(QStringLiteral(R"(import QtQuick
+        Column {
+          Text { objectName: "planted"; text: "Abbrechen" }
+          Text { objectName: "planted-pattern"; text: "Herbst 2025 wurde gelöscht" }
+          Text { text: qsTranslate("season_flows", "Abbrechen") }
+          Text { text: "Velvet Stars" }
+          Text { objectName: "hidden"; visible: false; text: "Abbrechen" } })")));
+    const QStringList found = germanTextsShown(&w.view(), germanSources(), QStringLiteral("400x300"));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QCOMPARE(found, (QStringList{QStringLiteral("400x300: german-text planted \"Abbrechen\""),
+                                 QStringLiteral("400x300: german-text planted-pattern \"Herbst 2025 wurde gelöscht\"")}));
+  }
+
+  // The host page in the language chosen at run time, both ways, without a reload.
+  void languageSwitchRetranslatesThePage() {
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    HostPageFixture f({1280, 800});
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    QQuickWindow *window = &f.window().view();
+    const tvn::test::GermanTexts &german = germanSources();
+    auto shownGerman = [&] { return germanTextsShown(window, german, QStringLiteral("1280x800")); };
+    QVERIFY(!shownGerman().isEmpty());
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    QTRY_VERIFY2(shownGerman().isEmpty(), qPrintable(shownGerman().join(QLatin1Char('\n'))));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QTRY_VERIFY(!shownGerman().isEmpty());
   }
 
   // The host page and what it opens, at each size and in each language.

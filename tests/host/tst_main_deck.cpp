@@ -7,6 +7,7 @@
 #include "host_test_access.h"
 #include "local_state_store.h"
 #include "main_deck.h"
+#include "tvn_locale_controller.h"
 #include "tvn_cached_spectrum_analyzer.h"
 #include "time_format.h"
 #include "tvn_paths.h"
@@ -111,8 +112,10 @@ class MainDeckTest : public QObject {
     const std::chrono::microseconds position(positionUs), duration(durationUs);
     QTEST(deck::progress(position, duration), "progress");
     QTEST(qint64(deck::remaining(position, duration).count()), "remainingUs");
-    QTEST(deck::title(team.get(), english), "title");
-    QTEST(deck::secondLine(deck::teamHasTrack(team.get()), duration, english), "secondLine");
+    TvnLocaleController::instance().setLanguage(english ? TvnLanguage::English : TvnLanguage::German);
+    QTEST(deck::title(team.get()), "title");
+    QTEST(deck::secondLine(deck::teamHasTrack(team.get()), duration), "secondLine");
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
   }
 
   void volumeBars() {

@@ -11,6 +11,7 @@
 #include "peer_hosts.h"
 #include "tvn_async.h"
 #include "tvn_dialog_host.h"
+#include "tvn_locale_controller.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 
@@ -347,13 +348,16 @@ class PeerDiscoveryTest : public QObject {
     };
     const Case cases[] = {{"Nicht verbunden", "Disconnected", false}, {"Bereit", "Ready", true},
                           {"Synchronisiere...", "Synchronisiere...", false}, {"Synchron", "Synced", true},
-                          {"Warteschlange", "Warteschlange", false}, {"Teilweise erreichbar", "Partially reachable", true},
+                          {"Warteschlange", "Queued", false}, {"Teilweise erreichbar", "Partially reachable", true},
                           {"Nicht erreichbar", "Unavailable", false}, {"Entscheidung offen", "Decision pending", true},
                           {"Suche...", "Suche...", false}, {"Adresse ungültig", "Adresse ungültig", false}};
+    for (const Case &c : cases) QCOMPARE(tvn::peers::stageLinkStatusShown(c.token), QString(c.token));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
     for (const Case &c : cases) {
-      QCOMPARE(tvn::peers::stageLinkStatusEnglish(c.token), QString(c.english));
+      QCOMPARE(tvn::peers::stageLinkStatusShown(c.token), QString(c.english));
       QVERIFY2(tvn::peers::stageLinkStatusConnected(c.token) == c.connected, c.token);
     }
+    TvnTestAccess::resetLocale();
   }
 
   // Real hosts found by a pass: a remembered id connects silently, a new host

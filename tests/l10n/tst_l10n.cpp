@@ -4,7 +4,12 @@
 #include "tvn_localizations.h"
 #include "tvn_preferences.h"
 #include "host_test_access.h"
+#include "text_catalogue.h"
 #include "tvn_test_support.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 
@@ -148,6 +153,52 @@ class L10nTest : public QObject {
     QTRY_COMPARE(box->property("currentText").toString(), QStringLiteral("System"));
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
     QTRY_COMPARE(int(TvnLocaleController::instance().language()), int(TvnLanguage::English));
+  }
+  // The committed English catalogue holds every text of today's sources (as
+  // lupdate finds them), each one finished, with the placeholders of its German.
+  void englishCatalogueIsComplete() {
+    QString error;
+    const auto committed = tvn::test::readCatalogue(tvn::test::committedCataloguePath(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.ts"));
+    QVERIFY2(tvn::test::runLupdate(fresh, &error), qPrintable(error));
+    const auto found = tvn::test::readCatalogue(fresh, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(found.size() > 300);
+
+    QHash<QString, tvn::test::CatalogueEntry> byKey;
+    for (const auto &entry : committed) byKey.insert(entry.key(), entry);
+    static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+    QStringList faults;
+    for (const auto &text : found) {
+      const auto it = byKey.constFind(text.key());
+      if (it == byKey.constEnd()) {
+        faults << QStringLiteral("missing: ") + text.key();
+        continue;
+      }
+      if (!it->type.isEmpty() || it->translation.trimmed().isEmpty()) {
+        faults << QStringLiteral("unfinished: ") + text.key();
+        continue;
+      }
+      for (auto m = placeholder.globalMatch(text.source); m.hasNext();) {
+        const QString mark = m.next().captured();
+        if (!it->translation.contains(mark)) faults << QStringLiteral("without %1: ").arg(mark) + text.key();
+      }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\nrun `cmake --build build --target App_lupdate` and translate:\n") +
+                                          faults.join(QLatin1Char('\n'))));
+  }
+
+  // The catalogue built into the library answers once English is chosen, and
+  // German (the source text) needs none.
+  void builtCatalogueFollowsTheLanguage() {
+    const QString source = QStringLiteral("Abbrechen");
+    QCOMPARE(QCoreApplication::translate("season_flows", "Abbrechen"), source);
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    QCOMPARE(QCoreApplication::translate("season_flows", "Abbrechen"), QStringLiteral("Cancel"));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QCOMPARE(QCoreApplication::translate("season_flows", "Abbrechen"), source);
   }
 };
 

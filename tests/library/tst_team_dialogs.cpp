@@ -145,7 +145,10 @@ class TeamDialogsTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(bool, english);
     QFETCH(bool, confirmed);
-    QCOMPARE(td::deleteConfirmed(typed, english), confirmed);
+    setEnglish(english);
+    const bool result = td::deleteConfirmed(typed);
+    setEnglish(false);
+    QCOMPARE(result, confirmed);
   }
 
   // Which program rows the edit dialog refuses to save.
@@ -171,11 +174,14 @@ class TeamDialogsTest : public QObject {
     const std::vector<TvnMainProgramDraft> programs{
         program(firstName, "teams/x/main/song.mp3"),
         program(secondName, secondTrack, secondFile.isEmpty() ? std::nullopt : std::optional<QString>(secondFile))};
-    for (bool english : {false, true})
-      QCOMPARE(td::editRefusal("Sparks", programs, english),
-               refused ? QStringLiteral("Bitte für jedes Programm Namen und Lied angeben.") : QString());
-    QCOMPARE(td::editRefusal(" \t", programs, false), QStringLiteral("Bitte einen Namen eingeben."));
-    QCOMPARE(td::editRefusal("", programs, true), QStringLiteral("Please enter a name."));
+    QCOMPARE(td::editRefusal("Sparks", programs),
+             refused ? QStringLiteral("Bitte für jedes Programm Namen und Lied angeben.") : QString());
+    QCOMPARE(td::editRefusal(" \t", programs), QStringLiteral("Bitte einen Namen eingeben."));
+    setEnglish(true);
+    const QString refusal = td::editRefusal("Sparks", programs), nameless = td::editRefusal("", programs);
+    setEnglish(false);
+    QCOMPARE(refusal, refused ? QStringLiteral("Please enter a name and a track for every program.") : QString());
+    QCOMPARE(nameless, QStringLiteral("Please enter a name."));
   }
 
   void smallTextRules() {
@@ -186,8 +192,11 @@ class TeamDialogsTest : public QObject {
     } archives[] = {{0, "Noch keine Archive", "No archives yet"}, {1, "1 Archiv", "1 archive"}, {2, "2 Archive", "2 archives"},
                     {12, "12 Archive", "12 archives"}};
     for (const auto &row : archives) {
-      QCOMPARE(td::archiveSubtitle(row.count, false), QString::fromUtf8(row.de));
-      QCOMPARE(td::archiveSubtitle(row.count, true), QString::fromUtf8(row.en));
+      QCOMPARE(td::archiveSubtitle(row.count), QString::fromUtf8(row.de));
+      setEnglish(true);
+      const QString english = td::archiveSubtitle(row.count);
+      setEnglish(false);
+      QCOMPARE(english, QString::fromUtf8(row.en));
     }
 
     const struct {
@@ -204,11 +213,14 @@ class TeamDialogsTest : public QObject {
     const TvnExtraTrackDraft picked{"e", "Intro", "", "/m/walk in.mp3", "walk in.mp3"};
     const TvnExtraTrackDraft stored{"e", "Intro", "teams/x/extra/Intro/a.mp3", std::nullopt, std::nullopt};
     const TvnExtraTrackDraft none{"e", "Intro", "", std::nullopt, std::nullopt};
-    QCOMPARE(td::extraTrackFileStatus(picked, false), QStringLiteral("walk in.mp3"));
-    QCOMPARE(td::extraTrackFileStatus(stored, false), QStringLiteral("Lied gesetzt"));
-    QCOMPARE(td::extraTrackFileStatus(stored, true), QStringLiteral("Track set"));
-    QCOMPARE(td::extraTrackFileStatus(none, false), QStringLiteral("Noch kein Lied gewählt"));
-    QCOMPARE(td::extraTrackFileStatus(none, true), QStringLiteral("No track chosen yet"));
+    QCOMPARE(td::extraTrackFileStatus(picked), QStringLiteral("walk in.mp3"));
+    QCOMPARE(td::extraTrackFileStatus(stored), QStringLiteral("Lied gesetzt"));
+    QCOMPARE(td::extraTrackFileStatus(none), QStringLiteral("Noch kein Lied gewählt"));
+    setEnglish(true);
+    const QString storedEn = td::extraTrackFileStatus(stored), noneEn = td::extraTrackFileStatus(none);
+    setEnglish(false);
+    QCOMPARE(storedEn, QStringLiteral("Track set"));
+    QCOMPARE(noneEn, QStringLiteral("No track chosen yet"));
     QCOMPARE(td::programFileStatus(program("Garde", "teams/x/main/Garde/garde mix.mp3")), QStringLiteral("garde mix.mp3"));
     QCOMPARE(td::programFileStatus(program("Garde", "teams/x/main/old.mp3", "/m/new.wav")), QStringLiteral("new.wav"));
     QCOMPARE(td::programFileStatus(program("Garde", "")), QStringLiteral("Kein Lied ausgewählt"));
@@ -409,7 +421,7 @@ class TeamDialogsTest : public QObject {
     clickItem(window(), item("team-edit-save"));
     QTRY_VERIFY(item("team-edit-message"));
     QCOMPARE(item("team-edit-message")->childItems().at(0)->property("text").toString(),
-             QStringLiteral("Bitte für jedes Programm Namen und Lied angeben."));
+             QStringLiteral("Please enter a name and a track for every program."));
     QVERIFY(!done);
     m_pickers->answers = {QString("/music/show time.mp3")};
     clickItem(window(), item("main-program-pick-" + secondId));

@@ -337,8 +337,11 @@ class RemoteDiscoveryTest : public QObject {
     page.state->merge(server("http://10.0.0.7:8000", "Halle A über WLAN", "sid-a"));
     QCOMPARE(page.state->currentEntry().value("status").toString(), QStringLiteral("Verbunden"));
     QCOMPARE(page.listed(), QStringList{});
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
     page.state->setEnglish(true);
-    QCOMPARE(page.state->currentEntry().value("subtitle").toString(), QStringLiteral("Connected · 10.0.0.1:8000"));
+    const QString english = page.state->currentEntry().value("subtitle").toString();
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QCOMPARE(english, QStringLiteral("Connected · 10.0.0.1:8000"));
   }
 
   // The connected current host closes the page unchecked; a failed check
@@ -394,3 +397,4 @@ class RemoteDiscoveryTest : public QObject {
 QObject *makeRemoteDiscoveryTest() { return new RemoteDiscoveryTest; }
 
 #include "tst_remote_discovery.moc"
+#include "tvn_locale_controller.h"

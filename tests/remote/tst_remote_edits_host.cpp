@@ -88,6 +88,7 @@ class RemoteEditsHostTest : public QObject {
 
  private slots:
   void init() {
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
     m_root = tvn::test::host::isolatedHost();
     tvn::test::failOnQmlWarnings();
     tvn::test::powerCommands().clear();
@@ -234,6 +235,7 @@ class RemoteEditsHostTest : public QObject {
     TvnDialogHost::instance().setWindow(&m_window->view(), m_window->view().engine());
     RemoteRig rig;
     // As the remote page binds it to the language setting.
+    TvnLocaleController::instance().setLanguage(TvnLanguage(language));
     rig.actions().setEnglish(TvnLanguage(language) == TvnLanguage::English);
     rig.connection().switchServer(addressOf(*host));
     rig.poll();

@@ -256,14 +256,14 @@ class RemoteMenuTest : public QObject {
     QCOMPARE(m_rig->connection().serverAddress(), m_host->url().toString());
   }
 
-  // Only "Server wechseln" speaks English; it opens the server selection.
+  // The menu speaks English; "Switch server" opens the server selection.
   void switchServerInEnglish() {
     TvnLocaleController::instance().setLanguage(TvnLanguage::English);
     QObject *menu = showMenu(1280, 800);
     QVERIFY(menu);
     QVERIFY(openMenu(menu));
     QCOMPARE(shown("remote-menu-chip-switch-server")->property("label").toString(), QStringLiteral("Switch server"));
-    QCOMPARE(shown("remote-menu-control-center")->property("label").toString(), QStringLiteral("Kontrollzentrum"));
+    QCOMPARE(shown("remote-menu-control-center")->property("label").toString(), QStringLiteral("Control center"));
     tvn::test::clickItem(window(), shown("remote-menu-chip-switch-server"));
     QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
     QVERIFY(!menu->property("visible").toBool() || !menu->property("opened").toBool());

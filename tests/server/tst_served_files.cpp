@@ -6,6 +6,7 @@
 #include "raw_http.h"
 #include "server_test_support.h"
 #include "tenvaro_desktop_page_state.h"
+#include "tvn_locale_controller.h"
 #include "tvn_paths.h"
 #include "tvn_test_support.h"
 
@@ -109,8 +110,7 @@ class ServedFilesTest : public QObject {
                           << QByteArray(":tenvaro_runtime/static/media/logo.jpg");
     QTest::newRow("static media") << QByteArray("/static/media/logo.jpg") << 200 << QByteArray("image/jpeg") << QByteArray();
     QTest::newRow("intro") << QByteArray("/intro.mp4") << 200 << QByteArray("video/mp4") << QByteArray();
-    QTest::newRow("page") << QByteArray("/index.html") << 200 << QByteArray("text/html; charset=utf-8")
-                          << QByteArray(":tenvaro_runtime/templates/index.html");
+    QTest::newRow("page") << QByteArray("/index.html") << 200 << QByteArray("text/html; charset=utf-8") << QByteArray();
     QTest::newRow("page for the remote") << QByteArray("/?remote=1") << 200 << QByteArray("text/html; charset=utf-8") << QByteArray();
     QTest::newRow("no such asset") << QByteArray("/static/nothing.js") << 404 << json << notFound;
     QTest::newRow("no file route") << QByteArray("/x.mp3") << 404 << json << notFound;
@@ -145,6 +145,24 @@ class ServedFilesTest : public QObject {
       QCOMPARE(r.body, body);
     }
     QVERIFY(!r.body.contains("OUTSIDE"));
+  }
+
+  // The web remote page speaks the host's language, and follows a switch on
+  // the next load.
+  void remotePageFollowsTheHostLanguage() {
+    auto host = startedHost();
+    const QByteArray german = get(*host, "/index.html").body;
+    QVERIFY(german.contains("<html lang=\"de\">"));
+    QVERIFY(german.contains("var TEXTS = {};"));
+    QVERIFY(german.contains("data-t>Nichts spielt<"));
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    const QByteArray english = get(*host, "/index.html").body;
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QVERIFY(english.contains("<html lang=\"en\">"));
+    for (const char *pair : {R"("Verbunden":"Connected")", R"("Nichts spielt":"Nothing playing")",
+                             R"("Cut „%1“ läuft":"Cut “%1” playing")"})
+      QVERIFY2(english.contains(pair), pair);
+    QCOMPARE(get(*host, "/?remote=1").body, german);
   }
 
   // A large library file goes out from the disk in pieces: the host's memory

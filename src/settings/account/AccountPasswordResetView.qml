@@ -6,9 +6,8 @@ AccountPanel {
     id: view
     objectName: "account-new-password"
     required property TvnAccountSettingsPageState viewModel
-    readonly property bool en: TvnLocaleController.english
 
-    title: en ? "New password" : "Neues Passwort"
+    title: qsTr("Neues Passwort")
     iconName: "password"
 
     Column {
@@ -17,7 +16,7 @@ AccountPanel {
         AccountTextField {
             width: parent.width
             fieldName: "account-new-password-field"
-            label: view.en ? "New password" : "Neues Passwort"
+            label: qsTr("Neues Passwort")
             iconName: "lock"
             password: true
             next: true
@@ -28,7 +27,7 @@ AccountPanel {
         AccountTextField {
             width: parent.width
             fieldName: "account-repeat-password-field"
-            label: view.en ? "Repeat new password" : "Neues Passwort wiederholen"
+            label: qsTr("Neues Passwort wiederholen")
             iconName: "lock-reset"
             password: true
             text: view.viewModel.repeatPasswordField
@@ -42,7 +41,7 @@ AccountPanel {
             minimumHeight: 52
             variant: "filled"
             iconName: "save"
-            text: view.en ? "Save password" : "Passwort speichern"
+            text: qsTr("Passwort speichern")
             enabled: !view.viewModel.busy
             onClicked: view.viewModel.updatePassword()
         }

@@ -8,7 +8,6 @@ Column {
     id: view
     objectName: "account-signed-in"
     required property TvnAccountSettingsPageState viewModel
-    readonly property bool en: TvnLocaleController.english
     readonly property bool busy: viewModel.busy
     readonly property bool stale: viewModel.stale
     readonly property bool canChange: !busy && !stale
@@ -18,11 +17,11 @@ Column {
     AccountPanel {
         objectName: "account-signed-in-panel"
         width: parent.width
-        title: view.en ? "Signed-in account" : "Angemeldeter Zugang"
+        title: qsTr("Angemeldeter Zugang")
         iconName: "account-circle"
         statusChip: AccountStatusChip {
             objectName: "account-status-chip"
-            label: view.stale ? "Offline" : (view.en ? "Connected" : "Verbunden")
+            label: view.stale ? "Offline" : qsTr("Verbunden")
             positive: !view.stale
         }
         Column {
@@ -36,13 +35,13 @@ Column {
             }
             AccountValueRow {
                 width: parent.width
-                label: view.en ? "Email" : "E-Mail"
+                label: qsTr("E-Mail")
                 value: view.viewModel.email
                 valueName: "account-email-value"
             }
             AccountValueRow {
                 width: parent.width
-                label: view.en ? "Sign-in method" : "Anmeldung"
+                label: qsTr("Anmeldung")
                 value: view.viewModel.signInMethod
                 valueName: "account-method-value"
             }
@@ -63,7 +62,7 @@ Column {
                     Layout.preferredWidth: 1
                     variant: "outlined"
                     iconName: "link"
-                    text: view.en ? "Link Google" : "Google verknüpfen"
+                    text: qsTr("Google verknüpfen")
                     enabled: view.canChange
                     onClicked: view.viewModel.linkGoogleIdentity()
                 }
@@ -74,7 +73,7 @@ Column {
                     Layout.preferredWidth: 1
                     variant: "outlined"
                     iconName: "apple"
-                    text: view.en ? "Link Apple" : "Apple verknüpfen"
+                    text: qsTr("Apple verknüpfen")
                     enabled: view.canChange
                     onClicked: view.viewModel.linkAppleIdentity()
                 }
@@ -84,7 +83,7 @@ Column {
                     Layout.preferredWidth: 1
                     variant: "outlined"
                     iconName: "logout"
-                    text: view.en ? "Sign out" : "Abmelden"
+                    text: qsTr("Abmelden")
                     enabled: !view.busy
                     onClicked: view.viewModel.signOut()
                 }
@@ -94,14 +93,14 @@ Column {
     Item { width: 1; height: TvnTheme.spaceXl }
     AccountSectionTitle {
         width: parent.width
-        text: view.en ? "Clubs" : "Vereine"
+        text: qsTr("Vereine")
         iconName: "group"
     }
     Item { width: 1; height: 10 }
     AccountEmptyState {
         visible: view.viewModel.clubs.count === 0
         width: parent.width
-        text: view.en ? "No club connected yet" : "Noch kein Verein verbunden"
+        text: qsTr("Noch kein Verein verbunden")
     }
     Item { width: 1; height: 10; visible: view.viewModel.clubs.count === 0 }
     Repeater {
@@ -135,7 +134,7 @@ Column {
         minimumHeight: TvnTheme.touchHeight
         variant: "outlined"
         iconName: "add-business"
-        text: view.en ? "Create club" : "Verein anlegen"
+        text: qsTr("Verein anlegen")
         enabled: view.canChange
         onClicked: view.viewModel.createClubWorkspace()
     }

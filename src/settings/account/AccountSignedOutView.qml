@@ -7,10 +7,9 @@ AccountPanel {
     id: view
     objectName: "account-signed-out"
     required property TvnAccountSettingsPageState viewModel
-    readonly property bool en: TvnLocaleController.english
     readonly property bool busy: viewModel.busy
 
-    title: en ? "Sign in" : "Anmelden"
+    title: qsTr("Anmelden")
     iconName: "login"
 
     Column {
@@ -22,7 +21,7 @@ AccountPanel {
             minimumHeight: 52
             variant: "outlined"
             iconName: "google"
-            text: view.en ? "Sign in with Google" : "Mit Google anmelden"
+            text: qsTr("Mit Google anmelden")
             enabled: !view.busy
             onClicked: view.viewModel.signInWithGoogle()
         }
@@ -34,7 +33,7 @@ AccountPanel {
             variant: "filled"
             accent: TvnTheme.onLight
             iconName: "apple"
-            text: view.en ? "Sign in with Apple" : "Mit Apple anmelden"
+            text: qsTr("Mit Apple anmelden")
             enabled: !view.busy
             onClicked: view.viewModel.signInWithApple()
             Rectangle {
@@ -58,7 +57,7 @@ AccountPanel {
                 id: orText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width)
-                text: view.en ? "or with email" : "oder mit E-Mail"
+                text: qsTr("oder mit E-Mail")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnTheme.textSecondary
@@ -77,7 +76,7 @@ AccountPanel {
             id: emailField
             width: parent.width
             fieldName: "account-email-field"
-            label: view.en ? "Email" : "E-Mail"
+            label: qsTr("E-Mail")
             iconName: "mail"
             email: true
             next: true
@@ -89,7 +88,7 @@ AccountPanel {
         AccountTextField {
             width: parent.width
             fieldName: "account-password-field"
-            label: view.en ? "Password" : "Passwort"
+            label: qsTr("Passwort")
             iconName: "lock"
             password: true
             text: view.viewModel.passwordField
@@ -106,7 +105,7 @@ AccountPanel {
                 anchors.right: parent.right
                 width: Math.min(implicitWidth, parent.width)
                 variant: "text"
-                text: view.en ? "Forgot password?" : "Passwort vergessen?"
+                text: qsTr("Passwort vergessen?")
                 enabled: !view.busy
                 onClicked: view.viewModel.requestPasswordReset()
             }
@@ -117,7 +116,7 @@ AccountPanel {
             minimumHeight: 52
             variant: "filled"
             iconName: view.busy ? "" : "login"
-            text: view.en ? "Sign in" : "Anmelden"
+            text: qsTr("Anmelden")
             enabled: !view.busy
             onClicked: view.viewModel.submit()
             BusyIndicator {

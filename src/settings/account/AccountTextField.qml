@@ -17,7 +17,6 @@ Column {
     // Enter moves to the next field, or submits the form.
     property bool next: false
     property int maximumLength: 32767
-    readonly property bool en: TvnLocaleController.english
     readonly property alias field: input
     signal edited(string text)
     signal submitted()
@@ -84,7 +83,7 @@ Column {
             minimumHeight: 34
             iconSize: 18
             iconName: root.hidden ? "visibility" : "visibility-off"
-            tip: root.hidden ? (root.en ? "Show password" : "Passwort anzeigen") : (root.en ? "Hide" : "Verbergen")
+            tip: root.hidden ? qsTr("Passwort anzeigen") : qsTr("Verbergen")
             focusPolicy: Qt.NoFocus
             onClicked: root.hidden = !root.hidden
         }

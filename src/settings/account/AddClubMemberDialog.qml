@@ -14,13 +14,12 @@ TvnDialogFrame {
     property bool allowAdmin: false
     property var answer: undefined
     property string role: "trainer"
-    readonly property bool en: TvnLocaleController.english
     readonly property bool emailValid: TvnAccount.isValidEmail(emailField.field.text.trim())
     readonly property var roles: {
         const list = [
             { text: "Coach", value: "trainer" },
-            { text: en ? "Technician" : "Techniker", value: "technician" },
-            { text: en ? "Read-only access" : "Lesezugang", value: "viewer" }
+            { text: qsTr("Techniker"), value: "technician" },
+            { text: qsTr("Lesezugang"), value: "viewer" }
         ]
         if (allowAdmin) list.push({ text: "Admin", value: "admin" })
         return list
@@ -45,7 +44,7 @@ TvnDialogFrame {
             Layout.topMargin: 22
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: dialog.en ? "Add access" : "Zugang hinzufügen"
+            text: qsTr("Zugang hinzufügen")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnTheme.text
@@ -74,7 +73,7 @@ TvnDialogFrame {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             fieldName: "club-member-email-field"
-            label: dialog.en ? "Confirmed email" : "Bestätigte E-Mail"
+            label: qsTr("Bestätigte E-Mail")
             iconName: "mail"
             email: true
             onSubmitted: dialog.submit()
@@ -87,7 +86,7 @@ TvnDialogFrame {
             spacing: TvnTheme.spaceXs
             Text {
                 width: parent.width
-                text: dialog.en ? "Role" : "Rolle"
+                text: qsTr("Rolle")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnTheme.textSecondary
@@ -116,14 +115,14 @@ TvnDialogFrame {
             TvnButton {
                 objectName: "club-member-cancel"
                 variant: "tonal"
-                text: dialog.en ? "Cancel" : "Abbrechen"
+                text: qsTr("Abbrechen")
                 onClicked: dialog.close()
             }
             TvnButton {
                 objectName: "club-member-submit"
                 variant: "filled"
                 iconName: "person-add"
-                text: dialog.en ? "Add" : "Hinzufügen"
+                text: qsTr("Hinzufügen")
                 enabled: dialog.emailValid
                 onClicked: dialog.submit()
             }

@@ -15,7 +15,6 @@ AccountPanel {
     property var coaches: null
     // Not while busy or on stale data.
     property bool addEnabled: false
-    readonly property bool en: TvnLocaleController.english
 
     title: clubName
     iconName: "business"
@@ -25,8 +24,9 @@ AccountPanel {
         spacing: 0
         AccountValueRow {
             width: parent.width
-            label: panel.en ? "Your role" : "Deine Rolle"
-            value: panel.viewModel.roleLabel(panel.userRole, panel.en)
+            label: qsTr("Deine Rolle")
+            // Read again on a language switch: the text comes from C++.
+            value: (TvnLocaleController.language >= 0 ? panel.viewModel.roleLabel(panel.userRole) : "")
             valueName: "club-role-value"
         }
         Item {
@@ -38,10 +38,10 @@ AccountPanel {
             objectName: "club-management"
             width: parent.width
             viewModel: panel.viewModel
-            title: panel.en ? "Management" : "Verwaltung"
+            title: qsTr("Verwaltung")
             iconName: "admin"
             members: panel.management
-            emptyText: panel.en ? "No management accounts loaded" : "Keine Verwaltung geladen"
+            emptyText: qsTr("Keine Verwaltung geladen")
         }
         Item {
             width: parent.width
@@ -52,10 +52,10 @@ AccountPanel {
             objectName: "club-coaches"
             width: parent.width
             viewModel: panel.viewModel
-            title: panel.en ? "Coaches & additional access" : "Coaches & weitere Zugänge"
+            title: qsTr("Coaches & weitere Zugänge")
             iconName: "group"
             members: panel.coaches
-            emptyText: panel.en ? "No coaches assigned yet" : "Noch keine Coaches zugeordnet"
+            emptyText: qsTr("Noch keine Coaches zugeordnet")
         }
         Item { width: 1; height: TvnTheme.spaceLg; visible: panel.canManage }
         TvnButton {
@@ -65,7 +65,7 @@ AccountPanel {
             minimumHeight: TvnTheme.touchHeight
             variant: "outlined"
             iconName: "person-add"
-            text: panel.en ? "Add access" : "Zugang hinzufügen"
+            text: qsTr("Zugang hinzufügen")
             enabled: panel.addEnabled
             onClicked: panel.viewModel.addClubMember(panel.workspaceId)
         }

@@ -10,7 +10,6 @@ TvnDialogFrame {
     objectName: "create-club-dialog"
     signal done(var result)
     property var answer: undefined
-    readonly property bool en: TvnLocaleController.english
 
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
@@ -32,7 +31,7 @@ TvnDialogFrame {
             Layout.topMargin: 22
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            text: dialog.en ? "Create club" : "Verein anlegen"
+            text: qsTr("Verein anlegen")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: TvnTheme.text
@@ -45,7 +44,7 @@ TvnDialogFrame {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             fieldName: "club-name-field"
-            label: dialog.en ? "Club name" : "Vereinsname"
+            label: qsTr("Vereinsname")
             iconName: "group"
             onSubmitted: dialog.submit()
             maximumLength: 120
@@ -60,13 +59,13 @@ TvnDialogFrame {
             TvnButton {
                 objectName: "create-club-cancel"
                 variant: "tonal"
-                text: dialog.en ? "Cancel" : "Abbrechen"
+                text: qsTr("Abbrechen")
                 onClicked: dialog.close()
             }
             TvnButton {
                 objectName: "create-club-submit"
                 variant: "filled"
-                text: dialog.en ? "Create" : "Anlegen"
+                text: qsTr("Anlegen")
                 onClicked: dialog.submit()
             }
         }

@@ -13,7 +13,6 @@ Rectangle {
     objectName: "account-settings-page"
     property bool passwordRecovery: false
     signal closeRequested()
-    readonly property bool en: TvnLocaleController.english
     readonly property alias viewModel: vm
 
     color: TvnTheme.pageBase
@@ -47,12 +46,12 @@ Rectangle {
                 objectName: "account-close"
                 variant: "icon"
                 iconName: "close"
-                tip: page.en ? "Close" : "Schließen"
+                tip: qsTr("Schließen")
                 onClicked: page.closeRequested()
             }
             Text {
                 Layout.fillWidth: true
-                text: page.en ? "Account & clubs" : "Konto & Vereine"
+                text: qsTr("Konto & Vereine")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TvnTheme.text
@@ -63,7 +62,7 @@ Rectangle {
                 objectName: "account-refresh"
                 variant: "icon"
                 iconName: "reload"
-                tip: page.en ? "Refresh" : "Aktualisieren"
+                tip: qsTr("Aktualisieren")
                 enabled: !vm.busy
                 onClicked: vm.reload()
             }
@@ -107,8 +106,8 @@ Rectangle {
                 minimumHeight: TvnTheme.touchHeight
                 variant: "outlined"
                 iconName: vm.signedIn ? "globe" : "person-add"
-                text: vm.signedIn ? (page.en ? "Open Tenvaro website" : "Tenvaro-Webseite öffnen")
-                                  : (page.en ? "Create an account on the website" : "Account auf der Webseite erstellen")
+                text: vm.signedIn ? qsTr("Tenvaro-Webseite öffnen")
+                                  : qsTr("Account auf der Webseite erstellen")
                 onClicked: vm.openWebPage(vm.signedIn ? vm.websiteUrl : vm.registrationUrl)
             }
             Item { width: 1; height: TvnTheme.spaceMd; visible: vm.message !== "" }
@@ -123,7 +122,7 @@ Rectangle {
             AccountPanel {
                 objectName: "account-legal-links"
                 width: parent.width
-                title: page.en ? "Privacy & account" : "Datenschutz & Konto"
+                title: qsTr("Datenschutz & Konto")
                 iconName: "verified-user"
                 Column {
                     width: parent.width
@@ -134,7 +133,7 @@ Rectangle {
                         minimumHeight: TvnTheme.touchHeight
                         variant: "outlined"
                         iconName: "policy"
-                        text: page.en ? "Privacy policy" : "Datenschutzerklärung"
+                        text: qsTr("Datenschutzerklärung")
                         onClicked: vm.openWebPage(vm.privacyUrl)
                     }
                     TvnButton {
@@ -143,7 +142,7 @@ Rectangle {
                         minimumHeight: TvnTheme.touchHeight
                         variant: "outlined"
                         iconName: "info"
-                        text: page.en ? "Legal notice" : "Impressum"
+                        text: qsTr("Impressum")
                         onClicked: vm.openWebPage(vm.imprintUrl)
                     }
                     TvnButton {
@@ -154,7 +153,7 @@ Rectangle {
                         highlighted: true
                         accent: TvnTheme.alertRed
                         iconName: "person-remove"
-                        text: page.en ? "Request account deletion" : "Kontolöschung anfragen"
+                        text: qsTr("Kontolöschung anfragen")
                         onClicked: vm.openWebPage(vm.accountDeletionUrl)
                     }
                 }
@@ -189,7 +188,7 @@ Rectangle {
         id: unavailableView
         AccountPanel {
             objectName: "account-unavailable"
-            title: page.en ? "Account service" : "Account-Dienst"
+            title: qsTr("Account-Dienst")
             iconName: "cloud-off"
             Column {
                 width: parent.width
@@ -207,7 +206,7 @@ Rectangle {
                     objectName: "account-retry"
                     variant: "tonal"
                     iconName: "reload"
-                    text: page.en ? "Try again" : "Erneut prüfen"
+                    text: qsTr("Erneut prüfen")
                     enabled: !vm.busy
                     onClicked: vm.reload()
                 }

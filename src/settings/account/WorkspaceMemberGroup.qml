@@ -67,7 +67,8 @@ Column {
                 width: parent.width
                 displayName: entry.displayName
                 email: entry.email
-                roleLabel: group.viewModel.roleLabel(entry.role, TvnLocaleController.english)
+                // Read again on a language switch: the text comes from C++.
+                roleLabel: (TvnLocaleController.language >= 0 ? group.viewModel.roleLabel(entry.role) : "")
                 administration: entry.administration
                 currentUser: entry.currentUser
             }

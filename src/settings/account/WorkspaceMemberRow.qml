@@ -1,7 +1,7 @@
 import QtQuick
 import Tenvaro
 
-// One member: avatar, name (" (du)" for oneself, in both languages), email
+// One member: avatar, name (" (du)" for oneself), email
 // and role. Names and emails come from outside and show as plain text.
 Item {
     id: row
@@ -39,7 +39,7 @@ Item {
         Text {
             objectName: "member-name"
             width: parent.width
-            text: row.displayName + (row.currentUser ? " (du)" : "")
+            text: row.currentUser ? qsTr("%1 (du)").arg(row.displayName) : row.displayName
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1

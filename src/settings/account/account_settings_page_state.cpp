@@ -10,12 +10,12 @@
 #include "tvn_url_opener.h"
 
 #include <QLoggingCategory>
+#include <QCoreApplication>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTvnAccount)
 
 namespace {
 
-bool english() { return TvnLocaleController::instance().isEnglish(); }
 
 QString whatOf(std::exception_ptr error) {
   try {
@@ -188,7 +188,7 @@ bool TvnAccountSettingsPageState::hasApple() const {
 QString TvnAccountSettingsPageState::unavailableMessage() const {
   const QString text = m_snapshot ? m_snapshot->message.value_or(QString()) : QString();
   if (!text.isEmpty()) return text;
-  return english() ? QStringLiteral("Unavailable.") : QStringLiteral("Nicht verfügbar.");
+  return QCoreApplication::translate("account_settings_page_state", "Nicht verfügbar.");
 }
 
 QUrl TvnAccountSettingsPageState::websiteUrl() const { return tvnWebsiteUri(); }
@@ -197,12 +197,12 @@ QUrl TvnAccountSettingsPageState::privacyUrl() const { return tvnPrivacyUri(); }
 QUrl TvnAccountSettingsPageState::imprintUrl() const { return tvnImprintUri(); }
 QUrl TvnAccountSettingsPageState::accountDeletionUrl() const { return tvnAccountDeletionUri(); }
 
-QString TvnAccountSettingsPageState::roleLabel(const QString &role, bool english) const {
-  return tvn::account::workspaceRoleLabel(english, role);
+QString TvnAccountSettingsPageState::roleLabel(const QString &role) const {
+  return tvn::account::workspaceRoleLabel(role);
 }
 
 QString TvnAccountSettingsPageState::signInMethod() const {
-  return tvn::account::signInMethodText(english(), m_snapshot ? m_snapshot->identityProviders : QSet<QString>());
+  return tvn::account::signInMethodText(m_snapshot ? m_snapshot->identityProviders : QSet<QString>());
 }
 
 void TvnAccountSettingsPageState::setEmailField(const QString &text) {
@@ -227,15 +227,15 @@ void TvnAccountSettingsPageState::setRepeatPasswordField(const QString &text) {
 }
 
 bool TvnAccountSettingsPageState::validateSignInForm() {
-  m_emailError = tvn::account::signInEmailError(m_emailField, english());
-  m_passwordError = tvn::account::signInPasswordError(m_passwordField, english());
+  m_emailError = tvn::account::signInEmailError(m_emailField);
+  m_passwordError = tvn::account::signInPasswordError(m_passwordField);
   emit fieldsChanged();
   return m_emailError.isEmpty() && m_passwordError.isEmpty();
 }
 
 bool TvnAccountSettingsPageState::validateNewPasswordForm() {
   m_newPasswordError = tvn::account::validatePassword(m_newPasswordField);
-  m_repeatPasswordError = tvn::account::repeatPasswordError(m_repeatPasswordField, m_newPasswordField, english());
+  m_repeatPasswordError = tvn::account::repeatPasswordError(m_repeatPasswordField, m_newPasswordField);
   emit fieldsChanged();
   return m_newPasswordError.isEmpty() && m_repeatPasswordError.isEmpty();
 }
@@ -500,5 +500,5 @@ void TvnAccountSettingsPageState::openWebPage(const QUrl &address) {
   } catch (const std::exception &e) {
     qCInfo(lcTvnAccount) << "Webseite nicht geöffnet:" << e.what();
   }
-  if (!opened) emit snackBar(QStringLiteral("Webseite konnte nicht geöffnet werden."), 4000);
+  if (!opened) emit snackBar(QCoreApplication::translate("account_settings_page_state", "Webseite konnte nicht geöffnet werden."), 4000);
 }

@@ -144,7 +144,7 @@ class TvnAccountSettingsPageState : public QObject {
   QUrl imprintUrl() const;
   QUrl accountDeletionUrl() const;
 
-  Q_INVOKABLE QString roleLabel(const QString &role, bool english) const;
+  Q_INVOKABLE QString roleLabel(const QString &role) const;
   QString signInMethod() const;
 
   Q_INVOKABLE void reload();

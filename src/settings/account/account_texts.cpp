@@ -2,6 +2,8 @@
 
 #include "account_service.h"
 
+#include <QCoreApplication>
+
 namespace tvn::account {
 
 bool isValidEmail(const QString &text) {
@@ -11,13 +13,13 @@ bool isValidEmail(const QString &text) {
 
 QString authMessage(const QString &errorMessage) {
   const QString lower = errorMessage.toLower();
-  if (lower.contains(QLatin1String("invalid login credentials"))) return QStringLiteral("E-Mail oder Passwort ist nicht korrekt.");
-  if (lower.contains(QLatin1String("email not confirmed"))) return QStringLiteral("Bitte zuerst die E-Mail-Adresse bestätigen.");
+  if (lower.contains(QLatin1String("invalid login credentials"))) return QCoreApplication::translate("account_texts", "E-Mail oder Passwort ist nicht korrekt.");
+  if (lower.contains(QLatin1String("email not confirmed"))) return QCoreApplication::translate("account_texts", "Bitte zuerst die E-Mail-Adresse bestätigen.");
   return errorMessage;
 }
 
 QString validatePassword(const QString &password) {
-  if (password.size() < 10) return QStringLiteral("Mindestens 10 Zeichen erforderlich.");
+  if (password.size() < 10) return QCoreApplication::translate("account_texts", "Mindestens 10 Zeichen erforderlich.");
   bool lower = false, upper = false, digit = false;
   for (const QChar c : password) {
     const char16_t u = c.unicode();
@@ -25,51 +27,51 @@ QString validatePassword(const QString &password) {
     upper = upper || (u >= u'A' && u <= u'Z');
     digit = digit || (u >= u'0' && u <= u'9');
   }
-  if (!lower || !upper || !digit) return QStringLiteral("Groß-, Kleinbuchstaben und eine Zahl erforderlich.");
+  if (!lower || !upper || !digit) return QCoreApplication::translate("account_texts", "Groß-, Kleinbuchstaben und eine Zahl erforderlich.");
   return QString();
 }
 
-QString signInEmailError(const QString &email, bool english) {
+QString signInEmailError(const QString &email) {
   if (isValidEmail(email.trimmed())) return QString();
-  return english ? QStringLiteral("Please enter a valid email address.") : QStringLiteral("Bitte eine gültige E-Mail eingeben.");
+  return QCoreApplication::translate("account_texts", "Bitte eine gültige E-Mail eingeben.");
 }
 
-QString signInPasswordError(const QString &password, bool english) {
+QString signInPasswordError(const QString &password) {
   // Not trimmed: blanks are part of a password.
   if (password.size() >= 10) return QString();
-  return english ? QStringLiteral("At least 10 characters are required.") : QStringLiteral("Mindestens 10 Zeichen erforderlich.");
+  return QCoreApplication::translate("account_texts", "Mindestens 10 Zeichen erforderlich.");
 }
 
-QString repeatPasswordError(const QString &repeat, const QString &password, bool english) {
+QString repeatPasswordError(const QString &repeat, const QString &password) {
   if (repeat == password) return QString();
-  return english ? QStringLiteral("The passwords do not match.") : QStringLiteral("Die Passwörter stimmen nicht überein.");
+  return QCoreApplication::translate("account_texts", "Die Passwörter stimmen nicht überein.");
 }
 
-QString workspaceRoleLabel(bool english, const QString &role) {
-  if (role == QLatin1String("owner")) return english ? QStringLiteral("Owner") : QStringLiteral("Inhaber");
+QString workspaceRoleLabel(const QString &role) {
+  if (role == QLatin1String("owner")) return QCoreApplication::translate("account_texts", "Inhaber");
   if (role == QLatin1String("admin")) return QStringLiteral("Admin");
   if (role == QLatin1String("trainer")) return QStringLiteral("Trainer");
-  if (role == QLatin1String("technician")) return english ? QStringLiteral("Technician") : QStringLiteral("Techniker");
-  return english ? QStringLiteral("Read only") : QStringLiteral("Lesen");
+  if (role == QLatin1String("technician")) return QCoreApplication::translate("account_texts", "Techniker");
+  return QCoreApplication::translate("account_texts", "Lesen");
 }
 
 QString clubMemberErrorMessage(const QString &errorMessage) {
   static const std::pair<const char *, const char *> known[] = {
-      {"club_member_account_not_found", "Für diese E-Mail besteht noch kein Tenvaro-Konto."},
-      {"club_member_email_not_confirmed", "Die Person muss ihre E-Mail-Adresse zuerst bestätigen."},
-      {"club_member_already_member", "Diese Person gehört bereits zum Verein."},
-      {"club_member_admin_limit", "Für diesen Verein sind bereits zwei Verwaltungszugänge vergeben."},
-      {"club_member_admin_forbidden", "Nur der Vereinsinhaber darf Administratoren hinzufügen."},
-      {"club_member_forbidden", "Nur Inhaber oder Administratoren dürfen Zugänge hinzufügen."},
-      {"club_member_email_invalid", "Bitte eine gültige E-Mail eingeben."},
+      {"club_member_account_not_found", QT_TRANSLATE_NOOP("account_texts", "Für diese E-Mail besteht noch kein Tenvaro-Konto.")},
+      {"club_member_email_not_confirmed", QT_TRANSLATE_NOOP("account_texts", "Die Person muss ihre E-Mail-Adresse zuerst bestätigen.")},
+      {"club_member_already_member", QT_TRANSLATE_NOOP("account_texts", "Diese Person gehört bereits zum Verein.")},
+      {"club_member_admin_limit", QT_TRANSLATE_NOOP("account_texts", "Für diesen Verein sind bereits zwei Verwaltungszugänge vergeben.")},
+      {"club_member_admin_forbidden", QT_TRANSLATE_NOOP("account_texts", "Nur der Vereinsinhaber darf Administratoren hinzufügen.")},
+      {"club_member_forbidden", QT_TRANSLATE_NOOP("account_texts", "Nur Inhaber oder Administratoren dürfen Zugänge hinzufügen.")},
+      {"club_member_email_invalid", QT_TRANSLATE_NOOP("account_texts", "Bitte eine gültige E-Mail eingeben.")},
   };
   for (const auto &[code, text] : known)
-    if (errorMessage.contains(QLatin1String(code))) return QString::fromUtf8(text);
-  return QStringLiteral("Zugang konnte nicht hinzugefügt werden: ") + errorMessage;
+    if (errorMessage.contains(QLatin1String(code))) return QCoreApplication::translate("account_texts", text);
+  return QCoreApplication::translate("account_texts", "Zugang konnte nicht hinzugefügt werden: %1").arg(errorMessage);
 }
 
-QString signInMethodText(bool english, const QSet<QString> &providers) {
-  QStringList methods{english ? QStringLiteral("Email") : QStringLiteral("E-Mail")};
+QString signInMethodText(const QSet<QString> &providers) {
+  QStringList methods{QCoreApplication::translate("account_texts", "E-Mail")};
   if (providers.contains(QStringLiteral("google"))) methods << QStringLiteral("Google");
   if (providers.contains(QStringLiteral("apple"))) methods << QStringLiteral("Apple");
   return methods.join(QStringLiteral(" & "));

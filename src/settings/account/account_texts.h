@@ -20,23 +20,23 @@ bool isValidEmail(const QString &text);
 QString authMessage(const QString &errorMessage);
 
 // The rule for a new password (lengths in UTF-16 units, letters ASCII only):
-// empty when valid, else the German text (also in the English interface).
+// empty when valid, else the reason in the active language.
 QString validatePassword(const QString &password);
 
 // The sign-in form's own checks: empty when valid.
-QString signInEmailError(const QString &email, bool english);
-QString signInPasswordError(const QString &password, bool english);
-QString repeatPasswordError(const QString &repeat, const QString &password, bool english);
+QString signInEmailError(const QString &email);
+QString signInPasswordError(const QString &password);
+QString repeatPasswordError(const QString &repeat, const QString &password);
 
-// "Inhaber", "Admin", "Trainer", "Techniker", else "Lesen" (English words in English).
-QString workspaceRoleLabel(bool english, const QString &role);
+// "Inhaber", "Admin", "Trainer", "Techniker", else "Lesen", in the active language.
+QString workspaceRoleLabel(const QString &role);
 
 // The text for a failure of adding club access: the first known code in the
 // backend's message wins; an unknown one is shown behind a prefix.
 QString clubMemberErrorMessage(const QString &errorMessage);
 
 // "E-Mail" followed by the linked providers the screens know, joined by " & ".
-QString signInMethodText(bool english, const QSet<QString> &providers);
+QString signInMethodText(const QSet<QString> &providers);
 
 // The account page's main view, first match wins: "progress" while the first
 // load runs, "newPassword" in recovery mode once signed in, "signedIn",
