@@ -57,7 +57,12 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
   const QString cname = tvn::cutOutsideName(value("cname"));
   const QString key = nativeRemoteKey(request, cid, cname);
   if (key.isEmpty() || m_ended) return;
-  m_server.remoteLastSeen[key] = TvnClock::instance().now();
+  const QDateTime now = TvnClock::instance().now();
+  // A remote already listed online that polls again changes only its
+  // last-seen time, which the list does not show: it is not rebuilt for that.
+  const auto seen = m_server.remoteLastSeen.constFind(key);
+  bool listUnchanged = seen != m_server.remoteLastSeen.constEnd() && *seen > now.addMSecs(-kOnlineWindowMs);
+  m_server.remoteLastSeen[key] = now;
   if (!cid.isEmpty()) {
     auto &profiles = m_server.remoteProfiles;
     auto found = std::find_if(profiles.begin(), profiles.end(), [&](const TvnRemoteProfile &p) { return p.id == cid; });
@@ -71,13 +76,16 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
     profile.ip = request.peerText();
     profile.lastSeen = tvn::records::nowMarker();
     if (found != profiles.end()) {
+      listUnchanged = listUnchanged && found->name == profile.name && found->source == profile.source &&
+                      found->ip == profile.ip;
       *found = std::move(profile);
     } else {
+      listUnchanged = false;
       makeRoomForRemoteProfile();
       profiles.push_back(std::move(profile));
     }
   }
-  nativeRemoteSnapshot();
+  if (!listUnchanged) nativeRemoteSnapshot();
 }
 
 void TvnHostServer::makeRoomForRemoteProfile() {

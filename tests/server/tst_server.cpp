@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -447,6 +448,44 @@ class ServerTest : public QObject {
       return out;
     });
     QCOMPARE(host.server()->detectLocalIpAddress(), address);
+  }
+
+  // Remotes poll several times a second; the interfaces are listed and the
+  // APK looked for once in a while, not for each document. A new address or
+  // a new APK still shows within that while.
+  void addressFactsAreReadOnceInAWhile() {
+    auto clock = std::make_shared<TvnManualClock>(1'760'000'000'000'000LL);
+    TvnClock::setInstance(clock);
+    auto restore = qScopeGuard([] {
+      TvnClock::setInstance(nullptr);
+      qunsetenv("TVN_REMOTE_APK_PATH");
+    });
+    QTemporaryDir dir;
+    const QString apk = dir.filePath("Tenvaro-Android.apk");
+    qputenv("TVN_REMOTE_APK_PATH", apk.toUtf8());
+    TenvaroDesktopPageState host;
+    auto listed = std::make_shared<std::pair<QString, int>>(QStringLiteral("10.0.0.5"), 0);
+    host.server()->setInterfaceLister([listed] {
+      ++listed->second;
+      return std::vector<TvnInterfaceAddress>{{"wlan0", listed->first}};
+    });
+    auto read = [&] { return tvn::test::waitFor(host.server()->nativeStatePayload({})); };
+    const Json first = read();
+    QCOMPARE(tvn::qstr(first["remoteApkUrl"]).section('/', 2, 2).section(':', 0, 0), QStringLiteral("10.0.0.5"));
+    QCOMPARE(first["remoteApkAvailable"], Json(false));
+
+    listed->first = QStringLiteral("10.0.0.9");
+    tvn::test::host::writeFile(apk, QByteArray(77, 'a'));
+    clock->advanceMs(1000);
+    for (int i = 0; i < 20; ++i) read();
+    QCOMPARE(listed->second, 1);
+
+    clock->advanceMs(1000);
+    const Json later = read();
+    QCOMPARE(listed->second, 2);
+    QCOMPARE(tvn::qstr(later["remoteApkUrl"]).section('/', 2, 2).section(':', 0, 0), QStringLiteral("10.0.0.9"));
+    QCOMPARE(later["remoteApkAvailable"], Json(true));
+    QCOMPARE(later["remoteApkSize"], Json(77));
   }
 
   void lanAddressListingFails() {
