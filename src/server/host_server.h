@@ -107,7 +107,10 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   void setBootComplete(bool complete) { m_bootComplete = complete; }
   // Where a peer's state request takes its song descriptors from.
   // The machine's network interfaces; empty: the platform's list.
-  void setInterfaceLister(TvnInterfaceLister lister) { m_server.interfaceLister = std::move(lister); }
+  void setInterfaceLister(TvnInterfaceLister lister) {
+    m_server.interfaceLister = std::move(lister);
+    m_addressFacts.reset();
+  }
   void closeServer();
   void end();
 
@@ -135,6 +138,18 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QString publicUrlBase();
   TvnServedFiles *servedFiles() { return &m_files; }
   static qint64 nativeBuildStamp(const QString &apkFile);
+  // The LAN address and the remote's APK as every state document names them.
+  // Listing the interfaces and searching for the APK cost more than the rest
+  // of an unchanged answer, so they are read again only once
+  // kAddressFactsFreshFor has passed: a new address or APK shows within it.
+  struct AddressFacts {
+    QString ip;
+    bool apkAvailable = false;
+    qint64 apkBuild = 0, apkSize = 0, apkModified = 0;
+    std::int64_t readAtMicros = 0;  // on the clock's monotonic timeline
+  };
+  static constexpr std::chrono::milliseconds kAddressFactsFreshFor{2000};
+  const AddressFacts &addressFacts();
   QStringList loadStageLinkSelectedTeamIds() const;
 
   // --- remote registry and master role (remote_registry.cpp) ---------------
@@ -256,6 +271,7 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
     QByteArray taggedTail;  // the tail its tag was taken over
     std::shared_ptr<TvnServedDocument> document;
   } m_lastStateDocuments[2];
+  std::optional<AddressFacts> m_addressFacts;
   // Shared with the workers that compress the documents.
   std::shared_ptr<TvnDocumentGzip> m_documentGzip = std::make_shared<TvnDocumentGzip>();
 };

@@ -31,6 +31,10 @@ bool bodyHas(const Json *body, const char *key) {
 
 QString generatedRemoteName(const QString &id) { return QStringLiteral("Remote-") + id.right(4); }
 
+// The registry's times in UTC: every request of a remote reads and compares
+// them, and a local time looks up the time zone each time.
+QDateTime registryNow() { return QDateTime::fromMSecsSinceEpoch(TvnClock::instance().epochMilliseconds(), Qt::UTC); }
+
 }  // namespace
 
 QString TvnHostServer::nativeRemoteKey(const TvnHttpRequest &request, const QString &cid,
@@ -58,7 +62,12 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
   const QString cname = tvn::cutOutsideName(value("cname"));
   const QString key = nativeRemoteKey(request, cid, cname);
   if (key.isEmpty() || m_ended) return;
-  m_server.remoteLastSeen[key] = TvnClock::instance().now();
+  const QDateTime now = registryNow();
+  // A remote already listed online that polls again changes only its
+  // last-seen time, which the list does not show: it is not rebuilt for that.
+  const auto seen = m_server.remoteLastSeen.constFind(key);
+  bool listUnchanged = seen != m_server.remoteLastSeen.constEnd() && *seen > now.addMSecs(-kOnlineWindowMs);
+  m_server.remoteLastSeen[key] = now;
   if (!cid.isEmpty()) {
     auto &profiles = m_server.remoteProfiles;
     auto found = std::find_if(profiles.begin(), profiles.end(), [&](const TvnRemoteProfile &p) { return p.id == cid; });
@@ -72,19 +81,22 @@ void TvnHostServer::registerNativeRemote(const TvnHttpRequest &request, const Js
     profile.ip = request.peerText();
     profile.lastSeen = tvn::records::nowMarker();
     if (found != profiles.end()) {
+      listUnchanged = listUnchanged && found->name == profile.name && found->source == profile.source &&
+                      found->ip == profile.ip;
       *found = std::move(profile);
     } else {
+      listUnchanged = false;
       makeRoomForRemoteProfile();
       profiles.push_back(std::move(profile));
     }
   }
-  nativeRemoteSnapshot();
+  if (!listUnchanged) nativeRemoteSnapshot();
 }
 
 void TvnHostServer::makeRoomForRemoteProfile() {
   auto &profiles = m_server.remoteProfiles;
   if (profiles.size() < kMaxRemoteProfiles) return;
-  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  const QDateTime cutoff = registryNow().addMSecs(-kOnlineWindowMs);
   auto online = [&](const TvnRemoteProfile &p) {
     const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + p.id);
     return seen != m_server.remoteLastSeen.constEnd() && *seen > cutoff;
@@ -118,11 +130,11 @@ bool TvnHostServer::isRemoteOnline(const QString &cid) const {
   const auto &profiles = m_server.remoteProfiles;
   if (std::none_of(profiles.begin(), profiles.end(), [&cid](const TvnRemoteProfile &p) { return p.id == cid; })) return false;
   const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + cid);
-  return seen != m_server.remoteLastSeen.constEnd() && *seen > TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  return seen != m_server.remoteLastSeen.constEnd() && *seen > registryNow().addMSecs(-kOnlineWindowMs);
 }
 
 void TvnHostServer::syncNativeRemoteCount() {
-  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  const QDateTime cutoff = registryNow().addMSecs(-kOnlineWindowMs);
   m_server.remoteLastSeen.removeIf([&cutoff](const auto &entry) { return entry.value() < cutoff; });
   setRemoteOnlineCount(int(m_server.remoteLastSeen.size()));
 }
@@ -175,7 +187,7 @@ void TvnRemoteListModel::reset(const Json &snapshot) {
 
 Json TvnHostServer::nativeRemoteSnapshot() {
   syncNativeRemoteCount();
-  const QDateTime cutoff = TvnClock::instance().now().addMSecs(-kOnlineWindowMs);
+  const QDateTime cutoff = registryNow().addMSecs(-kOnlineWindowMs);
   std::vector<std::pair<QString, Json>> rows;
   for (const TvnRemoteProfile &profile : m_server.remoteProfiles) {
     const auto seen = m_server.remoteLastSeen.constFind(QStringLiteral("id:") + profile.id);

@@ -45,15 +45,14 @@ std::vector<TvnInterfaceAddress> platformInterfaces() {
   return out;
 }
 
-struct ApkFacts {
-  bool available = false;
-  qint64 build = 0, size = 0, modified = 0;
-};
-
-ApkFacts apkFactsOf(const std::optional<QString> &file) {
-  if (!file) return {};
+// The APK's facts as the address facts carry them; none without a file.
+void readApkFacts(const std::optional<QString> &file, TvnHostServer::AddressFacts &facts) {
+  facts.apkAvailable = bool(file);
+  if (!file) return;
   const QFileInfo info(*file);
-  return {true, TvnHostServer::nativeBuildStamp(*file), info.size(), info.lastModified().toSecsSinceEpoch()};
+  facts.apkBuild = TvnHostServer::nativeBuildStamp(*file);
+  facts.apkSize = info.size();
+  facts.apkModified = info.lastModified().toSecsSinceEpoch();
 }
 
 // "http://<address>:<port>", the start of every URL the host gives out.
@@ -131,6 +130,20 @@ std::optional<QString> TvnHostServer::nativeRemoteApkFile() const {
   return std::nullopt;
 }
 
+const TvnHostServer::AddressFacts &TvnHostServer::addressFacts() {
+  const std::int64_t now = TvnClock::instance().monotonicMicroseconds();
+  const std::int64_t freshFor = std::chrono::microseconds(kAddressFactsFreshFor).count();
+  // A clock that went back (a test's) reads anew as well.
+  if (m_addressFacts && now >= m_addressFacts->readAtMicros && now - m_addressFacts->readAtMicros < freshFor)
+    return *m_addressFacts;
+  AddressFacts facts;
+  facts.ip = detectLocalIpAddress();
+  readApkFacts(nativeRemoteApkFile(), facts);
+  facts.readAtMicros = now;
+  m_addressFacts = std::move(facts);
+  return *m_addressFacts;
+}
+
 qint64 TvnHostServer::nativeBuildStamp(const QString &apkFile) {
   const QFileInfo info(apkFile);
   QFile stamp(info.dir().filePath(info.completeBaseName() + QStringLiteral(".build")));
@@ -152,8 +165,9 @@ QStringList TvnHostServer::loadStageLinkSelectedTeamIds() const {
 }
 
 QCoro::Task<Json> TvnHostServer::nativeIpPayload() {
+  AddressFacts apk;
   const QString ip = detectLocalIpAddress();
-  const ApkFacts apk = apkFactsOf(nativeRemoteApkFile());
+  readApkFacts(nativeRemoteApkFile(), apk);
   const QString base = publicBase(ip, m_server);
   Json facts = Json::object();
   facts["ip"] = ip.toStdString();
@@ -162,10 +176,10 @@ QCoro::Task<Json> TvnHostServer::nativeIpPayload() {
   facts["hostUrl"] = (base + QStringLiteral("/?host=1")).toStdString();
   facts["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
   facts["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
-  facts["remoteApkAvailable"] = apk.available;
-  facts["remoteApkSize"] = apk.size;
-  facts["remoteApkModified"] = apk.modified;
-  facts["remoteApkBuild"] = apk.build;
+  facts["remoteApkAvailable"] = apk.apkAvailable;
+  facts["remoteApkSize"] = apk.apkSize;
+  facts["remoteApkModified"] = apk.apkModified;
+  facts["remoteApkBuild"] = apk.apkBuild;
   facts["host_name"] = m_server.hostName.toStdString();
   facts["serverKind"] = kServerKind;
   co_return facts;
@@ -190,8 +204,7 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
   m_live.prepareLiveState();
   syncNativeRemoteCount();
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
-  const ApkFacts apk = apkFactsOf(nativeRemoteApkFile());
-  const QString ip = detectLocalIpAddress();
+  const AddressFacts address = addressFacts();
 
   // The document is written in three pieces around the two large texts (the
   // team list and its fingerprint), which are made once per library change:
@@ -210,11 +223,11 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
   tail["remoteOnline"] = online > 0;
   tail["remoteCount"] = online;
   tail["remoteOnlineCount"] = online;
-  tail["remoteApkAvailable"] = apk.available;
-  tail["remoteApkBuild"] = apk.build;
-  tail["remoteApkSize"] = apk.size;
-  tail["remoteApkModified"] = apk.modified;
-  const QString base = publicBase(ip, m_server);
+  tail["remoteApkAvailable"] = address.apkAvailable;
+  tail["remoteApkBuild"] = address.apkBuild;
+  tail["remoteApkSize"] = address.apkSize;
+  tail["remoteApkModified"] = address.apkModified;
+  const QString base = publicBase(address.ip, m_server);
   tail["remoteApkUrl"] = (base + QStringLiteral("/remote.apk")).toStdString();
   tail["remoteUpdateUrl"] = (base + QStringLiteral("/remote-update")).toStdString();
   tail["remotes"] = nativeRemoteSnapshot();

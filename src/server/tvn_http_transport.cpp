@@ -54,6 +54,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -195,6 +196,13 @@ class IoThread {
  public:
   IoThread() : m_work(net::make_work_guard(m_io)), m_thread([this] {
     pthread_setname_np(pthread_self(), "tvn-http-io");
+    // sendfile to a reader that left raises SIGPIPE, which would end the whole
+    // program: blocked on this thread, the write fails with EPIPE instead and
+    // the connection closes.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     // Connections and the listener catch what their own handlers throw; this
     // is the last line: an escaped exception would end the whole process.
     while (true) {

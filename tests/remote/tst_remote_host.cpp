@@ -17,8 +17,13 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <memory>
+#include <utility>
 
 using namespace tvn::test::remote;
 
@@ -75,6 +80,43 @@ bool listedOnline(TenvaroDesktopPageState &host, const QString &id) {
     if (row.value("id", std::string()) == id.toStdString()) return row.value("online", false);
   return false;
 }
+
+// Passes bytes between the remote and the host unchanged; counts the
+// connections the remote opened and, of them, those that carried reads of
+// the state document (its polls and heartbeats), and those reads.
+class CountingRelay : public QObject {
+ public:
+  explicit CountingRelay(quint16 hostPort) {
+    connect(&m_server, &QTcpServer::newConnection, this, [this, hostPort] {
+      while (QTcpSocket *remote = m_server.nextPendingConnection()) {
+        ++accepted;
+        remote->setParent(this);
+        auto *host = new QTcpSocket(this);
+        auto carriedState = std::make_shared<bool>(false);
+        connect(remote, &QTcpSocket::readyRead, host, [this, remote, host, carriedState] {
+          const QByteArray bytes = remote->readAll();
+          if (const int reads = int(bytes.count("GET /api/state?")); reads > 0) {
+            stateReads += reads;
+            if (!std::exchange(*carriedState, true)) ++stateConnections;
+          }
+          host->write(bytes);  // held until the host's side is connected
+        });
+        connect(host, &QTcpSocket::readyRead, remote, [remote, host] { remote->write(host->readAll()); });
+        connect(remote, &QTcpSocket::disconnected, host, [host] { host->disconnectFromHost(); });
+        connect(host, &QTcpSocket::disconnected, remote, [remote] { remote->disconnectFromHost(); });
+        host->connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), hostPort);
+      }
+    });
+    m_server.listen(QHostAddress(QStringLiteral("127.0.0.3")), 0);
+  }
+  QUrl url() const { return QUrl("http://127.0.0.3:" + QString::number(m_server.serverPort())); }
+  int accepted = 0;
+  int stateConnections = 0;
+  int stateReads = 0;
+
+ private:
+  QTcpServer m_server;
+};
 
 }  // namespace
 
@@ -213,6 +255,38 @@ class RemoteHostTest : public QObject {
     // And from then on unchanged again.
     letLastSeenMove();
     QCOMPARE(pollWithTag(rig, changed.etag).status, 304);
+  }
+
+  // Once connected, the remote's polls and heartbeats go over the kept
+  // connection of its client: none after the first opens another. (Its
+  // check for team offers is a request of its own, on a connection of its own.)
+  void pollsAndHeartbeatsKeepTheirConnection() {
+    auto host = startHost();
+    TvnTestAccess::setTeams(*host->teams(), {teamWithCuts("a", 3)}, QStringLiteral("a"));
+    CountingRelay relay(host->server()->fields().boundPort);
+    RemoteRig rig;
+    rig.connection().switchServer(relay.url());
+    rig.connection().startHeartbeat();
+    QTRY_COMPARE(rig.connection().heartbeatCount(), 1);
+    QTRY_VERIFY(!rig.connection().heartbeatInFlight());
+    rig.poll();
+    QVERIFY(rig.connection().connected());
+    QCOMPARE(relay.stateConnections, 1);
+
+    for (int i = 1; i <= 20; ++i) {
+      rig.poll();
+      rig.heartbeatTimer().fire();
+      QTRY_COMPARE(rig.connection().heartbeatCount(), 1 + i);
+      QTRY_VERIFY(!rig.connection().heartbeatInFlight());
+    }
+    // A change still arrives over it.
+    TvnTeamPtr team = host->teams()->currentTeam();
+    host->teams()->putTeam(team->copyWith({.name = QStringLiteral("Alpha neu")}));
+    rig.poll();
+    QCOMPARE(rig.mirror().currentTeamName(), QStringLiteral("Alpha neu"));
+    QCOMPARE(rig.connection().pollFailures(), 0);
+    QVERIFY2(relay.stateReads >= 43, qPrintable(QString::number(relay.stateReads)));
+    QCOMPARE(relay.stateConnections, 1);
   }
 
   // A tapped cut plays on the host and the mirror confirms it; once the host

@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 #include "raw_http.h"
 #include "served_document.h"
+#include "state_answer.h"
 #include "server_test_support.h"
 #include "tenvaro_desktop_page_state.h"
 #include "tvn_clock.h"
@@ -13,10 +14,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using tvn::Json;
 using namespace tvn::test::server;
@@ -193,6 +200,43 @@ class ServerTest : public QObject {
     QCOMPARE(answers[0].header("Content-Length"), QByteArray::number(state.size()));
     QVERIFY(answers[0].body.isEmpty());
     QCOMPARE(answers[1].body, state.joined());
+  }
+
+  // A big answer goes out from its file; a reader that leaves in the middle
+  // of it (its side closed first, then reset) must not end the host with it.
+  void aReaderLeavingMidAnswerLeavesTheHost() {
+    auto host = startedHost();
+    std::vector<TvnTeamPtr> teams;
+    for (int t = 0; t < 400; ++t) {
+      Json cuts = Json::array();
+      for (int c = 0; c < 20; ++c) cuts.push_back({{"name", "Cut " + std::to_string(c)}, {"start", c * 2.5}});
+      teams.push_back(TvnTeam::fromJson({{"id", "t" + std::to_string(t)}, {"name", "Team " + std::to_string(t)}, {"segments", cuts}}));
+    }
+    TvnTestAccess::setTeams(*host->teams(), teams, "t0");
+    QVERIFY(tvn::test::waitFor(host->server()->nativeStateDocument(QString())).size() > 2 * tvn::server::kPlainFileFrom);
+    for (int round = 0; round < 5; ++round) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      QVERIFY(fd >= 0);
+      int small = 4096;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(host->server()->fields().boundPort);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+      const QByteArray request = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+      QCOMPARE(::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+      char some[1024];
+      // The host answers on this thread: the test waits without blocking it.
+      QVERIFY(QTest::qWaitFor([&] { return ::recv(fd, some, sizeof some, MSG_DONTWAIT) > 0; }, 10000));
+      // Let the host fill what the socket takes and wait to write more.
+      QTest::qWait(50);
+      ::shutdown(fd, SHUT_WR);
+      QTest::qWait(20);
+      ::close(fd);  // unread bytes: the close resets the connection
+      QTest::qWait(50);
+    }
+    QCOMPARE(http("GET", host->server()->loopbackBase() + "/api/ping").status, 200);
   }
 
   // The state documents revalidate: a reader that sends its tag gets 304 with
@@ -447,6 +491,44 @@ class ServerTest : public QObject {
       return out;
     });
     QCOMPARE(host.server()->detectLocalIpAddress(), address);
+  }
+
+  // Remotes poll several times a second; the interfaces are listed and the
+  // APK looked for once in a while, not for each document. A new address or
+  // a new APK still shows within that while.
+  void addressFactsAreReadOnceInAWhile() {
+    auto clock = std::make_shared<TvnManualClock>(1'760'000'000'000'000LL);
+    TvnClock::setInstance(clock);
+    auto restore = qScopeGuard([] {
+      TvnClock::setInstance(nullptr);
+      qunsetenv("TVN_REMOTE_APK_PATH");
+    });
+    QTemporaryDir dir;
+    const QString apk = dir.filePath("Tenvaro-Android.apk");
+    qputenv("TVN_REMOTE_APK_PATH", apk.toUtf8());
+    TenvaroDesktopPageState host;
+    auto listed = std::make_shared<std::pair<QString, int>>(QStringLiteral("10.0.0.5"), 0);
+    host.server()->setInterfaceLister([listed] {
+      ++listed->second;
+      return std::vector<TvnInterfaceAddress>{{"wlan0", listed->first}};
+    });
+    auto read = [&] { return tvn::test::waitFor(host.server()->nativeStatePayload({})); };
+    const Json first = read();
+    QCOMPARE(tvn::qstr(first["remoteApkUrl"]).section('/', 2, 2).section(':', 0, 0), QStringLiteral("10.0.0.5"));
+    QCOMPARE(first["remoteApkAvailable"], Json(false));
+
+    listed->first = QStringLiteral("10.0.0.9");
+    tvn::test::host::writeFile(apk, QByteArray(77, 'a'));
+    clock->advanceMs(1000);
+    for (int i = 0; i < 20; ++i) read();
+    QCOMPARE(listed->second, 1);
+
+    clock->advanceMs(1000);
+    const Json later = read();
+    QCOMPARE(listed->second, 2);
+    QCOMPARE(tvn::qstr(later["remoteApkUrl"]).section('/', 2, 2).section(':', 0, 0), QStringLiteral("10.0.0.9"));
+    QCOMPARE(later["remoteApkAvailable"], Json(true));
+    QCOMPARE(later["remoteApkSize"], Json(77));
   }
 
   void lanAddressListingFails() {
