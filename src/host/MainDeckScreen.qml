@@ -28,7 +28,7 @@ Item {
 
     readonly property bool en: TvnLocaleController.english
     readonly property real progress: TvnMainDeck.progress(positionUs, durationUs)
-    readonly property string secondLine: TvnMainDeck.secondLine(hasTrack, durationUs, en)
+    readonly property string secondLine: TvnMainDeck.statusLine(hasTrack, playing, durationUs, en)
     readonly property bool spectrumShown: spectrumEnabled && loadedTrackPath.trim().length > 0
     readonly property bool badgeShown: eightCountBadgeEnabled && !seekEnabled && hasTrack && durationUs > 0
                                        && eightCountAnchors.length >= 2

@@ -5,6 +5,7 @@
 #include "time_format.h"
 #include "tvn_numbers.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +44,13 @@ QString secondLine(bool hasTrack, us duration, bool english) {
   const QString ready = english ? QStringLiteral("Ready") : QStringLiteral("Bereit");
   if (duration < us{1}) return ready;
   return ready + QStringLiteral(" · ") + formatTime(duration);
+}
+
+QString statusLine(bool hasTrack, bool playing, us duration, bool english) {
+  if (!hasTrack || !playing) return secondLine(hasTrack, duration, english);
+  const QString running = QCoreApplication::translate("TvnMainDeck", "Läuft");
+  if (duration < us{1}) return running;
+  return running + QStringLiteral(" · ") + formatTime(duration);
 }
 
 int shownVolume(int value) { return std::clamp(value, 0, 100); }
@@ -142,6 +150,10 @@ QString TvnMainDeck::remainingText(double positionUs, double durationUs) const {
 
 QString TvnMainDeck::secondLine(bool hasTrack, double durationUs, bool english) const {
   return tvn::deck::secondLine(hasTrack, micros(durationUs), english);
+}
+
+QString TvnMainDeck::statusLine(bool hasTrack, bool playing, double durationUs, bool english) const {
+  return tvn::deck::statusLine(hasTrack, playing, micros(durationUs), english);
 }
 
 int TvnMainDeck::volumeAt(double x, double width) const { return tvn::deck::volumeAt(x, width).value_or(-1); }
