@@ -4,6 +4,8 @@ import Tenvaro
 
 // The Stage Player's big play button: a tap plays, a hold of 420 ms runs the
 // sound check until it is released. It sizes itself to the space it gets.
+// While the song plays it stays lit and says so: a grey, dimmed button would
+// read as broken in the one moment the coach looks at it.
 Item {
     id: root
     property bool canPlay: false
@@ -22,7 +24,7 @@ Item {
     property real lightPhase: 0
     readonly property real lightLevel: 0.5 + 0.5 * Math.sin(2 * Math.PI * lightPhase)
     readonly property bool ringShown: cueActive || (ready && !mainPlaying)
-    readonly property color tone: cueActive ? TvnColors.accentBlue : mainPlaying ? "#5B6575" : TvnColors.accentGreen
+    readonly property color tone: cueActive ? TvnColors.accentBlue : TvnColors.accentGreen
 
     TvnCuePressController {
         id: ctl
@@ -124,7 +126,8 @@ Item {
                 TvnIcon {
                     anchors.centerIn: parent
                     anchors.horizontalCenterOffset: -face.width * 0.02
-                    name: "play"
+                    objectName: "stage-play-icon"
+                    name: root.mainPlaying && !root.cueActive ? "wave" : "play"
                     size: face.width * 0.42
                     color: TvnTheme.onAccent
                 }
@@ -164,14 +167,14 @@ Item {
             objectName: "stage-play-status"
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, root.width)
-            text: root.cueActive ? qsTr("Cue läuft - loslassen setzt zurück") : qsTr("Bereit für die Bühne")
+            text: root.cueActive ? qsTr("Cue läuft - loslassen setzt zurück") : root.mainPlaying ? qsTr("Läuft") : qsTr("Bereit für die Bühne")
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontSmall
             font.weight: Font.DemiBold
             color: root.cueActive ? "#A9C6FF" : TvnColors.lightGreen
-            opacity: root.cueActive || root.ready ? 0.72 : 0
+            opacity: root.cueActive || root.ready || root.mainPlaying ? 0.72 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }
     }
-    opacity: canPlay ? 1 : 0.62
+    opacity: canPlay || mainPlaying ? 1 : 0.62
 }

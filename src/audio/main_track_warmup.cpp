@@ -437,6 +437,28 @@ QCoro::Task<> TvnPlaybackEngine::preloadCurrentTeamTracks() {
   tvn::startDetached(warmAllMainTracksInBackground(), QStringLiteral("warm-up"));
 }
 
+void TvnPlaybackEngine::followNewCurrentTeam() {
+  if (m_ended) return;
+  if (m_playback.competitionMode) {
+    tvn::startDetached(prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
+    return;
+  }
+  if (anyPlayerPlaying() || m_playback.cutCaptureStart) return;
+  // The song loaded so far is another team's: its length must not stand for the new one.
+  m_playback.loadedMainTrackPath.reset();
+  m_playback.mainDuration = std::chrono::microseconds(0);
+  resetForSelectedTeam();
+  tvn::startDetached(preloadCurrentTeamTracks(), QStringLiteral("preload"));
+}
+
+void TvnPlaybackEngine::loadCurrentTeamTrackIfIdle() {
+  if (m_ended || m_playback.competitionMode || m_playback.loadedMainTrackPath) return;
+  if (anyPlayerPlaying() || m_playback.cutCaptureStart) return;
+  const TvnTeamPtr team = m_teams.currentTeam();
+  if (!team || team->track.trimmed().isEmpty()) return;
+  tvn::startDetached(preloadCurrentTeamTracks(), QStringLiteral("preload"));
+}
+
 QCoro::Task<> TvnPlaybackEngine::precacheCurrentTeamAudio() {
   if (m_teams.teams().empty()) co_return;
   if (anyPlayerPlaying() || m_playback.cutCaptureStart || m_playback.activeCutIndex || m_playback.activeExtraTrackId)

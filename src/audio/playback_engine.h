@@ -193,6 +193,13 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   void invalidateCompetitionTrackReady();
   QCoro::Task<> preloadCurrentTeamTracks();
   QCoro::Task<> precacheCurrentTeamAudio();
+  // A team that became current without a selection (a new team) gets its song
+  // loaded as a selected one does, so its length and waveform are there
+  // before anything plays.
+  void followNewCurrentTeam();
+  // The cut studio shows the loaded song: while nothing plays and no song is
+  // loaded, the current team's song is loaded.
+  void loadCurrentTeamTrackIfIdle();
   int preloadRuns() const { return m_preloadRuns; }
 
   // --- count-master (countmaster_playback.cpp) -------------------------------

@@ -167,9 +167,16 @@ Item {
                     elide: Text.ElideRight
                 }
                 Text {
+                    objectName: "eight-count-compact-hint"
+                    Layout.fillWidth: true
                     Layout.leftMargin: 10
+                    Layout.rightMargin: 6
                     text: qsTr("ANTIPPEN ZUM ÄNDERN")
                     textFormat: Text.PlainText
+                    // A narrow rail shrinks the hint before it elides; it never leaves its card.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 6
+                    elide: Text.ElideRight
                     color: TvnColors.mutedGrey
                     font.pixelSize: 8
                     font.weight: Font.Bold

@@ -51,7 +51,8 @@ TvnCard {
                 HeaderIconButton {
                     id: menuButton
                     objectName: "cut-tools-menu"
-                    iconName: "menu"
+                    // It opens the audio sync and nothing else: its icon says so.
+                    iconName: "sync"
                     active: rail.analyzerDelayMs > 0
                     onPressedAction: function() { rail.openAudioSync() }
                     ToolTip.visible: hovered

@@ -92,10 +92,15 @@ Item {
             height: Math.max(34, nameField.implicitHeight)
             Row {
                 id: lead
+                // A row whose items all hide keeps its last width: with neither
+                // handle nor number shown (after the cut studio) it is empty.
+                readonly property bool empty: !dragHandle.visible && !numberBadge.visible
+                width: empty ? 0 : implicitWidth
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 opacity: card.readOnly ? 0.34 : 1
                 CutStudioIcon {
+                    id: dragHandle
                     objectName: "cut-drag-handle"
                     visible: card.showDragHandle
                     anchors.verticalCenter: parent.verticalCenter
@@ -104,6 +109,7 @@ Item {
                     color: TvnColors.mutedGrey
                 }
                 CutNumberBadge {
+                    id: numberBadge
                     visible: card.number > 0
                     anchors.verticalCenter: parent.verticalCenter
                     number: Math.max(1, card.number)
@@ -113,7 +119,7 @@ Item {
             }
             Item {
                 anchors.left: lead.right
-                anchors.leftMargin: lead.visibleChildren.length > 0 ? 8 : 0
+                anchors.leftMargin: lead.empty ? 0 : 8
                 anchors.right: action.left
                 anchors.rightMargin: 8
                 height: parent.height

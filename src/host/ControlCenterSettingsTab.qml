@@ -240,7 +240,6 @@ Flickable {
                     objectName: "control-center-view-stage"
                     // The current choice keeps its colour; it is only not offered again.
                     highlighted: !enabled
-                    variant: "filled"
                     text: "Stage Player"
                     iconName: "award"
                     enabled: !root.sheet.startupViewStagePlayer

@@ -28,7 +28,7 @@ Item {
 
     readonly property real progress: TvnMainDeck.progress(positionUs, durationUs)
     // Read again on a language switch: the text comes from C++.
-    readonly property string secondLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.secondLine(hasTrack, durationUs) : "")
+    readonly property string secondLine: (TvnLocaleController.language >= 0 ? TvnMainDeck.statusLine(hasTrack, playing, durationUs) : "")
     readonly property bool spectrumShown: spectrumEnabled && loadedTrackPath.trim().length > 0
     readonly property bool badgeShown: eightCountBadgeEnabled && !seekEnabled && hasTrack && durationUs > 0
                                        && eightCountAnchors.length >= 2

@@ -393,29 +393,46 @@ TvnBackdrop {
         return 18
     }
 
-    // Each notice gets a fresh bubble, so a success notice always bursts once.
-    Loader {
-        id: noticeLoader
-        objectName: "host-notice"
-        active: page.lay.notice
-        property int generation: host.log.noticeGeneration
-        onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return page.lay.notice }) }
-        x: Math.round(page.noticeCentreX - width / 2)
-        y: page.noticeY(height)
-        sourceComponent: TvnNoticeBubble {
-            text: host.log.noticeText
-            success: host.log.noticeSuccess
-        }
-    }
+    // Notices stand above the page and every sheet and dialog it opens: they
+    // live on the window's overlay, over the popups' dimmers. The layer has no
+    // size of its own, so it hides nothing and takes no input; the page fills
+    // the window, so page positions hold on it.
+    Item {
+        id: noticeLayer
+        objectName: "host-notice-layer"
+        parent: page.Overlay.overlay
+        z: 1000
+        visible: !page.lay.bootOverlay && !page.lay.introOverlay
+        // Over the panels a notice keeps to the middle column, clear of the side panels' buttons.
+        readonly property real bubbleMaxWidth: page.noticeOverPanels ? Math.min(360, middleColumn.width - 16)
+                                                                     : Math.min(520, page.width - 32)
 
-    // A failed save stays in sight until a later save succeeds: the edits it
-    // carried are not on disk yet.
-    TvnNoticeBubble {
-        objectName: "host-save-failure"
-        visible: host.store.saveFailureText !== "" && !page.lay.notice
-        x: Math.round(page.noticeCentreX - width / 2)
-        y: page.noticeY(height)
-        text: host.store.saveFailureText
+        // Each notice gets a fresh bubble, so a success notice always bursts once.
+        Loader {
+            id: noticeLoader
+            objectName: "host-notice"
+            active: page.lay.notice
+            property int generation: host.log.noticeGeneration
+            onGenerationChanged: if (active) { active = false; active = Qt.binding(function() { return page.lay.notice }) }
+            x: Math.round(page.noticeCentreX - width / 2)
+            y: page.noticeY(height)
+            sourceComponent: TvnNoticeBubble {
+                maxWidth: noticeLayer.bubbleMaxWidth
+                text: host.log.noticeText
+                success: host.log.noticeSuccess
+            }
+        }
+
+        // A failed save stays in sight until a later save succeeds: the edits it
+        // carried are not on disk yet.
+        TvnNoticeBubble {
+            objectName: "host-save-failure"
+            visible: host.store.saveFailureText !== "" && !page.lay.notice
+            maxWidth: noticeLayer.bubbleMaxWidth
+            x: Math.round(page.noticeCentreX - width / 2)
+            y: page.noticeY(height)
+            text: host.store.saveFailureText
+        }
     }
 
     BootOverlay {
@@ -471,19 +488,19 @@ TvnBackdrop {
         function onSnackBar(text, durationMs) { snackBar.createObject(page.Overlay.overlay, { text: text, duration: durationMs }) }
     }
 
-    // The progress of long exports sits above the page and its dialogs. The
-    // overlay is the page's: an item asking for its own would find none, as
-    // it has no window before it has that parent.
+    // The progress of long exports sits above the page and its dialogs (and
+    // their dimmers). The overlay is the page's: an item asking for its own
+    // would find none, as it has no window before it has that parent.
     Item {
         objectName: "host-export-progress-layer"
         parent: page.Overlay.overlay
-        anchors.fill: parent
+        z: 1000
         visible: host.screens.exportProgressShown
         TvnNoticeBubble {
             objectName: "host-export-progress"
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: parent.top
-            anchors.topMargin: 18
+            x: Math.round((page.width - width) / 2)
+            y: 18
+            maxWidth: noticeLayer.bubbleMaxWidth
             text: host.screens.exportProgressText
             progress: host.screens.exportProgressFraction
         }

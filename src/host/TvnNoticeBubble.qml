@@ -4,6 +4,7 @@ import Tenvaro
 
 // The short notice of the host. A success notice celebrates with a burst of
 // sparks; a notice with a progress (e.g. a running import) shows how far it is.
+// Its text shows in full on up to three lines, then ends in an ellipsis.
 Rectangle {
     id: root
     objectName: "notice-bubble"
@@ -13,7 +14,8 @@ Rectangle {
     property real progress: -1
 
     readonly property bool hasProgress: progress >= 0
-    readonly property real maxWidth: 360
+    property real maxWidth: 360
+    readonly property int maxLines: 3
     readonly property real progressMinWidth: 280
     readonly property real horizontalPadding: 18
     readonly property real verticalPadding: 10
@@ -29,10 +31,10 @@ Rectangle {
     implicitWidth: hasProgress
         ? Math.min(maxWidth, Math.max(progressMinWidth, label.implicitWidth + percent.implicitWidth + 12 + 2 * horizontalPadding))
         : Math.min(maxWidth, label.implicitWidth + 2 * horizontalPadding)
-    implicitHeight: (hasProgress ? label.implicitHeight + 8 + bar.implicitHeight : label.implicitHeight) + 2 * verticalPadding
+    implicitHeight: (hasProgress ? progressLabel.implicitHeight + 8 + bar.implicitHeight : label.implicitHeight) + 2 * verticalPadding
     width: implicitWidth
     height: implicitHeight
-    radius: hasProgress ? 18 : height / 2
+    radius: hasProgress ? 18 : Math.min(height / 2, 22)
     color: Qt.rgba(0x1C / 255, 0x23 / 255, 0x38 / 255, 0.96)
     border.width: success ? 1.5 : 1
     border.color: success ? TvnColors.withAlpha(TvnColors.accentGreen, 0.9) : TvnColors.hairline
@@ -117,7 +119,8 @@ Rectangle {
         width: root.width - 2 * root.horizontalPadding
         text: root.text
         textFormat: Text.PlainText
-        maximumLineCount: 1
+        wrapMode: Text.Wrap
+        maximumLineCount: root.maxLines
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignHCenter
         color: TvnTheme.onAccent
@@ -135,11 +138,13 @@ Rectangle {
             width: parent.width
             spacing: 12
             Text {
+                id: progressLabel
                 objectName: "notice-progress-text"
                 width: parent.width - percent.width - parent.spacing
                 text: root.text
                 textFormat: Text.PlainText
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
+                maximumLineCount: root.maxLines
                 elide: Text.ElideRight
                 color: TvnTheme.onAccent
                 font.pixelSize: TvnTheme.fontBody

@@ -370,6 +370,7 @@ QCoro::Task<> TvnHostFlows::createTeamFromCoaches() {
   const TvnTeamPtr created = team;
 
   r.library.addTeam(created);
+  r.playback.followNewCurrentTeam();
   r.peerSync.queueStageLinkTeamSnapshot(created);
   auto push = r.server.pushTeamsState();
   co_await push;

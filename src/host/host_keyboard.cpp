@@ -66,9 +66,8 @@ bool TvnHostKeyboard::handleKeyboardEvent(const QKeyEvent &event, QWindow *windo
       m_rooms.log.showShortcutNotice(QCoreApplication::translate("host_keyboard", "F5 erkannt: Server wird neu gestartet..."));
       tvn::startDetached(m_rooms.server.restartServerFromShortcut(), QStringLiteral("server restart"));
       return true;
-    case Qt::Key_F6:
-      m_rooms.log.showShortcutNotice(QCoreApplication::translate("host_keyboard", "F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
-      return true;
+    // F6 is no key of the coach's program (it builds the program on a
+    // developer's machine): it goes on to the view like any other key.
     default: break;
   }
   if (keyboardShortcutBlocked(window)) return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The host page's hardware keyboard handler: registered for the whole
 // application while the page lives, it sees every key before the focused view.
-// F5 restarts the server and F6 answers with a notice, always; Space plays and
+// F5 restarts the server, always; Space plays and
 // P pauses, but not while the user types or a dialog, sheet or page lies over
 // the page.
 

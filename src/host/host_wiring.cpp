@@ -62,6 +62,10 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
                      stagePlayer = playback.competitionMode();
                      screens.setCutsOpenedFromStagePlayer(false);
                    });
+  // The cut studio needs the current team's song loaded to show and play it.
+  QObject::connect(&screens, &TvnHostScreens::layoutChanged, &playback, [&screens, &playback] {
+    if (screens.hostDeckSplitMode()) playback.loadCurrentTeamTrackIfIdle();
+  });
   // An edit of the current team's cut list keeps the active cut on its cut.
   QObject::connect(&library, &TvnTeamLibrary::teamsChanged, &playback, [&library, &playback] {
     if (const TvnTeamPtr team = library.teamById(library.currentId())) playback.followActiveCut(team->segments);

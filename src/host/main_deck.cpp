@@ -5,6 +5,7 @@
 #include "time_format.h"
 #include "tvn_numbers.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <QCoreApplication>
 #include <cmath>
@@ -44,6 +45,13 @@ QString secondLine(bool hasTrack, us duration) {
   const QString ready = QCoreApplication::translate("main_deck", "Bereit");
   if (duration < us{1}) return ready;
   return ready + QStringLiteral(" · ") + formatTime(duration);
+}
+
+QString statusLine(bool hasTrack, bool playing, us duration) {
+  if (!hasTrack || !playing) return secondLine(hasTrack, duration);
+  const QString running = QCoreApplication::translate("main_deck", "Läuft");
+  if (duration < us{1}) return running;
+  return running + QStringLiteral(" · ") + formatTime(duration);
 }
 
 int shownVolume(int value) { return std::clamp(value, 0, 100); }
@@ -143,6 +151,10 @@ QString TvnMainDeck::remainingText(double positionUs, double durationUs) const {
 
 QString TvnMainDeck::secondLine(bool hasTrack, double durationUs) const {
   return tvn::deck::secondLine(hasTrack, micros(durationUs));
+}
+
+QString TvnMainDeck::statusLine(bool hasTrack, bool playing, double durationUs) const {
+  return tvn::deck::statusLine(hasTrack, playing, micros(durationUs));
 }
 
 int TvnMainDeck::volumeAt(double x, double width) const { return tvn::deck::volumeAt(x, width).value_or(-1); }

@@ -29,6 +29,9 @@ bool teamHasTrack(const TvnTeam *team);
 QString title(const TvnTeam *team);
 // "Bereit" [· length] while the team has a track, else empty (no line).
 QString secondLine(bool hasTrack, us duration);
+// The line the deck shows: while the main track (a cut of it too) plays it
+// says so ("Läuft" [· length]) in place of "Bereit".
+QString statusLine(bool hasTrack, bool playing, us duration);
 
 // Volume bars: the value shown, and the volume a pointer at x on a bar of
 // width w reports (none without a width).
@@ -86,6 +89,7 @@ class TvnMainDeck : public QObject {
   Q_INVOKABLE QString timeText(double us) const;
   Q_INVOKABLE QString remainingText(double positionUs, double durationUs) const;
   Q_INVOKABLE QString secondLine(bool hasTrack, double durationUs) const;
+  Q_INVOKABLE QString statusLine(bool hasTrack, bool playing, double durationUs) const;
   Q_INVOKABLE int shownVolume(int value) const { return tvn::deck::shownVolume(value); }
   // -1: nothing to report.
   Q_INVOKABLE int volumeAt(double x, double width) const;

@@ -23,23 +23,34 @@ Item {
         teams: root.teams
     }
 
-    // The package toolbar, in the package box of either form.
+    // The package toolbar, in the package box of either form. Where there is
+    // height to spare its buttons wrap onto more rows, so none is cut at the
+    // edge; the short form keeps one row that scrolls sideways.
     component PackageToolbar: Flickable {
         id: bar
         property Item tab: null
         readonly property bool compact: tab !== null && tab.compact
         readonly property int teamCount: tab ? tab.teamCount : 0
         readonly property bool selectionMode: tab !== null && tab.marking.selectionMode
+        readonly property bool scrolls: contentWidth > width + 1
         objectName: "coaches-package-toolbar"
-        implicitHeight: toolRow.implicitHeight + 14
-        contentWidth: toolRow.implicitWidth
-        contentHeight: toolRow.implicitHeight
+        implicitHeight: toolRow.height + (scrolls ? 14 : 0)
+        contentWidth: toolRow.width
+        contentHeight: toolRow.height
         clip: true
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOn }
-        Row {
+        ScrollBar.horizontal: ScrollBar { policy: bar.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        Flow {
             id: toolRow
+            // The width of all buttons in one row.
+            readonly property real rowWidth: {
+                let total = 0
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible) total += children[i].implicitWidth + (total > 0 ? spacing : 0)
+                return total
+            }
+            width: bar.compact ? rowWidth : bar.width
             spacing: 8
             TvnButton {
                 dense: true

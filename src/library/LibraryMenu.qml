@@ -24,7 +24,7 @@ Popup {
     // a phone the bottom navigation lies below the panel and stays in sight.
     property real bottomLimit: -1
     readonly property real areaHeight: !parent ? 600 : bottomLimit > 0 ? Math.min(bottomLimit, parent.height) : parent.height
-    width: Math.min(320, (parent ? parent.width : 320) - 36)
+    width: Math.min(360, (parent ? parent.width : 360) - 36)
     height: Math.min(body.implicitHeight + topPadding + bottomPadding, Math.max(120, areaHeight - 28))
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: Math.round((areaHeight - height) / 2)

@@ -127,6 +127,25 @@ Popup {
                     title: qsTr("Icon wählen")
                     subtitle: qsTr("Noch nicht verbunden")
                 }
+                // "Team anlegen" stays dim until every entry is there: this line names what is missing.
+                Text {
+                    objectName: "team-create-missing"
+                    visible: !dialog.viewModel.canSave
+                    width: parent.width
+                    readonly property var labels: ({
+                        "club": qsTr("Verein"),
+                        "name": qsTr("Teamname"),
+                        "category": qsTr("Kategorie"),
+                        "track": qsTr("Lied")
+                    })
+                    text: qsTr("Zum Anlegen fehlt noch: %1")
+                          .arg(dialog.viewModel.missingEntries.map(function(key) { return labels[key] }).join(", "))
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: TvnTheme.pendingAmber
+                    font.pixelSize: TvnTheme.fontSmall
+                    font.weight: Font.DemiBold
+                }
                 RowLayout {
                     width: parent.width
                     spacing: 10

@@ -28,8 +28,17 @@ T *draftOf(QObject *object) {
 // ---- rules ----
 
 bool td::createCanSave(const QString &name, const QString &club, const QString &category, const QString &pickedFilePath) {
-  return !name.trimmed().isEmpty() && !club.trimmed().isEmpty() && !category.trimmed().isEmpty() &&
-         !pickedFilePath.isEmpty();
+  return createMissingEntries(name, club, category, pickedFilePath).isEmpty();
+}
+
+QStringList td::createMissingEntries(const QString &name, const QString &club, const QString &category,
+                                     const QString &pickedFilePath) {
+  QStringList missing;
+  if (club.trimmed().isEmpty()) missing << QStringLiteral("club");
+  if (name.trimmed().isEmpty()) missing << QStringLiteral("name");
+  if (category.trimmed().isEmpty()) missing << QStringLiteral("category");
+  if (pickedFilePath.isEmpty()) missing << QStringLiteral("track");
+  return missing;
 }
 
 QString td::musicSetupDescription(const QString &musicSetup) {
@@ -239,6 +248,10 @@ void TvnTeamCreateDialogState::setCategory(const QString &v) {
 
 bool TvnTeamCreateDialogState::canSave() const {
   return td::createCanSave(m_name, m_club, m_category, m_pickedFilePath.value_or(QString()));
+}
+
+QStringList TvnTeamCreateDialogState::missingEntries() const {
+  return td::createMissingEntries(m_name, m_club, m_category, m_pickedFilePath.value_or(QString()));
 }
 
 void TvnTeamCreateDialogState::takePickedTrack(const QString &path) {

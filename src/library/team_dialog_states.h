@@ -25,6 +25,10 @@ namespace tvn::team_dialogs {
 inline const QString kCompact = QStringLiteral("compact");
 inline const QString kExtended = QStringLiteral("extended");
 bool createCanSave(const QString &name, const QString &club, const QString &category, const QString &pickedFilePath);
+// What the create dialog still needs, in the order of its form: "club", "name",
+// "category", "track"; empty when the team can be created.
+QStringList createMissingEntries(const QString &name, const QString &club, const QString &category,
+                                 const QString &pickedFilePath);
 QString musicSetupDescription(const QString &musicSetup);
 QString extraTrackFileStatus(const TvnExtraTrackDraft &draft);
 QString programFileStatus(const TvnMainProgramDraft &draft);
@@ -170,6 +174,8 @@ class TvnTeamCreateDialogState : public TvnTeamDraftsState {
   Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY entriesChanged)
   Q_PROPERTY(QString pickedFileName READ pickedFileName NOTIFY entriesChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY entriesChanged)
+  // The entries still missing before the team can be created (keys of `createMissingEntries`).
+  Q_PROPERTY(QStringList missingEntries READ missingEntries NOTIFY entriesChanged)
 
  public:
   explicit TvnTeamCreateDialogState(QObject *parent = nullptr);
@@ -181,6 +187,7 @@ class TvnTeamCreateDialogState : public TvnTeamDraftsState {
   void setCategory(const QString &v);
   QString pickedFileName() const { return m_pickedFileName.value_or(QString()); }
   bool canSave() const;
+  QStringList missingEntries() const;
   void takePickedTrack(const QString &path);
   Q_INVOKABLE void pickTrack();
   // None while the entries are incomplete.

@@ -18,6 +18,19 @@ Item {
         if (mode === "folder") folderDialog.open()
         else fileDialog.open()
     }
+    // Qt's pickers in the program's dark look (see TvnPickerLook): their
+    // parts are built after they show, so this looks again for a moment.
+    property bool dressed: false
+    property int dressTries: 0
+    Timer {
+        interval: 60
+        repeat: true
+        running: (fileDialog.visible || folderDialog.visible) && !picker.dressed && picker.dressTries < 50
+        onTriggered: {
+            picker.dressTries += 1
+            picker.dressed = TvnPickerLook.dress(picker)
+        }
+    }
     function localPath(url) {
         const text = url.toString()
         return text.startsWith("file://") ? decodeURIComponent(text.substring(7)) : text

@@ -160,6 +160,8 @@ class UnavailableServiceTest : public QObject {
     QVERIFY(!TvnAccountService::current()->isAvailable());
     QCOMPARE(TvnAccountService::current()->message(),
              QStringLiteral("Account-Dienst konnte nicht initialisiert werden: kein Account-Backend konfiguriert"));
+    // Nothing to try again: the page says accounts are not set up here.
+    QVERIFY(!TvnAccountService::current()->isConfigured());
   }
 
   // Passwords and tokens go in the clear only to this machine: a plain http://

@@ -409,6 +409,8 @@ class AccountPageTest : public QObject {
     if (!haveBackend()) QSKIP("no local backend (run through ctest)");
     tvn::test::failOnQmlWarnings();
     tvn::test::freshPreferences();
+    // The website's pages are offered only with a website address.
+    TvnPreferenceStore::instance().setString(QString::fromLatin1(tvn::account::kWebsiteBasePreference), "https://tenvaro.example");
     tvn::account::forgetLastAccountSnapshot();
     m_opened.clear();
     m_openerWorks = true;
@@ -639,28 +641,58 @@ class AccountPageTest : public QObject {
     QTRY_COMPARE(textOf(shown("account-method-value")), QStringLiteral("Email & Google"));
   }
 
-  // Without a backend the page says why and offers to check again; pages it
-  // cannot open give a short message.
+  // With an account server that cannot be reached the page says why and
+  // offers to check again, and says when it checked; pages it cannot open
+  // give a short message.
   void unavailableService() {
+    // An account server this computer cannot use: checking again asks anew (and is refused at once).
+    TvnPreferenceStore::instance().setString(QString::fromLatin1(tvn::account::kBackendUrlPreference), "http://192.0.2.1");
+    TvnPreferenceStore::instance().setString(QString::fromLatin1(tvn::account::kBackendKeyPreference), "key");
     TvnAccountService::setCurrent(std::make_unique<TvnUnavailableAccountService>(QStringLiteral("Kein Netz.")));
     openPageOnCurrentService();
     QCOMPARE(vm()->view(), QStringLiteral("unavailable"));
     QCOMPARE(textOf(shown("account-unavailable-message")), QStringLiteral("Kein Netz."));
     QVERIFY(!shown("account-sign-in"));
+    QVERIFY(!shown("account-notice"));
     click("account-retry");
     QTRY_VERIFY(!vm()->busy());
     QCOMPARE(vm()->view(), QStringLiteral("unavailable"));
+    QTRY_VERIFY(textOf(shown("account-notice")).startsWith(QStringLiteral("Erneut geprüft um ")));
+    QVERIFY(!vm()->messageIsError());
 
-    TvnPreferenceStore::instance().setString(QString::fromLatin1(tvn::account::kWebsiteBasePreference), "https://tenvaro.example");
     click("account-imprint");
     QCOMPARE(m_opened.value(0), QUrl("https://tenvaro.example/impressum/"));
     click("account-website-button");
     QCOMPARE(m_opened.value(1), QUrl("https://tenvaro.example/konto/?auth=register"));
     QVERIFY(!shown("tvn-snack-bar"));
+    // No account, nothing to delete.
+    QVERIFY(!shown("account-deletion"));
     m_openerWorks = false;
-    click("account-deletion");
+    click("account-privacy");
     QTRY_COMPARE(textOf(shown("tvn-snack-bar-text")), QStringLiteral("Webseite konnte nicht geöffnet werden."));
     QCOMPARE(shown("tvn-snack-bar")->property("duration").toInt(), 4000);
+  }
+
+  // A computer without an account server (as shipped): the page says club
+  // accounts are not set up here and that all else works; it offers nothing
+  // that needs a server or a website address, in either language.
+  void withoutAnAccountServer_data() {
+    QTest::addColumn<bool>("english");
+    QTest::newRow("de") << false;
+    QTest::newRow("en") << true;
+  }
+  void withoutAnAccountServer() {
+    QFETCH(bool, english);
+    TvnPreferenceStore::instance().setString(QString::fromLatin1(tvn::account::kWebsiteBasePreference), "");
+    TvnAccountService::setCurrent(TvnUnavailableAccountService::notConfigured());
+    openPageOnCurrentService(english);
+    QTRY_VERIFY(shown("account-not-configured-message"));
+    QCOMPARE(textOf(shown("account-not-configured-message")),
+             QCoreApplication::translate("TvnAccountSettingsPage", "Vereinskonten sind auf diesem Computer nicht eingerichtet."));
+    QVERIFY(shown("account-not-configured-hint"));
+    for (const char *name : {"account-unavailable-message", "account-retry", "account-refresh", "account-sign-in",
+                             "account-website-button", "account-legal-links", "account-privacy", "account-deletion"})
+      QVERIFY2(!shown(name), name);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <QPointingDevice>
 #include <QJSValue>
 #include <QPointer>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -340,15 +341,16 @@ class StagePlayerTest : public QObject {
     QTest::addColumn<bool>("pause");
     QTest::addColumn<bool>("reset");
     QTest::addColumn<bool>("extraPlay");
-    QTest::newRow("stopped at 300 ms") << "position: 300000" << true << false << false << true;
-    QTest::newRow("stopped at 301 ms") << "position: 301000" << true << false << true << true;
-    QTest::newRow("main playing") << "position: 301000; isPlaying: true" << false << true << false << false;
+    QTest::addColumn<bool>("lit");
+    QTest::newRow("stopped at 300 ms") << "position: 300000" << true << false << false << true << true;
+    QTest::newRow("stopped at 301 ms") << "position: 301000" << true << false << true << true << true;
+    QTest::newRow("main playing") << "position: 301000; isPlaying: true" << false << true << false << false << true;
     QTest::newRow("extra track playing")
-        << "position: 301000; isPlaying: true; activeExtraTrackId: 'x1'" << false << false << false << false;
-    QTest::newRow("count-master playing") << "position: 301000; otherPlaying: true" << false << false << true << false;
-    QTest::newRow("locked") << "position: 301000; locked: true" << true << false << true << false;
-    QTest::newRow("not ready") << "position: 301000; trackReady: false" << false << false << true << true;
-    QTest::newRow("no team") << "position: 301000; team: null" << false << false << false << false;
+        << "position: 301000; isPlaying: true; activeExtraTrackId: 'x1'" << false << false << false << false << false;
+    QTest::newRow("count-master playing") << "position: 301000; otherPlaying: true" << false << false << true << false << false;
+    QTest::newRow("locked") << "position: 301000; locked: true" << true << false << true << false << true;
+    QTest::newRow("not ready") << "position: 301000; trackReady: false" << false << false << true << true << false;
+    QTest::newRow("no team") << "position: 301000; team: null" << false << false << false << false << false;
   }
   void enablement() {
     QFETCH(QString, inputs);
@@ -369,8 +371,19 @@ class StagePlayerTest : public QObject {
     if (tile) QCOMPARE(itemIn(tile, "stage-extra-play")->isEnabled(), extraPlay);
     QCOMPARE(itemIn(root, "stage-locked-badge") && itemIn(root, "stage-locked-badge")->isVisible(),
              inputs.contains("locked"));
-    // The play button dims to 62 % whenever it may not play.
-    QCOMPARE(itemIn(root, "stage-play")->opacity(), play ? 1.0 : 0.62);
+    // The play button dims to 62 % whenever it may not play, except while its
+    // song plays: then it stays lit, green, and says so.
+    QFETCH(bool, lit);
+    QCOMPARE(itemIn(root, "stage-play")->opacity(), lit ? 1.0 : 0.62);
+    const bool mainPlays = inputs.contains("isPlaying") && !inputs.contains("activeExtraTrackId");
+    QCOMPARE(itemIn(root, "stage-play-status")->property("text").toString(),
+             mainPlays ? QStringLiteral("Läuft") : QStringLiteral("Stage ready"));
+    QCOMPARE(itemIn(root, "stage-play-status")->opacity() > 0, mainPlays || play);
+    QCOMPARE(itemIn(root, "stage-play-icon")->property("name").toString(), mainPlays ? QStringLiteral("wave") : QStringLiteral("play"));
+    // The face is green (or blue during a cue), never the grey of a dead button.
+    const QQmlListReference stops(itemIn(root, "stage-play-button")->property("gradient").value<QJSValue>().toQObject(), "stops");
+    const QColor face = stops.at(1)->property("color").value<QColor>();
+    QVERIFY2(face.green() > face.red() + 40, qPrintable(face.name()));
   }
 
   // Mouse on the big button: a short press plays, a long one runs the cue and

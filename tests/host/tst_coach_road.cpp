@@ -49,6 +49,24 @@ class CoachRoadTest : public QObject {
     for (const QChar c : text) QTest::keyClick(&m_f->window().view(), c.toLatin1());
   }
 
+  // The create dialog, filled by typing; the fixture's picker gives the song.
+  void createTeam() {
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen() && shown("team-create-name"));
+    // The dim create button is explained by a line naming what is missing.
+    QCOMPARE(shown("team-create-missing")->property("text").toString(),
+             QStringLiteral("Zum Anlegen fehlt noch: Verein, Teamname, Kategorie, Lied"));
+    type("team-create-club", "TSV Nord");
+    type("team-create-name", "Sparkles");
+    click("team-create-pick-track");
+    QTRY_COMPARE(shown("team-create-missing")->property("text").toString(),
+                 QStringLiteral("Zum Anlegen fehlt noch: Kategorie"));
+    QVERIFY(!shown("team-create-save")->isEnabled());
+    type("team-create-category", "Junior (J2)");
+    QTRY_VERIFY(!shown("team-create-missing"));
+    click("team-create-save");
+    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
+  }
+
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
@@ -68,15 +86,7 @@ class CoachRoadTest : public QObject {
              QStringLiteral("Team erstellen"));
     click("empty-library-create");
 
-    // The create dialog, filled by typing; its song picked.
-    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen() && shown("team-create-name"));
-    type("team-create-club", "TSV Nord");
-    type("team-create-name", "Sparkles");
-    type("team-create-category", "Junior (J2)");
-    click("team-create-pick-track");
-    QTRY_VERIFY(!shown("team-create-save") || shown("team-create-save")->isEnabled());
-    click("team-create-save");
-    QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
+    createTeam();
 
     // The song lies byte-identical in the team's folder and the document lists the team.
     const QString folder = tvn::paths::localLibraryRoot() + "/teams/Sparkles/main";
@@ -110,6 +120,8 @@ class CoachRoadTest : public QObject {
     };
     QCOMPARE(seconds(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(seconds() >= 1, 15000);
+    // The deck says the song plays, not that it is ready.
+    QCOMPARE(shown("main-deck-second-line")->property("text").toString(), QStringLiteral("Läuft · 0:20"));
 
     // P pauses: the position stands still.
     QTest::keyClick(&f.window().view(), Qt::Key_P);
@@ -118,6 +130,52 @@ class CoachRoadTest : public QObject {
     // The text shows whole seconds: a running position would change it within this.
     QTest::qWait(1500);
     QCOMPARE(shown("main-deck-position")->property("text").toString(), stopped);
+    QCOMPARE(shown("main-deck-second-line")->property("text").toString(), QStringLiteral("Bereit · 0:20"));
+    QFile::remove(song);
+    m_f = nullptr;
+  }
+
+  // A new team's song is ready in the cut studio without the main deck: its
+  // length, its waveform and the timeline's PLAY, which plays it.
+  void aNewTeamsStudioPlaysAtOnce() {
+    HostPageFixture f({1440, 900});
+    m_f = &f;
+    const QString song = HostPageFixture::writeTone(QDir::tempPath() + "/tvn-road-studio-" +
+                                                        QString::number(QCoreApplication::applicationPid()) + ".wav",
+                                                    20);
+    f.pickers->file = song;
+    QVERIFY(f.load());
+    QVERIFY(f.waitForBoot());
+    click("empty-library-create");
+    createTeam();
+    QTRY_VERIFY(shown("cut-card-0"));
+    const auto titleX = [this] {
+      QQuickItem *card = shown("cut-card-0");
+      QQuickItem *title = card ? findShown(card, "cut-name-field") : nullptr;
+      if (!title && card) title = findShown(card, "cut-name-text");
+      return title ? title->mapToScene(QPointF(0, 0)).x() - card->mapToScene(QPointF(0, 0)).x() : -1.0;
+    };
+    const double titleBefore = titleX();
+    QVERIFY(titleBefore >= 0);
+
+    click("cut-mark-mode");
+    QTRY_VERIFY(shown("cut-studio-timeline"));
+    QQuickItem *play = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((play = shown("cut-studio-play-pause")) && play->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown("cut-studio-remaining")->property("text").toString(), QStringLiteral("-0:20"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown("cut-studio-waveform-loading"), 10000);
+    QVERIFY(!f.host()->playback()->mainPlaying());
+    m_f->window().click(play);
+    QTRY_VERIFY_WITH_TIMEOUT(f.host()->playback()->mainPlaying(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.host()->playback()->mainPositionSeconds() >= 1.0, 15000);
+    m_f->window().click(shown("cut-studio-play-pause"));
+    QTRY_VERIFY(!f.host()->playback()->mainPlaying());
+
+    // Back from the studio, the cut titles stand where they stood: no blank
+    // indent is left where the studio showed the cut numbers.
+    click("cut-mark-mode");
+    QTRY_VERIFY(!shown("cut-studio-timeline"));
+    QTRY_COMPARE(titleX(), titleBefore);
     QFile::remove(song);
     m_f = nullptr;
   }

@@ -657,15 +657,19 @@ class ControlCenterTest : public QObject {
     press(Qt::Key_P);
     QTRY_VERIFY(!playback.cmPlaying());
 
-    // With the control center open neither key acts; F6 still answers.
+    // F6 is no key of the coach's program: it shows nothing and goes on to the focused item.
+    const QString noticeBefore = f.host()->log()->noticeText();
+    focusProbe();
+    press(Qt::Key_F6);
+    QCOMPARE(reached(), 4);
+    QCOMPARE(f.host()->log()->noticeText(), noticeBefore);
+
+    // With the control center open neither key acts.
     f.host()->controlCenter()->show();
     QTRY_VERIFY(sheet() && sheet()->property("opened").toBool());
     press(Qt::Key_Space);
     QTest::qWait(200);  // as above
     QVERIFY(!playback.mainPlaying());
-    press(Qt::Key_F6, Qt::AltModifier);
-    QCOMPARE(f.host()->log()->noticeText(),
-             QStringLiteral("F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar."));
     QMetaObject::invokeMethod(sheet(), "close");
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());
     delete probe;

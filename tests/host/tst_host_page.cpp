@@ -410,8 +410,11 @@ class HostPageTest : public QObject {
     for (auto *child : f.page()->findChild<QQuickItem *>("host-content")->parentItem()->childItems())
       if (!child->objectName().isEmpty()) order << child->objectName();
     QCOMPARE(order, (QStringList{"host-content", "host-edit-mode-notice", "host-bottom-navigation", "host-slot-power",
-                                 "host-slot-special", "host-no-output", "host-notice", "host-save-failure",
-                                 "host-boot-overlay", "host-intro", "host-navigator"}));
+                                 "host-slot-special", "host-no-output", "host-boot-overlay", "host-intro",
+                                 "host-navigator"}));
+    // Notices stand above all of it and above every sheet: on the window's overlay.
+    auto *notices = f.page()->findChild<QQuickItem *>("host-notice-layer");
+    QVERIFY(notices && notices->parentItem() && notices->parentItem()->inherits("QQuickOverlay"));
   }
 
   // Held upright, the one panel's title bar fills the top: a notice stands

@@ -105,6 +105,44 @@ class LayoutCheckTest : public QObject {
     QTRY_VERIFY(!TvnDialogHost::instance().topDialog());
   }
 
+  // Notices stand above the sheet or dialog the page has open, inside the
+  // window, with their full text on up to three lines, then elided; the
+  // progress of an export too.
+  static void noticesAbove(HostPageFixture &f, QQuickWindow *window, const QString &where) {
+    QObject *top = TvnDialogHost::instance().topDialog();
+    QVERIFY(top);
+    auto *sheet = top->property("contentItem").value<QQuickItem *>();
+    QVERIFY(sheet);
+    const QRectF windowRect(0, 0, window->width(), window->height());
+    struct Case {
+      QString text;
+      bool cut;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Team importiert und bereit"), false},
+        {QStringLiteral("Saisonarchiv „Herbst 2026“ gespeichert: 3 Teams, 14 Lieder und alle Cuts liegen im Archivordner."), false},
+        {QStringLiteral("Sehr lange Meldung ").repeated(20), true}};
+    for (const Case &c : cases) {
+      f.host()->log()->showShortcutNotice(c.text);
+      QQuickItem *text = nullptr;
+      QTRY_VERIFY((text = tvn::test::shownItem(window, "notice-text")) && text->property("text").toString() == c.text);
+      QVERIFY(QQuickTest::qWaitForPolish(window));
+      const QString name = where + ": notice \"" + c.text.left(30) + "\"";
+      QVERIFY2(tvn::test::paintedAbove(text, sheet), qPrintable(name + " lies under " + top->objectName()));
+      QVERIFY2(windowRect.contains(text->mapRectToScene(text->boundingRect())), qPrintable(name + " outside the window"));
+      QVERIFY2(text->property("lineCount").toInt() <= 3, qPrintable(name));
+      QVERIFY2(text->property("truncated").toBool() == c.cut, qPrintable(name + (c.cut ? " not elided" : " cut")));
+    }
+    f.host()->screens()->showExportProgress(QStringLiteral("Teams werden exportiert: Sparkles, Velvet Allstars, Junior Elite"), 0.4);
+    QQuickItem *progress = nullptr;
+    QTRY_VERIFY((progress = tvn::test::shownItem(window, "notice-progress-text")));
+    QVERIFY2(tvn::test::paintedAbove(progress, sheet), qPrintable(where + ": export progress under " + top->objectName()));
+    QVERIFY2(!progress->property("truncated").toBool(), qPrintable(where + ": export progress cut"));
+    f.host()->screens()->clearExportProgress();
+    // Gone before the next look: an opaque bubble would hide the controls under it.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.host()->log()->noticeVisible(), 5000);
+  }
+
  private slots:
   void init() { tvn::test::failOnQmlWarnings(); }
 
@@ -245,6 +283,7 @@ class LayoutCheckTest : public QObject {
     f.host()->controlCenter()->show();
     QTRY_VERIFY(TvnDialogHost::instance().topDialog());
     look(window, where + " control center");
+    noticesAbove(f, window, where + " control center");
     closeTopDialog();
 
     // The account page, as the status row's pill opens it, and its dialogs above it.
@@ -253,6 +292,7 @@ class LayoutCheckTest : public QObject {
     QMetaObject::invokeMethod(accountPill, "openAccount");
     QTRY_VERIFY(TvnDialogHost::instance().topDialog());
     look(window, where + " account page");
+    noticesAbove(f, window, where + " account page");
     for (const auto &[type, properties] :
          {std::pair<QString, QVariantMap>{"CreateClubWorkspaceDialog", {}},
           std::pair<QString, QVariantMap>{"AddClubMemberDialog", {{"workspaceName", "Cheer Stars Rheinland-Pfalz Competition Elite Allstars e.V."},

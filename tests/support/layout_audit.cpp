@@ -273,6 +273,8 @@ QList<LayoutFinding> auditLayout(QQuickWindow *window) {
   return findings;
 }
 
+bool paintedAbove(const QQuickItem *upper, const QQuickItem *lower) { return paintsAbove(upper, lower); }
+
 QStringList describeFindings(const QList<LayoutFinding> &findings, const QString &where) {
   QStringList lines;
   for (const LayoutFinding &finding : findings) lines << where + QStringLiteral(": ") + finding.toString();

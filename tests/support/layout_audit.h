@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace tvn::test {
@@ -22,6 +23,8 @@ struct LayoutFinding {
 };
 
 QList<LayoutFinding> auditLayout(QQuickWindow *window);
+// Whether `upper` is painted after (above) `lower` in their window.
+bool paintedAbove(const QQuickItem *upper, const QQuickItem *lower);
 // The findings as lines, each prefixed with `where` (e.g. "1280x800 de").
 QStringList describeFindings(const QList<LayoutFinding> &findings, const QString &where);
 

@@ -123,6 +123,31 @@ class DialogsTest : public QObject {
     QTRY_VERIFY(done);
   }
 
+  // A tip shown for the control under the pointer goes by itself, though the
+  // control still counts as hovered (as when the pointer left it unheard),
+  // and shows again when the control is hovered anew.
+  void toolTipsDoNotStay() {
+    QQmlComponent component(m_window->view().engine());
+    component.setData(R"(import QtQuick
+        import QtQuick.Controls
+        Button { x: 100; y: 100; text: "A"; property var tip: ToolTip.toolTip
+          property bool stuckHover: false
+          ToolTip.visible: stuckHover; ToolTip.text: "Abspielen" })",
+                      QUrl(QStringLiteral("qrc:/tvn-test/Hovered.qml")));
+    std::unique_ptr<QQuickItem> button(qobject_cast<QQuickItem *>(component.beginCreate(qmlContext(m_window->root()))));
+    QVERIFY2(button, qPrintable(component.errorString()));
+    button->setParentItem(m_window->root());
+    component.completeCreate();
+    button->setProperty("stuckHover", true);
+    auto *tip = button->property("tip").value<QObject *>();
+    QTRY_VERIFY(tip && tip->property("opened").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 9000);
+    QVERIFY(button->property("stuckHover").toBool());
+    button->setProperty("stuckHover", false);
+    button->setProperty("stuckHover", true);
+    QTRY_VERIFY(tip->property("opened").toBool());
+  }
+
   // Without a window nothing can be asked: the answer is no, at once.
   void noWindowAnswersNo() {
     TvnDialogHost::instance().setWindow(nullptr, nullptr);
@@ -157,6 +182,12 @@ class DialogsTest : public QObject {
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Countmaster-Lied auswählen"));
     QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{"Audio (*.mp3 *.wav)"});
     QTRY_VERIFY(dialog->property("visible").toBool());
+    // Dark like the program: the path bar is no white strip under light text.
+    QQuickItem *pathBar = nullptr;
+    QTRY_VERIFY((pathBar = visibleItem(m_window->view(), [](QQuickItem *i) {
+                   return QByteArray(i->metaObject()->className()).contains("FolderBreadcrumbBar");
+                 })));
+    QTRY_VERIFY(pathBar->property("background").value<QQuickItem *>()->property("color").value<QColor>().lightnessF() < 0.3);
     // The user picks the file in the dialog's list and presses "Open".
     QQuickItem *row = nullptr;
     // The list fills after the dialog shows: wait for the file's own row.

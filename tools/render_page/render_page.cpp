@@ -37,6 +37,9 @@
 #include "tvn_json.h"
 #include "tvn_app_main.h"
 #include "tvn_paths.h"
+#include "tenvaro_desktop_page_state.h"
+#include "host_log.h"
+#include "host_screens.h"
 #include "tvn_preferences.h"
 #include "tvn_locale_controller.h"
 
@@ -131,9 +134,17 @@ int main(int argc, char *argv[]) {
   parser.addOption(invokeOption);
   parser.addOption(clickOption);
   QCommandLineOption keyOption(QStringLiteral("key"),
-                               QStringLiteral("press and release a key after the clicks (repeatable), e.g. F6 for a long notice"),
+                               QStringLiteral("press and release a key after the clicks (repeatable), e.g. Space"),
                                QStringLiteral("key"));
   parser.addOption(keyOption);
+  QCommandLineOption noticeOption(QStringLiteral("notice"),
+                                  QStringLiteral("show this notice on the host page before the grab, over whatever is open"),
+                                  QStringLiteral("text"));
+  parser.addOption(noticeOption);
+  QCommandLineOption exportProgressOption(QStringLiteral("export-progress"),
+                                          QStringLiteral("show this export progress (at 40 %) on the host page before the grab"),
+                                          QStringLiteral("text"));
+  parser.addOption(exportProgressOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
@@ -311,6 +322,17 @@ int main(int argc, char *argv[]) {
     QCoreApplication::sendEvent(&view, &press);
     QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
     QCoreApplication::sendEvent(&view, &release);
+    settle();
+  }
+
+  if (parser.isSet(noticeOption) || parser.isSet(exportProgressOption)) {
+    auto *host = qobject_cast<TenvaroDesktopPageState *>(item->property("hostState").value<QObject *>());
+    if (!host) {
+      std::fprintf(stderr, "--notice, --export-progress: only on the host page\n");
+      return 2;
+    }
+    if (parser.isSet(noticeOption)) host->log()->showShortcutNotice(parser.value(noticeOption));
+    if (parser.isSet(exportProgressOption)) host->screens()->showExportProgress(parser.value(exportProgressOption), 0.4);
     settle();
   }
 

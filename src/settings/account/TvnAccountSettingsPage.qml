@@ -60,6 +60,7 @@ Rectangle {
             }
             TvnButton {
                 objectName: "account-refresh"
+                visible: vm.accountsConfigured
                 variant: "icon"
                 iconName: "reload"
                 tip: qsTr("Aktualisieren")
@@ -96,12 +97,15 @@ Rectangle {
                 sourceComponent: vm.view === "progress" ? progressView
                                : vm.view === "newPassword" ? passwordResetView
                                : vm.view === "signedIn" ? signedInView
-                               : vm.view === "unavailable" ? unavailableView
+                               : vm.view === "unavailable" ? (vm.accountsConfigured ? unavailableView : notConfiguredView)
                                : signedOutView
             }
-            Item { width: 1; height: TvnTheme.spaceMd }
+            Item { width: 1; height: TvnTheme.spaceMd; visible: websiteButton.visible }
             TvnButton {
+                id: websiteButton
                 objectName: "account-website-button"
+                // Registration and the website need both an account server and a website address.
+                visible: vm.websiteConfigured && vm.accountsConfigured
                 width: parent.width
                 minimumHeight: TvnTheme.touchHeight
                 variant: "outlined"
@@ -118,9 +122,11 @@ Rectangle {
                 text: vm.message
                 isError: vm.messageIsError
             }
-            Item { width: 1; height: TvnTheme.spaceXl }
+            Item { width: 1; height: TvnTheme.spaceXl; visible: legalLinks.visible }
             AccountPanel {
+                id: legalLinks
                 objectName: "account-legal-links"
+                visible: vm.websiteConfigured
                 width: parent.width
                 title: qsTr("Datenschutz & Konto")
                 iconName: "verified-user"
@@ -147,6 +153,8 @@ Rectangle {
                     }
                     TvnButton {
                         objectName: "account-deletion"
+                        // Only an account can be deleted.
+                        visible: vm.signedIn
                         width: parent.width
                         minimumHeight: TvnTheme.touchHeight
                         variant: "outlined"
@@ -208,7 +216,39 @@ Rectangle {
                     iconName: "reload"
                     text: qsTr("Erneut prüfen")
                     enabled: !vm.busy
-                    onClicked: vm.reload()
+                    onClicked: vm.retry()
+                }
+            }
+        }
+    }
+    // A computer without an account server: nothing is wrong, nothing to retry.
+    Component {
+        id: notConfiguredView
+        AccountPanel {
+            objectName: "account-not-configured"
+            title: qsTr("Vereinskonten")
+            iconName: "info"
+            Column {
+                width: parent.width
+                spacing: TvnTheme.spaceSm
+                Text {
+                    objectName: "account-not-configured-message"
+                    width: parent.width
+                    text: qsTr("Vereinskonten sind auf diesem Computer nicht eingerichtet.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: TvnTheme.text
+                    font.pixelSize: TvnTheme.fontBody
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    objectName: "account-not-configured-hint"
+                    width: parent.width
+                    text: qsTr("Alles andere funktioniert ohne Konto: Teams, Musik, Cuts, Stage Player, Fernbedienungen und der Abgleich mit anderen Computern im Netz.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: TvnTheme.textSecondary
+                    font.pixelSize: TvnTheme.fontBody
                 }
             }
         }

@@ -101,6 +101,12 @@ void TvnAccountService::setCurrent(std::unique_ptr<TvnAccountService> service) {
 
 // ---------------------------------------------------------------------------
 
+std::unique_ptr<TvnUnavailableAccountService> TvnUnavailableAccountService::notConfigured() {
+  auto service = std::make_unique<TvnUnavailableAccountService>(kInitFailed + QStringLiteral("kein Account-Backend konfiguriert"));
+  service->m_configured = false;
+  return service;
+}
+
 QCoro::Task<TvnAccountSnapshot> TvnUnavailableAccountService::load() {
   TvnAccountSnapshot snapshot;
   snapshot.state = TvnAccountState::unavailable;
@@ -399,7 +405,15 @@ QCoro::Task<std::unique_ptr<TvnAccountService>> makeConfiguredAccountService() {
 }
 
 QCoro::Task<> initializeTvnAccountService(TvnAccountBackendFactory factory, std::chrono::milliseconds timeout) {
-  if (!factory) factory = makeConfiguredAccountService;
+  if (!factory) {
+    const auto configuration = tvn::account::backendConfiguration();
+    if (configuration.backendUrl.isEmpty() || configuration.publishableKey.isEmpty()) {
+      tvn::account::forgetLastAccountSnapshot();
+      TvnAccountService::setCurrent(TvnUnavailableAccountService::notConfigured());
+      co_return;
+    }
+    factory = makeConfiguredAccountService;
+  }
   // The race object outlives this call only through the backend task's guard:
   // a backend that answers after the time-out finds it gone and is dropped.
   auto *race = new InitRace();

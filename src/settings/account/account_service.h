@@ -36,6 +36,9 @@ class TvnAccountService : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("the account service is created at start-up")
   Q_PROPERTY(bool available READ isAvailable NOTIFY changes)
+  // False when this computer has no account server to ask: club accounts are
+  // not set up here, and nothing can be tried again.
+  Q_PROPERTY(bool configured READ isConfigured NOTIFY changes)
   Q_PROPERTY(QString message READ message NOTIFY changes)
   Q_PROPERTY(bool passwordRecoveryPending READ passwordRecoveryPending NOTIFY changes)
 
@@ -43,6 +46,7 @@ class TvnAccountService : public QObject {
   explicit TvnAccountService(QObject *parent = nullptr);
 
   virtual bool isAvailable() const = 0;
+  virtual bool isConfigured() const { return true; }
   virtual QString message() const = 0;
 
   // hasPendingPasswordRecovery: a flag, not a counter.
@@ -86,7 +90,10 @@ class TvnUnavailableAccountService final : public TvnAccountService {
  public:
   explicit TvnUnavailableAccountService(QString reason, QObject *parent = nullptr)
       : TvnAccountService(parent), m_reason(std::move(reason)) {}
+  // The service of a computer with no account server configured.
+  static std::unique_ptr<TvnUnavailableAccountService> notConfigured();
   bool isAvailable() const override { return false; }
+  bool isConfigured() const override { return m_configured; }
   QString message() const override { return m_reason; }
 
   QCoro::Task<TvnAccountSnapshot> load() override;
@@ -106,6 +113,7 @@ class TvnUnavailableAccountService final : public TvnAccountService {
  private:
   [[noreturn]] void fail() const { throw TvnAccountStateError(m_reason); }
   QString m_reason;
+  bool m_configured = true;
 };
 
 // The backend-connected service.
@@ -164,6 +172,8 @@ QCoro::Task<std::unique_ptr<TvnAccountService>> makeConfiguredAccountService();
 // Installs the backend's service, or — on any error or after `timeout` — an
 // unavailable service whose message starts "Account-Dienst konnte nicht
 // initialisiert werden: ". Never throws and never waits longer than `timeout`.
+// Without a factory and without a configured backend it installs the
+// not-configured service at once.
 QCoro::Task<> initializeTvnAccountService(TvnAccountBackendFactory factory = {},
                                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -1,14 +1,17 @@
 #include "account_settings_page_state.h"
 
+#include "account_config.h"
 #include "account_service.h"
 #include "account_texts.h"
 #include "backend_client.h"
 #include "legal_links.h"
 #include "tvn_async.h"
+#include "tvn_clock.h"
 #include "tvn_dialog_host.h"
 #include "tvn_locale_controller.h"
 #include "tvn_url_opener.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QCoreApplication>
 
@@ -191,6 +194,14 @@ QString TvnAccountSettingsPageState::unavailableMessage() const {
   return QCoreApplication::translate("account_settings_page_state", "Nicht verfügbar.");
 }
 
+bool TvnAccountSettingsPageState::accountsConfigured() const { return TvnAccountService::current()->isConfigured(); }
+
+bool TvnAccountSettingsPageState::websiteConfigured() const {
+  const QUrl base(tvn::account::backendConfiguration().websiteBase, QUrl::StrictMode);
+  return base.isValid() && (base.scheme() == QLatin1String("https") || base.scheme() == QLatin1String("http")) &&
+         !base.host().isEmpty();
+}
+
 QUrl TvnAccountSettingsPageState::websiteUrl() const { return tvnWebsiteUri(); }
 QUrl TvnAccountSettingsPageState::registrationUrl() const { return tvnAccountRegistrationUri(); }
 QUrl TvnAccountSettingsPageState::privacyUrl() const { return tvnPrivacyUri(); }
@@ -274,6 +285,36 @@ QCoro::Task<> TvnAccountSettingsPageState::runReload() {
   }
   m_busy = false;
   emit changed();
+}
+
+void TvnAccountSettingsPageState::retry() {
+  if (m_busy) return;
+  tvn::startDetached(runRetry(), QStringLiteral("account page retry"));
+}
+
+QCoro::Task<> TvnAccountSettingsPageState::runRetry() {
+  QPointer<TvnAccountSettingsPageState> self(this);
+  setBusy(true);
+  m_message.reset();
+  emit changed();
+  TvnAccountService *service = TvnAccountService::current();
+  if (!service->isAvailable() && service->isConfigured()) {
+    // The swap of the service reloads the page by itself; the load below
+    // makes sure the answer is the new service's.
+    auto setup = initializeTvnAccountService();
+    co_await setup;
+    if (!tvn::stillAlive(self)) co_return;
+  }
+  auto reloading = runReload();
+  co_await reloading;
+  if (!tvn::stillAlive(self)) co_return;
+  if (view() == QLatin1String("unavailable")) {
+    m_message = QCoreApplication::translate("TvnAccountSettingsPage",
+                                            "Erneut geprüft um %1: Der Account-Dienst ist weiterhin nicht erreichbar.")
+                    .arg(TvnClock::instance().now().toLocalTime().toString(QStringLiteral("HH:mm:ss")));
+    m_messageIsError = false;
+    emit changed();
+  }
 }
 
 void TvnAccountSettingsPageState::perform(Action action) {

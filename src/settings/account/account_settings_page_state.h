@@ -95,7 +95,11 @@ class TvnAccountSettingsPageState : public QObject {
   Q_PROPERTY(QString passwordError READ passwordError NOTIFY fieldsChanged)
   Q_PROPERTY(QString newPasswordError READ newPasswordError NOTIFY fieldsChanged)
   Q_PROPERTY(QString repeatPasswordError READ repeatPasswordError NOTIFY fieldsChanged)
-  // The website's pages.
+  // False on a computer without an account server: the page says club
+  // accounts are not set up here and offers nothing that needs one.
+  Q_PROPERTY(bool accountsConfigured READ accountsConfigured NOTIFY changed)
+  // The website's pages, offered only while a website address is configured.
+  Q_PROPERTY(bool websiteConfigured READ websiteConfigured NOTIFY changed)
   Q_PROPERTY(QUrl websiteUrl READ websiteUrl CONSTANT)
   Q_PROPERTY(QUrl registrationUrl READ registrationUrl CONSTANT)
   Q_PROPERTY(QUrl privacyUrl READ privacyUrl CONSTANT)
@@ -138,6 +142,8 @@ class TvnAccountSettingsPageState : public QObject {
   QString newPasswordError() const { return m_newPasswordError; }
   QString repeatPasswordError() const { return m_repeatPasswordError; }
 
+  bool accountsConfigured() const;
+  bool websiteConfigured() const;
   QUrl websiteUrl() const;
   QUrl registrationUrl() const;
   QUrl privacyUrl() const;
@@ -148,6 +154,9 @@ class TvnAccountSettingsPageState : public QObject {
   QString signInMethod() const;
 
   Q_INVOKABLE void reload();
+  // "Erneut prüfen": asks the account server again (a service that could not
+  // reach it at start is set up anew) and says when it checked.
+  Q_INVOKABLE void retry();
   Q_INVOKABLE void submit();
   Q_INVOKABLE void requestPasswordReset();
   Q_INVOKABLE void signInWithApple();
@@ -181,6 +190,7 @@ class TvnAccountSettingsPageState : public QObject {
   void perform(Action action);
   QCoro::Task<> run(Action action);
   QCoro::Task<> runReload();
+  QCoro::Task<> runRetry();
   void subscribe();
   void onChanges();
   void setError(const QString &text);

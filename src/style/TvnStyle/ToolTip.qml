@@ -25,6 +25,18 @@ T.ToolTip {
 
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
 
+    // A tip goes by itself after a while: a pointer can leave its control
+    // without the control hearing of it (a sheet that opened or closed over
+    // it, a list that scrolled under a resting pointer), and the tip must not
+    // stay on screen for good then. Hovering the control anew shows it again.
+    readonly property int lifetimeMs: 6000
+    Timer {
+        objectName: "tool-tip-lifetime"
+        running: control.visible
+        interval: control.lifetimeMs
+        onTriggered: control.close()
+    }
+
     contentItem: Text {
         objectName: "tool-tip-text"
         text: control.text
