@@ -329,6 +329,10 @@
         <source>Bereit für die Bühne</source>
         <translation>Stage ready</translation>
     </message>
+    <message>
+        <source>Läuft</source>
+        <translation>Playing</translation>
+    </message>
 </context>
 <context>
     <name>CompetitionPlayedBadge</name>
@@ -2010,6 +2014,22 @@
         <source>Erneut prüfen</source>
         <translation>Try again</translation>
     </message>
+    <message>
+        <source>Vereinskonten</source>
+        <translation>Club accounts</translation>
+    </message>
+    <message>
+        <source>Vereinskonten sind auf diesem Computer nicht eingerichtet.</source>
+        <translation>Club accounts are not set up on this computer.</translation>
+    </message>
+    <message>
+        <source>Alles andere funktioniert ohne Konto: Teams, Musik, Cuts, Stage Player, Fernbedienungen und der Abgleich mit anderen Computern im Netz.</source>
+        <translation>Everything else works without an account: teams, music, cuts, Stage Player, remotes and syncing with other computers on the network.</translation>
+    </message>
+    <message>
+        <source>Erneut geprüft um %1: Der Account-Dienst ist weiterhin nicht erreichbar.</source>
+        <translation>Checked again at %1: the account service is still unreachable.</translation>
+    </message>
 </context>
 <context>
     <name>TvnLanguageMenuButton</name>
@@ -2129,6 +2149,14 @@
     <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Lied</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>Zum Anlegen fehlt noch: %1</source>
+        <translation>Still missing to create the team: %1</translation>
     </message>
 </context>
 <context>
@@ -2310,10 +2338,6 @@
         <source>F5 erkannt: Server wird neu gestartet...</source>
         <translation>F5 detected: restarting the server...</translation>
     </message>
-    <message>
-        <source>F6-Build ist nur in der Linux-Entwicklungsumgebung verfügbar.</source>
-        <translation>The F6 build is only available in the Linux development environment.</translation>
-    </message>
 </context>
 <context>
     <name>host_screens</name>
@@ -2405,6 +2429,10 @@
     <message>
         <source>Vozad Idod: %1</source>
         <translation>Vozad Idod: %1</translation>
+    </message>
+    <message>
+        <source>Läuft</source>
+        <translation>Playing</translation>
     </message>
 </context>
 <context>
