@@ -377,7 +377,7 @@ class StagePlayerTest : public QObject {
     QCOMPARE(itemIn(root, "stage-play")->opacity(), lit ? 1.0 : 0.62);
     const bool mainPlays = inputs.contains("isPlaying") && !inputs.contains("activeExtraTrackId");
     QCOMPARE(itemIn(root, "stage-play-status")->property("text").toString(),
-             mainPlays ? QStringLiteral("Läuft") : QStringLiteral("Stage ready"));
+             mainPlays ? QStringLiteral("Läuft") : QStringLiteral("Bereit für die Bühne"));
     QCOMPARE(itemIn(root, "stage-play-status")->opacity() > 0, mainPlays || play);
     QCOMPARE(itemIn(root, "stage-play-icon")->property("name").toString(), mainPlays ? QStringLiteral("wave") : QStringLiteral("play"));
     // The face is green (or blue during a cue), never the grey of a dead button.

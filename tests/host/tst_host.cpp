@@ -310,7 +310,10 @@ class HostTest : public QObject {
     QCOMPARE(window.find<QQuickItem>("boot-overlay-step")->property("text").toString(),
              QStringLiteral("Tenvaro wird vorbereitet..."));
     host->log()->showShortcutNotice(QStringLiteral("Hallo"));
-    QVERIFY(window.find<QQuickItem>("host-notice")->isVisible());
+    // The notice is up; its layer stands above every sheet, so it keeps out of
+    // sight only while the boot overlay covers the page.
+    QVERIFY(window.find<QQuickItem>("host-notice")->property("active").toBool());
+    QVERIFY(!window.find<QQuickItem>("host-notice-layer")->isVisible());
   }
 };
 

@@ -119,10 +119,13 @@ class HostOverlaysTest : public QObject {
     QTest::addColumn<bool>("elided");
     const QString longText = QStringLiteral("Teamdaten werden aus der Sicherung wiederhergestellt, bitte warten");
     QTest::newRow("short, no progress: as narrow as the text") << "Gespeichert" << -1.0 << "content" << false;
-    QTest::newRow("long, no progress: capped, one line") << longText << -1.0 << "360" << true;
+    const QString endless = QStringList(6, longText).join(QLatin1Char(' '));
+    QTest::newRow("long, no progress: capped, wrapped in full") << longText << -1.0 << "360" << false;
+    QTest::newRow("endless, no progress: three lines, elided") << endless << -1.0 << "360" << true;
     QTest::newRow("short with progress: at least 280") << "Import" << 0.5 << "280" << false;
     QTest::newRow("zero progress is a progress") << "Import" << 0.0 << "280" << false;
-    QTest::newRow("long with progress: capped") << longText << 0.5 << "360" << true;
+    QTest::newRow("long with progress: capped, wrapped in full") << longText << 0.5 << "360" << false;
+    QTest::newRow("endless with progress: three lines, elided") << endless << 0.5 << "360" << true;
   }
   void noticeWidthAndProgressRows() {
     QFETCH(QString, text);
@@ -139,7 +142,9 @@ class HostOverlaysTest : public QObject {
     QCOMPARE(bar->isVisible(), hasProgress);
     QCOMPARE(window.find<QQuickItem>("notice-percent")->isVisible(), hasProgress);
     QVERIFY(line->isVisible());
-    QCOMPARE(line->property("lineCount").toInt(), 1);
+    // The whole text on up to three lines; only a longer one ends in an ellipsis.
+    QVERIFY(line->property("lineCount").toInt() <= 3);
+    if (elided) QCOMPARE(line->property("lineCount").toInt(), 3);
     QCOMPARE(line->property("truncated").toBool(), elided);
     if (width == QLatin1String("content")) {
       QVERIFY(bubble->width() < 280);
