@@ -1,21 +1,19 @@
 #include "team_transfer.h"
 
+#include "http_client.h"
 #include "tvn_json.h"
 #include "tvn_text.h"
 #include "tvn_worker.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QPromise>
 #include <QStorageInfo>
-#include <QTimer>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorofuture.h>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -60,8 +58,6 @@ namespace tvn::transfer {
 
 namespace {
 
-enum class Phase { Connecting, WaitingForHead, ReadingBody };
-
 QString hostAndPort(const QUrl &url) {
   return url.host() + QLatin1Char(':') + QString::number(url.port(8000));
 }
@@ -69,7 +65,7 @@ QString hostAndPort(const QUrl &url) {
 // The body's bytes go to disk on a thread of their own: on a busy machine the
 // kernel holds a writer back for a long time once much is waiting to be
 // written, and the UI thread must not be the one held. At most kQueuedBytes
-// wait; the reader stops taking bytes from the reply until the writer has
+// wait; the reader stops taking bytes from the connection until the writer has
 // caught up.
 class ChunkWriter {
  public:
@@ -191,104 +187,69 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
   if (!file->open())
     throw std::runtime_error(("Temporäre Datei nicht anlegbar: " + file->errorString()).toStdString());
   const qint64 budget = limits.freeBytes ? limits.freeBytes(folder) : QStorageInfo(folder).bytesAvailable();
-
-  // A client of its own, no proxy, no redirects; deleting it drops the connection.
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  manager->setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkReply *reply = manager->get(request);
-  // Bytes the reply holds for us while the writer catches up.
-  reply->setReadBufferSize(ChunkWriter::kQueuedBytes / 2);
-
-  struct State {
-    Phase phase = Phase::Connecting;
-    QString failure;
-    int status = 0;
-    qint64 written = 0;
-    QByteArray errorBody;
-    bool waitingForWriter = false;
-  };
-  auto state = std::make_shared<State>();
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  auto fail = [reply, state](const QString &why) {
-    if (state->failure.isEmpty()) state->failure = why;
-    reply->abort();
-  };
   const QString where = hostAndPort(url);
-  QObject::connect(&deadline, &QTimer::timeout, reply, [state, fail, where] {
-    switch (state->phase) {
-      case Phase::Connecting: return fail(QStringLiteral("Zeitüberschreitung beim Verbinden mit ") + where);
-      case Phase::WaitingForHead: return fail(QStringLiteral("Zeitüberschreitung: keine Antwort von ") + where);
-      case Phase::ReadingBody: return fail(QStringLiteral("Zeitüberschreitung: keine weiteren Daten von ") + where);
+  const QString noSpace = QStringLiteral("Nicht genug Speicherplatz für das Team-Paket");
+
+  // A connection of its own, no proxy, no redirects; ending the stream drops
+  // it. A package may take long as a whole; only silence ends it.
+  tvn::http::AnswerStream stream({.url = url,
+                                  .connectTimeout = limits.connect,
+                                  .timeout = std::chrono::milliseconds(0),
+                                  .headTimeout = limits.head,
+                                  .idleTimeout = limits.idle,
+                                  .maxBodyBytes = -1},
+                                 ChunkWriter::kQueuedBytes / 2);
+  // Set while the reader waits for the writer to catch up.
+  auto drained = std::make_shared<std::shared_ptr<QPromise<void>>>();
+  QObject context;
+  ChunkWriter writer(file->handle(), &context, [drained] {
+    if (auto waiting = std::exchange(*drained, nullptr)) waiting->finish();
+  });
+  try {
+    auto heading = stream.head();
+    const tvn::http::AnswerHead head = co_await heading;
+    if (!head.successful()) {
+      QByteArray errorBody;
+      while (errorBody.size() < kMaxErrorBodyBytes) {
+        auto reading = stream.next();
+        const std::optional<QByteArray> piece = co_await reading;
+        if (!piece) break;
+        errorBody.append(piece->left(kMaxErrorBodyBytes - errorBody.size()));
+      }
+      const QString body = tvn::decodeUtf8Strict(errorBody).value_or(QString::fromUtf8(errorBody));
+      throw HttpStatusError(head.status, body);
     }
-  });
-  auto successful = [state] { return state->status >= 200 && state->status <= 299; };
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, [state, &deadline, head = limits.head] {
-    if (state->phase != Phase::Connecting) return;
-    state->phase = Phase::WaitingForHead;
-    deadline.start(head);
-  });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, &deadline, fail, successful, budget,
-                                                                   idle = limits.idle] {
-    if (state->phase == Phase::ReadingBody) return;
-    state->phase = Phase::ReadingBody;
-    state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    deadline.start(idle);
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (successful() && length.isValid() && length.toLongLong() > budget)
-      fail(QStringLiteral("Nicht genug Speicherplatz für das Team-Paket"));
-  });
-  // Takes what the reply holds; called again by the writer once it caught up.
-  std::function<void()> take;
-  ChunkWriter writer(file->handle(), reply, [&take] { take(); });
-  take = [reply, state, &deadline, &writer, fail, successful, budget, idle = limits.idle] {
-    state->waitingForWriter = false;
-    if (!state->failure.isEmpty()) return;
-    // Our own disk holding the writer back is no silence of the sender.
-    deadline.start(idle);
-    if (!successful()) {
-      const QByteArray chunk = reply->readAll();
-      state->errorBody.append(chunk.left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-      return;
-    }
-    if (const QString failure = writer.failure(); !failure.isEmpty())
-      return fail(QStringLiteral("Team-Paket nicht speicherbar: ") + failure);
-    while (reply->bytesAvailable() > 0) {
-      QByteArray chunk = reply->readAll();
-      state->written += chunk.size();
-      if (state->written > budget) return fail(QStringLiteral("Nicht genug Speicherplatz für das Team-Paket"));
-      if (!writer.append(std::move(chunk))) {
-        state->waitingForWriter = true;
-        deadline.stop();
-        return;
+    if (head.contentLength && qint64(*head.contentLength) > budget) throw std::runtime_error(noSpace.toStdString());
+    qint64 written = 0;
+    for (;;) {
+      auto reading = stream.next();
+      std::optional<QByteArray> piece = co_await reading;
+      if (!piece) break;
+      written += piece->size();
+      if (written > budget) throw std::runtime_error(noSpace.toStdString());
+      if (const QString failure = writer.failure(); !failure.isEmpty())
+        throw std::runtime_error(("Team-Paket nicht speicherbar: " + failure).toStdString());
+      if (!writer.append(std::move(*piece))) {
+        // The disk is behind: the connection holds the sender back meanwhile,
+        // and that is no silence of the sender's.
+        *drained = std::make_shared<QPromise<void>>();
+        (*drained)->start();
+        QFuture<void> caughtUp = (*drained)->future();
+        co_await caughtUp;
       }
     }
-  };
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [state, &take] {
-    if (!state->waitingForWriter) take();
-  });
-  deadline.start(limits.connect);
-
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply, &QNetworkReply::finished);
-    co_await finished;
+  } catch (const tvn::http::ClientFailure &error) {
+    using Kind = tvn::http::FailureKind;
+    switch (error.kind()) {
+      case Kind::ConnectTimeout:
+        throw std::runtime_error(("Zeitüberschreitung beim Verbinden mit " + where).toStdString());
+      case Kind::HeadTimeout: throw std::runtime_error(("Zeitüberschreitung: keine Antwort von " + where).toStdString());
+      case Kind::IdleTimeout:
+      case Kind::BodyTimeout:
+        throw std::runtime_error(("Zeitüberschreitung: keine weiteren Daten von " + where).toStdString());
+      default: throw std::runtime_error(error.what());
+    }
   }
-  deadline.stop();
-  if (!state->failure.isEmpty()) throw std::runtime_error(state->failure.toStdString());
-  if (state->status == 0) state->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (state->status != 0 && !successful()) {
-    state->errorBody.append(reply->readAll().left(qMax<qint64>(0, kMaxErrorBodyBytes - state->errorBody.size())));
-    const QString body = tvn::decodeUtf8Strict(state->errorBody).value_or(QString::fromUtf8(state->errorBody));
-    throw HttpStatusError(state->status, body);
-  }
-  if (reply->error() != QNetworkReply::NoError) throw std::runtime_error(reply->errorString().toStdString());
-  // The reply has ended: what it still holds goes to the writer whole.
-  const QByteArray rest = reply->readAll();
-  state->written += rest.size();
-  if (state->written > budget) throw std::runtime_error("Nicht genug Speicherplatz für das Team-Paket");
-  writer.append(rest);
   auto writing = writer.finish();
   if (const QString failure = co_await writing; !failure.isEmpty())
     throw std::runtime_error(("Team-Paket nicht speicherbar: " + failure).toStdString());
