@@ -2285,6 +2285,82 @@
         <source>Zugang konnte nicht hinzugefügt werden: %1</source>
         <translation>Access could not be added: %1</translation>
     </message>
+    <message>
+        <source>Ohne Vereinskonto</source>
+        <translation>No club account</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Vereinskonten sind auf diesem Computer nicht eingerichtet.</source>
+        <translation>Club accounts are not set up on this computer.</translation>
+    </message>
+    <message>
+        <source>Verwalten</source>
+        <translation>Manage</translation>
+    </message>
+    <message>
+        <source>Account wird geprüft</source>
+        <translation>Checking account</translation>
+    </message>
+    <message>
+        <source>Prüfen</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Account-Status wird geladen</source>
+        <translation>Loading account status</translation>
+    </message>
+    <message>
+        <source>Account offline</source>
+        <translation>Account offline</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Angemeldet, Account-Daten momentan nicht erreichbar</source>
+        <translation>Signed in, account data currently unreachable</translation>
+    </message>
+    <message>
+        <source>Angemeldet</source>
+        <translation>Signed in</translation>
+    </message>
+    <message>
+        <source>Angemeldet: %1</source>
+        <translation>Signed in: %1</translation>
+    </message>
+    <message>
+        <source>Account verwalten</source>
+        <translation>Manage account</translation>
+    </message>
+    <message>
+        <source>Angemeldet als %1</source>
+        <translation>Signed in as %1</translation>
+    </message>
+    <message>
+        <source>Nicht angemeldet</source>
+        <translation>Not signed in</translation>
+    </message>
+    <message>
+        <source>Anmelden</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Account öffnen und anmelden</source>
+        <translation>Open the account page and sign in</translation>
+    </message>
+    <message>
+        <source>Account nicht verfügbar</source>
+        <translation>Account unavailable</translation>
+    </message>
+    <message>
+        <source>Account-Dienst nicht verfügbar</source>
+        <translation>Account service unavailable</translation>
+    </message>
 </context>
 <context>
     <name>cut_studio</name>

@@ -208,6 +208,8 @@ class AccountRulesTest : public QObject {
     QTest::newRow("signed out") << 4 << QStringList{"Nicht angemeldet", "Anmelden", "Account öffnen und anmelden", "neutral", "Anmelden", "no"};
     QTest::newRow("unavailable with reason") << 5 << QStringList{"Account nicht verfügbar", "Account", "Grund", "attention", "Verwalten", "no"};
     QTest::newRow("unavailable without reason") << 6 << QStringList{"Account nicht verfügbar", "Account", "Account-Dienst nicht verfügbar", "attention", "Verwalten", "no"};
+    // No account server on this computer is no fault to warn of.
+    QTest::newRow("no account server") << 7 << QStringList{"Ohne Vereinskonto", "Account", "Vereinskonten sind auf diesem Computer nicht eingerichtet.", "neutral", "Verwalten", "no"};
   }
   void pillLooks() {
     QFETCH(int, which);
@@ -219,11 +221,21 @@ class AccountRulesTest : public QObject {
         signedInSnapshot("Anna", "a@b.de", true),
         TvnAccountSnapshot::signedOut(),
         unavailableSnapshot(QStringLiteral("Grund")),
-        unavailableSnapshot(std::nullopt)};
-    const auto look = tvn::account::pillLook(snapshots[which]);
+        unavailableSnapshot(std::nullopt),
+        unavailableSnapshot(QStringLiteral("kein Account-Backend konfiguriert"))};
+    const bool serverConfigured = which != 7;
+    const auto look = tvn::account::pillLook(snapshots[which], serverConfigured);
     QCOMPARE((QStringList{look.label, look.compactLabel, look.tooltip, look.tone, look.actionWord,
                           look.mayCollapse ? "yes" : "no"}),
              expected);
+    if (!serverConfigured) {
+      // The coach reads it in the language of the program.
+      TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+      const auto english = tvn::account::pillLook(snapshots[which], serverConfigured);
+      TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+      QCOMPARE((QStringList{english.label, english.tooltip, english.actionWord}),
+               (QStringList{"No club account", "Club accounts are not set up on this computer.", "Manage"}));
+    }
   }
 
   void legalAddresses_data() {

@@ -4,7 +4,7 @@ import Tenvaro
 
 // The account state at a glance, opening the account page on a tap: a small
 // pill in the host's status row (collapsing to its icon while all is well) or
-// a wide card at the top of the settings. Its texts are German only.
+// a wide card at the top of the settings.
 Item {
     id: root
     objectName: "account-status-pill"
@@ -12,6 +12,11 @@ Item {
     property bool compact: false
     property bool collapsible: false
     readonly property alias pillState: state
+    // The texts come from C++: read again when the language changes.
+    readonly property string shownLabel: TvnLocaleController.language >= 0 ? state.label : ""
+    readonly property string shownCompactLabel: TvnLocaleController.language >= 0 ? state.compactLabel : ""
+    readonly property string shownTooltip: TvnLocaleController.language >= 0 ? state.tooltip : ""
+    readonly property string shownActionWord: TvnLocaleController.language >= 0 ? state.actionWord : ""
     readonly property color accent: state.tone === "attention" ? TvnTheme.accountAmber
                                   : state.tone === "positive" ? TvnTheme.accentGreen : TvnTheme.mutedGrey
 
@@ -29,8 +34,8 @@ Item {
         visible: !root.showAsCard
         width: root.width
         height: root.height
-        label: root.compact ? state.compactLabel : state.label
-        tooltip: state.tooltip
+        label: root.compact ? root.shownCompactLabel : root.shownLabel
+        tooltip: root.shownTooltip
         icon: TvnIcon { name: state.iconName; size: 16; color: root.accent }
         foregroundColor: root.accent
         backgroundColor: TvnTheme.withAlpha(root.accent, 0.12)
@@ -50,8 +55,8 @@ Item {
         hoverEnabled: true
         implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
         onClicked: state.openAccount()
-        ToolTip.text: state.tooltip
-        ToolTip.visible: hovered && state.tooltip !== ""
+        ToolTip.text: root.shownTooltip
+        ToolTip.visible: hovered && root.shownTooltip !== ""
         ToolTip.delay: 500
         background: Rectangle {
             radius: TvnTheme.radiusSmall
@@ -92,7 +97,7 @@ Item {
                 Text {
                     objectName: "account-card-label"
                     width: parent.width
-                    text: state.label
+                    text: root.shownLabel
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -107,7 +112,7 @@ Item {
                 anchors.right: chevron.left
                 anchors.rightMargin: 5
                 anchors.verticalCenter: parent.verticalCenter
-                text: state.actionWord
+                text: root.shownActionWord
                 textFormat: Text.PlainText
                 color: root.accent
                 font.pixelSize: TvnTheme.fontLabel

@@ -31,13 +31,17 @@ void TvnAccountStatusPillState::subscribe() {
                            &TvnAccountStatusPillState::reload, Qt::QueuedConnection);
 }
 
-QString TvnAccountStatusPillState::label() const { return tvn::account::pillLook(m_snapshot).label; }
-QString TvnAccountStatusPillState::compactLabel() const { return tvn::account::pillLook(m_snapshot).compactLabel; }
-QString TvnAccountStatusPillState::tooltip() const { return tvn::account::pillLook(m_snapshot).tooltip; }
-QString TvnAccountStatusPillState::iconName() const { return tvn::account::pillLook(m_snapshot).iconName; }
-QString TvnAccountStatusPillState::tone() const { return tvn::account::pillLook(m_snapshot).tone; }
-QString TvnAccountStatusPillState::actionWord() const { return tvn::account::pillLook(m_snapshot).actionWord; }
-bool TvnAccountStatusPillState::mayCollapse() const { return tvn::account::pillLook(m_snapshot).mayCollapse; }
+QString TvnAccountStatusPillState::label() const { return look().label; }
+QString TvnAccountStatusPillState::compactLabel() const { return look().compactLabel; }
+QString TvnAccountStatusPillState::tooltip() const { return look().tooltip; }
+QString TvnAccountStatusPillState::iconName() const { return look().iconName; }
+QString TvnAccountStatusPillState::tone() const { return look().tone; }
+QString TvnAccountStatusPillState::actionWord() const { return look().actionWord; }
+bool TvnAccountStatusPillState::mayCollapse() const { return look().mayCollapse; }
+
+tvn::account::PillLook TvnAccountStatusPillState::look() const {
+  return tvn::account::pillLook(m_snapshot, TvnAccountService::current()->isConfigured());
+}
 
 void TvnAccountStatusPillState::reload() { tvn::startDetached(runReload(), QStringLiteral("account pill load")); }
 

@@ -4,6 +4,7 @@
 // Loads may overlap; a generation counter keeps the one started last.
 
 #include "account_records.h"
+#include "account_texts.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -55,6 +56,7 @@ class TvnAccountStatusPillState : public QObject, public QQmlParserStatus {
   void generationChanged();
 
  private:
+  tvn::account::PillLook look() const;
   QCoro::Task<> runReload();
   QCoro::Task<> runOpenAccount();
   void subscribe();

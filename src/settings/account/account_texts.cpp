@@ -88,32 +88,38 @@ QString accountPageView(bool busy, const std::optional<TvnAccountSnapshot> &snap
 
 bool canManageClub(const QString &role) { return role == QLatin1String("owner") || role == QLatin1String("admin"); }
 
-PillLook pillLook(const std::optional<TvnAccountSnapshot> &snapshot) {
+PillLook pillLook(const std::optional<TvnAccountSnapshot> &snapshot, bool serverConfigured) {
+  // A computer without an account server is no fault: the rest of the program
+  // works without one, so the pill says so calmly instead of warning.
+  if (!serverConfigured)
+    return {QCoreApplication::translate("account_texts", "Ohne Vereinskonto"), QCoreApplication::translate("account_texts", "Account"),
+            QCoreApplication::translate("account_texts", "Vereinskonten sind auf diesem Computer nicht eingerichtet."),
+            QStringLiteral("person"), QStringLiteral("neutral"), QCoreApplication::translate("account_texts", "Verwalten"), false};
   if (!snapshot)
-    return {QStringLiteral("Account wird geprüft"), QStringLiteral("Prüfen"), QStringLiteral("Account-Status wird geladen"),
-            QStringLiteral("person-search"), QStringLiteral("neutral"), QStringLiteral("Verwalten"), false};
+    return {QCoreApplication::translate("account_texts", "Account wird geprüft"), QCoreApplication::translate("account_texts", "Prüfen"), QCoreApplication::translate("account_texts", "Account-Status wird geladen"),
+            QStringLiteral("person-search"), QStringLiteral("neutral"), QCoreApplication::translate("account_texts", "Verwalten"), false};
   switch (snapshot->state) {
     case TvnAccountState::signedIn: {
       if (snapshot->isStale)
-        return {QStringLiteral("Account offline"), QStringLiteral("Offline"),
-                QStringLiteral("Angemeldet, Account-Daten momentan nicht erreichbar"), QStringLiteral("cloud-off"),
-                QStringLiteral("attention"), QStringLiteral("Verwalten"), false};
+        return {QCoreApplication::translate("account_texts", "Account offline"), QCoreApplication::translate("account_texts", "Offline"),
+                QCoreApplication::translate("account_texts", "Angemeldet, Account-Daten momentan nicht erreichbar"), QStringLiteral("cloud-off"),
+                QStringLiteral("attention"), QCoreApplication::translate("account_texts", "Verwalten"), false};
       const QString name = snapshot->displayName.value_or(QString()).trimmed();
       const QString email = snapshot->email.value_or(QString()).trimmed();
-      return {name.isEmpty() ? QStringLiteral("Angemeldet") : QStringLiteral("Angemeldet: ") + name,
-              QStringLiteral("Angemeldet"),
-              email.isEmpty() ? QStringLiteral("Account verwalten") : QStringLiteral("Angemeldet als ") + email,
-              QStringLiteral("account-circle"), QStringLiteral("positive"), QStringLiteral("Verwalten"), true};
+      return {name.isEmpty() ? QCoreApplication::translate("account_texts", "Angemeldet") : QCoreApplication::translate("account_texts", "Angemeldet: %1").arg(name),
+              QCoreApplication::translate("account_texts", "Angemeldet"),
+              email.isEmpty() ? QCoreApplication::translate("account_texts", "Account verwalten") : QCoreApplication::translate("account_texts", "Angemeldet als %1").arg(email),
+              QStringLiteral("account-circle"), QStringLiteral("positive"), QCoreApplication::translate("account_texts", "Verwalten"), true};
     }
     case TvnAccountState::signedOut:
-      return {QStringLiteral("Nicht angemeldet"), QStringLiteral("Anmelden"), QStringLiteral("Account öffnen und anmelden"),
-              QStringLiteral("person"), QStringLiteral("neutral"), QStringLiteral("Anmelden"), false};
+      return {QCoreApplication::translate("account_texts", "Nicht angemeldet"), QCoreApplication::translate("account_texts", "Anmelden"), QCoreApplication::translate("account_texts", "Account öffnen und anmelden"),
+              QStringLiteral("person"), QStringLiteral("neutral"), QCoreApplication::translate("account_texts", "Anmelden"), false};
     case TvnAccountState::unavailable:
       break;
   }
-  return {QStringLiteral("Account nicht verfügbar"), QStringLiteral("Account"),
-          snapshot->message.value_or(QStringLiteral("Account-Dienst nicht verfügbar")), QStringLiteral("cloud-off"),
-          QStringLiteral("attention"), QStringLiteral("Verwalten"), false};
+  return {QCoreApplication::translate("account_texts", "Account nicht verfügbar"), QCoreApplication::translate("account_texts", "Account"),
+          snapshot->message.value_or(QCoreApplication::translate("account_texts", "Account-Dienst nicht verfügbar")), QStringLiteral("cloud-off"),
+          QStringLiteral("attention"), QCoreApplication::translate("account_texts", "Verwalten"), false};
 }
 
 }  // namespace tvn::account

@@ -46,7 +46,8 @@ QString accountPageView(bool busy, const std::optional<TvnAccountSnapshot> &snap
 // Owners and administrators may give access to their club.
 bool canManageClub(const QString &role);
 
-// How the account pill and card look for a snapshot (none: still loading).
+// How the account pill and card look for a snapshot (none: still loading), on a
+// computer with or without an account server.
 struct PillLook {
   QString label;
   QString compactLabel;
@@ -56,6 +57,6 @@ struct PillLook {
   QString actionWord;  // of the card form
   bool mayCollapse = false;  // signed in and up to date
 };
-PillLook pillLook(const std::optional<TvnAccountSnapshot> &snapshot);
+PillLook pillLook(const std::optional<TvnAccountSnapshot> &snapshot, bool serverConfigured = true);
 
 }  // namespace tvn::account
