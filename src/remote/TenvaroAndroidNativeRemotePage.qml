@@ -308,7 +308,11 @@ TvnBackdrop {
     }
     Connections {
         target: remote.screens
-        function onRemoteNotice(text) { snackBar.createObject(page.Overlay.overlay, { text: text }) }
+        function onRemoteNotice(text) {
+            const bar = snackBar.createObject(page.Overlay.overlay, { text: text })
+            // Clear of the navigation's buttons while it shows.
+            if (bar) bar.bottomClearance = Qt.binding(function() { return navigation.visible ? navigation.height : 0 })
+        }
     }
 
     // The remote's menu, opened by the library panel's menu button.

@@ -10,10 +10,12 @@ Item {
     objectName: "tvn-snack-bar"
     property string text: ""
     property int duration: 4000
+    // Room kept free at the bottom, e.g. for a page's navigation bar.
+    property real bottomClearance: 0
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 24
+    anchors.bottomMargin: 24 + bottomClearance
     width: Math.min(560, (parent ? parent.width : 600) - 32)
     height: label.implicitHeight + 28
     z: 1000

@@ -97,6 +97,11 @@ class RemotePageTest : public QObject {
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = shown("cut-card-1")));
     lookedAt("cuts 430");
+    // A short message stands above the navigation, never over its buttons.
+    m_remote->find<TenvaroAndroidNativeRemotePageState>("remote-state")->screens()->showRemoteNotice(QStringLiteral("Gespeichert"));
+    QQuickItem *message = nullptr;
+    QTRY_VERIFY((message = shown("tvn-snack-bar")));
+    QVERIFY(message->mapToScene(QPointF(0, message->height())).y() <= navigation->mapToScene(QPointF(0, 0)).y());
     click(card->findChild<QQuickItem *>("segment-play"));
     QTRY_VERIFY_WITH_TIMEOUT(playback()->mainPlaying() && playback()->mainPositionSeconds() >= 5.0, 15000);
     QQuickItem *panel = shown("remote-cuts-panel");
