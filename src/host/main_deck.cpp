@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <QCoreApplication>
 #include <cmath>
 
 namespace tvn::deck {

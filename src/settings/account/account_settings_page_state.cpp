@@ -13,12 +13,10 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QCoreApplication>
 
 Q_DECLARE_LOGGING_CATEGORY(lcTvnAccount)
 
 namespace {
-
 
 QString whatOf(std::exception_ptr error) {
   try {
