@@ -193,6 +193,23 @@ QString addCutInPlayerMode(Program &device, const QString &ns, const QString &ad
   return QString();
 }
 
+// The host's and the device's namespaces on a bridge of their own; `tag`
+// keeps the names of the two cases apart. Empty when made, else why ("SKIP "
+// first when this machine cannot make a bridge).
+QString hostAndDeviceOnABridge(tvn::test::NamedNetworks &namespaces, const QString &tag, QString &hostNs,
+                               QString &deviceNs) {
+  QString failure;
+  const QString suffix = QString::number(QCoreApplication::applicationPid());
+  const QString bridge = "tv" + tag + "br";
+  if (!namespaces.addBridge(bridge, "10.201.0.2/24", failure)) return "SKIP " + failure;
+  hostNs = "tv" + tag + "h-" + suffix;
+  deviceNs = "tv" + tag + "d-" + suffix;
+  if (!namespaces.addOnBridge(bridge, hostNs, "tv" + tag + "7", kHostAddress + "/24", failure) ||
+      !namespaces.addOnBridge(bridge, deviceNs, "tv" + tag + "9", kDeviceAddress + "/24", failure))
+    return failure;
+  return {};
+}
+
 }  // namespace
 
 class RemoteStandaloneProgramTest : public QObject {
@@ -209,14 +226,9 @@ class RemoteStandaloneProgramTest : public QObject {
   void downloadPlayAndSendBack() {
     QString unavailable;
     const auto outcome = inSharedNetwork<QString>(unavailable, [&]() -> QString {
-      QString failure;
       tvn::test::NamedNetworks namespaces;
-      const QString suffix = QString::number(QCoreApplication::applicationPid());
-      if (!namespaces.addBridge("tvsbr", "10.201.0.2/24", failure)) return "SKIP " + failure;
-      const QString hostNs = "tvsh-" + suffix, deviceNs = "tvsd-" + suffix;
-      if (!namespaces.addOnBridge("tvsbr", hostNs, "tvs7", kHostAddress + "/24", failure) ||
-          !namespaces.addOnBridge("tvsbr", deviceNs, "tvs9", kDeviceAddress + "/24", failure))
-        return failure;
+      QString hostNs, deviceNs;
+      if (const QString why = hostAndDeviceOnABridge(namespaces, "s", hostNs, deviceNs); !why.isEmpty()) return why;
 
       // The device has played a team of its own in player mode before.
       Program device(QStringLiteral("Tablet"));
@@ -335,14 +347,9 @@ class RemoteStandaloneProgramTest : public QObject {
   void failedUploadKeepsTheEdit() {
     QString unavailable;
     const auto outcome = inSharedNetwork<QString>(unavailable, [&]() -> QString {
-      QString failure;
       tvn::test::NamedNetworks namespaces;
-      const QString suffix = QString::number(QCoreApplication::applicationPid());
-      if (!namespaces.addBridge("tvfbr", "10.201.0.2/24", failure)) return "SKIP " + failure;
-      const QString hostNs = "tvfh-" + suffix, deviceNs = "tvfd-" + suffix;
-      if (!namespaces.addOnBridge("tvfbr", hostNs, "tvf7", kHostAddress + "/24", failure) ||
-          !namespaces.addOnBridge("tvfbr", deviceNs, "tvf9", kDeviceAddress + "/24", failure))
-        return failure;
+      QString hostNs, deviceNs;
+      if (const QString why = hostAndDeviceOnABridge(namespaces, "f", hostNs, deviceNs); !why.isEmpty()) return why;
 
       Program host(QStringLiteral("Halle"));
       Json document = {{"teams", Json::array()}, {"currentId", "a"}};
