@@ -11,9 +11,10 @@ effect on the host is read from the host's own HTTP answers.
 
 The road: the remote starts with a stored host address and no name, asks
 for a name, connects, offers the host's teams for the device (two of three
-are taken), renames a cut (a command the host applies), shows the host's own
-changes, shows that the host is gone when it is killed and reconnects by
-itself when it is back.
+are taken), plays, pauses and renames a cut (commands the host applies),
+shows the host's own changes, shows that the host is gone when it is killed,
+reconnects by itself when it is back, and tells the host that it leaves when
+its window is closed. run.sh runs it on a desktop's screen and a phone's.
 """
 
 import argparse
@@ -35,7 +36,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 TIMEOUT = 30.0
-SCREEN = (1280, 800)
+# The screen's size; the program's window fills it.
+SCREEN = [1280, 800]
 HOST_NAME = "Halle"
 REMOTE_NAME = "Tablet Anna"
 # The same lines that fail the Qt tests: a QML warning is a fault.
@@ -193,11 +195,14 @@ class Node:
         # A real click of the mouse at the element's middle: the program's
         # buttons take no accessibility action (Qt 6.4 leaves their press
         # action unanswered), and a click is what a coach does anyway.
-        box = self.accessible.get_extents(Atspi.CoordType.SCREEN)
+        box = self.box()
         if box.width <= 0 or box.height <= 0:
             fail(f"{self.role} {self.name!r} has no place on the screen")
         if not Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c"):
             fail(f"no click reached {self.role} {self.name!r}")
+
+    def box(self):
+        return self.accessible.get_extents(Atspi.CoordType.SCREEN)
 
     def inside(self, role):
         node = self.parent
@@ -284,6 +289,23 @@ class Screen:
                 pass
             lines.append("  " * depth + f"[{node.role}] {node.name!r}{extra}")
         return "\n".join(lines)
+
+
+def card_buttons(screen, field):
+    """The play and pause buttons of the cut card whose name field is
+    `field`: they carry icons, no names, so they are found by their place,
+    the first row under the field, play at its left edge."""
+    top = field.box()
+    below = [(node, node.box()) for node in screen.find("push button", "")]
+    below = [(node, box) for node, box in below if box.y >= top.y + top.height]
+    play = min(((node, box) for node, box in below if abs(box.x - top.x) <= 4), key=lambda pair: pair[1].y,
+               default=None)
+    if play is None:
+        fail("the cut card has no play button under its name")
+    row = [(node, box) for node, box in below if abs(box.y - play[1].y) <= 4 and box.x > play[1].x]
+    if not row:
+        fail("the cut card has no pause button beside its play button")
+    return play[0], min(row, key=lambda pair: pair[1].x)[0]
 
 
 def keys(text=None, keysym=None, times=1):
@@ -430,23 +452,26 @@ def run(args, root, shots):
 
     # The host: three teams with a song and a cut each.
     teams = []
-    for team_id, frequency in (("a", 330), ("b", 440), ("c", 550)):
+    frequencies = {"a": 330, "b": 440, "c": 550}
+    for team_id in frequencies:
         track = f"teams/{team_id}/main/song.wav"
         teams.append({"id": team_id, "name": f"Team {team_id.upper()}", "track": track,
-                      "segments": [{"name": f"Intro {team_id.upper()}", "start": 0, "end": 1}]})
+                      "segments": [{"name": f"Intro {team_id.upper()}", "start": 0, "end": 15}]})
     host_program = Program(root, "host", {"tvn_app_mode": "player", "tvn_host_name": HOST_NAME},
                            {"teams": teams, "currentId": "a"})
     for team in teams:
-        make_song(host_program.data("library", team["track"]), 2, 300)
+        make_song(host_program.data("library", team["track"]), 20, frequencies[team["id"]])
     host_program.start(program, {"QT_QPA_PLATFORM": "offscreen"}, host_prefix)
     wait_for("the host to serve its teams", lambda: len(host.json("/api/state").get("teams", [])) == 3, 60)
 
     # The device: remote mode, the host's address stored, no name yet.
-    device = Device(root)
     remote = Program(root, "device", {"tvn_app_mode": "remote",
                                       "tvn_remote_last_server_url": host.base})
+    device = None
     try:
-        remote.start(program, {"QT_QUICK_BACKEND": os.environ.get("BB_BACKEND", "software"), "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        device = Device(root)
+        # A real window on the device's screen, which tells the accessibility bus what it shows.
+        remote.start(program, {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                                "DISPLAY": device.display,
                                "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]})
         screen = Screen(remote.process.pid)
@@ -467,13 +492,12 @@ def run(args, root, shots):
 
         # 2. The host lists the remote under that name, online, with an id of its own.
         step("listed at the host")
-        listed = wait_for("the host to list the remote", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
+        wait_for("the host to list the remote", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
         row = host.remote(REMOTE_NAME)
         if not re.fullmatch(r"linux-[0-9a-z]{8}", row.get("id", "")):
             fail(f"the remote's id is {row.get('id')!r}")
         if f"tvn_remote_name={REMOTE_NAME}" not in remote.preferences():
             fail("the name was not stored on the device")
-        del listed
 
         # 3. The download offer: two of the host's three teams are taken, with their songs.
         step("download offer")
@@ -499,9 +523,21 @@ def run(args, root, shots):
             fail("Team B came onto the device")
         wait_for("the offer to close", lambda: not screen.find("dialog"))
 
-        # 4. A command from the remote: the current cut renamed in its field, as typed.
-        step("cut renamed on the remote")
+        # 4. Commands from the remote: the current cut played and paused with
+        # the buttons of its card, then renamed in its field, as typed.
+        step("cut played from the remote")
+        # A phone shows one panel at a time: the cuts are behind their tab.
+        if screen.one("push button", "Cuts"):
+            screen.one("push button", "Cuts").click()
         cut = wait_for("the current cut's name on the remote", lambda: screen.one("text", text="Intro A"))
+        play, pause = card_buttons(screen, cut)
+        play.click()
+        wait_for("the host to play the cut", lambda: host.json("/api/state").get("mainPlaying") is True)
+        step.shot("playing")
+        pause.click()
+        wait_for("the host to stop", lambda: host.json("/api/state").get("mainPlaying") is False)
+
+        step("cut renamed on the remote")
         cut.click()
         wait_for("the cut's field focused", lambda: screen.one("text", text="Intro A").has(Atspi.StateType.FOCUSED))
         keys(keysym=KEY_END)
@@ -519,13 +555,25 @@ def run(args, root, shots):
         host.command("select_team", id="b")
         wait_for("Team B's cut on the remote", lambda: screen.one("text", text="Intro B"))
         step.shot("host-changes")
+        # The download offer may stand over the screen again by now; a coach
+        # puts it off.
+        if screen.one("push button", "Später", within="dialog"):
+            print("NOTE: the download offer came back after the team changes above", flush=True)
+            screen.one("push button", "Später", within="dialog").click()
+            wait_for("the offer put off", lambda: not screen.find("dialog"))
 
-        # 6. The host dies: the remote says so and keeps its screens.
+        # 6. The host dies: the remote says so and keeps its screens. A
+        # landscape screen names the host while it answers; a phone's shows
+        # the line only while it does not.
         step("host gone")
-        wait_for("the remote to show its host", lambda: screen.one("label", f"Verbunden mit {HOST_NAME}"))
+        lost = "Momentan keine Verbindung zum Server"
+        landscape = SCREEN[0] > SCREEN[1]
+        if landscape:
+            wait_for("the remote to show its host", lambda: screen.one("label", f"Verbunden mit {HOST_NAME}"))
+        elif screen.find("label", lost):
+            fail("a phone connected to its host says it has none")
         host_program.kill(signal.SIGKILL)
-        wait_for("the remote to show that the host is gone",
-                 lambda: screen.one("label", "Momentan keine Verbindung zum Server"))
+        wait_for("the remote to show that the host is gone", lambda: screen.one("label", lost))
         if not screen.one("text", text="Intro B"):
             fail("the remote dropped its screens when the host went away")
         step.shot("host-gone")
@@ -533,7 +581,8 @@ def run(args, root, shots):
         # 7. The host is back: the remote reconnects by itself, and the host lists it again.
         step("host back")
         host_program.start(program, {"QT_QPA_PLATFORM": "offscreen"}, host_prefix)
-        wait_for("the remote to reconnect", lambda: screen.one("label", f"Verbunden mit {HOST_NAME}"), 60)
+        wait_for("the remote to reconnect", lambda: not screen.find("label", lost) and (
+            not landscape or screen.one("label", f"Verbunden mit {HOST_NAME}")), 60)
         wait_for("the host to list the remote again", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
         if host.remote(REMOTE_NAME)["id"] != row["id"]:
             fail("the remote came back under another id")
@@ -552,18 +601,20 @@ def run(args, root, shots):
         wait_for("the host to see the remote leave", lambda: host.remote(REMOTE_NAME).get("online") is False)
     except Failure as failure:
         try:
-            device.screenshot(os.path.join(shots, "failure.png"))
-            print("--- the remote's screen:\n" + Screen(remote.process.pid).describe(), file=sys.stderr)
+            if device and remote.process:
+                device.screenshot(os.path.join(shots, "failure.png"))
+                print("--- the remote's screen:\n" + Screen(remote.process.pid).describe(), file=sys.stderr)
         except Exception as error:  # noqa: BLE001 - the failure itself is the report
             print(f"(no screen: {error})", file=sys.stderr)
         raise failure
     finally:
         remote.kill(signal.SIGKILL)
         host_program.kill(signal.SIGKILL)
-        device.close()
+        if device:
+            device.close()
         for name, program_run in (("remote", remote), ("host", host_program)):
-            shutil.copyfile(program_run.log_path, os.path.join(shots, f"{name}.log")) \
-                if os.path.exists(program_run.log_path) else None
+            if os.path.exists(program_run.log_path):
+                shutil.copyfile(program_run.log_path, os.path.join(shots, f"{name}.log"))
 
     for name, program_run in (("remote", remote), ("host", host_program)):
         warnings = [line for line in program_run.log().splitlines() if QML_WARNING.search(line)]
@@ -592,9 +643,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-ns", required=True)
     parser.add_argument("--host-address", required=True)
+    parser.add_argument("--screen", default="1280x800", help="the device's screen, WIDTHxHEIGHT")
     parser.add_argument("program")
     parser.add_argument("shots")
     args = parser.parse_args()
+    SCREEN[:] = [int(side) for side in args.screen.split("x")]
     os.makedirs(args.shots, exist_ok=True)
     root = tempfile.mkdtemp(prefix="tvn-remote-blackbox-")
     try:
