@@ -104,6 +104,20 @@ class Program:
     def data(self, *parts):
         return os.path.join(self.home, "data", "Tenvaro", *parts)
 
+    def set_preference(self, key, value):
+        """Sets one preference while the program is not running."""
+        path = os.path.join(self.home, "config", "Tenvaro", "Tenvaro.ini")
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        line = f"{key}={value}"
+        at = next((i for i, old in enumerate(lines) if old.startswith(key + "=")), None)
+        if at is not None:
+            lines[at] = line
+        else:
+            lines.insert(lines.index("[General]") + 1, line)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+
     def preferences(self):
         with open(os.path.join(self.home, "config", "Tenvaro", "Tenvaro.ini"), encoding="utf-8") as f:
             return f.read()
@@ -445,66 +459,73 @@ class Device:
                 process.kill()
 
 
-def run(args, root, shots):
-    program = os.path.abspath(args.program)
-    host = Host(args.host_address)
-    host_prefix = ("ip", "netns", "exec", args.host_ns)
+class Rig:
+    """The host, the device's screen and the remote program of one road."""
 
-    # The host: three teams with a song and a cut each.
-    teams = []
-    frequencies = {"a": 330, "b": 440, "c": 550}
-    for team_id in frequencies:
-        track = f"teams/{team_id}/main/song.wav"
-        teams.append({"id": team_id, "name": f"Team {team_id.upper()}", "track": track,
-                      "segments": [{"name": f"Intro {team_id.upper()}", "start": 0, "end": 15}]})
-    host_program = Program(root, "host", {"tvn_app_mode": "player", "tvn_host_name": HOST_NAME},
-                           {"teams": teams, "currentId": "a"})
-    for team in teams:
-        make_song(host_program.data("library", team["track"]), 20, frequencies[team["id"]])
-    host_program.start(program, {"QT_QPA_PLATFORM": "offscreen"}, host_prefix)
-    wait_for("the host to serve its teams", lambda: len(host.json("/api/state").get("teams", [])) == 3, 60)
+    def __init__(self, args, root, shots):
+        self.program = os.path.abspath(args.program)
+        self.root = root
+        self.shots = shots
+        self.host = Host(args.host_address)
+        self.host_prefix = ("ip", "netns", "exec", args.host_ns)
+        self.device = None
+        self.remote = None
+        self.screen = None
+        self.players = []
+        self.step = Steps(self, shots)
 
-    # The device: remote mode, the host's address stored, no name yet.
-    remote = Program(root, "device", {"tvn_app_mode": "remote",
-                                      "tvn_remote_last_server_url": host.base})
-    device = None
-    try:
-        device = Device(root)
+        # The host: three teams with a song and a cut each.
+        teams = []
+        frequencies = {"a": 330, "b": 440, "c": 550}
+        for team_id in frequencies:
+            track = f"teams/{team_id}/main/song.wav"
+            teams.append({"id": team_id, "name": f"Team {team_id.upper()}", "track": track,
+                          "segments": [{"name": f"Intro {team_id.upper()}", "start": 0, "end": 15}]})
+        self.host_program = Program(root, "host", {"tvn_app_mode": "player", "tvn_host_name": HOST_NAME},
+                                    {"teams": teams, "currentId": "a"})
+        for team in teams:
+            make_song(self.host_program.data("library", team["track"]), 20, frequencies[team["id"]])
+
+    def start_host(self):
+        self.host_program.start(self.program, {"QT_QPA_PLATFORM": "offscreen"}, self.host_prefix)
+        wait_for("the host to serve its teams", lambda: len(self.host.json("/api/state").get("teams", [])) == 3, 60)
+
+    def start_remote(self, preferences):
+        """Starts the program in remote mode on the device's screen; the first
+        start makes the device's folders with `preferences`, later ones set
+        them in the folders the program has used."""
+        if self.device is None:
+            self.device = Device(self.root)
+        if self.remote is None:
+            self.remote = Program(self.root, "device", {"tvn_app_mode": "remote", **preferences})
+        else:
+            for key, value in {"tvn_app_mode": "remote", **preferences}.items():
+                self.remote.set_preference(key, value)
         # A real window on the device's screen, which tells the accessibility bus what it shows.
-        remote.start(program, {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                               "DISPLAY": device.display,
-                               "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]})
-        screen = Screen(remote.process.pid)
-        step = Steps(device, shots)
+        self.remote.start(self.program, {"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                                         "DISPLAY": self.device.display,
+                                         "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]})
+        self.screen = Screen(self.remote.process.pid)
+        return self.screen
 
-        # 1. The name dialog comes first, with its field focused; nothing reaches the host before it is answered.
-        step("name dialog")
-        field = wait_for("the name dialog with its field focused", lambda: screen.one("dialog") and
-                         screen.one("push button", "Speichern", within="dialog") and
-                         next((n for n in screen.find("text", within="dialog") if n.has(Atspi.StateType.FOCUSED)),
-                              None), 60)
-        if host.json("/api/remotes").get("remotes"):
-            fail("the host saw the remote before it had a name")
-        keys(text=REMOTE_NAME)
-        wait_for("the name typed", lambda: field.text() == REMOTE_NAME)
-        step.shot("name-typed")
-        screen.one("push button", "Speichern", within="dialog").click()
+    def close_remote(self):
+        """Closes the remote's window as a coach would; the program ends by itself."""
+        if close_windows(self.device.display, self.remote.process.pid) < 1:
+            fail("the remote has no window to close")
+        try:
+            code = self.remote.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail("the remote did not end when its window was closed")
+        if code != 0:
+            fail(f"the remote ended with {code}")
 
-        # 2. The host lists the remote under that name, online, with an id of its own.
-        step("listed at the host")
-        wait_for("the host to list the remote", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
-        row = host.remote(REMOTE_NAME)
-        if not re.fullmatch(r"linux-[0-9a-z]{8}", row.get("id", "")):
-            fail(f"the remote's id is {row.get('id')!r}")
-        if f"tvn_remote_name={REMOTE_NAME}" not in remote.preferences():
-            fail("the name was not stored on the device")
-
-        # 3. The download offer: two of the host's three teams are taken, with their songs.
-        step("download offer")
+    def take_two_of_three(self):
+        """Answers the download offer with Teams A and C; their songs come onto the device."""
+        screen = self.screen
         boxes = wait_for("the download offer with three teams", lambda: len(screen.find("check box", within="dialog")) == 3
                          and screen.one("push button", "Auswahl laden", within="dialog")
-                         and screen.find("check box", within="dialog"))
-        step.shot("download-offer")
+                         and screen.find("check box", within="dialog"), 60)
+        self.step.shot("download-offer")
         if not all(box.has(Atspi.StateType.CHECKED) for box in boxes):
             fail("the offer does not start with every team chosen")
         boxes[1].click()
@@ -513,120 +534,154 @@ def run(args, root, shots):
                  == [True, False, True])
         screen.one("push button", "Auswahl laden", within="dialog").click()
         song = "library/teams/{}/main/song.wav"
-        wait_for("Teams A and C on the device", lambda: all(os.path.exists(remote.data(song.format(t))) for t in "ac"), 60)
+        wait_for("Teams A and C on the device",
+                 lambda: all(os.path.exists(self.remote.data(song.format(t))) for t in "ac"), 60)
         for team_id in "ac":
-            with open(remote.data(song.format(team_id)), "rb") as mine, \
-                    open(host_program.data(song.format(team_id)), "rb") as theirs:
+            with open(self.remote.data(song.format(team_id)), "rb") as mine, \
+                    open(self.host_program.data(song.format(team_id)), "rb") as theirs:
                 if mine.read() != theirs.read():
                     fail(f"the song of team {team_id} differs from the host's")
-        if os.path.exists(remote.data(song.format("b"))):
+        if os.path.exists(self.remote.data(song.format("b"))):
             fail("Team B came onto the device")
         wait_for("the offer to close", lambda: not screen.find("dialog"))
 
-        # 4. Commands from the remote: the current cut played and paused with
-        # the buttons of its card, then renamed in its field, as typed.
-        step("cut played from the remote")
-        # A phone shows one panel at a time: the cuts are behind their tab.
-        if screen.one("push button", "Cuts"):
-            screen.one("push button", "Cuts").click()
-        cut = wait_for("the current cut's name on the remote", lambda: screen.one("text", text="Intro A"))
-        play, pause = card_buttons(screen, cut)
-        play.click()
-        wait_for("the host to play the cut", lambda: host.json("/api/state").get("mainPlaying") is True)
-        step.shot("playing")
-        pause.click()
-        wait_for("the host to stop", lambda: host.json("/api/state").get("mainPlaying") is False)
+    def finish(self, failure):
+        if failure is not None and self.device and self.remote and self.remote.process:
+            try:
+                self.device.screenshot(os.path.join(self.shots, "failure.png"))
+                print("--- the remote's screen:\n" + Screen(self.remote.process.pid).describe(), file=sys.stderr)
+            except Exception as error:  # noqa: BLE001 - the failure itself is the report
+                print(f"(no screen: {error})", file=sys.stderr)
+        runs = [("remote", self.remote), ("host", self.host_program)] + self.players
+        for _, program_run in runs:
+            if program_run:
+                program_run.kill(signal.SIGKILL)
+        if self.device:
+            self.device.close()
+        for name, program_run in runs:
+            if program_run and os.path.exists(program_run.log_path):
+                shutil.copyfile(program_run.log_path, os.path.join(self.shots, f"{name}.log"))
+        if failure is None:
+            for name, program_run in runs:
+                warnings = [line for line in (program_run.log() if program_run else "").splitlines()
+                            if QML_WARNING.search(line)]
+                if warnings:
+                    fail(f"the {name} program warned:\n" + "\n".join(warnings[:20]))
 
-        step("cut renamed on the remote")
-        cut.click()
-        wait_for("the cut's field focused", lambda: screen.one("text", text="Intro A").has(Atspi.StateType.FOCUSED))
-        keys(keysym=KEY_END)
-        keys(keysym=KEY_BACKSPACE, times=len("Intro A"))
-        keys(text="Anfang")
-        wait_for("the new name typed", lambda: screen.one("text", text="Anfang"))
-        keys(keysym=KEY_RETURN)
-        wait_for("the host to take the new cut name", lambda: host.team("a")["segments"][0]["name"] == "Anfang")
 
-        # 5. The host's own changes reach the remote's screen.
-        step("host's changes shown")
-        host.command("update_segment", teamId="a", index=0, name="Pyramide")
-        wait_for("the host's cut name on the remote", lambda: screen.one("text", text="Pyramide"))
-        # The host picks a team the device does not keep: the remote shows it as the current team.
-        host.command("select_team", id="b")
-        wait_for("Team B's cut on the remote", lambda: screen.one("text", text="Intro B"))
-        step.shot("host-changes")
-        # The download offer may stand over the screen again by now; a coach
-        # puts it off.
-        if screen.one("push button", "Später", within="dialog"):
-            print("NOTE: the download offer came back after the team changes above", flush=True)
-            screen.one("push button", "Später", within="dialog").click()
-            wait_for("the offer put off", lambda: not screen.find("dialog"))
+def road_connect(rig):
+    """A first connection: name, offer, commands both ways, a lost and a returning host."""
+    host, step = rig.host, rig.step
+    rig.start_host()
+    # The device: remote mode, the host's address stored, no name yet.
+    screen = rig.start_remote({"tvn_remote_last_server_url": host.base})
 
-        # 6. The host dies: the remote says so and keeps its screens. A
-        # landscape screen names the host while it answers; a phone's shows
-        # the line only while it does not.
-        step("host gone")
-        lost = "Momentan keine Verbindung zum Server"
-        landscape = SCREEN[0] > SCREEN[1]
-        if landscape:
-            wait_for("the remote to show its host", lambda: screen.one("label", f"Verbunden mit {HOST_NAME}"))
-        elif screen.find("label", lost):
-            fail("a phone connected to its host says it has none")
-        host_program.kill(signal.SIGKILL)
-        wait_for("the remote to show that the host is gone", lambda: screen.one("label", lost))
-        if not screen.one("text", text="Intro B"):
-            fail("the remote dropped its screens when the host went away")
-        step.shot("host-gone")
+    # 1. The name dialog comes first, with its field focused; nothing reaches the host before it is answered.
+    step("name dialog")
+    field = wait_for("the name dialog with its field focused", lambda: screen.one("dialog") and
+                     screen.one("push button", "Speichern", within="dialog") and
+                     next((n for n in screen.find("text", within="dialog") if n.has(Atspi.StateType.FOCUSED)),
+                          None), 60)
+    if host.json("/api/remotes").get("remotes"):
+        fail("the host saw the remote before it had a name")
+    keys(text=REMOTE_NAME)
+    wait_for("the name typed", lambda: field.text() == REMOTE_NAME)
+    step.shot("name-typed")
+    screen.one("push button", "Speichern", within="dialog").click()
 
-        # 7. The host is back: the remote reconnects by itself, and the host lists it again.
-        step("host back")
-        host_program.start(program, {"QT_QPA_PLATFORM": "offscreen"}, host_prefix)
-        wait_for("the remote to reconnect", lambda: not screen.find("label", lost) and (
-            not landscape or screen.one("label", f"Verbunden mit {HOST_NAME}")), 60)
-        wait_for("the host to list the remote again", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
-        if host.remote(REMOTE_NAME)["id"] != row["id"]:
-            fail("the remote came back under another id")
-        step.shot("host-back")
+    # 2. The host lists the remote under that name, online, with an id of its own.
+    step("listed at the host")
+    wait_for("the host to list the remote", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
+    row = host.remote(REMOTE_NAME)
+    if not re.fullmatch(r"linux-[0-9a-z]{8}", row.get("id", "")):
+        fail(f"the remote's id is {row.get('id')!r}")
+    if f"tvn_remote_name={REMOTE_NAME}" not in rig.remote.preferences():
+        fail("the name was not stored on the device")
 
-        # 8. The window is closed: the program ends and the host sees the remote leave.
-        step("window closed")
-        if close_windows(device.display, remote.process.pid) < 1:
-            fail("the remote has no window to close")
-        try:
-            code = remote.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            fail("the remote did not end when its window was closed")
-        if code != 0:
-            fail(f"the remote ended with {code}")
-        wait_for("the host to see the remote leave", lambda: host.remote(REMOTE_NAME).get("online") is False)
-    except Failure as failure:
-        try:
-            if device and remote.process:
-                device.screenshot(os.path.join(shots, "failure.png"))
-                print("--- the remote's screen:\n" + Screen(remote.process.pid).describe(), file=sys.stderr)
-        except Exception as error:  # noqa: BLE001 - the failure itself is the report
-            print(f"(no screen: {error})", file=sys.stderr)
-        raise failure
-    finally:
-        remote.kill(signal.SIGKILL)
-        host_program.kill(signal.SIGKILL)
-        if device:
-            device.close()
-        for name, program_run in (("remote", remote), ("host", host_program)):
-            if os.path.exists(program_run.log_path):
-                shutil.copyfile(program_run.log_path, os.path.join(shots, f"{name}.log"))
+    # 3. The download offer: two of the host's three teams are taken, with their songs.
+    step("download offer")
+    rig.take_two_of_three()
 
-    for name, program_run in (("remote", remote), ("host", host_program)):
-        warnings = [line for line in program_run.log().splitlines() if QML_WARNING.search(line)]
-        if warnings:
-            fail(f"the {name} program warned:\n" + "\n".join(warnings[:20]))
+    # 4. Commands from the remote: the current cut played and paused with
+    # the buttons of its card, then renamed in its field, as typed.
+    step("cut played from the remote")
+    # A phone shows one panel at a time: the cuts are behind their tab.
+    if screen.one("push button", "Cuts"):
+        screen.one("push button", "Cuts").click()
+    cut = wait_for("the current cut's name on the remote", lambda: screen.one("text", text="Intro A"))
+    play, pause = card_buttons(screen, cut)
+    play.click()
+    wait_for("the host to play the cut", lambda: host.json("/api/state").get("mainPlaying") is True)
+    step.shot("playing")
+    pause.click()
+    wait_for("the host to stop", lambda: host.json("/api/state").get("mainPlaying") is False)
+
+    step("cut renamed on the remote")
+    cut.click()
+    wait_for("the cut's field focused", lambda: screen.one("text", text="Intro A").has(Atspi.StateType.FOCUSED))
+    keys(keysym=KEY_END)
+    keys(keysym=KEY_BACKSPACE, times=len("Intro A"))
+    keys(text="Anfang")
+    wait_for("the new name typed", lambda: screen.one("text", text="Anfang"))
+    keys(keysym=KEY_RETURN)
+    wait_for("the host to take the new cut name", lambda: host.team("a")["segments"][0]["name"] == "Anfang")
+
+    # 5. The host's own changes reach the remote's screen.
+    step("host's changes shown")
+    host.command("update_segment", teamId="a", index=0, name="Pyramide")
+    wait_for("the host's cut name on the remote", lambda: screen.one("text", text="Pyramide"))
+    # The host picks a team the device does not keep: the remote shows it as the current team.
+    host.command("select_team", id="b")
+    wait_for("Team B's cut on the remote", lambda: screen.one("text", text="Intro B"))
+    step.shot("host-changes")
+    put_off_offer(screen)
+
+    # 6. The host dies: the remote says so and keeps its screens. A
+    # landscape screen names the host while it answers; a phone's shows
+    # the line only while it does not.
+    step("host gone")
+    lost = "Momentan keine Verbindung zum Server"
+    landscape = SCREEN[0] > SCREEN[1]
+    if landscape:
+        wait_for("the remote to show its host", lambda: screen.one("label", f"Verbunden mit {HOST_NAME}"))
+    elif screen.find("label", lost):
+        fail("a phone connected to its host says it has none")
+    rig.host_program.kill(signal.SIGKILL)
+    wait_for("the remote to show that the host is gone", lambda: screen.one("label", lost))
+    if not screen.one("text", text="Intro B"):
+        fail("the remote dropped its screens when the host went away")
+    step.shot("host-gone")
+
+    # 7. The host is back: the remote reconnects by itself, and the host lists it again.
+    step("host back")
+    rig.host_program.start(rig.program, {"QT_QPA_PLATFORM": "offscreen"}, rig.host_prefix)
+    wait_for("the remote to reconnect", lambda: not screen.find("label", lost) and (
+        not landscape or screen.one("label", f"Verbunden mit {HOST_NAME}")), 60)
+    wait_for("the host to list the remote again", lambda: (host.remote(REMOTE_NAME) or {}).get("online"))
+    if host.remote(REMOTE_NAME)["id"] != row["id"]:
+        fail("the remote came back under another id")
+    step.shot("host-back")
+
+    # 8. The window is closed: the program ends and the host sees the remote leave.
+    step("window closed")
+    rig.close_remote()
+    wait_for("the host to see the remote leave", lambda: host.remote(REMOTE_NAME).get("online") is False)
+
+
+def put_off_offer(screen):
+    # The download offer may stand over the screen again after a team
+    # change; a coach puts it off.
+    if screen.one("push button", "Später", within="dialog"):
+        print("NOTE: the download offer came back after a team change", flush=True)
+        screen.one("push button", "Später", within="dialog").click()
+        wait_for("the offer put off", lambda: not screen.find("dialog"))
 
 
 class Steps:
     """Names each step on the output and keeps a screenshot of it."""
 
-    def __init__(self, device, shots):
-        self.device = device
+    def __init__(self, rig, shots):
+        self.rig = rig
         self.shots = shots
         self.count = 0
         self.started = time.monotonic()
@@ -636,7 +691,10 @@ class Steps:
         print(f"[{time.monotonic() - self.started:6.1f}s] {self.count}. {name}", flush=True)
 
     def shot(self, name):
-        self.device.screenshot(os.path.join(self.shots, f"{self.count}-{name}.png"))
+        self.rig.device.screenshot(os.path.join(self.shots, f"{self.count}-{name}.png"))
+
+
+ROADS = {"connect": road_connect}
 
 
 def main():
@@ -644,6 +702,7 @@ def main():
     parser.add_argument("--host-ns", required=True)
     parser.add_argument("--host-address", required=True)
     parser.add_argument("--screen", default="1280x800", help="the device's screen, WIDTHxHEIGHT")
+    parser.add_argument("--road", default="connect", choices=sorted(ROADS))
     parser.add_argument("program")
     parser.add_argument("shots")
     args = parser.parse_args()
@@ -651,7 +710,15 @@ def main():
     os.makedirs(args.shots, exist_ok=True)
     root = tempfile.mkdtemp(prefix="tvn-remote-blackbox-")
     try:
-        run(args, root, args.shots)
+        rig = Rig(args, root, args.shots)
+        failure = None
+        try:
+            ROADS[args.road](rig)
+        except Failure as error:
+            failure = error
+        rig.finish(failure)
+        if failure is not None:
+            raise failure
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
