@@ -19,6 +19,7 @@ its window is closed. run.sh runs it on a desktop's screen and a phone's.
 
 import argparse
 import ctypes
+import http.server
 import json
 import os
 import re
@@ -27,7 +28,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.error
 import urllib.request
 
 import gi
@@ -40,6 +43,8 @@ TIMEOUT = 30.0
 SCREEN = [1280, 800]
 HOST_NAME = "Halle"
 REMOTE_NAME = "Tablet Anna"
+# A cut made on the device while the host is away.
+DEVICE_CUT = "Tablet-Kür"
 # The same lines that fail the Qt tests: a QML warning is a fault.
 QML_WARNING = re.compile(r"qrc:/Tenvaro/[^ ]*:[0-9]+(:[0-9]+)?: |QQmlComponent: |[Bb]inding loop")
 
@@ -117,6 +122,28 @@ class Program:
             lines.insert(lines.index("[General]") + 1, line)
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
+
+    def stored_document(self):
+        """The local state document kept in the preferences (a quoted,
+        escaped text in the INI file), or None."""
+        for line in self.preferences().splitlines():
+            if line.startswith("tvn_local_player_state="):
+                text = line.split("=", 1)[1]
+                if text.startswith('"') and text.endswith('"'):
+                    text = re.sub(r'\\(.)', lambda m: {"n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)),
+                                  text[1:-1])
+                try:
+                    return json.loads(text)
+                except ValueError:
+                    fail("the stored document is no JSON: " + text[:200])
+        return None
+
+    def stored_cut(self, team_id, name):
+        """Whether the stored document's team holds a cut of that name with an end."""
+        document = self.stored_document() or {}
+        team = next((t for t in document.get("teams", []) if t.get("id") == team_id), {})
+        return any(cut.get("name") == name and isinstance(cut.get("end"), (int, float))
+                   for cut in team.get("segments", []))
 
     def preferences(self):
         with open(os.path.join(self.home, "config", "Tenvaro", "Tenvaro.ini"), encoding="utf-8") as f:
@@ -694,7 +721,148 @@ class Steps:
         self.rig.device.screenshot(os.path.join(self.shots, f"{self.count}-{name}.png"))
 
 
-ROADS = {"connect": road_connect}
+class FailFirstUpload:
+    """The host behind a relay on the device's loopback that answers the
+    first team package upload with 500 itself and passes everything else on."""
+
+    def __init__(self, upstream):
+        self.uploads = 0
+        self.reads = 0
+        self.lock = threading.Lock()
+        relay = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                self.relay()
+
+            def do_POST(self):
+                self.relay()
+
+            def answer(self, status, headers, body):
+                self.send_response(status)
+                for key, value in headers:
+                    if key.lower() not in ("connection", "transfer-encoding", "content-length"):
+                        self.send_header(key, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def relay(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                with relay.lock:
+                    if self.path.startswith("/api/state") or self.path.startswith("/api/poll"):
+                        relay.reads += 1
+                    upload = self.command == "POST" and self.path.startswith("/api/team_package_import")
+                    if upload:
+                        relay.uploads += 1
+                    refuse = upload and relay.uploads == 1
+                if refuse:
+                    self.answer(500, [("Content-Type", "application/json")], b'{"ok":false,"error":"disk full"}')
+                    return
+                headers = {key: value for key, value in self.headers.items()
+                           if key.lower() not in ("host", "connection", "content-length", "transfer-encoding")}
+                request = urllib.request.Request(upstream + self.path, data=body, method=self.command, headers=headers)
+                try:
+                    with NO_PROXY.open(request, timeout=60) as reply:
+                        self.answer(reply.status, reply.headers.items(), reply.read())
+                except urllib.error.HTTPError as error:
+                    self.answer(error.code, error.headers.items(), error.read())
+                except OSError:
+                    self.answer(502, [], b"")
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+
+    def count(self):
+        with self.lock:
+            return self.uploads, self.reads
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def road_standalone(rig):
+    """The device's copy: two teams taken, a cut added on the device in player
+    mode while the host is away, an upload the host's side refuses once; the
+    edit stays on the device, is offered again at the next start, and the
+    second upload reaches the host."""
+    host, step = rig.host, rig.step
+    rig.start_host()
+
+    step("two of three teams onto the device")
+    screen = rig.start_remote({"tvn_remote_last_server_url": host.base, "tvn_remote_name": REMOTE_NAME})
+    rig.take_two_of_three()
+    rig.close_remote()
+
+    # The host is away; the device plays by itself and a cut is added there,
+    # through player mode's own HTTP routes as its own remote would.
+    step("cut added on the device in player mode")
+    rig.host_program.kill(signal.SIGKILL)
+    player = rig.remote
+    player.set_preference("tvn_app_mode", "player")
+    player.start(rig.program, {"QT_QPA_PLATFORM": "offscreen"})
+    rig.players.append(("player", player))
+    device = Host("127.0.0.1")
+    wait_for("player mode to show the device's two teams",
+             lambda: sorted(t["id"] for t in device.json("/api/state").get("teams", [])) == ["a", "c"], 60)
+    device.command("add_segment", teamId="a")
+    wait_for("the new cut in player mode", lambda: len(device.team("a")["segments"]) == 2)
+    device.command("update_segment", teamId="a", index=1, name=DEVICE_CUT, start=2, end=4)
+    wait_for("the cut's name and end in player mode", lambda: device.team("a")["segments"][1].get("name") == DEVICE_CUT)
+    # Player mode keeps its saves in the preferences remote mode reads.
+    wait_for("the edit saved for remote mode", lambda: player.stored_cut("a", DEVICE_CUT))
+    player.kill(signal.SIGTERM)
+    rig.players.remove(("player", player))
+
+    # The host is back, behind a relay that refuses the first upload.
+    step("upload refused once")
+    rig.start_host()
+    relay = FailFirstUpload(host.base)
+    try:
+        for attempt in (1, 2):
+            screen = rig.start_remote({"tvn_remote_last_server_url": relay.base})
+            ask = wait_for(f"the upload offer ({attempt})", lambda: screen.one("dialog") and
+                           screen.one("push button", "Auf Server übertragen", within="dialog"), 60)
+            step.shot(f"upload-offer-{attempt}")
+            ask.click()
+            wait_for(f"upload {attempt} to go out", lambda: relay.count()[0] == attempt)
+            if attempt == 1:
+                # The connection goes on polling; the device keeps its edit through those polls.
+                reads = relay.count()[1]
+                wait_for("the remote to poll on", lambda: relay.count()[1] >= reads + 3)
+                if not rig.remote.stored_cut("a", DEVICE_CUT):
+                    fail("the device lost its edit after the refused upload")
+                if any(cut.get("name") == DEVICE_CUT for cut in host.team("a")["segments"]):
+                    fail("the refused upload reached the host")
+                step("edit offered again at the next start")
+                rig.close_remote()
+        step("second upload at the host")
+        wait_for("the device's cut at the host",
+                 lambda: any(cut.get("name") == DEVICE_CUT for cut in host.team("a")["segments"]))
+
+        # The host picks the team the device does not keep: the remote shows it as the host's current team.
+        step("host's current team shown")
+        put_off_offer(screen)
+        host.command("select_team", id="b")
+        if screen.one("push button", "Cuts"):
+            screen.one("push button", "Cuts").click()
+        wait_for("Team B's cut on the remote", lambda: screen.one("text", text="Intro B"))
+        step.shot("host-current-team")
+        rig.close_remote()
+    finally:
+        relay.close()
+
+
+ROADS = {"connect": road_connect, "standalone": road_standalone}
 
 
 def main():
