@@ -4,17 +4,25 @@
 run.sh starts this inside the device's network namespace; the host runs in a
 namespace of its own on the same bridge. The remote gets a virtual screen
 (Xvfb), a private session bus and the desktop's accessibility bus, and is
-driven only from outside, as a coach would drive it: its dialogs are
-answered, its buttons pressed and its fields typed into through the
-accessibility interface (AT-SPI), which also reads what it shows. Every
-effect on the host is read from the host's own HTTP answers.
+driven only from outside, as a coach would drive it: the accessibility
+interface (AT-SPI) says what it shows and where, and real mouse clicks and
+key presses (synthesised on the X server) answer its dialogs, press its
+buttons and type into its fields. Every effect on the host is read from the
+host's own HTTP answers.
 
-The road: the remote starts with a stored host address and no name, asks
-for a name, connects, offers the host's teams for the device (two of three
-are taken), plays, pauses and renames a cut (commands the host applies),
-shows the host's own changes, shows that the host is gone when it is killed,
-reconnects by itself when it is back, and tells the host that it leaves when
-its window is closed. run.sh runs it on a desktop's screen and a phone's.
+Two roads (--road):
+- connect: the remote starts with a stored host address and no name, asks
+  for a name, connects, offers the host's teams for the device (two of three
+  are taken), plays, pauses and renames a cut (commands the host applies),
+  shows the host's own changes, shows that the host is gone when it is
+  killed, reconnects by itself when it is back, and tells the host that it
+  leaves when its window is closed.
+- standalone: two of three teams are taken; while the host is away a cut is
+  added on the device in player mode; back at the host, whose side refuses
+  the first upload, the edit stays on the device, is offered again at the
+  next start and reaches the host with the second upload; then the host picks
+  the team the device does not keep, and the remote shows it.
+run.sh runs them on a desktop's screen and a phone's (--screen).
 """
 
 import argparse
