@@ -51,6 +51,8 @@ TIMEOUT = 30.0
 SCREEN = [1280, 800]
 HOST_NAME = "Halle"
 REMOTE_NAME = "Tablet Anna"
+# How long the host counts a remote online after its last request (seconds).
+HOST_ONLINE_WINDOW = 5.0
 # A cut made on the device while the host is away.
 DEVICE_CUT = "Tablet-Kür"
 # The same lines that fail the Qt tests: a QML warning is a fault.
@@ -701,6 +703,10 @@ def road_connect(rig):
     step("window closed")
     rig.close_remote()
     wait_for("the host to see the remote leave", lambda: host.remote(REMOTE_NAME).get("online") is False)
+    # A remote that only fell silent stays online for the host's window
+    # after its last heartbeat; one that said goodbye goes at once.
+    if time.time() - host.remote(REMOTE_NAME)["lastSeen"] >= HOST_ONLINE_WINDOW:
+        fail("the remote fell silent instead of telling the host that it leaves")
 
 
 def put_off_offer(screen):
