@@ -455,22 +455,39 @@ class Device:
 
     def __init__(self, root):
         self.processes = []
-        read_end, write_end = os.pipe()
-        # Xvfb picks a free display itself: other screens on this machine keep theirs.
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=die_with_parent))
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            fail("Xvfb gave no display")
-        self.display = ":" + number
+        self.display = None
+        # A display number of its own, held by Xvfb's lock file. Left to
+        # itself (-displayfd alone) Xvfb takes the lowest number whose socket
+        # it can make, and in a network namespace of its own that is one
+        # another screen on this machine already uses.
+        for attempt in range(40):
+            number = 200 + (os.getpid() + 17 * attempt) % 700
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+            os.close(write_end)
+            with os.fdopen(read_end) as f:
+                ready = f.readline().strip()
+            if ready == str(number):
+                self.processes.append(xvfb)
+                self.display = f":{number}"
+                break
+            xvfb.wait()  # the number was taken after all
+        if not self.display:
+            fail("Xvfb found no free display")
         os.environ["DISPLAY"] = self.display
         # The session bus the accessibility bus is found through; its services
         # (the accessibility bus and its registry) start with this display.
         bus = os.path.join(root, "session-bus")
+        # The accessibility bus keeps its socket in the runtime folder, named
+        # after the display: a folder of this device's own.
+        runtime = os.path.join(root, "device-runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         self.processes.append(subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus}", "--print-address=1"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent))
