@@ -75,8 +75,8 @@ def fail(message):
     raise Failure(message)
 
 
-def wait_for(what, condition, timeout=TIMEOUT, between=None):
-    """Polls `condition` until it gives a true value; `between` runs after each miss."""
+def wait_for(what, condition, timeout=TIMEOUT):
+    """Polls `condition` until it gives a true value, which it answers."""
     end = time.monotonic() + timeout
     last = None
     while True:
@@ -84,12 +84,10 @@ def wait_for(what, condition, timeout=TIMEOUT, between=None):
             last = condition()
             if last:
                 return last
-        except (OSError, ValueError, GLib.Error) as error:  # a program between states
+        except (OSError, ValueError, KeyError, IndexError, TypeError, GLib.Error) as error:  # a program between states
             last = error
         if time.monotonic() > end:
             fail(f"timed out waiting for {what} (last: {last!r})")
-        if between:
-            between()
         time.sleep(0.1)
 
 
