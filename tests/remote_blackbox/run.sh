@@ -29,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 
 # One bridge; the host at .7 and the device at .9, each behind a veth.
-ip link add tvbb type bridge
+ip link add tvbb type bridge 2>/dev/null || { echo "SKIP: no bridge can be made here"; exit 77; }
 ip link set tvbb up
 ip netns add "$host_ns" 2>/dev/null || { echo "SKIP: no named network namespace can be made here"; exit 77; }
 ip netns add "$device_ns"
