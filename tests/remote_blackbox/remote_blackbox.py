@@ -905,6 +905,10 @@ def main():
     args = parser.parse_args()
     SCREEN[:] = [int(side) for side in args.screen.split("x")]
     os.makedirs(args.shots, exist_ok=True)
+    # Only this run's pictures and logs stay beside each other.
+    for name in os.listdir(args.shots):
+        if name.endswith((".png", ".log")):
+            os.remove(os.path.join(args.shots, name))
     root = tempfile.mkdtemp(prefix="tvn-remote-blackbox-")
     try:
         rig = Rig(args, root, args.shots)
