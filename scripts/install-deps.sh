@@ -56,6 +56,9 @@ test_packages=(
   # the desktop entry's checks
   postgresql-15 postgresql-15-pgtap python3-psycopg2 python3-jwt
   gnome-keyring dbus-daemon desktop-file-utils xdg-utils
+  # the remote black box drives the program on Xvfb through the accessibility
+  # bus (at-spi2-core) from Python (GObject bindings), screenshots by ffmpeg
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   # scripts/make-runtime-library.sh speaks the count-in tracks
   espeak-ng
 )
