@@ -245,6 +245,10 @@ QCoro::Task<> TvnRemoteFlows::checkStandaloneDownloadAfterTeamChange(bool fetchT
   // While the host does not answer, nothing is offered; during a connect
   // the connection step makes the offers.
   if (!changed || !m_connection.connected() || m_connectSteps > 0 || offerPutOff()) co_return;
+  // A renamed cut or a moved volume reaches the device's copy right after
+  // this check; asking for a whole download again, full screen, on every
+  // such edit (also this remote's own) would stand in the coach's way.
+  if (!m_standalone.keptTeamsNeedFiles(m_mirror.teams())) co_return;
   auto offering = offerStandaloneTeamDownload();
   co_await offering;
 }

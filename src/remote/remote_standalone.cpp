@@ -171,6 +171,34 @@ bool TvnRemoteStandalone::serverTeamsChangedForStandalone(const std::vector<TvnT
   return true;
 }
 
+namespace {
+
+// The files a team plays, in a fixed order.
+QStringList filesOf(const TvnTeam &team) {
+  QStringList files{team.track, team.cmTrack};
+  for (const auto &extra : team.extraTracks) files << extra.track;
+  for (const auto &program : team.resolvedMainPrograms()) files << program.track;
+  return files;
+}
+
+}  // namespace
+
+bool TvnRemoteStandalone::keptTeamsNeedFiles(const std::vector<TvnTeamPtr> &hostTeams) const {
+  const std::optional<QSet<QString>> selection = storedSelection();
+  if (!selection) return true;
+  QHash<QString, QStringList> storedFiles;
+  if (const std::optional<Json> stored = loadRemoteStandaloneState())
+    for (const Json &team : tvn::state::valueOf(*stored, "teams"))
+      if (team.is_object())
+        if (const TvnTeamPtr record = TvnTeam::fromJson(team); !record->id.isEmpty())
+          storedFiles.insert(record->id, filesOf(*record));
+  for (const TvnTeamPtr &team : tvnTeamsForDeviceSelection(hostTeams, selection)) {
+    const auto it = storedFiles.constFind(team->id);
+    if (it == storedFiles.constEnd() || *it != filesOf(*team)) return true;
+  }
+  return false;
+}
+
 bool TvnRemoteStandalone::localStandaloneDiffersFromServer(const Json &document, const std::vector<TvnTeamPtr> &hostTeams) {
   const Json &teams = tvn::state::valueOf(document, "teams");
   if (!teams.is_array() || teams.empty()) return false;

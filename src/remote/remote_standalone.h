@@ -117,6 +117,9 @@ class TvnRemoteStandalone : public QObject {
 
   // --- the comparisons ------------------------------------------------------
   bool serverTeamsChangedForStandalone(const std::vector<TvnTeamPtr> &hostTeams) const;
+  // Whether the kept host teams name a file the device's copy does not: only
+  // a package brings files, every other change reaches the copy by itself.
+  bool keptTeamsNeedFiles(const std::vector<TvnTeamPtr> &hostTeams) const;
   static bool localStandaloneDiffersFromServer(const tvn::Json &document, const std::vector<TvnTeamPtr> &hostTeams);
   static double remoteStateMarker(const tvn::Json &document);
   static QSet<QString> teamIdsFromStandaloneState(const std::optional<tvn::Json> &document);

@@ -638,6 +638,45 @@ class RemoteStandaloneTransferTest : public QObject {
     QTRY_COMPARE(d.picks, 3);
   }
 
+  // After a download the device's copy follows the host's edits by itself: a
+  // renamed team or cut asks nothing, a song the device does not have yet
+  // offers the download again.
+  void keptTeamsOfferOnlyForNewFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("track");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("renamed") << "Umbenannt" << "teams/a/main/song.mp3" << false;
+    QTest::newRow("new song") << "T" << "teams/a/main/other.mp3" << true;
+  }
+  void keptTeamsOfferOnlyForNewFiles() {
+    QFETCH(QString, name);
+    QFETCH(QString, track);
+    QFETCH(bool, offered);
+    auto team = [](const QString &name, const QString &track) {
+      return TvnTeam::fromJson(Json{{"id", "a"}, {"name", name.toStdString()}, {"track", track.toStdString()}})->toJson();
+    };
+    const Json kept = team("T", "teams/a/main/song.mp3");
+    Device d(Json{{"teams", {kept, teamJson("b")}}, {"teams_ts", 5.0}});
+    d.prefs().setString(TvnRemoteStandalone::kLocalStateKey, tvn::jsonToString(Json{{"teams", {kept}}, {"currentId", "a"}}));
+    d.prefs().setStringList(TvnRemoteStandalone::kSelectionKey, {"a"});
+    d.prefs().setString(TvnRemoteStandalone::kFingerprintKey, TvnRemoteStandalone::teamsFingerprint({TvnTeam::fromJson(kept)}));
+    QSignalSpy checks(&d.rig->standalone(), &TvnRemoteStandalone::teamChangeChecked);
+    tvn::runToEnd(d.rig->flows().connect(d.host.url().toString()));
+    QCOMPARE(d.picks, 0);
+    const int base = int(checks.count());
+
+    d.setHostState(Json{{"teams", {team(name, track), teamJson("b")}}, {"teams_ts", 6.0}});
+    d.rig->poll();
+    QTRY_COMPARE(checks.count(), base + 1);
+    QCOMPARE(checks.last().at(0).toBool(), true);
+    if (offered) QTRY_COMPARE(d.picks, 1);
+    QTRY_VERIFY(!d.rig->standalone().downloadOfferRunning());
+    QCOMPARE(d.picks, offered ? 1 : 0);
+    // Without an offer the copy takes the edit itself.
+    if (!offered)
+      QTRY_COMPARE(d.stored()->at("teams").at(0).value("name", std::string()), name.toStdString());
+  }
+
   // Player mode's own file follows a later copy only while it holds exactly
   // the kept teams, and keeps its peer-sync keys.
   void laterCopiesAndPlayerModeFile() {

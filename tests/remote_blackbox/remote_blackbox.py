@@ -686,7 +686,7 @@ def road_connect(rig):
     host.command("select_team", id="b")
     wait_for("Team B's cut on the remote", lambda: screen.one("text", text="Intro B"))
     step.shot("host-changes")
-    put_off_offer(screen)
+    no_offer_again(screen)
 
     # 6. The host dies: the remote says so and keeps its screens. A
     # landscape screen names the host while it answers; a phone's shows
@@ -724,13 +724,11 @@ def road_connect(rig):
         fail("the remote fell silent instead of telling the host that it leaves")
 
 
-def put_off_offer(screen):
-    # The download offer may stand over the screen again after a team
-    # change; a coach puts it off.
+def no_offer_again(screen):
+    # The device already holds every file its teams play: an edit reaches its
+    # copy by itself and must not bring the full-screen download offer back.
     if screen.one("push button", "Später", within="dialog"):
-        print("NOTE: the download offer came back after a team change", flush=True)
-        screen.one("push button", "Später", within="dialog").click()
-        wait_for("the offer put off", lambda: not screen.find("dialog"))
+        fail("the download offer came back after an edit of teams the device already holds")
 
 
 class Steps:
@@ -880,7 +878,7 @@ def road_standalone(rig):
 
         # The host picks the team the device does not keep: the remote shows it as the host's current team.
         step("host's current team shown")
-        put_off_offer(screen)
+        no_offer_again(screen)
         host.command("select_team", id="b")
         if screen.one("push button", "Cuts"):
             screen.one("push button", "Cuts").click()
