@@ -265,7 +265,8 @@ class RemoteRegistryTest : public QObject {
       request.method = QStringLiteral("GET");
       request.path = path;
       request.query = {{"cid", "r1"}};
-      if (!tag.isEmpty()) request.headers = {{"If-None-Match", tag}};
+      request.headers = {{"Accept-Encoding", "identity"}};
+      if (!tag.isEmpty()) request.headers.append({"If-None-Match", tag});
       request.peer = QHostAddress(QStringLiteral("192.168.1.40"));
       auto reply = std::make_shared<TvnCapturedHttpReply>();
       tvn::test::waitFor(host.server()->handleNativeServerRequest(request, reply));
