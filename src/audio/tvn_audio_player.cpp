@@ -21,13 +21,22 @@ namespace {
 // reported once.
 // The backend's timeline runs `m_leadIn` ahead of the waveform's for files with
 // an encoder delay; everything crossing the seam is on the waveform's. Reading
-// the lead-in opens and decodes the file, so it runs on a worker while the
-// backend opens it: the source counts as open once both are done.
+// the timeline opens the file, so it runs on a worker while the backend opens
+// it: the source counts as open once both are done.
+// Qt's backend seeks with the length it knows as the end of the segment; a
+// seek made before it knows any length (an MP3 without a header, until it
+// plays) has its end before its start and is dropped. Such a first seek waits,
+// playing muted, until the backend knows a length.
 class QtAudioPlayer final : public TvnAudioPlayer {
  public:
   explicit QtAudioPlayer(std::chrono::milliseconds pollInterval) {
     m_player.setAudioOutput(&m_output);
     connect(&m_player, &QMediaPlayer::positionChanged, this, [this](qint64 ms) { reportPosition(ms); });
+    // A backend that never tells a length still gets the seek, late rather
+    // than never.
+    m_lengthWait.setSingleShot(true);
+    m_lengthWait.setInterval(std::chrono::seconds(2));
+    connect(&m_lengthWait, &QTimer::timeout, this, [this] { seekOnceLengthKnown(); });
     m_poll.setTimerType(Qt::PreciseTimer);
     m_poll.setInterval(pollInterval);
     connect(&m_poll, &QTimer::timeout, this, [this] { reportPosition(m_player.position()); });
@@ -37,10 +46,16 @@ class QtAudioPlayer final : public TvnAudioPlayer {
       else
         m_poll.stop();
     });
-    connect(&m_player, &QMediaPlayer::durationChanged, this,
-            [this](qint64 ms) { emit durationChanged(std::chrono::milliseconds(ms)); });
-    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] { emit stateChanged(state()); });
+    connect(&m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+      if (m_awaitingLength && ms > 0) seekOnceLengthKnown();
+      emit durationChanged(duration());
+    });
+    // The muted start before a held seek is no playing anybody asked for.
+    connect(&m_player, &QMediaPlayer::playbackStateChanged, this, [this] {
+      if (!m_awaitingLength) emit stateChanged(state());
+    });
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::EndOfMedia && m_awaitingLength) return seekOnceLengthKnown();
       if (status == QMediaPlayer::EndOfMedia) emit completed();
       if (!m_loading) return;
       switch (status) {
@@ -53,7 +68,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
           // a seek made while it tells is dropped like one made before.
           const int generation = m_generation;
           QTimer::singleShot(0, this, [this, generation] {
-            if (!m_loading || generation != m_generation) return;
+            if (!m_loading || m_awaitingLength || generation != m_generation) return;
             m_backendOpen = true;
             if (!m_leadInPending) opened();
           });
@@ -76,7 +91,9 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     ++m_generation;
     m_held = {};
     m_error.clear();
+    endAwaitingLength();
     m_leadIn = {};
+    m_length = {};
     m_backendOpen = false;
     const QUrl url = filePath.isEmpty() ? QUrl() : QUrl::fromLocalFile(filePath);
     m_loading = !url.isEmpty();
@@ -122,7 +139,13 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     if (m_loading) return std::max(m_held.seek.value_or(std::chrono::microseconds(0)), std::chrono::microseconds(0));
     return fromBackendMs(m_player.position());
   }
-  std::chrono::microseconds duration() const override { return fromBackendMs(m_player.duration()); }
+  // The backend's length, unless the decoder's is longer: the waveform spans
+  // the decoder's, and the backend reads some files short or not at all.
+  std::chrono::microseconds duration() const override {
+    const std::chrono::microseconds backend = m_player.duration() > 0 ? fromBackendMs(m_player.duration())
+                                                                     : std::chrono::microseconds(0);
+    return std::max(backend, m_length);
+  }
   State state() const override {
     switch (m_player.playbackState()) {
       case QMediaPlayer::PlayingState:
@@ -135,6 +158,7 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   }
   void dispose() override {
     if (m_loading) failed(QStringLiteral("player released"));
+    endAwaitingLength();
     m_poll.stop();
     m_player.stop();
     m_player.setSource(QUrl());
@@ -148,13 +172,44 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   };
 
   void opened() {
+    if (m_held.seek && toBackendMs(*m_held.seek) > 0 && m_player.duration() <= 0) {
+      // Still loading to every caller: what they ask meanwhile is held too.
+      m_awaitingLength = true;
+      m_lengthWait.start();
+      m_output.setMuted(true);
+      m_player.play();
+      return;
+    }
     m_loading = false;
     const Held held = std::exchange(m_held, {});
     if (held.seek) m_player.setPosition(toBackendMs(*held.seek));
     if (held.play) m_player.play();
     emit sourceSettled();
   }
+  // The backend knows a length (or never told one in time): the held seek is
+  // made now, the muted start it played is left behind, and the held play or
+  // pause follows.
+  void seekOnceLengthKnown() {
+    if (!m_awaitingLength) return;
+    m_awaitingLength = false;
+    m_lengthWait.stop();
+    const Held held = std::exchange(m_held, {});
+    if (!held.play) m_player.pause();
+    if (held.seek) m_player.setPosition(toBackendMs(*held.seek));
+    m_output.setMuted(false);
+    m_loading = false;
+    emit sourceSettled();
+    if (held.play) m_player.play();
+    emit stateChanged(state());
+  }
+  void endAwaitingLength() {
+    if (!m_awaitingLength) return;
+    m_awaitingLength = false;
+    m_lengthWait.stop();
+    m_output.setMuted(false);
+  }
   void failed(const QString &text) {
+    endAwaitingLength();
     m_loading = false;
     m_held = {};
     m_error = text.isEmpty() ? QStringLiteral("unknown media error") : text;
@@ -168,30 +223,36 @@ class QtAudioPlayer final : public TvnAudioPlayer {
     emit positionChanged(fromBackendMs(ms));
   }
 
-  // Starts reading the lead-in of `filePath` on a worker; false when there is
-  // no probe to read it (no lead-in then). Its answer counts only for the
-  // source it was asked for.
+  // Starts reading the timeline of `filePath` on a worker; false when there
+  // is no probe to read it (the backend's own timeline then). Its answer
+  // counts only for the source it was asked for.
   bool probeLeadIn(const QString &filePath) {
-    const TvnPlayerLeadInProbe probe = tvn::audio::playerLeadInProbe();
+    const TvnPlayerTimelineProbe probe = tvn::audio::playerTimelineProbe();
     if (!probe) return false;
-    auto *watcher = new QFutureWatcher<std::chrono::microseconds>(this);
+    auto *watcher = new QFutureWatcher<TvnPlayerTimeline>(this);
     const int generation = m_generation;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
       watcher->deleteLater();
       if (generation != m_generation) return;
-      m_leadIn = watcher->result();
+      const TvnPlayerTimeline timeline = watcher->result();
+      m_leadIn = timeline.leadIn;
+      const std::chrono::microseconds before = duration();
+      m_length = timeline.length;
       m_leadInPending = false;
-      if (m_loading && m_backendOpen) opened();
+      if (duration() != before) emit durationChanged(duration());
+      if (m_loading && m_backendOpen && !m_awaitingLength) opened();
     });
     watcher->setFuture(QtConcurrent::run([probe, filePath] {
-      std::chrono::microseconds leadIn{0};
+      TvnPlayerTimeline timeline;
       try {
-        leadIn = probe(filePath);
+        timeline = probe(filePath);
       } catch (...) {
-        // A file the decoder cannot read plays without a shift.
+        // A file the decoder cannot read plays on the backend's own timeline.
       }
       // A lead-in is a few frames; anything beyond a second is no encoder delay.
-      return std::clamp(leadIn, std::chrono::microseconds(0), std::chrono::microseconds(1000000));
+      timeline.leadIn = std::clamp(timeline.leadIn, std::chrono::microseconds(0), std::chrono::microseconds(1000000));
+      timeline.length = std::max(timeline.length, std::chrono::microseconds(0));
+      return timeline;
     }));
     return true;
   }
@@ -210,7 +271,10 @@ class QtAudioPlayer final : public TvnAudioPlayer {
   QTimer m_poll;
   qint64 m_lastReportedMs = -1;
   std::chrono::microseconds m_leadIn{0};
+  std::chrono::microseconds m_length{0};  // the decoder's, zero when not known
   bool m_loading = false;
+  bool m_awaitingLength = false;  // playing muted until the backend knows a length
+  QTimer m_lengthWait;
   bool m_backendOpen = false;    // the backend opened the source set last
   bool m_leadInPending = false;  // its lead-in is still being read
   int m_generation = 0;  // of the source set last
@@ -238,8 +302,8 @@ QCoro::Task<QString> waitForSource(QPointer<TvnAudioPlayer> player, std::chrono:
   co_return player->sourceError();
 }
 
-TvnPlayerLeadInProbe &playerLeadInProbe() {
-  static TvnPlayerLeadInProbe probe;
+TvnPlayerTimelineProbe &playerTimelineProbe() {
+  static TvnPlayerTimelineProbe probe;
   return probe;
 }
 

@@ -56,19 +56,29 @@ enum class TvnPlayerRole { Main, Extra, CountMaster, Special };
 
 using TvnAudioPlayerFactory = std::function<std::unique_ptr<TvnAudioPlayer>(TvnPlayerRole)>;
 
-// How much sooner than the waveform the playback backend puts a sound of this
-// file: an MP3 encoder's priming samples, which the analysis drops and the
-// backend plays. The player shifts its seeks and positions by it, so a cut
-// starts where the coach set it on the waveform. It is called on a worker
-// thread, so it may take its time to open the file.
-using TvnPlayerLeadInProbe = std::function<std::chrono::microseconds(const QString &filePath)>;
+// A file's timeline as the waveform has it, against the playback backend's.
+struct TvnPlayerTimeline {
+  // How much sooner than the waveform the backend puts a sound of the file: an
+  // MP3 encoder's priming samples, which the analysis drops and the backend
+  // plays. The player shifts its seeks and positions by it, so a cut starts
+  // where the coach set it on the waveform.
+  std::chrono::microseconds leadIn{0};
+  // The length the waveform is drawn over; zero when not known. The backend
+  // learns the length of an MP3 without a header only once it plays, and
+  // reads some others a few milliseconds short.
+  std::chrono::microseconds length{0};
+};
+
+// Reads a file's timeline. It is called on a worker thread, so it may take its
+// time to open the file.
+using TvnPlayerTimelineProbe = std::function<TvnPlayerTimeline(const QString &filePath)>;
 
 namespace tvn::audio {
 // The factory new host pages use; the default makes Qt Multimedia players.
 TvnAudioPlayerFactory &playerFactory();
-// The lead-in of a file as the players made by makeQtAudioPlayer read it; none
-// by default, the program installs the decoder's.
-TvnPlayerLeadInProbe &playerLeadInProbe();
+// The timeline of a file as the players made by makeQtAudioPlayer read it;
+// none by default (the backend's own), the program installs the decoder's.
+TvnPlayerTimelineProbe &playerTimelineProbe();
 // positionPoll: how often the position is read while playing, besides the
 // backend's own reports; 0 reads it only when the backend reports.
 std::unique_ptr<TvnAudioPlayer> makeQtAudioPlayer(std::chrono::milliseconds positionPoll = std::chrono::milliseconds(10));

@@ -11,4 +11,9 @@ class TvnLocalStateSource : public TvnStateSaver {
   virtual tvn::Json localStatePayload() const = 0;
   // Keys 2.. of the document, in order, without the team list.
   virtual tvn::Json localStatePayloadWithoutTeams() const = 0;
+  // How many saves were asked for so far. The keys of the document are the
+  // rooms' kept state, and a room asks for a save with each change of it: a
+  // reader that saw the document at one count can trust it while the count
+  // stays.
+  virtual quint64 savesAsked() const = 0;
 };

@@ -234,6 +234,7 @@ Json TvnLocalStateStore::localStatePayloadWithoutTeams() const {
 }
 
 QCoro::Task<> TvnLocalStateStore::saveLocalState(bool forceTimestampBackup) {
+  ++m_savesAsked;
   // The document is captured now; later changes belong to later saves. The UI
   // thread takes its two texts only: the rooms' keys, and the pieces of the
   // team list the library keeps anyway. Writing the compact document of them,

@@ -88,6 +88,7 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   // Keys 2.. of the document, in order, without the team list.
   tvn::Json localStatePayloadWithoutTeams() const override;
   QCoro::Task<> saveLocalState(bool forceTimestampBackup = false) override;
+  quint64 savesAsked() const override { return m_savesAsked; }
   // The save after an applied peer event: its timestamped backup is forced at
   // most once per 10 minutes, so a peer's burst of events keeps the older
   // backups (the 120 s rule still applies in between).
@@ -139,6 +140,7 @@ class TvnLocalStateStore : public QObject, public TvnLocalStateSource {
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;
   bool m_ended = false;
+  quint64 m_savesAsked = 0;
   TeamsJson m_teamsJson;
   std::vector<Section> m_sections;
   QDateTime m_lastTimestampBackupAt = tvnEpoch();

@@ -30,7 +30,7 @@ void MainPlimsaWindow::start() {
   tvn::audio::installCompetitionTeamSheet();
   tvn::library::installSeasonDialogs();
   tvn::host::installNativeAudioChannel();
-  tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn;
+  tvn::audio::playerTimelineProbe() = tvn::host::playerTimeline;
   tvn::startDetached(tvn::appMain(*this), QStringLiteral("application start"));
   show();
   QPointer<QWindow> self(this);

@@ -518,6 +518,26 @@ std::optional<std::int64_t> countFramesByPackets(const QByteArray &url, int stre
   return frames > 0 ? std::optional<std::int64_t>(frames) : std::nullopt;
 }
 
+// The length in frames the waveform spans, taken once before reading; at
+// least 1. Compressed formats may decode to a few frames more or less, which
+// land in the last slot or leave the last slots empty.
+std::int64_t timelineFrames(const AVFormatContext *format, const AVStream *stream, int streamIndex, int rate,
+                            const QByteArray &url, const std::atomic_bool *cancel) {
+  std::int64_t total = 0;
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    total = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+  else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+    total = av_rescale_q(format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
+  // A length guessed from the bit rate (raw AAC, some MP3s) can be several
+  // percent off, which would stretch the waveform against the audio: count the
+  // packets instead, which reads the file but decodes nothing.
+  if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    if (const auto counted = countFramesByPackets(url, streamIndex, rate, cancel)) total = *counted;
+  // The length counts the priming samples the decoder drops: without them the
+  // waveform spans what is heard, as the player's length does.
+  return std::max<std::int64_t>(total - encoderDelayFrames(stream, rate), 1);
+}
+
 }  // namespace
 
 std::array<SpectrumBand, kSpectrumBandCount> spectrumBands(double sampleRate) {
@@ -576,22 +596,7 @@ AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, co
   const int rate = decoder->sample_rate;
   if (channels <= 0 || rate <= 0) fail(AudioAnalysisError::kNoReadableTrack);
 
-  // The length in frames, taken once before reading; compressed formats may
-  // decode to a few frames more or less, which land in the last slot or leave
-  // the last slots empty.
-  std::int64_t total = 0;
-  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-    total = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
-  else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-    total = av_rescale_q(format->duration, AV_TIME_BASE_Q, AVRational{1, rate});
-  // A length guessed from the bit rate (raw AAC, some MP3s) can be several
-  // percent off, which would stretch the waveform against the audio: count the
-  // packets instead, which reads the file but decodes nothing.
-  if (format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-    if (const auto counted = countFramesByPackets(url, streamIndex, rate, cancel)) total = *counted;
-  // The length counts the priming samples the decoder drops: without them the
-  // waveform spans what is heard, as the player's length does.
-  total = std::max<std::int64_t>(total - encoderDelayFrames(stream, rate), 1);
+  const std::int64_t total = timelineFrames(format.get(), stream, streamIndex, rate, url, cancel);
 
   std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -634,26 +639,34 @@ AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, co
 
 namespace tvn::host {
 
-std::chrono::microseconds playerLeadIn(const QString &path) {
+TvnPlayerTimeline playerTimeline(const QString &path) {
+  quietFfmpegLog();
+  TvnPlayerTimeline timeline;
   try {
-    auto format = openInput(QByteArrayLiteral("file:") + QFile::encodeName(path));
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-      const AVStream *stream = format->streams[i];
-      if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-      // The playing decoder drops the priming samples itself when the file's
-      // LAME tag names the LAME encoder: then both timelines start alike. A
-      // tag written by another encoder (FFmpeg's "Lavc...") it does not trust,
-      // and plays them.
-      const AVDictionaryEntry *encoder = av_dict_get(stream->metadata, "encoder", nullptr, 0);
-      if (stream->codecpar->codec_id == AV_CODEC_ID_MP3 && encoder && encoder->value &&
-          std::strncmp(encoder->value, "LAME", 4) == 0)
-        return {};
-      return std::chrono::microseconds(encoderDelayFrames(stream, 1000000));
-    }
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    auto format = openInput(url);
+    // The stream the analysis reads, with the length it finds for it.
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) return {};
+    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) return {};
+    const AVStream *stream = format->streams[streamIndex];
+    const int rate = stream->codecpar->sample_rate;
+    if (rate > 0)
+      timeline.length = std::chrono::microseconds(
+          av_rescale(timelineFrames(format.get(), stream, streamIndex, rate, url, nullptr), 1000000, rate));
+    // The playing decoder drops the priming samples itself when the file's
+    // LAME tag names the LAME encoder: then both timelines start alike. A tag
+    // written by another encoder (FFmpeg's "Lavc...") it does not trust, and
+    // plays them.
+    const AVDictionaryEntry *encoder = av_dict_get(stream->metadata, "encoder", nullptr, 0);
+    const bool lameTag = stream->codecpar->codec_id == AV_CODEC_ID_MP3 && encoder && encoder->value &&
+                         std::strncmp(encoder->value, "LAME", 4) == 0;
+    if (!lameTag) timeline.leadIn = std::chrono::microseconds(encoderDelayFrames(stream, 1000000));
   } catch (const AudioAnalysisError &) {
     // A file the analysis cannot open has no waveform to agree with.
+    return {};
   }
-  return {};
+  return timeline;
 }
 
 }  // namespace tvn::host

@@ -7,6 +7,8 @@
 // the length of the file. The 1024-point complex transform comes from one FFTW
 // plan made once per process and shared by every analysis.
 
+#include "tvn_audio_player.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -60,9 +62,10 @@ std::uint8_t spectrumByte(double level);
 // with kCancelled; it is checked once per block.
 AudioAnalysis analyzeAudioFile(const QString &path, std::int64_t sampleCount, const std::atomic_bool *cancel = nullptr);
 
-// How far ahead of this analysis the playback backend places the sounds of
-// the file at `path` (the players' lead-in probe); zero when they agree or the
-// file cannot be opened.
-std::chrono::microseconds playerLeadIn(const QString &path);
+// The timeline of this analysis for the file at `path` as the players need it
+// (their timeline probe): how far ahead of it the playback backend places the
+// file's sounds (zero when they agree) and the length the waveform spans;
+// both zero when the file cannot be opened.
+TvnPlayerTimeline playerTimeline(const QString &path);
 
 }  // namespace tvn::host

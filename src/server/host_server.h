@@ -131,6 +131,14 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   // this version, gzip to one that takes it, today's answer to any other.
   QCoro::Task<> answerStateDocument(const TvnHttpRequest &request, std::shared_ptr<TvnHttpReply> reply,
                                     std::shared_ptr<TvnServedDocument> document);
+  // Answers 304 to a reader whose tag names the version every input of the
+  // document still makes, without writing the document; the version it
+  // answered for, or null when the document must be made.
+  std::shared_ptr<TvnServedDocument> answerUnchangedState(const TvnHttpRequest &request, TvnHttpReply &reply,
+                                                          bool withCommands);
+  // How long a version counts as unchanged on its inputs alone before it is
+  // made again once, in case something in it moved that its inputs miss.
+  static constexpr std::chrono::milliseconds kUnchangedTrustedFor{1000};
   QCoro::Task<tvn::Json> nativeIpPayload();
   QString detectLocalIpAddress();
   std::optional<QString> nativeRemoteApkFile() const;
@@ -170,6 +178,8 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
   QCoro::Task<> pollServerState();
   QCoro::Task<> pollRemoteCommands();
   QCoro::Task<> loadServerState(bool polling = false, bool preservePlayback = false);
+  // Whether `etag` names a state document version this server made and still holds.
+  bool madeStateVersion(const QByteArray &etag) const;
   bool serverPollScheduled() const { return m_serverPollTimer.isActive(); }
   void cancelTimers() { m_serverPollTimer.stop(); }
 
@@ -272,6 +282,16 @@ class TvnHostServer : public QObject, public TvnStatePublisher {
     std::shared_ptr<TvnServedDocument> document;
   } m_lastStateDocuments[2];
   std::optional<AddressFacts> m_addressFacts;
+  // Every input of the state document for one reader, in short; equal keys
+  // make equal documents. Needs prepared live state and a synced remote count.
+  QByteArray stateDocumentKey(const QString &cid, bool withCommands);
+  // The versions last made for a key, with and without the poll's commands.
+  struct KeyedVersion {
+    QByteArray key;
+    std::shared_ptr<TvnServedDocument> document;
+    std::int64_t madeAtMicros = 0;
+  };
+  std::vector<KeyedVersion> m_keyedVersions[2];
   // Shared with the workers that compress the documents.
   std::shared_ptr<TvnDocumentGzip> m_documentGzip = std::make_shared<TvnDocumentGzip>();
 };

@@ -68,12 +68,17 @@ QCoro::Task<> TvnHostServer::pollRemoteCommands() {
     if (!unchanged) {
       if (answer.status < 200 || answer.status > 299) throw TvnHttpError(QStringLiteral("Status %1").arg(answer.status));
       // A big library makes a document of megabytes: only its validity
-      // counts, checked off the UI thread without building it.
+      // counts, checked off the UI thread without building it. A version
+      // this server made itself is written from JSON it serialized, so it is
+      // valid as made; checking it would build a parse tree several times
+      // its size at every change. Any other answer is checked.
       m_lastValidPollTag.clear();
-      auto check = QtConcurrent::run([body = answer.body] { return tvn::isJsonText(QByteArrayView(body)); });
-      const bool valid = co_await check;
-      if (!self) co_return;
-      if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+      if (!madeStateVersion(answer.etag)) {
+        auto check = QtConcurrent::run([body = answer.body] { return tvn::isJsonText(QByteArrayView(body)); });
+        const bool valid = co_await check;
+        if (!self) co_return;
+        if (!valid) throw TvnHttpError(QStringLiteral("Ungültiges JSON"));
+      }
       m_lastValidPollTag = answer.etag;
     }
   } catch (const std::exception &error) {

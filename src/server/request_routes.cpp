@@ -120,6 +120,12 @@ void TvnHostServer::registerRoutes() {
            const QList<QPair<QByteArray, QByteArray>> commonHeaders = reply->headers;
            self->registerNativeRemote(request);
            const bool withSongs = request.queryValue(QStringLiteral("stageLink")) == QStringLiteral("1");
+           if (!withSongs) {
+             if (const auto unchanged = self->answerUnchangedState(request, *reply, false)) {
+               if (plainStateRead(request)) letStateAnswerStand(*reply, commonHeaders, *unchanged);
+               co_return;
+             }
+           }
            auto document = self->servedStateDocument(nativeRemoteCidFrom(request), withSongs, false);
            const std::shared_ptr<TvnServedDocument> served = co_await document;
            if (!self || !served) co_return;
@@ -215,6 +221,7 @@ void TvnHostServer::registerRoutes() {
   route({.row = 18, .paths = {QStringLiteral("/api/poll")}, .handler = [self](TvnHttpRequest request, Reply reply) -> QCoro::Task<> {
            if (!self) co_return;
            self->registerNativeRemote(request);
+           if (self->answerUnchangedState(request, *reply, true)) co_return;
            auto document = self->servedStateDocument(nativeRemoteCidFrom(request), false, true);
            const std::shared_ptr<TvnServedDocument> served = co_await document;
            if (!self || !served) co_return;

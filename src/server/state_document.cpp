@@ -198,11 +198,118 @@ QCoro::Task<TvnTextPieces> TvnHostServer::nativeStateDocument(QString cid, bool 
   co_return document ? document->text : TvnTextPieces();
 }
 
+namespace {
+
+// Appends one input of a document key, its length ahead so that no two
+// inputs run together.
+void addKeyPart(QByteArray &key, const char *data, qsizetype size) {
+  key.append(reinterpret_cast<const char *>(&size), sizeof size).append(data, size);
+}
+void addKeyPart(QByteArray &key, const QString &text) {
+  addKeyPart(key, reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+}
+template <class Number>
+void addKeyNumber(QByteArray &key, Number number) {
+  key.append(reinterpret_cast<const char *>(&number), sizeof number);
+}
+
+}  // namespace
+
+QByteArray TvnHostServer::stateDocumentKey(const QString &cid, bool withCommands) {
+  // Without a change marker the document takes the time of each request.
+  if (!m_server.lastServerTs) return {};
+  QByteArray key;
+  key.reserve(1024);
+  addKeyNumber(key, m_teams.teamsText().generation);
+  addKeyNumber(key, *m_server.lastServerTs);
+  addKeyNumber(key, m_server.lastTeamsTs.value_or(-1.0));
+  addKeyNumber(key, m_store.savesAsked());
+  // The host's name is in the document before its save.
+  addKeyPart(key, m_server.hostName);
+  addKeyNumber(key, withCommands);
+  // The playing state moves without a save: positions are read as they are.
+  Json live = Json::object();
+  m_live.writeLiveHead(live);
+  m_live.writeLiveTail(live);
+  m_power.writeState(live);
+  const QByteArray liveText = tvn::jsonToBytes(live);
+  addKeyPart(key, liveText.constData(), liveText.size());
+  // The remote list as the document shows it, last-seen times aside.
+  addKeyNumber(key, m_server.remoteOnlineCount);
+  addKeyPart(key, m_server.masterRemoteId);
+  addKeyNumber(key, m_server.remoteDeckSplitMode);
+  addKeyNumber(key, cid == m_server.masterRemoteId);
+  addKeyNumber(key, cid.isEmpty());
+  for (const TvnRemoteProfile &profile : m_server.remoteProfiles) {
+    addKeyPart(key, profile.id);
+    addKeyPart(key, profile.name.value_or(QString()));
+    addKeyNumber(key, profile.name.has_value());
+    addKeyPart(key, profile.source.value_or(QString()));
+    const bool online = isRemoteOnline(profile.id);
+    addKeyNumber(key, online);
+    if (online) addKeyPart(key, profile.ip.value_or(QString()));
+  }
+  const AddressFacts &address = addressFacts();
+  addKeyPart(key, address.ip);
+  addKeyNumber(key, address.apkAvailable);
+  addKeyNumber(key, address.apkBuild);
+  addKeyNumber(key, address.apkSize);
+  addKeyNumber(key, address.apkModified);
+  addKeyNumber(key, m_server.port == 0 ? m_server.boundPort : m_server.port);
+  for (const QString &id : loadStageLinkSelectedTeamIds()) addKeyPart(key, id);
+  return key;
+}
+
+bool TvnHostServer::madeStateVersion(const QByteArray &etag) const {
+  if (etag.isEmpty()) return false;
+  for (const auto &last : m_lastStateDocuments)
+    if (last.document && last.document->etag == etag) return true;
+  for (const auto &versions : m_keyedVersions)
+    for (const KeyedVersion &version : versions)
+      if (version.document->etag == etag) return true;
+  return false;
+}
+
+std::shared_ptr<TvnServedDocument> TvnHostServer::answerUnchangedState(const TvnHttpRequest &request,
+                                                                       TvnHttpReply &reply, bool withCommands) {
+  const QByteArray ifNoneMatch = request.header("If-None-Match");
+  if (ifNoneMatch.isEmpty()) return {};
+  auto &versions = m_keyedVersions[withCommands ? 1 : 0];
+  if (versions.empty()) return {};
+  m_live.prepareLiveState();
+  syncNativeRemoteCount();
+  const QByteArray key = stateDocumentKey(nativeRemoteCidFrom(request), withCommands);
+  if (key.isEmpty()) return {};
+  const std::int64_t now = TvnClock::instance().monotonicMicroseconds();
+  const std::int64_t trustedFor = std::chrono::microseconds(kUnchangedTrustedFor).count();
+  for (const KeyedVersion &version : versions) {
+    if (version.key != key) continue;
+    // A clock that went back (a test's) makes the document anew as well.
+    if (now < version.madeAtMicros || now - version.madeAtMicros >= trustedFor) return {};
+    if (!tvn::server::tagMatches(ifNoneMatch, version.document->etag)) return {};
+    tvn::server::writeStateAnswer(request, reply, *version.document);
+    return version.document;
+  }
+  return {};
+}
+
 QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocument(QString cid,
                                                                                   bool includeStageLinkDetails,
                                                                                   bool withCommands) {
   m_live.prepareLiveState();
   syncNativeRemoteCount();
+  // Taken before anything is awaited, from the state the document is made of.
+  const QByteArray key = includeStageLinkDetails ? QByteArray() : stateDocumentKey(cid, withCommands);
+  const std::int64_t keyedAt = TvnClock::instance().monotonicMicroseconds();
+  auto keep = [this, &key, keyedAt, withCommands](const std::shared_ptr<TvnServedDocument> &document) {
+    if (key.isEmpty()) return;
+    auto &versions = m_keyedVersions[withCommands ? 1 : 0];
+    std::erase_if(versions, [&key](const KeyedVersion &version) { return version.key == key; });
+    // A few readers differ in what they are shown (the master remote and the
+    // others); more versions than that are not kept.
+    if (versions.size() >= 4) versions.erase(versions.begin());
+    versions.push_back({key, document, keyedAt});
+  };
   const QStringList selectedTeams = loadStageLinkSelectedTeamIds();
   const AddressFacts address = addressFacts();
 
@@ -260,6 +367,7 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
   auto &last = m_lastStateDocuments[withCommands ? 1 : 0];
   if (last.document && last.teamsGeneration == teams.generation && last.head == headText && last.tail == tailText) {
     const std::shared_ptr<TvnServedDocument> shared = last.document;  // co_return of a member would move it out
+    keep(shared);
     co_return shared;
   }
   // The tag names what a reader can act on. A remote's last-seen time moves
@@ -300,6 +408,7 @@ QCoro::Task<std::shared_ptr<TvnServedDocument>> TvnHostServer::servedStateDocume
     document->etag = '"' + m_documentTagSeed + '-' + hash.result().toHex().left(24) + '"';
   }
   last = {teams.generation, headText, tailText, taggedTailText, document};
+  keep(document);
   co_return document;
 }
 

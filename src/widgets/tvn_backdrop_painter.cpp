@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QRadialGradient>
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kLogoSide = 512;
 
 // The logo read once per process; painting may happen on the render thread.
 QImage logoImage(const QString &logo) {
@@ -22,7 +25,14 @@ QImage logoImage(const QString &logo) {
   QString path = logo;
   if (url.scheme() == QLatin1String("qrc")) path = QLatin1Char(':') + url.path();
   else if (url.isLocalFile()) path = url.toLocalFile();
-  const QImage image(path);
+  // Drawn at a few per cent of opacity, the logo looks the same decoded at
+  // kLogoSide as at full size, and holds a quarter of the memory or less (a
+  // 1024 px logo decoded whole is 4 MB for the whole run).
+  QImageReader reader(path);
+  const QSize side = reader.size();
+  if (side.isValid() && (side.width() > kLogoSide || side.height() > kLogoSide))
+    reader.setScaledSize(side.scaled(kLogoSide, kLogoSide, Qt::KeepAspectRatio));
+  const QImage image = reader.read();
   images.insert(logo, image);
   return image;
 }

@@ -104,6 +104,16 @@ GstFlowReturn captureRender(GstBaseSink *sink, GstBuffer *buffer) {
   return GST_FLOW_OK;
 }
 
+// A flushing seek leaves behind what was played before it: the cut is heard
+// from the seek on (a player may start muted to learn a file's length first).
+gboolean captureEvent(GstBaseSink *sink, GstEvent *event) {
+  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+    std::lock_guard lock(capture().mutex);
+    capture().samples.clear();
+  }
+  return GST_BASE_SINK_CLASS(capture_sink_parent_class)->event(sink, event);
+}
+
 void capture_sink_class_init(CaptureSinkClass *klass) {
   static GstStaticPadTemplate pad = GST_STATIC_PAD_TEMPLATE(
       "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-raw,format=F32LE,layout=interleaved"));
@@ -113,6 +123,7 @@ void capture_sink_class_init(CaptureSinkClass *klass) {
   auto *base = GST_BASE_SINK_CLASS(klass);
   base->set_caps = captureSetCaps;
   base->render = captureRender;
+  base->event = captureEvent;
 }
 
 void capture_sink_init(CaptureSink *self) { gst_base_sink_set_sync(GST_BASE_SINK(self), TRUE); }
@@ -174,9 +185,9 @@ class PlayerTimelineTest : public QObject {
   void initTestCase() {
     gst_init(nullptr, nullptr);
     QVERIFY(gst_element_register(nullptr, "tvncapturesink", GST_RANK_PRIMARY + 100, capture_sink_get_type()));
-    tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn;
+    tvn::audio::playerTimelineProbe() = tvn::host::playerTimeline;
   }
-  void cleanupTestCase() { tvn::audio::playerLeadInProbe() = {}; }
+  void cleanupTestCase() { tvn::audio::playerTimelineProbe() = {}; }
 
   // A cut from 9.000 s: the click the waveform shows at 10.000 s is heard
   // 1,000 ms after the cut's first sample, for every format coaches bring.
@@ -254,14 +265,6 @@ class PlayerTimelineTest : public QObject {
     player->dispose();
 
     qInfo("%s: click heard at %.2f ms, shown at %.2f ms", qPrintable(QTest::currentDataTag()), heardMs, waveformMs);
-    // Still wrong: the first seek of an MP3 without a header is refused by
-    // the backend (its pipeline does not know the length yet, though the
-    // player reports one), and a LAME file at 48 kHz is heard on time but
-    // drawn over a length 17 ms short.
-    QEXPECT_FAIL("mp3 FFmpeg without header", "the first seek is lost", Continue);
-    QEXPECT_FAIL("mp3 lame without header", "the first seek is lost", Continue);
-    QEXPECT_FAIL("mp3 lame CBR 48 kHz", "the player's length is short", Continue);
-    QEXPECT_FAIL("mp3 lame VBR 48 kHz", "the player's length is short", Continue);
     QVERIFY2(std::abs(heardMs - waveformMs) <= 5.0,
              qPrintable(QStringLiteral("%1: the click is heard %2 ms from where the waveform shows it")
                             .arg(QString::fromLatin1(QTest::currentDataTag()))
@@ -281,14 +284,14 @@ class PlayerTimelineTest : public QObject {
     };
     auto gate = std::make_shared<Gate>();
     constexpr auto kLeadIn = 200ms;
-    tvn::audio::playerLeadInProbe() = [gate](const QString &) -> std::chrono::microseconds {
+    tvn::audio::playerTimelineProbe() = [gate](const QString &) -> TvnPlayerTimeline {
       gate->asked = true;
       // Bounded, so a player that waits here fails the test rather than hangs it.
       gate->open.tryAcquire(1, 20000);
       gate->answered = true;
-      return kLeadIn;
+      return {.leadIn = kLeadIn};
     };
-    auto restore = qScopeGuard([] { tvn::audio::playerLeadInProbe() = tvn::host::playerLeadIn; });
+    auto restore = qScopeGuard([] { tvn::audio::playerTimelineProbe() = tvn::host::playerTimeline; });
 
     capture().reset();
     auto player = tvn::audio::makeQtAudioPlayer();

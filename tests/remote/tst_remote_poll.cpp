@@ -3,6 +3,7 @@
 // compression, and answers that must fail within their bounds.
 
 #include "hostile_server.h"
+#include "http_client.h"
 #include "remote_test_support.h"
 #include "tvn_test_support.h"
 
@@ -335,6 +336,44 @@ class RemotePollTest : public QObject {
     rig.pollTimer().fire();
     QTRY_COMPARE(rig.mirror().hostName(), QStringLiteral("Wieder da"));
     QCOMPARE(rig.connection().pollFailures(), 0);
+  }
+
+  // A gzip body is inflated by zlib's own gzip reading: gzip alone is taken,
+  // one cut short or of another framing fails, and one that inflates past
+  // the bound stops there rather than filling memory.
+  void gzipBodiesAreBounded_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("outcome");  // the text, or the failure
+    const QByteArray text = stateOf({{"hostName", "Halle"}});
+    QByteArray zlibFramed(qsizetype(compressBound(uLong(text.size()))), '\0');
+    uLongf zlibSize = uLongf(zlibFramed.size());
+    compress2(reinterpret_cast<Bytef *>(zlibFramed.data()), &zlibSize, reinterpret_cast<const Bytef *>(text.constData()),
+              uLong(text.size()), 6);
+    zlibFramed.resize(qsizetype(zlibSize));
+    QTest::newRow("gzip") << gzip(text) << qint64(1024) << QString::fromUtf8(text);
+    QTest::newRow("empty gzip") << gzip({}) << qint64(1024) << QString();
+    QTest::newRow("cut short") << gzip(text).chopped(6) << qint64(1024) << "BadGzip";
+    QTest::newRow("zlib framing") << zlibFramed << qint64(1024) << "BadGzip";
+    QTest::newRow("no gzip") << QByteArray("{\"a\":1}") << qint64(1024) << "BadGzip";
+    QTest::newRow("inflates past the bound") << gzip(QByteArray(64 * 1024 * 1024, ' ')) << qint64(1024 * 1024)
+                                             << "TooLarge";
+  }
+  void gzipBodiesAreBounded() {
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, limit);
+    QFETCH(QString, outcome);
+    const qint64 before = residentKiB();
+    QString got;
+    try {
+      got = QString::fromUtf8(tvn::http::gunzip(QByteArrayView(body), limit));
+    } catch (const tvn::http::ClientFailure &failure) {
+      got = failure.kind() == tvn::http::FailureKind::TooLarge ? "TooLarge"
+            : failure.kind() == tvn::http::FailureKind::BadGzip ? "BadGzip"
+                                                                 : "other";
+    }
+    QCOMPARE(got, outcome);
+    QVERIFY2(residentKiB() - before < 8 * 1024, qPrintable(QString::number(residentKiB() - before)));
   }
 
   // Hostile and broken hosts: each poll ends within its bounds (5 s to

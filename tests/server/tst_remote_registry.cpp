@@ -4,11 +4,14 @@
 #include "host_test_access.h"
 #include "host_test_support.h"
 #include "server_test_support.h"
+#include "power_control.h"
+#include "tvn_team.h"
 #include "tvn_clock.h"
 #include "tvn_paths.h"
 #include "tvn_preferences.h"
 
 #include <QTemporaryDir>
+#include <QScopeGuard>
 
 using tvn::Json;
 using namespace tvn::test::server;
@@ -244,6 +247,76 @@ class RemoteRegistryTest : public QObject {
   }
 
   // A stop forgets who is online but keeps profiles and the master.
+  // A remote that polls with its tag is told "unchanged" while only its own
+  // last-seen time moved, without the host writing the document; every part
+  // the document shows still gives a new version at once. What no input of
+  // the document names (a room's field set without a save) shows once the
+  // version is a second old.
+  void unchangedTagsFollowEveryPartOfTheDocument() {
+    TvnPowerControl::setCommandRunner([](const QString &, const QStringList &, QString *) { return true; });
+    auto restoreRunner = qScopeGuard([] { TvnPowerControl::setCommandRunner({}); });
+    TenvaroDesktopPageState host;
+    host.server()->setLocalStateLoaded(true);
+    host.server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.3"}}; });
+    host.server()->markNativeStateChanged();
+    auto poll = [&](const QByteArray &tag, const QString &path = QStringLiteral("/api/state")) {
+      m_clock->advanceMs(10);  // the remote's last-seen time moves with every request
+      TvnHttpRequest request;
+      request.method = QStringLiteral("GET");
+      request.path = path;
+      request.query = {{"cid", "r1"}};
+      request.headers = {{"Accept-Encoding", "identity"}};
+      if (!tag.isEmpty()) request.headers.append({"If-None-Match", tag});
+      request.peer = QHostAddress(QStringLiteral("192.168.1.40"));
+      auto reply = std::make_shared<TvnCapturedHttpReply>();
+      tvn::test::waitFor(host.server()->handleNativeServerRequest(request, reply));
+      return std::make_pair(reply->status, reply->headerValue("ETag"));
+    };
+    auto other = [&](const Query &query) { ask(host, "GET", "/api/state", query, {}, "192.168.1.41"); };
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"a team edit",
+         [&] {
+           TvnTestAccess::setTeams(*host.teams(), {TvnTeam::fromJson({{"id", "t1"}, {"name", "Sparkle"}})}, "t1");
+         }},
+        {"a change marker", [&] { host.server()->markNativeStateChanged(); }},
+        {"the playing position", [&] { TvnTestAccess::playback(*host.playback()).mainPosition = std::chrono::seconds(42); }},
+        {"another remote online", [&] { other({{"cid", "r2"}}); }},
+        {"a rename", [&] { other({{"cid", "r2"}, {"cname", "Anna"}}); }},
+        {"a master remote", [&] { host.server()->setNativeRemoteRole({{"id", "r2"}, {"role", "master"}}); }},
+        {"the master gone again", [&] { host.server()->setNativeRemoteRole({{"id", "r2"}, {"role", "follower"}}); }},
+        {"the deck split", [&] { host.server()->setRemoteDeckSplitMode(true); }},
+        {"the power dialog", [&] { host.server()->power()->applyPowerDialogAction("open", {{"cname", "Anna"}}, true); }},
+        {"the host name", [&] { host.server()->saveHostName(QStringLiteral("Halle 2")); }},
+        {"teams chosen for peers",
+         [&] { TvnPreferenceStore::instance().setStringList("tvn_remote_standalone_team_ids", {"t1"}); }},
+        {"the LAN address",
+         [&] {
+           host.server()->setInterfaceLister([] { return std::vector<TvnInterfaceAddress>{{"eth0", "10.1.2.4"}}; });
+         }},
+        {"a remote gone offline", [&] { m_clock->advanceMs(6000); }},
+    };
+    auto [status, tag] = poll({});
+    QCOMPARE(status, 200);
+    for (const auto &[part, change] : changes) {
+      // Unchanged: the same version, for the poll's document too.
+      QCOMPARE(poll(tag).first, 304);
+      change();
+      const auto [changedStatus, changedTag] = poll(tag);
+      QVERIFY2(changedStatus == 200 && !changedTag.isEmpty() && changedTag != tag, part);
+      tag = changedTag;
+      QVERIFY2(poll(tag).first == 304, part);
+    }
+    const QByteArray pollTag = poll({}, QStringLiteral("/api/poll")).second;
+    QCOMPARE(poll(pollTag, QStringLiteral("/api/poll")).first, 304);
+
+    // A field no input names: the version it made a second ago is made anew.
+    TvnTestAccess::setServerId(*host.peerSync(), QStringLiteral("server-moved"));
+    m_clock->advanceMs(int(TvnHostServer::kUnchangedTrustedFor.count()));
+    const auto [lateStatus, lateTag] = poll(tag);
+    QCOMPARE(lateStatus, 200);
+    QVERIFY(lateTag != tag);
+  }
+
   void stopKeepsProfilesAndMaster() {
     TvnClock::setInstance(nullptr);
     auto host = startedHost();
