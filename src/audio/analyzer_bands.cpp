@@ -38,10 +38,10 @@ void TvnPlaybackEngine::handleSpectrumBands(const QList<double> &bands) {
   const QDateTime now = TvnClock::instance().now();
   if (m_playback.lastAnalyzerBandsAt && m_playback.lastAnalyzerBandsAt->msecsTo(now) < 30) return;
   m_playback.lastAnalyzerBandsAt = now;
-  if (m_settings.analyzerDelayMs > 0) {
+  if (m_settings.value(tvn::settings::analyzerDelayMs) > 0) {
     const int token = m_playback.analyzerDelayToken;
     QPointer<TvnPlaybackEngine> self(this);
-    QTimer::singleShot(m_settings.analyzerDelayMs, this, [self, token, bands] {
+    QTimer::singleShot(m_settings.value(tvn::settings::analyzerDelayMs), this, [self, token, bands] {
       if (!self || self->m_ended || self->m_playback.analyzerDelayToken != token) return;
       self->displayAnalyzerBands(bands);
     });

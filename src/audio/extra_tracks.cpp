@@ -1,5 +1,5 @@
 // Extra tracks on their own player: play, arm (loaded and rewound, ready at
-// 0), fade out, and the settings of the fade and the played marks.
+// 0) and fade out.
 
 #include "tvn_async.h"
 #include "playback_engine.h"
@@ -113,7 +113,7 @@ QCoro::Task<> TvnPlaybackEngine::fadeOutExtraTrack(TvnExtraTrack track) {
   m_log.markHostInteraction();
   if (!m_playback.extraTrackPlaying || m_playback.activeExtraTrackId != track.id) co_return;
   const int token = ++m_playback.extraTrackOperationToken;
-  const auto plan = tvn::audio::extraTrackFadePlan(m_settings.extraTrackFadeOutSeconds);
+  const auto plan = tvn::audio::extraTrackFadePlan(m_settings.value(settings::extraTrackFadeOutSeconds));
   const double startVolume = mainOutputVolume();
   QPointer<TvnPlaybackEngine> self(this);
   for (int i = 1; i <= plan.steps; ++i) {
@@ -144,30 +144,3 @@ void TvnPlaybackEngine::setExtraTrackOutputVolume(double volume) {
   m_extraPlayer->setVolume(std::clamp(volume, 0.0, 1.0));
 }
 
-void TvnPlaybackEngine::setExtraTrackFadeOutSeconds(int seconds) {
-  if (m_ended) return;
-  m_settings.extraTrackFadeOutSeconds = settings::extraTrackFadeOutSeconds.clamp(seconds);
-  publish();
-  settings::extraTrackFadeOutSeconds.save(TvnPreferenceStore::instance(), m_settings.extraTrackFadeOutSeconds);
-  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
-}
-
-void TvnPlaybackEngine::setExtraTrackPlayedThresholdPercent(int percent) {
-  if (m_ended) return;
-  m_settings.extraTrackPlayedThresholdPercent = settings::extraTrackPlayedThresholdPercent.clamp(percent);
-  publish();
-  settings::extraTrackPlayedThresholdPercent.save(TvnPreferenceStore::instance(),
-                                                  m_settings.extraTrackPlayedThresholdPercent);
-  emit localStateChanged();
-  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
-}
-
-void TvnPlaybackEngine::setExtraTrackPlayedVisibleMinutes(int minutes) {
-  if (m_ended) return;
-  m_settings.extraTrackPlayedVisibleMinutes = settings::extraTrackPlayedVisibleMinutes.clamp(minutes);
-  prunePlayedExtraTracks(TvnClock::instance().now());
-  publish();
-  settings::extraTrackPlayedVisibleMinutes.save(TvnPreferenceStore::instance(), m_settings.extraTrackPlayedVisibleMinutes);
-  emit localStateChanged();
-  tvn::startDetached(pushPlaybackState(), QStringLiteral("pushPlaybackState"));
-}

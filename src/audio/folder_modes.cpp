@@ -29,7 +29,8 @@ QCoro::Task<> TvnPlaybackEngine::openHostSpecialMode(QString kind) {
   m_log.markHostInteraction();
   if (stagePlaybackActive()) co_return;
   QPointer<TvnPlaybackEngine> self(this);
-  const QString folder = kind == QLatin1String("sally") ? m_settings.specialSallyFolder : m_settings.specialTabataFolder;
+  const QString folder = m_settings.value(kind == QLatin1String("sally") ? tvn::settings::specialSallyFolder
+                                                                          : tvn::settings::specialTabataFolder);
   auto finding = m_teams.findSpecialTracks(kind, folder);
   const QStringList tracks = co_await finding;
   if (!self) co_return;

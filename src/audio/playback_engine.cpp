@@ -20,7 +20,11 @@ using std::chrono::microseconds;
 using tvn::Json;
 
 TvnPlaybackEngine::TvnPlaybackEngine(TvnLogSink &log, TvnRuntimeFolder &runtime, TvnTeamSource &teams, QObject *parent)
-    : QObject(parent), m_log(log), m_runtime(runtime), m_teams(teams) {
+    : QObject(parent),
+      m_log(log),
+      m_runtime(runtime),
+      m_teams(teams),
+      m_settings(TvnSettingsModel::ownedBy(TvnSettingOwner::playback)) {
   auto &factory = tvn::audio::playerFactory();
   m_mainPlayer = factory(TvnPlayerRole::Main);
   m_extraPlayer = factory(TvnPlayerRole::Extra);
@@ -70,7 +74,7 @@ void TvnPlaybackEngine::publish() {
   now.volSally = p.volSally;
   now.cmRepeat = p.cmRepeat;
   now.noOutput = showNoOutputOverlay();
-  now.settings = m_settings;
+  now.settings = m_settings.values();
   const Published before = std::exchange(m_published, now);
   const bool playback = before.mainPlaying != now.mainPlaying || before.extraPlaying != now.extraPlaying ||
                         before.cmPlaying != now.cmPlaying || before.specialPlaying != now.specialPlaying ||
@@ -184,20 +188,53 @@ void TvnPlaybackEngine::writeVolumesState(Json &doc) const {
 }
 
 namespace {
-namespace settings = tvn::playback::settings;
+namespace settings = tvn::settings;
 
-void writeSetting(Json &doc, const TvnIntSetting &setting, int value) { doc[setting.documentKey] = value; }
+Json documentValue(const QVariant &value) {
+  switch (value.typeId()) {
+    case QMetaType::Bool:
+      return value.toBool();
+    case QMetaType::Int:
+      return value.toInt();
+    default:
+      return value.toString().toStdString();
+  }
+}
 
-// A setting's value in a document or a push, held to its limits; `current`
+// A setting's value in a document or a push, as its row reads it; `current`
 // when the document has none.
-int readSetting(const Json &doc, const TvnIntSetting &setting, int current) {
-  return setting.clamp(tvn::state::readCommandInt(tvn::state::valueOf(doc, setting.documentKey), current));
+QVariant documentSetting(const settings::Row &row, const Json &doc, const QVariant &current) {
+  const Json &value = tvn::state::valueOf(doc, settings::documentKeyOf(row));
+  if (value.is_null()) return current;
+  if (const auto *whole = std::get_if<const TvnIntSetting *>(&row))
+    return (*whole)->clamp(tvn::state::readCommandInt(value, current.toInt()));
+  if (std::holds_alternative<const TvnBoolSetting *>(row)) return tvn::state::readBool(value, current.toBool());
+  return tvn::jsonValueText(value).trimmed();
 }
 }  // namespace
 
+void TvnPlaybackEngine::writeSettingsState(Json &doc, TvnSettingDocument part) const {
+  for (const settings::Row *row : m_settings.rows())
+    if (settings::documentOf(*row) == part)
+      doc[settings::documentKeyOf(*row)] = documentValue(m_settings.get(settings::nameOf(*row)));
+}
+
+bool TvnPlaybackEngine::readSettingsState(const Json &doc, TvnSettingDocument part) {
+  bool any = false;
+  for (const settings::Row *row : m_settings.rows()) {
+    const TvnSettingDocument carried = settings::documentOf(*row);
+    if (carried == TvnSettingDocument::none || (part != TvnSettingDocument::none && carried != part)) continue;
+    const char *name = settings::nameOf(*row);
+    if (!doc.is_object() || !doc.contains(settings::documentKeyOf(*row))) continue;
+    m_settings.take(*row, documentSetting(*row, doc, m_settings.get(name)));
+    settingTaken(QString::fromLatin1(name), m_settings.get(name));
+    any = true;
+  }
+  return any;
+}
+
 void TvnPlaybackEngine::writeExtraTrackSettingsState(Json &doc) const {
-  writeSetting(doc, settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
-  writeSetting(doc, settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes);
+  writeSettingsState(doc, TvnSettingDocument::saved);
 }
 
 void TvnPlaybackEngine::readState(const Json &document, const TvnTeamPtr &current, bool preservePlayback) {
@@ -212,10 +249,7 @@ void TvnPlaybackEngine::readState(const Json &document, const TvnTeamPtr &curren
   if (const Json &repeat = valueOf(document, "cmRepeat"); !repeat.is_null()) m_playback.cmRepeat = normalizeCmRepeat(repeat);
   m_playback.volTabata = readVolume(valueOf(document, "volTabata"), m_playback.volTabata);
   m_playback.volSally = readVolume(valueOf(document, "volSally"), m_playback.volSally);
-  m_settings.extraTrackPlayedThresholdPercent =
-      readSetting(document, settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
-  m_settings.extraTrackPlayedVisibleMinutes =
-      readSetting(document, settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes);
+  readSettingsState(document, TvnSettingDocument::saved);
   prunePlayedExtraTracks();
   if (!preservePlayback) {
     m_playback.mainPlaying = readBool(valueOf(document, "isPlaying"), m_playback.mainPlaying);
@@ -260,16 +294,8 @@ void TvnPlaybackEngine::readPushedState(const Json &body) {
     if (p.activeCutIndex != before) p.activeCutSyncId.reset();
   }
   if (has("activeExtraTrackId")) p.activeExtraTrackId = trimmedText("activeExtraTrackId");
-  // The extra tracks' settings a push carries.
-  auto readPushed = [&](const TvnIntSetting &setting, int &value) {
-    if (!has(setting.documentKey)) return false;
-    value = readSetting(body, setting, value);
-    return true;
-  };
-  readPushed(settings::extraTrackFadeOutSeconds, m_settings.extraTrackFadeOutSeconds);
-  readPushed(settings::extraTrackPlayedThresholdPercent, m_settings.extraTrackPlayedThresholdPercent);
-  if (readPushed(settings::extraTrackPlayedVisibleMinutes, m_settings.extraTrackPlayedVisibleMinutes))
-    prunePlayedExtraTracks();
+  // The settings a push carries, of either part of the document.
+  readSettingsState(body, TvnSettingDocument::none);
   publish();
 }
 
@@ -316,7 +342,7 @@ void TvnPlaybackEngine::writeLiveTail(Json &tail) const {
   tail["activeSegment"] = p.activeCutIndex.value_or(-1);
   tail["activeCutIndex"] = p.activeCutIndex ? Json(*p.activeCutIndex) : Json(nullptr);
   tail["activeExtraTrackId"] = p.activeExtraTrackId ? Json(p.activeExtraTrackId->toStdString()) : Json(nullptr);
-  writeSetting(tail, settings::extraTrackFadeOutSeconds, m_settings.extraTrackFadeOutSeconds);
+  writeSettingsState(tail, TvnSettingDocument::live);
   Json played = Json::array();
   for (const auto &mark : p.playedExtraTrackIds) played.push_back(mark.first.toStdString());
   tail["playedExtraTrackIds"] = std::move(played);
@@ -332,7 +358,7 @@ void TvnPlaybackEngine::prunePlayedExtraTracks() { prunePlayedExtraTracks(TvnClo
 
 void TvnPlaybackEngine::prunePlayedExtraTracks(const QDateTime &now) {
   if (m_playback.playedExtraTrackIds.isEmpty()) return;
-  const qint64 keepMs = qint64(m_settings.extraTrackPlayedVisibleMinutes) * 60'000;
+  const qint64 keepMs = qint64(m_settings.value(settings::extraTrackPlayedVisibleMinutes)) * 60'000;
   if (m_playback.playedExtraTrackIds.removeIf([&](const auto &mark) { return mark.second.msecsTo(now) > keepMs; }) > 0)
     publish();
 }
@@ -343,7 +369,8 @@ void TvnPlaybackEngine::markExtraTrackPlayedIfNeeded(bool atEnd) {
   if ((!p.extraTrackPlaying && !atEnd) || !p.activeExtraTrackId || p.extraTrackDuration <= microseconds(0)) return;
   const auto positionMs = duration_cast<milliseconds>(p.extraTrackPosition).count();
   const auto durationMs = duration_cast<milliseconds>(p.extraTrackDuration).count();
-  if (durationMs <= 0 || double(positionMs) / double(durationMs) < m_settings.extraTrackPlayedThresholdPercent / 100.0) return;
+  const int thresholdPercent = m_settings.value(settings::extraTrackPlayedThresholdPercent);
+  if (durationMs <= 0 || double(positionMs) / double(durationMs) < thresholdPercent / 100.0) return;
   const QDateTime now = TvnClock::instance().now();
   auto &marks = m_playback.playedExtraTrackIds;
   auto found = std::find_if(marks.begin(), marks.end(), [&](const auto &mark) { return mark.first == *p.activeExtraTrackId; });

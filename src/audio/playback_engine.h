@@ -12,6 +12,7 @@
 #include "playback_gate.h"
 #include "tvn_audio_player.h"
 #include "tvn_serial_chain.h"
+#include "tvn_settings_model.h"
 #include "tvn_team.h"
 
 #include <QDateTime>
@@ -55,23 +56,16 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   Q_PROPERTY(int volTabata READ volTabata NOTIFY volumesChanged)
   Q_PROPERTY(int volSally READ volSally NOTIFY volumesChanged)
   Q_PROPERTY(bool showNoOutputOverlay READ showNoOutputOverlay NOTIFY volumesChanged)
-  Q_PROPERTY(int startupIntroVolume READ startupIntroVolume NOTIFY settingsChanged)
-  Q_PROPERTY(int analyzerDelayMs READ analyzerDelayMs NOTIFY settingsChanged)
-  Q_PROPERTY(bool stagePlayerForceMaxVolume READ stagePlayerForceMaxVolume NOTIFY settingsChanged)
-  Q_PROPERTY(QString audioOutputDevice READ audioOutputDevice NOTIFY settingsChanged)
-  Q_PROPERTY(bool startupViewStagePlayer READ startupViewStagePlayer NOTIFY settingsChanged)
-  Q_PROPERTY(bool startupIntroEnabled READ startupIntroEnabled NOTIFY settingsChanged)
   Q_PROPERTY(double mainPositionSeconds READ mainPositionSeconds NOTIFY positionsChanged)
   Q_PROPERTY(double mainDurationSeconds READ mainDurationSeconds NOTIFY positionsChanged)
   Q_PROPERTY(QList<double> liveAnalyzerBands READ mainLiveAnalyzerBands NOTIFY liveAnalyzerBandsChanged)
   Q_PROPERTY(QString activeExtraTrackId READ activeExtraTrackId NOTIFY playbackChanged)
   Q_PROPERTY(QStringList playedExtraTrackIds READ playedExtraTrackIds NOTIFY playbackChanged)
   Q_PROPERTY(int hostSpecialIndex READ hostSpecialIndex NOTIFY playbackChanged)
-  Q_PROPERTY(bool extraTracksExpanded READ extraTracksExpanded NOTIFY settingsChanged)
-  Q_PROPERTY(int extraTrackFadeOutSeconds READ extraTrackFadeOutSeconds NOTIFY settingsChanged)
-  Q_PROPERTY(int extraTrackPlayedThresholdPercent READ extraTrackPlayedThresholdPercent NOTIFY settingsChanged)
-  Q_PROPERTY(int extraTrackPlayedVisibleMinutes READ extraTrackPlayedVisibleMinutes NOTIFY settingsChanged)
-  // Every playback setting by its declared name (playback_settings.cpp).
+  // Every playback setting by its name in the settings table, to bind to and
+  // to edit by assignment.
+  Q_PROPERTY(TvnSettingsModel *settings READ settingsModel CONSTANT)
+  // The same values as one map, for a view that takes its settings as one.
   Q_PROPERTY(QVariantMap settingValues READ settingValues NOTIFY settingsChanged)
   // The file in the main player; empty while none is loaded.
   Q_PROPERTY(QString loadedMainTrackPath READ loadedMainTrackPath NOTIFY playbackChanged)
@@ -135,7 +129,12 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
 
   // --- state document sections ----------------------------------------------
   void writeVolumesState(tvn::Json &document) const;               // volMain .. volSally
-  void writeExtraTrackSettingsState(tvn::Json &document) const;    // the two played-mark settings
+  void writeExtraTrackSettingsState(tvn::Json &document) const;    // the settings of the saved part
+  // The playback settings one part of the document carries, in table order.
+  void writeSettingsState(tvn::Json &document, TvnSettingDocument part) const;
+  // The settings of that part found in a document (`none`: of either part);
+  // true when it had any.
+  bool readSettingsState(const tvn::Json &document, TvnSettingDocument part);
   void readState(const tvn::Json &document, const TvnTeamPtr &currentTeam, bool preservePlayback);
   void readPushedState(const tvn::Json &body);
 
@@ -148,16 +147,23 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   bool showNoOutputOverlay() const;
   void setBootComplete(bool complete);
   void loadSettings();
-  void setAnalyzerDelayMs(int ms);
-  void setStagePlayerForceMaxVolume(bool on);
-  void setAudioOutputDevice(const QString &name);
-  void setStartupIntroVolume(int volume);
-  void setStartupIntroEnabled(bool on);
-  void setStartupViewStagePlayer(bool on);
   // Kept in the preferences; an empty folder removes its preference.
   void setSpecialFolder(const QString &kind, const QString &folder);
-  // A screen's edit of the setting declared with that name; other names do nothing.
+  // An edit of the playback setting of that name; other names do nothing.
   Q_INVOKABLE void setSetting(const QString &name, const QVariant &value);
+  // Held to the row's limits, kept in its preference, and, by the row, saved
+  // in the state document and pushed to remotes (playback_settings.cpp).
+  void applySetting(const tvn::settings::Row &row, const QVariant &value);
+  template <typename Setting>
+  void applySetting(const Setting &setting, const QVariant &value) {
+    setSetting(QString::fromLatin1(setting.name), value);
+  }
+  void setAnalyzerDelayMs(int ms) { applySetting(tvn::settings::analyzerDelayMs, ms); }
+  void setStagePlayerForceMaxVolume(bool on) { applySetting(tvn::settings::stagePlayerForceMaxVolume, on); }
+  void setAudioOutputDevice(const QString &name) { applySetting(tvn::settings::audioOutputDevice, name); }
+  void setStartupIntroVolume(int volume) { applySetting(tvn::settings::startupIntroVolume, volume); }
+  void setStartupIntroEnabled(bool on) { applySetting(tvn::settings::startupIntroEnabled, on); }
+  void setStartupViewStagePlayer(bool on) { applySetting(tvn::settings::startupViewStagePlayer, on); }
   QVariantMap settingValues() const;
   void refreshSystemMusicVolume(bool announce = false) { (void)announce; }
   int volumePushes() const { return m_volumePushes; }
@@ -222,12 +228,16 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QCoro::Task<> resetExtraTrack(TvnExtraTrack track);
   QCoro::Task<> fadeOutExtraTrack(TvnExtraTrack track);
   void setExtraTrackOutputVolume(double volume);
-  void setExtraTrackFadeOutSeconds(int seconds);
-  void setExtraTrackPlayedThresholdPercent(int percent);
-  void setExtraTrackPlayedVisibleMinutes(int minutes);
+  void setExtraTrackFadeOutSeconds(int seconds) { applySetting(tvn::settings::extraTrackFadeOutSeconds, seconds); }
+  void setExtraTrackPlayedThresholdPercent(int percent) {
+    applySetting(tvn::settings::extraTrackPlayedThresholdPercent, percent);
+  }
+  void setExtraTrackPlayedVisibleMinutes(int minutes) {
+    applySetting(tvn::settings::extraTrackPlayedVisibleMinutes, minutes);
+  }
   // The extra-track section of the cut list folded or unfolded: kept as the
   // display preference.
-  void setExtraTracksExpanded(bool expanded);
+  void setExtraTracksExpanded(bool expanded) { applySetting(tvn::settings::extraTracksExpanded, expanded); }
   // The current team's extra track of that id.
   std::optional<TvnExtraTrack> currentTeamExtraTrack(const QString &id) const;
 
@@ -276,7 +286,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
 
   // --- reading ---------------------------------------------------------------
   const TvnPlaybackFields &fields() const { return m_playback; }
-  const TvnPlaybackSettings &settings() const { return m_settings; }
+  const TvnSettingsModel &settings() const { return m_settings; }
+  TvnSettingsModel *settingsModel() const { return &m_settings; }
   TvnAudioPlayer *mainPlayer() const { return m_mainPlayer.get(); }
   TvnAudioPlayer *extraPlayer() const { return m_extraPlayer.get(); }
   TvnAudioPlayer *cmPlayer() const { return m_cmPlayer.get(); }
@@ -296,22 +307,12 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   QString cmRepeat() const { return m_playback.cmRepeat; }
   int volTabata() const { return m_playback.volTabata; }
   int volSally() const { return m_playback.volSally; }
-  int startupIntroVolume() const { return m_settings.startupIntroVolume; }
-  int analyzerDelayMs() const { return m_settings.analyzerDelayMs; }
-  bool stagePlayerForceMaxVolume() const { return m_settings.stagePlayerForceMaxVolume; }
-  QString audioOutputDevice() const { return m_settings.audioOutputDevice; }
-  bool startupViewStagePlayer() const { return m_settings.startupViewStagePlayer; }
-  bool startupIntroEnabled() const { return m_settings.startupIntroEnabled; }
   QString loadedMainTrackPath() const { return m_playback.loadedMainTrackPath.value_or(QString()); }
   double mainPositionSeconds() const { return double(m_playback.mainPosition.count()) / 1e6; }
   double mainDurationSeconds() const { return double(m_playback.mainDuration.count()) / 1e6; }
   QString activeExtraTrackId() const { return m_playback.activeExtraTrackId.value_or(QString()); }
   QStringList playedExtraTrackIds() const;
   int hostSpecialIndex() const { return m_playback.hostSpecialIndex; }
-  int extraTrackFadeOutSeconds() const { return m_settings.extraTrackFadeOutSeconds; }
-  int extraTrackPlayedThresholdPercent() const { return m_settings.extraTrackPlayedThresholdPercent; }
-  int extraTrackPlayedVisibleMinutes() const { return m_settings.extraTrackPlayedVisibleMinutes; }
-  bool extraTracksExpanded() const { return m_settings.extraTracksExpanded; }
 
  signals:
   void playbackChanged();
@@ -345,6 +346,10 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   std::function<QCoro::Task<>(std::chrono::milliseconds)> m_fadeStepWait;
   std::function<int(int count)> m_specialRandomIndex;
   void clearActiveCut();
+  // What a setting's new value sets off besides itself: before the screens
+  // hear of it, and after it is kept.
+  void settingTaken(const QString &name, const QVariant &value);
+  void settingApplied(const QString &name, const QVariant &value);
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;
@@ -353,7 +358,8 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
   bool m_publishing = false;
   bool m_bootComplete = false;
   TvnPlaybackFields m_playback;
-  TvnPlaybackSettings m_settings;
+  // Only the model's own edits and applySetting write it.
+  mutable TvnSettingsModel m_settings;
 
   // The four players, made in this order.
   std::unique_ptr<TvnAudioPlayer> m_mainPlayer;
@@ -392,6 +398,6 @@ class TvnPlaybackEngine : public QObject, public TvnPlaybackGate, public TvnLive
     int volMain = 100, volCm = 100, volTabata = 50, volSally = 50;
     QString cmRepeat = QStringLiteral("Infinity");
     bool noOutput = false;
-    TvnPlaybackSettings settings;
+    QVariantMap settings;
   } m_published;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // Playback fields of the host page state, with their values at page start.
 
-#include "extra_tracks_display_preferences.h"
-#include "tvn_setting.h"
+#include "tvn_settings_table.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,64 +14,10 @@
 #include <optional>
 #include <vector>
 
-// The playback settings of the control center, the Stage Player and the
-// extra tracks, each declared once.
-namespace tvn::playback::settings {
-inline constexpr TvnIntSetting analyzerDelayMs{"analyzerDelayMs", "tvn_analyzer_delay_ms", nullptr, 0, 0, 2000};
-inline constexpr TvnTextSetting specialTabataFolder{"specialTabataFolder", "tvn_special_tabata_folder"};
-inline constexpr TvnTextSetting specialSallyFolder{"specialSallyFolder", "tvn_special_sally_folder"};
-inline constexpr TvnBoolSetting startupViewStagePlayer{"startupViewStagePlayer", "tvn_startup_view", false,
-                                                      "stage_player", "training"};
-inline constexpr TvnBoolSetting startupIntroEnabled{"startupIntroEnabled", "tvn_startup_intro_enabled", true};
-inline constexpr TvnIntSetting startupIntroVolume{"startupIntroVolume", "tvn_startup_intro_volume", nullptr, 45, 0, 100};
-inline constexpr TvnBoolSetting stagePlayerForceMaxVolume{"stagePlayerForceMaxVolume",
-                                                          "tvn_stage_player_force_max_volume", false};
-inline constexpr TvnTextSetting audioOutputDevice{"audioOutputDevice", "tvn_audio_output_device"};
-using tvn::settings::extraTracksExpanded;
-inline constexpr TvnIntSetting extraTrackFadeOutSeconds{"extraTrackFadeOutSeconds", "tvn_extra_track_fade_out_seconds",
-                                                        "extraTrackFadeOutSeconds", 3, 1, 10};
-inline constexpr TvnIntSetting extraTrackPlayedThresholdPercent{
-    "extraTrackPlayedThresholdPercent", "tvn_extra_track_played_threshold_percent", "extraTrackPlayedThresholdPercent",
-    50, 5, 50, 5};
-inline constexpr TvnIntSetting extraTrackPlayedVisibleMinutes{
-    "extraTrackPlayedVisibleMinutes", "tvn_extra_track_played_visible_minutes", "extraTrackPlayedVisibleMinutes", 20, 1, 20};
-}  // namespace tvn::playback::settings
-
-struct TvnPlaybackSettings {
-  int analyzerDelayMs = tvn::playback::settings::analyzerDelayMs.fallback;
-  QString specialTabataFolder;
-  QString specialSallyFolder;
-  bool startupViewStagePlayer = tvn::playback::settings::startupViewStagePlayer.fallback;
-  bool startupIntroEnabled = tvn::playback::settings::startupIntroEnabled.fallback;
-  int startupIntroVolume = tvn::playback::settings::startupIntroVolume.fallback;
-  bool stagePlayerForceMaxVolume = tvn::playback::settings::stagePlayerForceMaxVolume.fallback;
-  QString audioOutputDevice;
-  bool extraTracksExpanded = tvn::playback::settings::extraTracksExpanded.fallback;
-  int extraTrackFadeOutSeconds = tvn::playback::settings::extraTrackFadeOutSeconds.fallback;
-  int extraTrackPlayedThresholdPercent = tvn::playback::settings::extraTrackPlayedThresholdPercent.fallback;
-  int extraTrackPlayedVisibleMinutes = tvn::playback::settings::extraTrackPlayedVisibleMinutes.fallback;
-  bool operator==(const TvnPlaybackSettings &) const = default;
-
-  // Calls `visit(declaration, member)` for every setting kept in the
-  // preferences, in the order they are loaded.
-  template <typename Visit>
-  static void forEach(Visit &&visit) {
-    namespace s = tvn::playback::settings;
-    using P = TvnPlaybackSettings;
-    visit(s::analyzerDelayMs, &P::analyzerDelayMs);
-    visit(s::specialTabataFolder, &P::specialTabataFolder);
-    visit(s::specialSallyFolder, &P::specialSallyFolder);
-    visit(s::startupViewStagePlayer, &P::startupViewStagePlayer);
-    visit(s::startupIntroEnabled, &P::startupIntroEnabled);
-    visit(s::startupIntroVolume, &P::startupIntroVolume);
-    visit(s::extraTracksExpanded, &P::extraTracksExpanded);
-    visit(s::audioOutputDevice, &P::audioOutputDevice);
-    visit(s::stagePlayerForceMaxVolume, &P::stagePlayerForceMaxVolume);
-    visit(s::extraTrackFadeOutSeconds, &P::extraTrackFadeOutSeconds);
-    visit(s::extraTrackPlayedThresholdPercent, &P::extraTrackPlayedThresholdPercent);
-    visit(s::extraTrackPlayedVisibleMinutes, &P::extraTrackPlayedVisibleMinutes);
-  }
-};
+namespace tvn::playback {
+// The playback room's settings are rows of the one settings table.
+namespace settings = tvn::settings;
+}  // namespace tvn::playback
 
 struct TvnPlaybackFields {
   using us = std::chrono::microseconds;

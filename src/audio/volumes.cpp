@@ -1,9 +1,8 @@
 // Per-team volumes applied to the players, the debounced volume push, and the
-// playback settings of the control center.
+// special folders kept in the preferences.
 
 #include "playback_engine.h"
 
-#include "log_sink.h"
 #include "tvn_preferences.h"
 
 #include <algorithm>
@@ -39,67 +38,11 @@ void TvnPlaybackEngine::scheduleVolumePush(const QString &teamId) {
 }
 
 void TvnPlaybackEngine::loadSettings() {
-  const TvnPreferenceStore &store = TvnPreferenceStore::instance();
-  TvnPlaybackSettings s = m_settings;
-  TvnPlaybackSettings::forEach([&](const auto &setting, auto member) { s.*member = setting.load(store); });
+  TvnSettingsModel loaded(TvnSettingsModel::ownedBy(TvnSettingOwner::playback));
+  loaded.load(TvnPreferenceStore::instance());
   if (m_ended) return;
-  m_settings = std::move(s);
+  for (const auto *row : m_settings.rows()) m_settings.take(*row, loaded.get(settings::nameOf(*row)));
   publish();
-}
-
-void TvnPlaybackEngine::setAnalyzerDelayMs(int ms) {
-  m_settings.analyzerDelayMs = settings::analyzerDelayMs.clamp(ms);
-  ++m_playback.analyzerDelayToken;
-  m_playback.smoothedAnalyzerBands.clear();
-  setMainLiveAnalyzerBands({});
-  publish();
-  settings::analyzerDelayMs.save(TvnPreferenceStore::instance(), m_settings.analyzerDelayMs);
-}
-
-void TvnPlaybackEngine::setStagePlayerForceMaxVolume(bool on) {
-  m_settings.stagePlayerForceMaxVolume = on;
-  publish();
-  settings::stagePlayerForceMaxVolume.save(TvnPreferenceStore::instance(), on);
-}
-
-void TvnPlaybackEngine::setAudioOutputDevice(const QString &name) {
-  const QString trimmed = name.trimmed();
-  settings::audioOutputDevice.save(TvnPreferenceStore::instance(), trimmed);
-  m_settings.audioOutputDevice = trimmed;
-  publish();
-  m_log.appendLog(trimmed.isEmpty() ? QStringLiteral("Audio-Ausgang: Systemstandard")
-                                    : QStringLiteral("Audio-Ausgang gesetzt: ") + trimmed);
-}
-
-void TvnPlaybackEngine::setStartupIntroVolume(int volume) {
-  m_settings.startupIntroVolume = settings::startupIntroVolume.clamp(volume);
-  publish();
-  settings::startupIntroVolume.save(TvnPreferenceStore::instance(), m_settings.startupIntroVolume);
-}
-
-void TvnPlaybackEngine::setStartupIntroEnabled(bool on) {
-  m_settings.startupIntroEnabled = on;
-  if (!on && m_playback.startupIntroActive) {
-    m_playback.startupIntroActive = false;
-    m_playback.startupIntroStarted = true;
-    m_playback.startupIntroFile.reset();
-  }
-  publish();
-  settings::startupIntroEnabled.save(TvnPreferenceStore::instance(), on);
-  if (!on) m_specialPlayer->stop();
-}
-
-void TvnPlaybackEngine::setExtraTracksExpanded(bool expanded) {
-  if (m_settings.extraTracksExpanded == expanded) return;
-  m_settings.extraTracksExpanded = expanded;
-  publish();
-  settings::extraTracksExpanded.save(TvnPreferenceStore::instance(), expanded);
-}
-
-void TvnPlaybackEngine::setStartupViewStagePlayer(bool on) {
-  m_settings.startupViewStagePlayer = on;
-  publish();
-  settings::startupViewStagePlayer.save(TvnPreferenceStore::instance(), on);
 }
 
 void TvnPlaybackEngine::setSpecialFolder(const QString &kind, const QString &folder) {
@@ -110,6 +53,6 @@ void TvnPlaybackEngine::setSpecialFolder(const QString &kind, const QString &fol
   else
     setting.save(TvnPreferenceStore::instance(), folder);
   if (m_ended) return;
-  (sally ? m_settings.specialSallyFolder : m_settings.specialTabataFolder) = folder;
+  m_settings.take(setting, folder);
   publish();
 }

@@ -1,24 +1,34 @@
 #pragma once
-// A setting declared once: its name as the screens read it, the preference it
-// is kept in, its key in the state document, its value until one is chosen
-// and the values it may take. Loading, a setter's clamping, the document
-// sections and the limits the screens show all read the same declaration, so
-// a setting is added where its room declares it and nowhere else.
+// The shapes of a setting's row: its name as the screens read it, the
+// preference it is kept in, its key in the state document, its value until
+// one is chosen, the values it may take, the room that keeps it and whether
+// remotes mirror it. The rows themselves are all in tvn_settings_table.h.
 
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <cstdint>
 
 class TvnPreferenceStore;
 
+// The room that holds a setting and answers its edits.
+enum class TvnSettingOwner { playback, boot, server };
+
+// Where the state document carries a setting: not at all, in the part the
+// host saves (and peers and remotes read), or in the live part only.
+enum class TvnSettingDocument { none, saved, live };
+
 struct TvnIntSetting {
   const char *name;
   const char *preferenceKey;
-  const char *documentKey;  // nullptr: not in the state document
-  int fallback;
-  int min;
-  int max;
+  const char *documentKey = nullptr;  // nullptr: not in the state document
+  int fallback = 0;
+  int min = 0;
+  int max = 0;
   int step = 1;  // values are held on multiples of it
+  TvnSettingOwner owner = TvnSettingOwner::playback;
+  TvnSettingDocument document = TvnSettingDocument::none;
+  bool syncedToRemotes = false;
 
   // Into [min, max], then to the nearest step (halves away from zero).
   int clamp(std::int64_t value) const;
@@ -34,12 +44,17 @@ struct TvnIntSetting {
 struct TvnBoolSetting {
   const char *name;
   const char *preferenceKey;
-  bool fallback;
+  const char *documentKey = nullptr;
+  bool fallback = false;
   const char *onText = nullptr;
   const char *offText = nullptr;
+  TvnSettingOwner owner = TvnSettingOwner::playback;
+  TvnSettingDocument document = TvnSettingDocument::none;
+  bool syncedToRemotes = false;
 
   bool load(const TvnPreferenceStore &store) const;
   void save(TvnPreferenceStore &store, bool value) const;
+  QVariantMap limits() const { return {{QStringLiteral("fallback"), fallback}}; }
 };
 
 // A text, kept trimmed; "" when none is stored.
@@ -47,9 +62,13 @@ struct TvnTextSetting {
   const char *name;
   const char *preferenceKey;
   const char *documentKey = nullptr;  // nullptr: not in the state document
+  TvnSettingOwner owner = TvnSettingOwner::playback;
+  TvnSettingDocument document = TvnSettingDocument::none;
+  bool syncedToRemotes = false;
 
   QString load(const TvnPreferenceStore &store) const;
   void save(TvnPreferenceStore &store, const QString &value) const;
   // Back to none: the preference is removed, not kept empty.
   void remove(TvnPreferenceStore &store) const;
+  QVariantMap limits() const { return {{QStringLiteral("fallback"), QString()}}; }
 };

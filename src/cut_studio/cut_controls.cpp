@@ -3,6 +3,7 @@
 #include "cut_time_input.h"
 #include "eight_count_grid.h"
 #include "tvn_segment.h"
+#include "tvn_settings_table.h"
 #include "tvn_viewport.h"
 
 #include <QJSValue>
@@ -73,7 +74,7 @@ QString estimatedEightText(const std::vector<microseconds> &anchors) {
   return QStringLiteral("%1,%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
 }
 
-int clampAnalyzerDelayMs(int ms) { return std::clamp(ms, 0, 2000); }
+int clampAnalyzerDelayMs(int ms) { return tvn::settings::analyzerDelayMs.clamp(ms); }
 
 std::optional<double> railHeaderLeftPadding(std::optional<double> safeInset) {
   if (!safeInset) return std::nullopt;

@@ -219,7 +219,7 @@ Flickable {
             StatusPill {
                 objectName: "control-center-view-pill"
                 active: true
-                label: root.sheet.startupViewStagePlayer ? qsTr("Aktuell: Stage Player")
+                label: root.sheet.setting("startupViewStagePlayer") ? qsTr("Aktuell: Stage Player")
                                                          : qsTr("Aktuell: Trainingsansicht")
             }
             Flow {
@@ -232,8 +232,8 @@ Flickable {
                     highlighted: !enabled
                     text: qsTr("Trainingsansicht")
                     iconName: "dashboard"
-                    enabled: root.sheet.startupViewStagePlayer
-                    onClicked: root.sheet.startupViewStagePlayerEdited(false)
+                    enabled: root.sheet.setting("startupViewStagePlayer")
+                    onClicked: root.sheet.editSetting("startupViewStagePlayer", false)
                 }
                 TvnButton {
                     dense: true
@@ -242,29 +242,29 @@ Flickable {
                     highlighted: !enabled
                     text: "Stage Player"
                     iconName: "award"
-                    enabled: !root.sheet.startupViewStagePlayer
-                    onClicked: root.sheet.startupViewStagePlayerEdited(true)
+                    enabled: !root.sheet.setting("startupViewStagePlayer")
+                    onClicked: root.sheet.editSetting("startupViewStagePlayer", true)
                 }
             }
             Switchline {
                 switchName: "control-center-fullscreen"
                 title: qsTr("Beim Start im Vollbild öffnen")
                 subtitle: qsTr("Wenn deaktiviert, startet Tenvaro maximiert mit sichtbarer Taskleiste.")
-                checked: root.sheet.startupFullscreenEnabled
-                onToggled: function(on) { root.sheet.startupFullscreenEdited(on) }
+                checked: root.sheet.setting("startupFullscreenEnabled")
+                onToggled: function(on) { root.sheet.editSetting("startupFullscreenEnabled", on) }
             }
             Switchline {
                 switchName: "control-center-intro"
                 title: qsTr("Intro beim Start abspielen")
                 subtitle: qsTr("Spielt beim Öffnen im Trainingsmodus kurz das Intro als Lautsprecher-Test ab. Im Stage Player wird es automatisch übersprungen.")
-                checked: root.sheet.startupIntroEnabled
-                onToggled: function(on) { root.sheet.startupIntroEnabledEdited(on) }
+                checked: root.sheet.setting("startupIntroEnabled")
+                onToggled: function(on) { root.sheet.editSetting("startupIntroEnabled", on) }
             }
             Column {
                 objectName: "control-center-intro-volume"
                 width: parent.width
                 spacing: 4
-                enabled: root.sheet.startupIntroEnabled
+                enabled: root.sheet.setting("startupIntroEnabled")
                 opacity: enabled ? 1 : 0.45
                 Behavior on opacity { NumberAnimation { duration: 160 } }
                 RowLayout {
@@ -279,7 +279,7 @@ Flickable {
                     }
                     Text {
                         objectName: "control-center-intro-volume-value"
-                        text: root.sheet.startupIntroVolume + "%"
+                        text: root.sheet.setting("startupIntroVolume") + "%"
                         textFormat: Text.PlainText
                         color: TvnColors.lightGreen
                         font.pixelSize: TvnTheme.fontBody
@@ -295,8 +295,8 @@ Flickable {
                     to: limits.max
                     stepSize: 5
                     snapMode: Slider.SnapAlways
-                    value: Math.max(limits.min, Math.min(limits.max, root.sheet.startupIntroVolume))
-                    onMoved: root.sheet.startupIntroVolumeEdited(Math.round(value))
+                    value: Math.max(limits.min, Math.min(limits.max, root.sheet.setting("startupIntroVolume")))
+                    onMoved: root.sheet.editSetting("startupIntroVolume", Math.round(value))
                     ToolTip {
                         parent: introSlider.handle
                         visible: introSlider.pressed
@@ -376,8 +376,8 @@ Flickable {
                 switchName: "control-center-force-max"
                 title: qsTr("Stage Player Lautstärke auf 100%")
                 subtitle: qsTr("Für Android vorbereitet. Auf diesem System wird nichts verändert.")
-                checked: root.sheet.stagePlayerForceMaxVolume
-                onToggled: function(on) { root.sheet.stagePlayerForceMaxVolumeEdited(on) }
+                checked: root.sheet.setting("stagePlayerForceMaxVolume")
+                onToggled: function(on) { root.sheet.editSetting("stagePlayerForceMaxVolume", on) }
             }
         }
 
@@ -389,7 +389,7 @@ Flickable {
             subtitle: qsTr("Anzeige und Cut-Studio-Eingabe an verzögerte Audioausgabe anpassen – für Bluetooth erhöhen")
             trailing: Text {
                 objectName: "control-center-delay-value"
-                text: root.sheet.analyzerDelayMs + " ms"
+                text: root.sheet.setting("analyzerDelayMs") + " ms"
                 textFormat: Text.PlainText
                 color: TvnColors.lightGreen
                 font.family: "monospace"
@@ -399,8 +399,8 @@ Flickable {
             AnalyzerDelayStepper {
                 objectName: "control-center-delay-stepper"
                 width: parent.width
-                valueMs: root.sheet.analyzerDelayMs
-                onValueEdited: function(value) { root.sheet.analyzerDelayEdited(value) }
+                valueMs: root.sheet.setting("analyzerDelayMs")
+                onValueEdited: function(value) { root.sheet.editSetting("analyzerDelayMs", value) }
             }
         }
 

@@ -19,11 +19,8 @@ Popup {
     property int logCount: 0
     property TvnTeamCardListModel teams: null
     property string appMode: "player"
-    property bool startupViewStagePlayer: false
-    property bool startupFullscreenEnabled: true
-    property bool startupIntroEnabled: true
-    property int startupIntroVolume: 45
-    property bool stagePlayerForceMaxVolume: false
+    // The start and playback settings by name; assigning one is the edit.
+    property var settings: null
     property string hostName: ""
     property string stageLinkPeerAddress: ""
     property string stageLinkStatus: ""
@@ -34,7 +31,6 @@ Popup {
     property int stageLinkPendingNoticeCount: 0
     property TvnStageLinkPeerListModel stageLinkPeerList: null
     property var backupInfo: null
-    property int analyzerDelayMs: 0
     property string specialTabataFolder: ""
     property string specialSallyFolder: ""
     // Number of season archives of a team, by id.
@@ -54,11 +50,6 @@ Popup {
     signal importLegacyFolder()
     signal selectMode(string mode, bool remember)
     signal forgetMode()
-    signal startupViewStagePlayerEdited(bool on)
-    signal startupFullscreenEdited(bool on)
-    signal startupIntroEnabledEdited(bool on)
-    signal startupIntroVolumeEdited(int volume)
-    signal stagePlayerForceMaxVolumeEdited(bool on)
     signal startServer()
     signal stopServer()
     signal openLocalView()
@@ -69,12 +60,18 @@ Popup {
     signal stageLinkSelectedTeamIdsEdited(var teamIds)
     signal stageLinkSyncAll()
     signal showStageLinkNotice()
-    signal analyzerDelayEdited(int ms)
     signal pickSpecialFolder(string kind)
     signal resetSpecialFolder(string kind)
 
     // --- the sheet's own state -------------------------------------------------
     property int selectedTab: 0
+    // A setting's shown value; its default while the sheet has none.
+    function setting(name) {
+        return settings && settings[name] !== undefined ? settings[name] : TvnPlaybackSettingLimits.of(name).fallback
+    }
+    function editSetting(name, value) {
+        if (settings) settings[name] = value
+    }
     readonly property string statusText: serverStarting ? qsTr("Startet...")
                                        : serverRunning ? qsTr("Server läuft")
                                        : qsTr("Server gestoppt")

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tenvaro
 
 // The control center as the host opens it: live values from the host's
-// rooms, the six start and playback settings from the copy its room took when
-// it opened, and every action handed to the host.
+// rooms, the start and playback settings from the copy its room took when it
+// opened, and every action handed to the host.
 ControlCenterSheet {
     id: sheet
     objectName: "control-center-sheet"
@@ -30,11 +30,7 @@ ControlCenterSheet {
     logCount: live ? host.log.logLines.length : 0
     teams: sheetState.teams
     appMode: "player"
-    startupViewStagePlayer: live && center.startupViewStagePlayer
-    startupFullscreenEnabled: live && center.startupFullscreenEnabled
-    startupIntroEnabled: live && center.startupIntroEnabled
-    startupIntroVolume: live ? center.startupIntroVolume : 0
-    stagePlayerForceMaxVolume: live && center.stagePlayerForceMaxVolume
+    settings: live ? center.settings : null
     hostName: live ? host.server.hostName : ""
     stageLinkPeerAddress: live ? host.peerSync.peerAddress : ""
     stageLinkStatus: live ? host.peerSync.status : ""
@@ -48,7 +44,6 @@ ControlCenterSheet {
                 ? { folder: host.store.backupFolder, count: host.store.backupCount, newest: validDate(host.store.lastBackupAt) }
                 : null
     function validDate(date) { return date && !isNaN(date.getTime()) ? date : null }
-    analyzerDelayMs: live ? center.analyzerDelayMs : 0
     specialTabataFolder: live ? center.specialTabataFolder : ""
     specialSallyFolder: live ? center.specialSallyFolder : ""
     seasonArchiveCount: function(teamId) { return sheet.live ? sheet.center.seasonArchiveCount(teamId) : 0 }
@@ -66,11 +61,6 @@ ControlCenterSheet {
     onSendTeams: function(teamIds) { if (live) host.transfer.sendTeams(teamIds) }
     onSelectMode: function(mode, remember) { if (live) center.selectMode(mode, remember) }
     onForgetMode: if (live) center.forgetMode()
-    onStartupViewStagePlayerEdited: function(on) { if (live) center.setStartupViewStagePlayer(on) }
-    onStartupFullscreenEdited: function(on) { if (live) center.setStartupFullscreenEnabled(on) }
-    onStartupIntroEnabledEdited: function(on) { if (live) center.setStartupIntroEnabled(on) }
-    onStartupIntroVolumeEdited: function(volume) { if (live) center.setStartupIntroVolume(volume) }
-    onStagePlayerForceMaxVolumeEdited: function(on) { if (live) center.setStagePlayerForceMaxVolume(on) }
     onStartServer: if (live) center.startServer()
     onStopServer: if (live) center.stopServer()
     onOpenLocalView: if (live) center.openLocalView()
@@ -81,7 +71,6 @@ ControlCenterSheet {
     onStageLinkSelectedTeamIdsEdited: function(teamIds) { if (live) host.flows.changeStageLinkSelectedTeamIds(teamIds) }
     onStageLinkSyncAll: if (live) host.flows.syncAllStageLinkPeers()
     onShowStageLinkNotice: if (live) host.flows.openStageLinkNotice()
-    onAnalyzerDelayEdited: function(ms) { if (live) center.setAnalyzerDelayMs(ms) }
     onPickSpecialFolder: function(kind) { if (live) center.pickSpecialFolder(kind) }
     onResetSpecialFolder: function(kind) { if (live) center.resetSpecialFolder(kind) }
 }

@@ -17,7 +17,7 @@ CutCaptureToolRail {
     captureEnabled: view.captureEnabled
     eightCountAnchors: view.eightCountAnchors
     canMarkEightCount: view.canMarkEightCount
-    analyzerDelayMs: host ? host.playback.analyzerDelayMs : 0
+    analyzerDelayMs: host ? host.playback.settings.analyzerDelayMs : 0
     onCaptureAction: view.captureAction()
     onMarkEightCountOne: view.markEightCountOne()
     onUndoEightCountOne: view.undoEightCountOne()

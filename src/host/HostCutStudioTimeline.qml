@@ -23,7 +23,7 @@ CutStudioTimeline {
     cutCaptureActive: playback ? playback.cutCaptureActive : false
     segments: host ? host.teams.cuts : []
     trackPath: playback ? playback.loadedMainTrackPath : ""
-    analyzerDelayMs: playback ? playback.analyzerDelayMs : 0
+    analyzerDelayMs: playback ? playback.settings.analyzerDelayMs : 0
     eightCountAnchors: binding.eightCountAnchors
     embedded: false
     showPlay: true

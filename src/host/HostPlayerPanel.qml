@@ -34,7 +34,7 @@ PlayerPanel {
     durationUs: view.durationUs
     mainPlaying: view.mainPlaying
     loadedTrackPath: host ? host.playback.loadedMainTrackPath : ""
-    analyzerDelayMs: host ? host.playback.analyzerDelayMs : 0
+    analyzerDelayMs: host ? host.playback.settings.analyzerDelayMs : 0
     eightCountBadgeEnabled: view.eightCountBadgeEnabled
     seekEnabled: view.seekEnabled
     cutCaptureActive: view.cutCaptureActive

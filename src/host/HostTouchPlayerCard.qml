@@ -62,7 +62,7 @@ TvnCard {
                 seekEnabled: view.seekEnabled && !view.cmPlaying && !view.cutCaptureActive
                 playing: view.mainPlaying
                 loadedTrackPath: card.host ? card.host.playback.loadedMainTrackPath : ""
-                analyzerDelayMs: card.host ? card.host.playback.analyzerDelayMs : 0
+                analyzerDelayMs: card.host ? card.host.playback.settings.analyzerDelayMs : 0
                 eightCountBadgeEnabled: view.eightCountBadgeEnabled
                 cutCaptureActive: view.cutCaptureActive
                 cutCaptureStartUs: view.cutCaptureStartUs

@@ -449,7 +449,7 @@ TvnBackdrop {
         active: page.lay.introOverlay
         sourceComponent: StartupIntroOverlay {
             file: host.playback.startupIntroUrl
-            volume: host.playback.startupIntroVolume
+            volume: host.playback.settings.startupIntroVolume
             onSkipped: host.playback.finishStartupIntro()
             onFinished: host.playback.finishStartupIntro()
         }

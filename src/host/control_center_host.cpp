@@ -16,14 +16,37 @@
 #include <QUrl>
 
 TvnControlCenterHost::TvnControlCenterHost(const TvnHostRooms &rooms, TvnHostFlows &flows, QObject *page)
-    : QObject(page), m_rooms(rooms), m_flows(flows), m_page(page) {}
+    : QObject(page),
+      m_rooms(rooms),
+      m_flows(flows),
+      m_page(page),
+      // The folders are shown live (a pick changes them while the sheet is
+      // open); every other setting of the two rooms from the copy.
+      m_shown([](const tvn::settings::Row &row) {
+        const TvnSettingOwner owner = tvn::settings::ownerOf(row);
+        const auto *text = std::get_if<const TvnTextSetting *>(&row);
+        const bool folder =
+            text && (*text == &tvn::settings::specialTabataFolder || *text == &tvn::settings::specialSallyFolder);
+        return (owner == TvnSettingOwner::playback || owner == TvnSettingOwner::boot) && !folder;
+      }) {
+  m_shown.setEditor([this](const tvn::settings::Row &row, const QVariant &value) {
+    m_shown.take(row, value);
+    if (tvn::settings::ownerOf(row) == TvnSettingOwner::boot)
+      // The boot room's one setting: whether the window opens in full screen.
+      tvn::startDetached(m_rooms.boot.setStartupFullscreenEnabled(value.toBool()),
+                         QStringLiteral("setStartupFullscreenEnabled"));
+    else
+      m_rooms.playback.applySetting(row, value);
+  });
+}
 
 void TvnControlCenterHost::captureSnapshot() {
-  const auto &settings = m_rooms.playback.settings();
-  m_snapshot = {settings.analyzerDelayMs,      settings.startupViewStagePlayer,
-                m_rooms.boot.startupFullscreenEnabled(), settings.startupIntroEnabled,
-                settings.startupIntroVolume,   settings.stagePlayerForceMaxVolume};
-  emit snapshotChanged();
+  for (const tvn::settings::Row *row : m_shown.rows()) {
+    const char *name = tvn::settings::nameOf(*row);
+    m_shown.take(*row, tvn::settings::ownerOf(*row) == TvnSettingOwner::boot
+                           ? QVariant(m_rooms.boot.startupFullscreenEnabled())
+                           : m_rooms.playback.settings().get(name));
+  }
 }
 
 QCoro::Task<> TvnControlCenterHost::openControlCenter() {
@@ -44,9 +67,13 @@ QCoro::Task<> TvnControlCenterHost::openControlCenter() {
   emit openChanged();
 }
 
-QString TvnControlCenterHost::specialTabataFolder() const { return m_rooms.playback.settings().specialTabataFolder; }
+QString TvnControlCenterHost::specialTabataFolder() const {
+  return m_rooms.playback.settings().value(tvn::settings::specialTabataFolder);
+}
 
-QString TvnControlCenterHost::specialSallyFolder() const { return m_rooms.playback.settings().specialSallyFolder; }
+QString TvnControlCenterHost::specialSallyFolder() const {
+  return m_rooms.playback.settings().value(tvn::settings::specialSallyFolder);
+}
 
 void TvnControlCenterHost::show() { tvn::startDetached(openControlCenter(), QStringLiteral("openControlCenter")); }
 
@@ -99,42 +126,6 @@ void TvnControlCenterHost::startServer() {
 }
 
 void TvnControlCenterHost::stopServer() { tvn::startDetached(m_rooms.server.stopServer(), QStringLiteral("stopServer")); }
-
-void TvnControlCenterHost::setStartupViewStagePlayer(bool on) {
-  m_snapshot.startupViewStagePlayer = on;
-  emit snapshotChanged();
-  m_rooms.playback.setStartupViewStagePlayer(on);
-}
-
-void TvnControlCenterHost::setStartupFullscreenEnabled(bool on) {
-  m_snapshot.startupFullscreenEnabled = on;
-  emit snapshotChanged();
-  tvn::startDetached(m_rooms.boot.setStartupFullscreenEnabled(on), QStringLiteral("setStartupFullscreenEnabled"));
-}
-
-void TvnControlCenterHost::setStartupIntroEnabled(bool on) {
-  m_snapshot.startupIntroEnabled = on;
-  emit snapshotChanged();
-  m_rooms.playback.setStartupIntroEnabled(on);
-}
-
-void TvnControlCenterHost::setStartupIntroVolume(int volume) {
-  m_snapshot.startupIntroVolume = volume;
-  emit snapshotChanged();
-  m_rooms.playback.setStartupIntroVolume(volume);
-}
-
-void TvnControlCenterHost::setStagePlayerForceMaxVolume(bool on) {
-  m_snapshot.stagePlayerForceMaxVolume = on;
-  emit snapshotChanged();
-  m_rooms.playback.setStagePlayerForceMaxVolume(on);
-}
-
-void TvnControlCenterHost::setAnalyzerDelayMs(int ms) {
-  m_snapshot.analyzerDelayMs = ms;
-  emit snapshotChanged();
-  m_rooms.playback.setAnalyzerDelayMs(ms);
-}
 
 void TvnControlCenterHost::setHostName(const QString &name) {
   tvn::startDetached(m_rooms.server.setHostName(name), QStringLiteral("setHostName"));

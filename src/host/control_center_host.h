@@ -1,11 +1,11 @@
 #pragma once
 // The control center's room: the one open sheet (a second open is ignored),
-// the six start and playback settings the sheet shows from a copy taken when
-// it opens, copying the log, opening the host's own pages in the browser, and
+// the start and playback settings the sheet shows from a copy taken when it
+// opens, copying the log, opening the host's own pages in the browser, and
 // the team actions the sheet starts, each followed by a fresh team list.
 
 #include "host_boot.h"
-#include "playback_fields.h"
+#include "tvn_settings_model.h"
 #include "tvn_team.h"
 
 #include <QObject>
@@ -18,27 +18,15 @@ struct TvnHostRooms;
 class TvnHostFlows;
 class TvnRemoteCommandRegistry;
 
-// The values the sheet shows as the user set them, taken when it opens.
-struct TvnControlCenterSnapshot {
-  int analyzerDelayMs = tvn::playback::settings::analyzerDelayMs.fallback;
-  bool startupViewStagePlayer = tvn::playback::settings::startupViewStagePlayer.fallback;
-  bool startupFullscreenEnabled = kStartupFullscreen.fallback;
-  bool startupIntroEnabled = tvn::playback::settings::startupIntroEnabled.fallback;
-  int startupIntroVolume = tvn::playback::settings::startupIntroVolume.fallback;
-  bool stagePlayerForceMaxVolume = tvn::playback::settings::stagePlayerForceMaxVolume.fallback;
-};
-
 class TvnControlCenterHost : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its control center.")
   Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
-  Q_PROPERTY(int analyzerDelayMs READ analyzerDelayMs NOTIFY snapshotChanged)
-  Q_PROPERTY(bool startupViewStagePlayer READ startupViewStagePlayer NOTIFY snapshotChanged)
-  Q_PROPERTY(bool startupFullscreenEnabled READ startupFullscreenEnabled NOTIFY snapshotChanged)
-  Q_PROPERTY(bool startupIntroEnabled READ startupIntroEnabled NOTIFY snapshotChanged)
-  Q_PROPERTY(int startupIntroVolume READ startupIntroVolume NOTIFY snapshotChanged)
-  Q_PROPERTY(bool stagePlayerForceMaxVolume READ stagePlayerForceMaxVolume NOTIFY snapshotChanged)
+  // The start and playback settings as the user set them, copied when the
+  // sheet opens; an edit changes the copy and goes on to the room that keeps
+  // the setting.
+  Q_PROPERTY(TvnSettingsModel *settings READ shownSettings CONSTANT)
   Q_PROPERTY(QString specialTabataFolder READ specialTabataFolder NOTIFY specialFoldersChanged)
   Q_PROPERTY(QString specialSallyFolder READ specialSallyFolder NOTIFY specialFoldersChanged)
 
@@ -60,13 +48,7 @@ class TvnControlCenterHost : public QObject {
 
   bool isOpen() const { return m_open; }
   QObject *context() const { return m_context; }
-  const TvnControlCenterSnapshot &snapshot() const { return m_snapshot; }
-  int analyzerDelayMs() const { return m_snapshot.analyzerDelayMs; }
-  bool startupViewStagePlayer() const { return m_snapshot.startupViewStagePlayer; }
-  bool startupFullscreenEnabled() const { return m_snapshot.startupFullscreenEnabled; }
-  bool startupIntroEnabled() const { return m_snapshot.startupIntroEnabled; }
-  int startupIntroVolume() const { return m_snapshot.startupIntroVolume; }
-  bool stagePlayerForceMaxVolume() const { return m_snapshot.stagePlayerForceMaxVolume; }
+  TvnSettingsModel *shownSettings() { return &m_shown; }
   // The stored special folders, empty for the default ones (live, no copy).
   QString specialTabataFolder() const;
   QString specialSallyFolder() const;
@@ -80,13 +62,6 @@ class TvnControlCenterHost : public QObject {
   Q_INVOKABLE void openSyncDebug();
   Q_INVOKABLE void startServer();
   Q_INVOKABLE void stopServer();
-  // The six settings: the shown copy first, then the page's setter.
-  Q_INVOKABLE void setStartupViewStagePlayer(bool on);
-  Q_INVOKABLE void setStartupFullscreenEnabled(bool on);
-  Q_INVOKABLE void setStartupIntroEnabled(bool on);
-  Q_INVOKABLE void setStartupIntroVolume(int volume);
-  Q_INVOKABLE void setStagePlayerForceMaxVolume(bool on);
-  Q_INVOKABLE void setAnalyzerDelayMs(int ms);
   Q_INVOKABLE void setHostName(const QString &name);
   Q_INVOKABLE void pickSpecialFolder(const QString &kind);
   Q_INVOKABLE void resetSpecialFolder(const QString &kind);
@@ -104,7 +79,6 @@ class TvnControlCenterHost : public QObject {
 
  signals:
   void openChanged();
-  void snapshotChanged();
   void specialFoldersChanged();
   // A team action ended: the open sheet takes a fresh copy of the team list.
   void teamActionFinished();
@@ -121,5 +95,5 @@ class TvnControlCenterHost : public QObject {
   bool m_open = false;
   bool m_ended = false;
   QPointer<QObject> m_context;
-  TvnControlCenterSnapshot m_snapshot;
+  TvnSettingsModel m_shown;
 };

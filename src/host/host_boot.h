@@ -3,7 +3,7 @@
 // clock, the runtime folder and the host-wide start settings.
 
 #include "runtime_folder.h"
-#include "tvn_setting.h"
+#include "tvn_settings_table.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -15,7 +15,7 @@ class TvnLogSink;
 class TvnRemoteCommandRegistry;
 
 // Whether the window opens in full screen.
-inline constexpr TvnBoolSetting kStartupFullscreen{"startupFullscreenEnabled", "tvn_startup_fullscreen_enabled", true};
+inline constexpr const TvnBoolSetting &kStartupFullscreen = tvn::settings::startupFullscreenEnabled;
 
 class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   Q_OBJECT

@@ -54,7 +54,7 @@ void TvnHostCutsView::refresh() {
     if (f.activeCutEnd) v.activeCutEnd = *f.activeCutEnd;
     v.mainActive = f.mainPlaying || f.extraTrackPlaying;
     v.pauseResetMode = !v.cutStudioMode && team && team->pauseResetMode;
-    v.extraTracksExpanded = playback->extraTracksExpanded();
+    v.extraTracksExpanded = playback->settings().value(tvn::settings::extraTracksExpanded);
     v.loadedTrackPath = f.loadedMainTrackPath.value_or(QString());
   }
   if (v == m_v) return;

@@ -54,7 +54,8 @@ QCoro::Task<> TvnHostFlows::bootstrapWithSettings() {
   co_await settings;
   if (!self || m_ended) co_return;
   auto &playback = m_rooms.playback;
-  if (playback.startupIntroEnabled() && !playback.startupViewStagePlayer()) {
+  const TvnSettingsModel &chosen = playback.settings();
+  if (chosen.value(tvn::settings::startupIntroEnabled) && !chosen.value(tvn::settings::startupViewStagePlayer)) {
     auto intro = playback.playStartupIntro();
     co_await intro;
     if (!self) co_return;
@@ -112,7 +113,7 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
 
   boot.setBootComplete();
   auto &playback = m_rooms.playback;
-  if (playback.startupViewStagePlayer())
+  if (playback.settings().value(tvn::settings::startupViewStagePlayer))
     playback.enterCompetitionModeAtBoot();
   else if (!playback.fields().startupIntroActive)
     tvn::startDetached(playback.preloadCurrentTeamTracks(), QStringLiteral("preload"));
@@ -785,7 +786,8 @@ QCoro::Task<> TvnHostFlows::pickSpecialFolder(QString kind) {
   QPointer<TvnHostFlows> self(this);
   const bool sally = kind == QLatin1String("sally");
   const QString label = tvn::library::specialKindLabel(kind);
-  const QString current = sally ? r.playback.settings().specialSallyFolder : r.playback.settings().specialTabataFolder;
+  const QString current = r.playback.settings().value(sally ? tvn::settings::specialSallyFolder
+                                                            : tvn::settings::specialTabataFolder);
   std::function<QCoro::Task<std::optional<QString>>()> picker = [label, current] {
     return TvnPickerService::instance().pickFolder({label + QStringLiteral(" Ordner auswählen"), {}, current});
   };

@@ -23,11 +23,7 @@ ControlCenterSheet {
     logCount: live ? center.logLines.length : 0
     teams: live ? center.teams : null
     appMode: "remote"
-    startupViewStagePlayer: live && center.startupViewStagePlayer
-    startupFullscreenEnabled: live && center.startupFullscreenEnabled
-    startupIntroEnabled: live && center.startupIntroEnabled
-    startupIntroVolume: live ? center.startupIntroVolume : 0
-    stagePlayerForceMaxVolume: live && center.stagePlayerForceMaxVolume
+    settings: live ? center.settings : null
     hostName: live ? center.hostName : ""
     stageLinkPeerAddress: ""
     stageLinkStatus: live ? center.stageLinkStatus : ""
@@ -36,7 +32,6 @@ ControlCenterSheet {
     stageLinkAutoConnectCount: 0
     stageLinkPendingNoticeCount: 0
     backupInfo: null
-    analyzerDelayMs: live ? center.analyzerDelayMs : 0
     specialTabataFolder: ""
     specialSallyFolder: ""
     seasonArchiveCount: function(teamId) { return 0 }
@@ -54,7 +49,6 @@ ControlCenterSheet {
     onSendTeams: function(teamIds) { if (live) center.sendTeams(teamIds) }
     onSelectMode: function(mode, remember) { if (live) center.selectMode(mode, remember) }
     onForgetMode: if (live) center.forgetMode()
-    onStartupViewStagePlayerEdited: function(on) { if (live) center.setStartupViewStagePlayer(on) }
     onStartServer: if (live) center.startServer()
     onStopServer: if (live) center.stopServer()
     onOpenLocalView: if (live) center.openLocalView()

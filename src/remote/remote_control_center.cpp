@@ -36,12 +36,24 @@ TvnRemoteControlCenter::TvnRemoteControlCenter(TvnRemoteConnection &connection, 
       m_mirror(mirror),
       m_standalone(standalone),
       m_screens(screens),
-      m_actions(actions) {
+      m_actions(actions),
+      m_shown([](const tvn::settings::Row &row) {
+        const TvnSettingOwner owner = tvn::settings::ownerOf(row);
+        return owner == TvnSettingOwner::playback || owner == TvnSettingOwner::boot;
+      }) {
+  namespace settings = tvn::settings;
+  m_shown.take(settings::stagePlayerForceMaxVolume, true);
+  m_shown.take(settings::startupViewStagePlayer, m_mirror.stagePlayerActive());
+  m_shown.setEditor([this](const settings::Row &row, const QVariant &value) {
+    if (QLatin1String(settings::nameOf(row)) == QLatin1String(settings::startupViewStagePlayer.name))
+      setStartupViewStagePlayer(value.toBool());
+  });
   connect(&m_connection, &TvnRemoteConnection::connectedChanged, this, &TvnRemoteControlCenter::refreshLog);
   connect(&m_connection, &TvnRemoteConnection::serverChanged, this, &TvnRemoteControlCenter::refreshLog);
   connect(&m_connection, &TvnRemoteConnection::loadingChanged, this, &TvnRemoteControlCenter::connectionChanged);
   connect(&m_connection, &TvnRemoteConnection::statePolled, this, &TvnRemoteControlCenter::takePolledHostName);
   connect(&m_mirror, &TvnRemoteMirror::stateApplied, this, [this] {
+    m_shown.take(tvn::settings::startupViewStagePlayer, m_mirror.stagePlayerActive());
     emit startupViewChanged();
     followTeams();
   });

@@ -6,6 +6,7 @@
 // for as long as this one is open.
 
 #include "tvn_json.h"
+#include "tvn_settings_model.h"
 #include "tvn_team_card_list_model.h"
 
 #include <QAbstractListModel>
@@ -66,20 +67,14 @@ class TvnRemoteControlCenter : public QObject {
   Q_PROPERTY(TvnRemoteLogLineModel *logModel READ logModel CONSTANT)
   Q_PROPERTY(TvnTeamCardListModel *teams READ teams CONSTANT)
   Q_PROPERTY(bool startupViewStagePlayer READ startupViewStagePlayer NOTIFY startupViewChanged)
-  // The host's own settings: shown as a remote cannot change them.
-  Q_PROPERTY(bool startupFullscreenEnabled READ startupFullscreenEnabled CONSTANT)
-  Q_PROPERTY(bool startupIntroEnabled READ startupIntroEnabled CONSTANT)
-  Q_PROPERTY(int startupIntroVolume READ startupIntroVolume CONSTANT)
-  Q_PROPERTY(bool stagePlayerForceMaxVolume READ stagePlayerForceMaxVolume CONSTANT)
-  Q_PROPERTY(int analyzerDelayMs READ analyzerDelayMs CONSTANT)
+  // The host's start and playback settings as the remote shows them: a remote
+  // cannot change them, so each shows the host's default, except that the
+  // Stage Player switch shows on and the start view follows the remote's own
+  // Stage Player.
+  Q_PROPERTY(TvnSettingsModel *settings READ shownSettings CONSTANT)
   Q_PROPERTY(QString stageLinkStatus READ stageLinkStatus CONSTANT)
 
  public:
-  static constexpr bool kStartupFullscreenEnabled = true;
-  static constexpr bool kStartupIntroEnabled = true;
-  static constexpr int kStartupIntroVolume = 45;
-  static constexpr bool kStagePlayerForceMaxVolume = true;
-  static constexpr int kAnalyzerDelayMs = 0;
   static inline const QString kStageLinkStatus = QStringLiteral("Nur am Server einstellbar");
   static inline const QString kHostNamePath = QStringLiteral("/api/host_name");
   static inline const QString kSentNotice = QStringLiteral("Standalone-Stand gesendet");
@@ -104,13 +99,9 @@ class TvnRemoteControlCenter : public QObject {
   QStringList logLines() const { return m_log.lines(); }
   TvnRemoteLogLineModel *logModel() { return &m_log; }
   TvnTeamCardListModel *teams() { return &m_teams; }
+  TvnSettingsModel *shownSettings() { return &m_shown; }
   bool startupViewStagePlayer() const;
   QString stageLinkStatus() const { return kStageLinkStatus; }
-  bool startupFullscreenEnabled() const { return kStartupFullscreenEnabled; }
-  bool startupIntroEnabled() const { return kStartupIntroEnabled; }
-  int startupIntroVolume() const { return kStartupIntroVolume; }
-  bool stagePlayerForceMaxVolume() const { return kStagePlayerForceMaxVolume; }
-  int analyzerDelayMs() const { return kAnalyzerDelayMs; }
 
   // --- for the menu and the sheet ---------------------------------------------
   Q_INVOKABLE void show();
@@ -186,4 +177,5 @@ class TvnRemoteControlCenter : public QObject {
   std::optional<std::pair<QString, bool>> m_modeAfterClose;
   TvnRemoteLogLineModel m_log;
   TvnTeamCardListModel m_teams;
+  TvnSettingsModel m_shown;
 };

@@ -8,7 +8,7 @@
 #include "state_values.h"
 #include "tvn_async.h"
 #include "tvn_worker.h"
-#include "extra_tracks_display_preferences.h"
+#include "tvn_settings_table.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "remote_command_effects.h"
 #include "remote_device.h"
 #include "tvn_json.h"
+#include "tvn_settings_table.h"
 #include "tvn_team.h"
 #include "tvn_team_lists.h"
 
@@ -115,9 +116,9 @@ class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
     int volMain = 100;
     int volCm = 100;
     int specialVolume = 50;
-    int extraTrackFadeOutSeconds = 3;
-    int extraTrackPlayedThresholdPercent = 50;
-    int extraTrackPlayedVisibleMinutes = 20;
+    int extraTrackFadeOutSeconds = tvn::settings::extraTrackFadeOutSeconds.fallback;
+    int extraTrackPlayedThresholdPercent = tvn::settings::extraTrackPlayedThresholdPercent.fallback;
+    int extraTrackPlayedVisibleMinutes = tvn::settings::extraTrackPlayedVisibleMinutes.fallback;
     QString cmRepeat = QStringLiteral("Infinity");
     std::optional<QString> activeOverlay;
     bool stagePlayerActive = false;

@@ -1,6 +1,6 @@
 #include "remote_screens.h"
 
-#include "extra_tracks_display_preferences.h"
+#include "tvn_settings_table.h"
 
 #include <QCoreApplication>
 

@@ -15,7 +15,7 @@
 #include "state_publisher.h"
 #include "tvn_http.h"
 #include "tvn_http_client.h"
-#include "tvn_setting.h"
+#include "tvn_settings_table.h"
 
 #include <QAbstractListModel>
 #include <QHostAddress>
@@ -40,8 +40,7 @@ class TvnStageLinkSongs;
 class TvnPreferenceStore;
 
 namespace tvn::server::settings {
-// The name remotes and peers see; made from the machine's name at first start.
-inline constexpr TvnTextSetting hostName{"hostName", "tvn_host_name", "hostName"};
+using tvn::settings::hostName;
 }  // namespace tvn::server::settings
 
 // The remotes that ever talked to the host, as the connected-remotes card lists them.

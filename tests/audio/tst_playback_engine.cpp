@@ -69,32 +69,83 @@ class PlaybackEngineTest : public QObject {
     QCOMPARE(audit.staleProperties(), QStringList());
   }
 
-  // Every declared whole-number setting: a screen's edit beyond either limit
-  // keeps the declared limit, in the room, in what the screens read and in
-  // its preference; a stored value beyond them loads held to them; the
-  // screens' limits are the declaration's.
-  void wholeNumberSettingsKeepTheirDeclaredLimits() {
-    TvnPlaybackSettings::forEach([this](const auto &setting, auto member) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(setting)>, TvnIntSetting>) {
-        const QString name = QString::fromLatin1(setting.name);
-        const QString key = QString::fromLatin1(setting.preferenceKey);
-        QCOMPARE(TvnPlaybackSettings{}.*member, setting.fallback);
-        QCOMPARE(TvnPlaybackSettingLimits().of(name), setting.limits());
-        for (const auto &[input, held] : {std::pair{setting.max + 7, setting.max}, std::pair{setting.min - 7, setting.min}}) {
-          m_engine->setSetting(name, input);
-          QCOMPARE(m_engine->settings().*member, held);
-          QCOMPARE(m_engine->settingValues().value(name).toInt(), held);
-          QCOMPARE(TvnPreferenceStore::instance().getInt(key), std::optional<qint64>(held));
-        }
-        TvnPreferenceStore::instance().setInt(key, qint64(setting.max) + 1'000'000'000'000LL);
-        m_engine->loadSettings();
-        QCOMPARE(m_engine->settings().*member, setting.max);
-      }
-    });
-    // The threshold keeps to its steps of 5.
+  // Every row of the settings table: its default lies within its bounds and is
+  // what the screens are told; for the playback room's rows, a screen's edit
+  // beyond either bound keeps the bound in the room, in what the screens read
+  // and in the preference; a stored value beyond them loads held to them; a
+  // value in the state document goes out under the row's key and comes back.
+  void everySettingKeepsItsRow_data() {
+    QTest::addColumn<int>("index");
+    int index = 0;
+    for (const tvn::settings::Row &row : tvn::settings::table)
+      QTest::newRow(tvn::settings::nameOf(row)) << index++;
+  }
+  void everySettingKeepsItsRow() {
+    QFETCH(int, index);
+    const tvn::settings::Row &row = tvn::settings::table[index];
+    const QString name = QString::fromLatin1(tvn::settings::nameOf(row));
+    QCOMPARE(TvnPlaybackSettingLimits().of(name), tvn::settings::limitsOf(row));
+    QCOMPARE(tvn::settings::find(name), &row);
+    // A row in the document has a key there, and only such a row.
+    QCOMPARE(tvn::settings::documentKeyOf(row) != nullptr,
+             tvn::settings::documentOf(row) != TvnSettingDocument::none);
+    if (tvn::settings::syncedToRemotes(row)) QVERIFY(tvn::settings::documentKeyOf(row));
+    const bool ours = tvn::settings::ownerOf(row) == TvnSettingOwner::playback;
+    QCOMPARE(m_engine->settingValues().contains(name), ours);
+    if (ours) QCOMPARE(m_engine->settingValues().value(name), tvn::settings::fallbackOf(row));
+
+    std::visit(
+        [&](const auto *setting) {
+          using S = std::decay_t<decltype(*setting)>;
+          const QString key = QString::fromLatin1(setting->preferenceKey);
+          if constexpr (std::is_same_v<S, TvnIntSetting>) {
+            QVERIFY(setting->min <= setting->fallback && setting->fallback <= setting->max);
+            QCOMPARE(setting->clamp(setting->fallback), setting->fallback);
+            if (!ours) return;
+            for (const auto &[input, held] :
+                 {std::pair{setting->max + 7, setting->max}, std::pair{setting->min - 7, setting->min}}) {
+              m_engine->setSetting(name, input);
+              QCOMPARE(m_engine->settings().value(*setting), held);
+              QCOMPARE(m_engine->settingValues().value(name).toInt(), held);
+              QCOMPARE(TvnPreferenceStore::instance().getInt(key), std::optional<qint64>(held));
+            }
+            TvnPreferenceStore::instance().setInt(key, qint64(setting->max) + 1'000'000'000'000LL);
+            m_engine->loadSettings();
+            QCOMPARE(m_engine->settings().value(*setting), setting->max);
+            if (!setting->documentKey) return;
+            const int other = setting->min;
+            m_engine->setSetting(name, other);
+            tvn::Json doc = tvn::Json::object();
+            m_engine->writeSettingsState(doc, setting->document);
+            QCOMPARE(doc.value(setting->documentKey, -1), other);
+            m_engine->setSetting(name, setting->max);
+            QVERIFY(m_engine->readSettingsState(doc, TvnSettingDocument::none));
+            QCOMPARE(m_engine->settings().value(*setting), other);
+            doc[setting->documentKey] = setting->max + 1;  // a document beyond the bound is held to it
+            m_engine->readSettingsState(doc, TvnSettingDocument::none);
+            QCOMPARE(m_engine->settings().value(*setting), setting->max);
+          } else if constexpr (std::is_same_v<S, TvnBoolSetting>) {
+            if (!ours) return;
+            m_engine->setSetting(name, !setting->fallback);
+            QCOMPARE(m_engine->settings().value(*setting), !setting->fallback);
+            m_engine->loadSettings();
+            QCOMPARE(m_engine->settings().value(*setting), !setting->fallback);
+          } else {
+            if (!ours) return;
+            m_engine->setSetting(name, QStringLiteral("  kept trimmed "));
+            QCOMPARE(m_engine->settings().value(*setting), QStringLiteral("kept trimmed"));
+            QCOMPARE(TvnPreferenceStore::instance().getString(key), std::optional<QString>("kept trimmed"));
+          }
+        },
+        row);
+  }
+  // The threshold keeps to its steps of 5; a name no row has changes nothing.
+  void settingsOutsideTheRows() {
     m_engine->setSetting("extraTrackPlayedThresholdPercent", 23);
-    QCOMPARE(m_engine->extraTrackPlayedThresholdPercent(), 25);
+    QCOMPARE(m_engine->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), 25);
+    const QVariantMap before = m_engine->settingValues();
     m_engine->setSetting("noSuchSetting", 3);
+    QCOMPARE(m_engine->settingValues(), before);
     QVERIFY(TvnPlaybackSettingLimits().of("noSuchSetting").isEmpty());
   }
 

@@ -321,7 +321,7 @@ class SourcesTest : public QObject {
     QFETCH(int, input);
     QFETCH(int, threshold);
     m_engine->setExtraTrackPlayedThresholdPercent(input);
-    QCOMPARE(m_engine->extraTrackPlayedThresholdPercent(), threshold);
+    QCOMPARE(m_engine->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), threshold);
     QCOMPARE(*TvnPreferenceStore::instance().getInt("tvn_extra_track_played_threshold_percent"), qint64(threshold));
   }
 

@@ -105,13 +105,13 @@ class BootTest : public QObject {
     using S = std::function<void(TvnPreferenceStore &)>;
     QTest::newRow("defaults") << S([](auto &) {}) << Check([](auto &h) {
       const auto &s = h.playback()->settings();
-      QCOMPARE(s.analyzerDelayMs, 0);
-      QVERIFY(s.startupIntroEnabled && h.boot()->startupFullscreenEnabled() && s.extraTracksExpanded);
-      QVERIFY(!s.startupViewStagePlayer && !h.boot()->desktopAutostartEnabled() && !s.stagePlayerForceMaxVolume);
-      QCOMPARE(s.startupIntroVolume, 45);
-      QCOMPARE(s.extraTrackFadeOutSeconds, 3);
-      QCOMPARE(s.extraTrackPlayedThresholdPercent, 50);
-      QCOMPARE(s.extraTrackPlayedVisibleMinutes, 20);
+      QCOMPARE(s.value(tvn::settings::analyzerDelayMs), 0);
+      QVERIFY(s.value(tvn::settings::startupIntroEnabled) && h.boot()->startupFullscreenEnabled() && s.value(tvn::settings::extraTracksExpanded));
+      QVERIFY(!s.value(tvn::settings::startupViewStagePlayer) && !h.boot()->desktopAutostartEnabled() && !s.value(tvn::settings::stagePlayerForceMaxVolume));
+      QCOMPARE(s.value(tvn::settings::startupIntroVolume), 45);
+      QCOMPARE(s.value(tvn::settings::extraTrackFadeOutSeconds), 3);
+      QCOMPARE(s.value(tvn::settings::extraTrackPlayedThresholdPercent), 50);
+      QCOMPARE(s.value(tvn::settings::extraTrackPlayedVisibleMinutes), 20);
       QVERIFY(h.teams()->seasonArchives().empty());
       QCOMPARE(h.peerSync()->fields().stageLinkStatus, QStringLiteral("Nicht verbunden"));
     });
@@ -122,11 +122,11 @@ class BootTest : public QObject {
       p.setInt("tvn_extra_track_played_visible_minutes", 99);
       p.setInt("tvn_startup_intro_volume", -4);
     }) << Check([](auto &h) {
-      QCOMPARE(h.playback()->settings().analyzerDelayMs, 2000);
-      QCOMPARE(h.playback()->settings().extraTrackPlayedThresholdPercent, 35);
-      QCOMPARE(h.playback()->settings().extraTrackFadeOutSeconds, 1);
-      QCOMPARE(h.playback()->settings().extraTrackPlayedVisibleMinutes, 20);
-      QCOMPARE(h.playback()->settings().startupIntroVolume, 0);
+      QCOMPARE(h.playback()->settings().value(tvn::settings::analyzerDelayMs), 2000);
+      QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), 35);
+      QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackFadeOutSeconds), 1);
+      QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 20);
+      QCOMPARE(h.playback()->settings().value(tvn::settings::startupIntroVolume), 0);
     });
     QTest::newRow("texts trimmed") << S([](auto &p) {
       p.setString("tvn_startup_view", " stage_player ");
@@ -134,10 +134,10 @@ class BootTest : public QObject {
       p.setString("tvn_audio_output_device", " USB ");
       p.setBool("tvn_startup_intro_enabled", false);
     }) << Check([](auto &h) {
-      QVERIFY(h.playback()->settings().startupViewStagePlayer);
-      QCOMPARE(h.playback()->settings().specialSallyFolder, QStringLiteral("/music/sally"));
-      QCOMPARE(h.playback()->settings().audioOutputDevice, QStringLiteral("USB"));
-      QVERIFY(!h.playback()->settings().startupIntroEnabled);
+      QVERIFY(h.playback()->settings().value(tvn::settings::startupViewStagePlayer));
+      QCOMPARE(h.playback()->settings().value(tvn::settings::specialSallyFolder), QStringLiteral("/music/sally"));
+      QCOMPARE(h.playback()->settings().value(tvn::settings::audioOutputDevice), QStringLiteral("USB"));
+      QVERIFY(!h.playback()->settings().value(tvn::settings::startupIntroEnabled));
     });
     QTest::newRow("id lists") << S([](auto &p) {
       p.setStringList("tvn_vozad_idod_auto_connect_server_ids_v1", {" tvn-a ", "", "tvn-a", "tvn-b"});

@@ -224,7 +224,7 @@ class ControlCenterTest : public QObject {
   // saves it; a value changed behind the open sheet shows at the next opening.
   void settingsShowTheCopyTakenAtOpening() {
     SheetFixture f(1280, 800);
-    TvnPlaybackSettings &saved = TvnTestAccess::playbackSettings(*f.host.playback());
+    TvnSettingsModel &saved = TvnTestAccess::playbackSettings(*f.host.playback());
     QVERIFY(f.openSheet());
     click(item("control-center-tab-1"));
     QTRY_VERIFY(shown(item("control-center-intro")));
@@ -233,13 +233,13 @@ class ControlCenterTest : public QObject {
 
     click(item("control-center-intro"));
     QTRY_VERIFY(!item("control-center-intro")->property("checked").toBool());
-    QVERIFY(!saved.startupIntroEnabled);
+    QVERIFY(!saved.value(tvn::settings::startupIntroEnabled));
     QCOMPARE(TvnPreferenceStore::instance().getBool("tvn_startup_intro_enabled"), std::optional<bool>(false));
     // The volume row dims and ignores input while the intro is off.
     QVERIFY(!enabled(item("control-center-intro-slider")));
     QTRY_COMPARE(item("control-center-intro-volume")->opacity(), 0.45);
 
-    saved.startupIntroEnabled = true;  // changed elsewhere while the sheet is open
+    saved.take(tvn::settings::startupIntroEnabled, true);  // changed elsewhere while the sheet is open
     QTest::qWait(50);  // the switch must not follow; nothing to wait for when it does not
     QVERIFY(!item("control-center-intro")->property("checked").toBool());
     QMetaObject::invokeMethod(sheet(), "close");
@@ -250,18 +250,22 @@ class ControlCenterTest : public QObject {
     QVERIFY(item("control-center-intro")->property("checked").toBool());
 
     // The slider stops at multiples of 5 and sends whole numbers; a value
-    // outside 0..100 puts it at the end while the text shows the value.
-    f.center().setStartupIntroVolume(130);
+    // outside 0..100 (from a sheet given other settings than the room's)
+    // puts it at the end while the text shows the value.
+    sheet()->setProperty("settings", QVariantMap{{"startupIntroEnabled", true}, {"startupIntroVolume", 130}});
     QTRY_COMPARE(text(item("control-center-intro-volume-value")), QStringLiteral("130%"));
     QCOMPARE(item("control-center-intro-slider")->property("value").toReal(), 100.0);
+    sheet()->setProperty("settings", QVariant::fromValue<QObject *>(f.center().shownSettings()));
+    QTRY_COMPARE(text(item("control-center-intro-volume-value")), QStringLiteral("45%"));
     QQuickItem *slider = item("control-center-intro-slider");
     tvn::test::scrollIntoView(slider);
     QVERIFY(QQuickTest::qWaitForPolish(&f.window.view()));  // the scrolled content is laid out for the click
     const QPointF at = slider->mapToScene(QPointF(slider->width() * 0.33, slider->height() / 2));
     QTest::mouseClick(&f.window.view(), Qt::LeftButton, {}, at.toPoint());
-    QTRY_VERIFY(f.center().startupIntroVolume() != 130);
-    QCOMPARE(f.center().startupIntroVolume() % 5, 0);
-    QCOMPARE(f.host.playback()->startupIntroVolume(), f.center().startupIntroVolume());
+    const auto shownVolume = [&f] { return f.center().shownSettings()->value("startupIntroVolume").toInt(); };
+    QTRY_VERIFY(shownVolume() != 45);
+    QCOMPARE(shownVolume() % 5, 0);
+    QCOMPARE(f.host.playback()->settings().value(tvn::settings::startupIntroVolume), shownVolume());
   }
 
   // Which server buttons act while the server starts, runs and is stopped.
@@ -394,7 +398,7 @@ class ControlCenterTest : public QObject {
     QVERIFY(!enabled(sallyReset));
     click(tabataReset);
     QTRY_VERIFY(!enabled(tabataReset));
-    QCOMPARE(f.host.playback()->settings().specialTabataFolder, QString());
+    QCOMPARE(f.host.playback()->settings().value(tvn::settings::specialTabataFolder), QString());
 
     tvn::test::waitFor(f.host.store()->saveLocalState(true));
     QTRY_VERIFY(text(findIn(item("control-center-backup-card"), "backupFolderText")).endsWith("backups"));

@@ -54,8 +54,8 @@ class HostTest : public QObject {
     QVERIFY(host.log()->logLines().isEmpty());
     QVERIFY(!host.log()->noticeVisible());
     QCOMPARE(host.log()->lastHostInteractionAt().toMSecsSinceEpoch(), 0);
-    QCOMPARE(host.playback()->settings().startupIntroVolume, 45);
-    QCOMPARE(host.playback()->settings().extraTrackPlayedThresholdPercent, 50);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::startupIntroVolume), 45);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), 50);
     QVERIFY(host.boot()->startupFullscreenEnabled());
     QCOMPARE(host.server()->hostName(), QStringLiteral("Tenvaro"));
     QVERIFY(!host.teams()->currentId());

@@ -209,11 +209,11 @@ class HostCutsPanelTest : public QObject {
 
     // Folding the section is kept as the display preference.
     f.window().click(child(panel, "extra-tracks-toggle"));
-    QTRY_VERIFY(!playback->extraTracksExpanded());
+    QTRY_VERIFY(!playback->settings().value(tvn::settings::extraTracksExpanded));
     QCOMPARE(TvnPreferenceStore::instance().getBool("tvn_extra_tracks_expanded_v1"), std::optional<bool>(false));
     QTRY_VERIFY(child(panel, "extra-tracks-collapsed"));
     f.window().click(child(panel, "extra-tracks-toggle"));
-    QTRY_VERIFY(playback->extraTracksExpanded());
+    QTRY_VERIFY(playback->settings().value(tvn::settings::extraTracksExpanded));
     QTest::qWait(400);  // past the last click's double-click window (real clock)
 
     // Double tap: the mode switches, nothing is armed.

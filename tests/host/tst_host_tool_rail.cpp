@@ -50,7 +50,7 @@ class HostToolRailTest : public QObject {
     QQuickWindow &window = f.window().view();
     QTRY_VERIFY(overlayItem(window, "audio-sync-preset-0"));
     f.window().click(overlayItem(window, "audio-sync-preset-0"));
-    QTRY_COMPARE(f.host()->playback()->analyzerDelayMs(), 0);
+    QTRY_COMPARE(f.host()->playback()->settings().value(tvn::settings::analyzerDelayMs), 0);
     QTRY_VERIFY(!menu->property("active").toBool());
     f.window().click(overlayItem(window, "audio-sync-done"));
     QTRY_VERIFY(!TvnDialogHost::instance().dialogOpen());

@@ -249,7 +249,7 @@ class PlaybackTest : public QObject {
   void playbackSettingsAreStored() {
     TenvaroDesktopPageState host;
     host.playback()->setAnalyzerDelayMs(2500);
-    QCOMPARE(host.playback()->settings().analyzerDelayMs, 2000);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::analyzerDelayMs), 2000);
     QCOMPARE(*TvnPreferenceStore::instance().getInt("tvn_analyzer_delay_ms"), 2000);
     host.playback()->setStartupViewStagePlayer(true);
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_startup_view"), QStringLiteral("stage_player"));
@@ -258,7 +258,7 @@ class PlaybackTest : public QObject {
     host.playback()->setAudioOutputDevice("");
     QVERIFY(host.log()->logLines().last().endsWith("Audio-Ausgang: Systemstandard"));
     host.playback()->setStartupIntroVolume(-5);
-    QCOMPARE(host.playback()->settings().startupIntroVolume, 0);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::startupIntroVolume), 0);
   }
 
   void liveBands() {

@@ -26,7 +26,8 @@ TvnTeamPtr team(const char *json) { return TvnTeam::fromJson(tvn::Json::parse(js
 std::vector<QObject *> everyRoom(TenvaroDesktopPageState &host) {
   return {&host,          host.log(),      host.boot(),     host.screens(), host.store(),
           host.teams(),   host.playback(), host.peerSync(), host.server(),  host.flows(), host.cuts(),
-          host.packages(), host.server()->power(), host.server()->remoteAccess(), host.controlCenter()};
+          host.packages(), host.server()->power(), host.server()->remoteAccess(), host.controlCenter(),
+          host.playback()->settingsModel(), host.controlCenter()->shownSettings()};
 }
 
 }  // namespace
@@ -248,11 +249,12 @@ class RoomsTest : public QObject {
         << "cuts" << QStringList{"TvnCutStudio.segmentReorderMode", "TvnPlaybackEngine.cutCaptureActive"};
     QTest::newRow("count-master repeat, an armed extra track, a special folder, the fade, the folded section")
         << "sources" << QStringList{"TvnPlaybackEngine.cmRepeat", "TvnPlaybackEngine.activeExtraTrackId",
-                                    "TvnPlaybackEngine.activeOverlay", "TvnPlaybackEngine.extraTrackFadeOutSeconds",
-                                    "TvnPlaybackEngine.volSally", "TvnPlaybackEngine.extraTracksExpanded"};
+                                    "TvnPlaybackEngine.activeOverlay", "TvnPlaybackEngine.settingValues",
+                                    "TvnSettingsModel.extraTrackFadeOutSeconds", "TvnPlaybackEngine.volSally",
+                                    "TvnSettingsModel.extraTracksExpanded"};
     QTest::newRow("control center settings and a special folder")
-        << "control center" << QStringList{"TvnControlCenterHost.startupIntroEnabled", "TvnPlaybackEngine.startupIntroEnabled",
-                                           "TvnControlCenterHost.analyzerDelayMs", "TvnControlCenterHost.specialSallyFolder"};
+        << "control center" << QStringList{"TvnSettingsModel.startupIntroEnabled", "TvnPlaybackEngine.settingValues",
+                                           "TvnSettingsModel.analyzerDelayMs", "TvnControlCenterHost.specialSallyFolder"};
     QTest::newRow("new season with its archive")
         << "season" << QStringList{"TvnTeamLibrary.seasonArchiveCount", "TvnHostLog.noticeText"};
   }
@@ -318,8 +320,8 @@ class RoomsTest : public QObject {
       host.playback()->setExtraTrackFadeOutSeconds(5);
       host.playback()->setExtraTracksExpanded(false);
     } else if (operation == "control center") {
-      host.controlCenter()->setStartupIntroEnabled(false);
-      host.controlCenter()->setAnalyzerDelayMs(120);
+      host.controlCenter()->shownSettings()->edit("startupIntroEnabled", false);
+      host.controlCenter()->shownSettings()->edit("analyzerDelayMs", 120);
       host.playback()->setSpecialFolder("sally", m_root->path());
     } else if (operation == "packages") {
       const QByteArray home = qgetenv("HOME");
@@ -341,7 +343,9 @@ class RoomsTest : public QObject {
       QCOMPARE(bootAudit.staleProperties(), QStringList());
       return;
     }
-    for (const QString &name : mustChange) QVERIFY2(audit.changedProperties().contains(name), qPrintable(name));
+    for (const QString &name : mustChange)
+      QVERIFY2(audit.changedProperties().contains(name),
+               qPrintable(name + " not among " + audit.changedProperties().join(", ")));
     QCOMPARE(audit.staleProperties(), QStringList());
   }
 };

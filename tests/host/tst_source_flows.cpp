@@ -242,8 +242,8 @@ class SourceFlowsTest : public QObject {
     host.reset();
     auto again = makeHost();
     again->playback()->loadSettings();
-    QCOMPARE(again->playback()->extraTrackFadeOutSeconds(), 1);
-    QCOMPARE(again->playback()->extraTrackPlayedVisibleMinutes(), 7);
+    QCOMPARE(again->playback()->settings().value(tvn::settings::extraTrackFadeOutSeconds), 1);
+    QCOMPARE(again->playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 7);
   }
 
   // A folder picked for the open mode replaces its files at once.

@@ -108,7 +108,7 @@ class StagePlayerHostTest : public QObject {
     QVERIFY(f.waitForBoot());
     QTRY_VERIFY(f.shown("host-stage-player"));
     TvnPlaybackEngine *playback = f.host()->playback();
-    QTRY_COMPARE(playback->extraTrackPlayedVisibleMinutes(), 7);
+    QTRY_COMPARE(playback->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 7);
     QQuickWindow *window = &f.window().view();
     tvn::test::clickItem(window, tvn::test::shownItem(window, "stage-menu-button"));
     QQuickItem *minutes = nullptr;
@@ -116,7 +116,7 @@ class StagePlayerHostTest : public QObject {
     QCOMPARE(minutes->property("shownValue").toInt(), 7);
     QCOMPARE(minutes->property("max").toInt(), 20);
     tvn::test::clickItem(window, minutes->findChild<QQuickItem *>("stepper-minus"));
-    QTRY_COMPARE(playback->extraTrackPlayedVisibleMinutes(), 6);
+    QTRY_COMPARE(playback->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 6);
     QCOMPARE(TvnPreferenceStore::instance().getInt(QStringLiteral("tvn_extra_track_played_visible_minutes")), 6);
     // The threshold stands at its upper limit: plus changes nothing.
     QQuickItem *threshold = tvn::test::shownItem(window, "quick-played-threshold");
@@ -127,7 +127,7 @@ class StagePlayerHostTest : public QObject {
     QQuickItem *force = tvn::test::shownItem(window, "quick-force-volume");
     QVERIFY(!force->property("shownValue").toBool());
     tvn::test::clickItem(window, force->findChild<QQuickItem *>("menu-switch"));
-    QTRY_VERIFY(playback->stagePlayerForceMaxVolume());
+    QTRY_VERIFY(playback->settings().value(tvn::settings::stagePlayerForceMaxVolume));
     QCOMPARE(TvnPreferenceStore::instance().getBool(QStringLiteral("tvn_stage_player_force_max_volume")), std::optional<bool>(true));
   }
 

@@ -185,10 +185,10 @@ class TeamLibraryTest : public QObject {
     writeFile(*picker->folder + "/01 a.mp3");
     TvnPickerService::setInstance(picker);
     tvn::test::waitFor(host.flows()->pickSpecialFolder("tabata"));
-    QCOMPARE(host.playback()->settings().specialTabataFolder, *picker->folder);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::specialTabataFolder), *picker->folder);
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_special_tabata_folder"), *picker->folder);
     auto tabataTracks = [&host] {
-      return tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", host.playback()->settings().specialTabataFolder));
+      return tvn::test::waitFor(host.teams()->findSpecialTracks("tabata", host.playback()->settings().value(tvn::settings::specialTabataFolder)));
     };
     const QStringList tracks = tabataTracks();
     QCOMPARE(tracks.size(), 3);
@@ -761,8 +761,8 @@ class TeamLibraryTest : public QObject {
     QCOMPARE(host.playback()->fields().volTabata, 12);
     QCOMPARE(host.server()->fields().remoteOnlineCount, 3);
     QVERIFY(host.playback()->fields().mainPlaying);
-    QCOMPARE(host.playback()->settings().extraTrackPlayedThresholdPercent, 25);
-    QCOMPARE(host.playback()->settings().extraTrackPlayedVisibleMinutes, 20);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), 25);
+    QCOMPARE(host.playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 20);
     QCOMPARE(host.peerSync()->fields().stageLinkOutbox.size(), std::size_t(1));
     QCOMPARE(host.peerSync()->fields().stageLinkSeenEventIds, (QStringList{"s1", "2"}));
     QCOMPARE(host.boot()->teamStatusText(), QStringLiteral("Server: 2 Teams geladen"));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <QGuiApplication>
 #include <QQmlContext>
+#include <QQmlPropertyMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,11 +129,15 @@ class RemoteControlCenterTest : public QObject {
     QObject *s = sheet();
     QCOMPARE(s->property("appMode").toString(), QStringLiteral("remote"));
     QCOMPARE(s->property("serverRunning").toBool(), connection == 2);
-    QCOMPARE(s->property("startupFullscreenEnabled").toBool(), true);
-    QCOMPARE(s->property("startupIntroEnabled").toBool(), true);
-    QCOMPARE(s->property("startupIntroVolume").toInt(), 45);
-    QCOMPARE(s->property("stagePlayerForceMaxVolume").toBool(), true);
-    QCOMPARE(s->property("analyzerDelayMs").toInt(), 0);
+    // The host's settings as a remote shows them: the host's defaults, the
+    // Stage Player switch on.
+    auto *settings = qobject_cast<QQmlPropertyMap *>(s->property("settings").value<QObject *>());
+    QVERIFY(settings);
+    QCOMPARE(settings->value("startupFullscreenEnabled").toBool(), true);
+    QCOMPARE(settings->value("startupIntroEnabled").toBool(), true);
+    QCOMPARE(settings->value("startupIntroVolume").toInt(), 45);
+    QCOMPARE(settings->value("stagePlayerForceMaxVolume").toBool(), true);
+    QCOMPARE(settings->value("analyzerDelayMs").toInt(), 0);
     QCOMPARE(s->property("stageLinkStatus").toString(), QStringLiteral("Nur am Server einstellbar"));
     QCOMPARE(s->property("stageLinkPeerAddress").toString(), QString());
     QCOMPARE(s->property("stageLinkPeerCount").toInt(), 0);

@@ -4,6 +4,7 @@
 
 #include "notify_audit.h"
 #include "remote_mirror.h"
+#include "tvn_settings_table.h"
 #include "remote_test_support.h"
 #include "tvn_test_support.h"
 
@@ -82,6 +83,26 @@ class RemoteMirrorTest : public QObject {
       m.apply(with(twoTeams(), {{"volMain", 70}}));
       QCOMPARE(m.mirror.volMain(), 70);
     }
+  }
+
+  // Every setting the table marks as mirrored: a property of its name shows
+  // its default before the host said anything, then the host's value held
+  // to its bounds.
+  void everySyncedSettingIsMirrored() {
+    int mirrored = 0;
+    tvn::settings::forEach([&](const auto &setting) {
+      if (!setting.syncedToRemotes) return;
+      ++mirrored;
+      Mirror m;
+      QCOMPARE(m.mirror.property(setting.name), setting.limits().value("fallback"));
+      if constexpr (std::is_same_v<std::decay_t<decltype(setting)>, TvnIntSetting>) {
+        m.apply(with(twoTeams(), {{setting.documentKey, setting.max + 1}}));
+        QCOMPARE(m.mirror.property(setting.name).toInt(), setting.max);
+        m.apply(with(twoTeams(), {{setting.documentKey, setting.min - 1}}));
+        QCOMPARE(m.mirror.property(setting.name).toInt(), setting.min);
+      }
+    });
+    QVERIFY(mirrored > 0);
   }
 
   // The settings take the host's value through their bounds, and one sent

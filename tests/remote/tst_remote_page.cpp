@@ -121,18 +121,18 @@ class RemotePageTest : public QObject {
     QVERIFY(!shown("remote-bottom-navigation"));
     lookedAt("stage 430");
     click(shown("stage-menu-button"));
-    const int fade = playback()->extraTrackFadeOutSeconds();
-    const int threshold = playback()->extraTrackPlayedThresholdPercent();
-    const int minutes = playback()->extraTrackPlayedVisibleMinutes();
+    const int fade = playback()->settings().value(tvn::settings::extraTrackFadeOutSeconds);
+    const int threshold = playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent);
+    const int minutes = playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes);
     QQuickItem *stepper = nullptr;
     QTRY_VERIFY((stepper = shown("quick-fade-seconds")));
     QVERIFY(!shown("quick-force-volume"));
     click(stepper->findChild<QQuickItem *>("stepper-plus"));
-    QTRY_COMPARE(playback()->extraTrackFadeOutSeconds(), fade + 1);
+    QTRY_COMPARE(playback()->settings().value(tvn::settings::extraTrackFadeOutSeconds), fade + 1);
     click(shown("quick-played-threshold")->findChild<QQuickItem *>("stepper-minus"));
-    QTRY_COMPARE(playback()->extraTrackPlayedThresholdPercent(), threshold - 5);
+    QTRY_COMPARE(playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), threshold - 5);
     click(shown("quick-played-minutes")->findChild<QQuickItem *>("stepper-minus"));
-    QTRY_COMPARE(playback()->extraTrackPlayedVisibleMinutes(), minutes - 1);
+    QTRY_COMPARE(playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), minutes - 1);
 
     // Leaving it on the host brings back the panel chosen before.
     tvn::test::closeDialogsAndLeaveWindow();

@@ -4,7 +4,7 @@
 // library column, clock) and the tabata/sally overlay.
 
 #include "competition_team_sheet.h"
-#include "extra_tracks_display_preferences.h"
+#include "tvn_settings_table.h"
 #include "remote_deck_view.h"
 #include "remote_page_view.h"
 #include "remote_stage_player_view.h"

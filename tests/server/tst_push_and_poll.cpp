@@ -70,9 +70,9 @@ class PushAndPollTest : public QObject {
     QTest::newRow("extra-track settings") << QByteArray(R"({"extraTrackPlayedThresholdPercent":"23",)"
                                                         R"("extraTrackFadeOutSeconds":99,"extraTrackPlayedVisibleMinutes":0})")
                                           << false << Check([](auto &h) {
-                                               QCOMPARE(h.playback()->settings().extraTrackPlayedThresholdPercent, 25);
-                                               QCOMPARE(h.playback()->settings().extraTrackFadeOutSeconds, 10);
-                                               QCOMPARE(h.playback()->settings().extraTrackPlayedVisibleMinutes, 1);
+                                               QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackPlayedThresholdPercent), 25);
+                                               QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackFadeOutSeconds), 10);
+                                               QCOMPARE(h.playback()->settings().value(tvn::settings::extraTrackPlayedVisibleMinutes), 1);
                                              });
     QTest::newRow("flags only from true") << QByteArray(R"({"competitionMode":"true","specialPlaying":true,"activeOverlay":" sally "})")
                                           << false << Check([](auto &h) {

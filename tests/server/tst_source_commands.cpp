@@ -104,7 +104,7 @@ class SourceCommandsTest : public QObject {
     QFETCH(QString, key);
     QFETCH(int, value);
     auto h = host();
-    TvnTestAccess::playbackSettings(*h->playback()).extraTrackPlayedThresholdPercent = 20;
+    TvnTestAccess::playbackSettings(*h->playback()).take(tvn::settings::extraTrackPlayedThresholdPercent, 20);
     QCOMPARE(command(*h, body)->status, 200);
     QCOMPARE(state(*h).value(key.toStdString(), -1), value);
   }

@@ -47,7 +47,7 @@ struct TvnTestAccess {
 
   // --- playback ----------------------------------------------------------------
   static TvnPlaybackFields &playback(TvnPlaybackEngine &engine) { return engine.m_playback; }
-  static TvnPlaybackSettings &playbackSettings(TvnPlaybackEngine &engine) { return engine.m_settings; }
+  static TvnSettingsModel &playbackSettings(TvnPlaybackEngine &engine) { return engine.m_settings; }
   static void setPlaying(TvnPlaybackEngine &engine, bool main, bool extra, bool cm, bool special) {
     auto &p = engine.m_playback;
     p.mainPlaying = main;
