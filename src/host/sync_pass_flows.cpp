@@ -436,6 +436,16 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     if (!self || m_ended) co_return;
     offersChanged = offersChanged || dropped;
 
+    if (cutsChanged) {
+      // The state document and the save join every record's text; the records
+      // this pass made write theirs on a worker first, as hundreds of them
+      // would hold the UI thread for a second.
+      auto writing = tvn::runOnWorker([teams = r.library.teams()] {
+        for (const TvnTeamPtr &team : teams) team->texts();
+      });
+      co_await writing;
+      if (!self || m_ended) co_return;
+    }
     if (cutsChanged || teamsOrderChanged) r.server.markNativeStateChanged(true);
     if (cutsChanged || teamsOrderChanged || deferredAdded || offersChanged) {
       auto saving = r.store.saveLocalState(cutsChanged || teamsOrderChanged);

@@ -24,9 +24,18 @@ TvnTeamLibrary::TvnTeamLibrary(TvnLogSink &log, TvnRuntimeFolder &runtime, QObje
 
 TvnTeamPtr TvnTeamLibrary::teamById(const std::optional<QString> &id) const {
   if (!id || id->isEmpty()) return nullptr;
-  for (const auto &team : m_teams)
-    if (team->id == *id) return team;
-  return nullptr;
+  const auto found = m_teamIndex.constFind(*id);
+  return found == m_teamIndex.cend() ? nullptr : m_teams[*found];
+}
+
+void TvnTeamLibrary::adoptTeams(std::vector<TvnTeamPtr> teams) {
+  m_teams = std::move(teams);
+  // A sync pass looks teams up by id thousands of times; the first team of an
+  // id is the one found, as a search from the front would find it.
+  m_teamIndex.clear();
+  m_teamIndex.reserve(qsizetype(m_teams.size()));
+  for (std::size_t i = 0; i < m_teams.size(); ++i)
+    if (!m_teamIndex.contains(m_teams[i]->id)) m_teamIndex.insert(m_teams[i]->id, i);
 }
 
 TvnTeamPtr TvnTeamLibrary::currentTeam() const {
@@ -61,12 +70,12 @@ void TvnTeamLibrary::publish(bool listChanged) {
 }
 
 void TvnTeamLibrary::setTeams(std::vector<TvnTeamPtr> teams) {
-  m_teams = std::move(teams);
+  adoptTeams(std::move(teams));
   publish(true);
 }
 
 void TvnTeamLibrary::setTeamsAndCurrent(std::vector<TvnTeamPtr> teams, std::optional<QString> currentId) {
-  m_teams = std::move(teams);
+  adoptTeams(std::move(teams));
   m_currentId = std::move(currentId);
   publish(true);
 }
@@ -81,7 +90,9 @@ void TvnTeamLibrary::putTeam(const TvnTeamPtr &team) {
   std::vector<TvnTeamPtr> next = m_teams;
   for (auto &t : next)
     if (t->id == team->id) t = team;
-  setTeams(std::move(next));
+  // Same ids in the same places: the index stays as it is.
+  m_teams = std::move(next);
+  publish(true);
 }
 
 bool TvnTeamLibrary::replaceCurrentTeam(const TvnTeamPtr &team) {
@@ -134,7 +145,7 @@ void TvnTeamLibrary::removeTeam(const QString &id) {
   std::vector<TvnTeamPtr> next;
   for (const auto &t : m_teams)
     if (t->id != id) next.push_back(t);
-  m_teams = std::move(next);
+  adoptTeams(std::move(next));
   if (wasCurrent) m_currentId = m_teams.empty() ? std::nullopt : std::optional<QString>(m_teams.front()->id);
   publish(true);
 }
@@ -142,7 +153,7 @@ void TvnTeamLibrary::removeTeam(const QString &id) {
 void TvnTeamLibrary::addTeam(const TvnTeamPtr &team) {
   std::vector<TvnTeamPtr> next = m_teams;
   next.push_back(team);
-  m_teams = std::move(next);
+  adoptTeams(std::move(next));
   m_currentId = team->id;
   m_pendingCurrentId = team->id;
   m_pendingCurrentIdAt = TvnClock::instance().now();
@@ -194,7 +205,7 @@ TvnTeamSectionRead TvnTeamLibrary::readState(const Json &document, const std::ve
       for (const auto &entry : teamsValue)
         if (entry.is_object()) take(TvnTeam::fromJson(entry));
     }
-    m_teams = std::move(incoming);
+    adoptTeams(std::move(incoming));
     m_teamsOrdered = tvnReadEditStamp(document, "teamsOrderedAt", "teamsOrderedBy");
     m_trackFileCache.clear();
   }

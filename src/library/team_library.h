@@ -161,11 +161,14 @@ class TvnTeamLibrary : public QObject, public TvnTeamSource {
   // Every change of the list or the current id ends here: the lists the
   // screens show follow, and each signal fires when its value moved.
   void publish(bool listChanged);
+  // Every new list of teams comes in here, so the lookup by id follows it.
+  void adoptTeams(std::vector<TvnTeamPtr> teams);
 
   TvnLogSink &m_log;
   TvnRuntimeFolder &m_runtime;
   bool m_ended = false;
   std::vector<TvnTeamPtr> m_teams;
+  QHash<QString, std::size_t> m_teamIndex;
   std::optional<QString> m_currentId;
   std::optional<TvnEditStamp> m_teamsOrdered;
   std::optional<QString> m_pendingCurrentId;
