@@ -6,6 +6,8 @@
 // Player times are whole microseconds, cut-list times seconds, as the panels
 // take them.
 
+#include "tvn_remote_command_table.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -67,7 +69,7 @@ class TvnRemoteDeckView : public QObject {
   Q_PROPERTY(double extraDuration READ extraDuration NOTIFY positionsChanged)
 
  public:
-  explicit TvnRemoteDeckView(QObject *parent = nullptr) : QObject(parent) {}
+  explicit TvnRemoteDeckView(QObject *parent = nullptr);
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
@@ -185,7 +187,7 @@ class TvnRemoteDeckView : public QObject {
     bool operator==(const Positions &) const = default;
   };
   void refresh();
-  void send(const QString &action, const QVariantMap &arguments = {});
+  void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
   TvnRemoteCutRef cardOf(int index, const QString &syncId) const;
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;

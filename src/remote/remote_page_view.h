@@ -5,6 +5,8 @@
 // upright layout, and the tabata/sally overlay with its commands. The clock
 // has a signal of its own: its tick changes the clock text and nothing else.
 
+#include "tvn_remote_command_table.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -64,7 +66,7 @@ class TvnRemotePageView : public QObject {
   Q_PROPERTY(QString clockText READ clockText NOTIFY clockTextChanged)
 
  public:
-  explicit TvnRemotePageView(QObject *parent = nullptr) : QObject(parent) {}
+  explicit TvnRemotePageView(QObject *parent = nullptr);
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
@@ -120,7 +122,7 @@ class TvnRemotePageView : public QObject {
   };
   void refresh();
   void refreshClock();
-  void send(const QString &action, const QVariantMap &arguments = {});
+  void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
   QList<QMetaObject::Connection> m_links;
