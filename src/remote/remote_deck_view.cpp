@@ -2,7 +2,6 @@
 
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
-#include "tvn_locale_controller.h"
 
 #include <QCoreApplication>
 
@@ -30,8 +29,11 @@ QString deckTitle(const TvnTeam &team, bool hasTrack) {
 
 }  // namespace
 
-TvnRemoteDeckView::TvnRemoteDeckView(QObject *parent) : QObject(parent) {
-  connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this, &TvnRemoteDeckView::refresh);
+void TvnRemoteDeckView::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit englishChanged();
+  refresh();
 }
 
 void TvnRemoteDeckView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {

@@ -23,6 +23,8 @@ class TvnRemoteDeckView : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(TenvaroAndroidNativeRemotePageState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
+  // The screen's language: its texts are made again when it changes.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
 
   Q_PROPERTY(bool hasTeam READ hasTeam NOTIFY viewChanged)
   Q_PROPERTY(QString teamId READ teamId NOTIFY viewChanged)
@@ -69,10 +71,12 @@ class TvnRemoteDeckView : public QObject {
   Q_PROPERTY(double extraDuration READ extraDuration NOTIFY positionsChanged)
 
  public:
-  explicit TvnRemoteDeckView(QObject *parent = nullptr);
+  explicit TvnRemoteDeckView(QObject *parent = nullptr) : QObject(parent) {}
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
 
   bool hasTeam() const { return m_v.hasTeam; }
   QString teamId() const { return m_v.teamId; }
@@ -156,6 +160,7 @@ class TvnRemoteDeckView : public QObject {
 
  signals:
   void remoteChanged();
+  void englishChanged();
   void viewChanged();
   void volumesChanged();
   void positionsChanged();
@@ -191,6 +196,7 @@ class TvnRemoteDeckView : public QObject {
   TvnRemoteCutRef cardOf(int index, const QString &syncId) const;
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
+  bool m_english = false;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
   Volumes m_vol;

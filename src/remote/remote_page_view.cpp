@@ -2,14 +2,16 @@
 
 #include "tenvaro_android_native_remote_page_state.h"
 #include "time_format.h"
-#include "tvn_locale_controller.h"
 
 #include <QCoreApplication>
 
 namespace cmd = tvn::cmd;
 
-TvnRemotePageView::TvnRemotePageView(QObject *parent) : QObject(parent) {
-  connect(&TvnLocaleController::instance(), &TvnLocaleController::languageChanged, this, &TvnRemotePageView::refresh);
+void TvnRemotePageView::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit englishChanged();
+  refresh();
 }
 
 void TvnRemotePageView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {

@@ -46,6 +46,8 @@ class TvnRemotePageView : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(TenvaroAndroidNativeRemotePageState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
+  // The screen's language: its texts are made again when it changes.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
   Q_PROPERTY(bool showConnectView READ showConnectView NOTIFY viewChanged)
   Q_PROPERTY(bool connected READ connected NOTIFY viewChanged)
   // The loading line and the heartbeat change with every poll: each has a
@@ -66,10 +68,12 @@ class TvnRemotePageView : public QObject {
   Q_PROPERTY(QString clockText READ clockText NOTIFY clockTextChanged)
 
  public:
-  explicit TvnRemotePageView(QObject *parent = nullptr);
+  explicit TvnRemotePageView(QObject *parent = nullptr) : QObject(parent) {}
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
 
   bool showConnectView() const { return m_v.showConnectView; }
   bool connected() const { return m_v.connected; }
@@ -106,6 +110,7 @@ class TvnRemotePageView : public QObject {
 
  signals:
   void remoteChanged();
+  void englishChanged();
   void viewChanged();
   void loadingChanged();
   void heartbeatCountChanged();
@@ -125,6 +130,7 @@ class TvnRemotePageView : public QObject {
   void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
+  bool m_english = false;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
   bool m_loading = false;
