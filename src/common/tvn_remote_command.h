@@ -1,11 +1,12 @@
 #pragma once
-// A command of POST /api/cmd as the room that runs it registers it: its name,
-// who may send it while a master remote is set, whether the answer waits for
-// its operation, and the operation, which reads its own arguments from the
-// body. The dispatcher knows exactly the commands registered with it; its
-// master gate reads the same registrations.
+// A command of POST /api/cmd as the room that runs it registers it: its row
+// of the command table (name and who may send it while a master remote is
+// set), whether the answer waits for its operation, and the operation, which
+// reads its own arguments from the body. The dispatcher knows exactly the
+// commands registered with it; its master gate reads the same rows.
 
 #include "tvn_json.h"
+#include "tvn_remote_command_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,17 @@ struct TvnRemoteCommand {
   // Takes the body by value: an operation that is not waited for runs on
   // after the request ended.
   using Operation = std::function<QCoro::Task<>(tvn::Json body)>;
-  enum Sender { AnyRemote, MasterOnly };
+  using Sender = TvnRemoteCommandRow::Sender;
+  static constexpr Sender AnyRemote = TvnRemoteCommandRow::AnyRemote;
+  static constexpr Sender MasterOnly = TvnRemoteCommandRow::MasterOnly;
   enum Answer { AnswersAtOnce, AnswersWhenDone };
+
+  // How the rooms register: the row says the name and the sender.
+  TvnRemoteCommand(const TvnRemoteCommandRow &row, Answer answer, Operation operation)
+      : name(row.name), sender(row.sender), answer(answer), operation(std::move(operation)) {}
+  // A name and sender of its own; the registry holds them to the table.
+  TvnRemoteCommand(QString name, Sender sender, Answer answer, Operation operation)
+      : name(std::move(name)), sender(sender), answer(answer), operation(std::move(operation)) {}
 
   QString name;
   Sender sender = AnyRemote;
@@ -51,22 +61,21 @@ class TvnRemoteCommandRegistry {
 };
 
 namespace tvn {
-// The commands only the master remote may send while a master is set. The
-// host's gate and a remote's own refusal both read this one list; a room that
-// registers a command with another sender than the list says fails at once.
+// The commands only the master remote may send while a master is set, as the
+// table's rows say. The host's gate and a remote's own refusal both read them.
 inline const QStringList &masterOnlyRemoteCommands() {
-  static const QStringList names{
-      "select_team", "select_main_program", "play_main", "cue_main_start", "cue_main_end", "pause_main",
-      "reset_main", "seek_main", "start_cut_capture", "finish_cut_capture", "vol_main", "play_cm", "pause_cm",
-      "reset_cm", "vol_cm", "set_cm_repeat", "pick_cm", "clear_cm", "update_segment", "add_segment",
-      "delete_segment", "reorder_segment", "play_cut", "stop_cut", "play_extra_track", "fade_extra_track",
-      "reset_extra_track", "set_special_mode", "special_play", "special_reset", "special_stop", "special_next",
-      "special_vol", "set_extra_track_fade_out_seconds", "set_extra_track_played_threshold_percent",
-      "set_extra_track_played_visible_minutes", "enter_stage_player", "open_cuts", "open_countmaster",
-      "set_remote_deck_split"};
+  static const QStringList names = [] {
+    QStringList out;
+    for (const TvnRemoteCommandRow *row : cmd::all)
+      if (row->masterOnly()) out << QString(row->name);
+    return out;
+  }();
   return names;
 }
-inline bool isMasterOnlyRemoteCommand(const QString &name) { return masterOnlyRemoteCommands().contains(name); }
+inline bool isMasterOnlyRemoteCommand(const QString &name) {
+  const TvnRemoteCommandRow *row = cmd::find(name);
+  return row && row->masterOnly();
+}
 
 // The finished task of an operation that has nothing to wait for.
 inline QCoro::Task<> finishedTask() { co_return; }

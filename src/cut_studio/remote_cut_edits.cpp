@@ -145,23 +145,24 @@ QCoro::Task<> TvnCutStudio::applyRemoteExtraTrackReorder(Json body) {
 
 void TvnCutStudio::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
   using C = TvnRemoteCommand;
-  auto waited = [&commands](const char *name, C::Operation operation) {
-    commands.add({name, C::MasterOnly, C::AnswersWhenDone, std::move(operation)});
+  namespace cmd = tvn::cmd;
+  auto waited = [&commands](const TvnRemoteCommandRow &row, C::Operation operation) {
+    commands.add({row, C::AnswersWhenDone, std::move(operation)});
   };
-  waited("start_cut_capture", [this](Json) { return startCutCapture(); });
-  waited("finish_cut_capture", [this](Json) { return finishCutCapture(std::nullopt, false); });
-  waited("update_segment", [this](Json body) { return applyRemoteSegmentUpdate(std::move(body)); });
-  waited("add_segment", [this](Json body) { return applyRemoteSegmentAdd(std::move(body)); });
-  waited("delete_segment", [this](Json body) { return applyRemoteSegmentDelete(std::move(body)); });
-  waited("reorder_segment", [this](Json body) { return applyRemoteSegmentReorder(std::move(body)); });
-  commands.add({"reorder_extra_track", C::AnyRemote, C::AnswersWhenDone,
+  waited(cmd::startCutCapture, [this](Json) { return startCutCapture(); });
+  waited(cmd::finishCutCapture, [this](Json) { return finishCutCapture(std::nullopt, false); });
+  waited(cmd::updateSegment, [this](Json body) { return applyRemoteSegmentUpdate(std::move(body)); });
+  waited(cmd::addSegment, [this](Json body) { return applyRemoteSegmentAdd(std::move(body)); });
+  waited(cmd::deleteSegment, [this](Json body) { return applyRemoteSegmentDelete(std::move(body)); });
+  waited(cmd::reorderSegment, [this](Json body) { return applyRemoteSegmentReorder(std::move(body)); });
+  commands.add({cmd::reorderExtraTrack, C::AnswersWhenDone,
                 [this](Json body) { return applyRemoteExtraTrackReorder(std::move(body)); }});
-  waited("play_cut", [this](Json body) {
+  waited(cmd::playCut, [this](Json body) {
     // Compared before narrowing: an index of 2^32 plays nothing.
     const std::int64_t index = tvn::state::readCommandInt(tvn::state::valueOf(body, "index"), -1);
     const TvnTeamPtr team = m_teams.currentTeam();
     if (!team || index < 0 || index >= std::int64_t(team->segments.size())) return tvn::finishedTask();
     return playCut(int(index));
   });
-  waited("stop_cut", [this](Json) { return finishActiveCut(); });
+  waited(cmd::stopCut, [this](Json) { return finishActiveCut(); });
 }

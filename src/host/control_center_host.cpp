@@ -81,11 +81,11 @@ void TvnControlCenterHost::attachSheet(QObject *sheet) { m_context = sheet; }
 
 void TvnControlCenterHost::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
   // The sheet is shown without holding the request open.
-  commands.add({"open_control_center", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
+  commands.add({tvn::cmd::openControlCenter, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
                   show();
                   return tvn::finishedTask();
                 }});
-  commands.add({"close_control_center", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
+  commands.add({tvn::cmd::closeControlCenter, TvnRemoteCommand::AnswersAtOnce, [this](tvn::Json) {
                   closeControlCenterFromRemote();
                   return tvn::finishedTask();
                 }});

@@ -108,6 +108,6 @@ QCoro::Task<> TvnHostBoot::loadSettings() {
 }
 
 void TvnHostBoot::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
-  commands.add({"toggle_fullscreen", TvnRemoteCommand::AnyRemote, TvnRemoteCommand::AnswersAtOnce,
+  commands.add({tvn::cmd::toggleFullscreen, TvnRemoteCommand::AnswersAtOnce,
                 [](tvn::Json) { return tvn::finishedTask(); }});
 }

@@ -14,6 +14,7 @@ using tvn::Json;
 
 void TvnHostFlows::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
   using C = TvnRemoteCommand;
+  namespace cmd = tvn::cmd;
   using tvn::clampedCommandInt;
   using tvn::commandText;
   using tvn::finishedTask;
@@ -23,56 +24,56 @@ void TvnHostFlows::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
   auto &playback = m_rooms.playback;
   auto &server = m_rooms.server;
   // A master's command answered at once, or once its operation ended.
-  auto atOnce = [&commands](const char *name, C::Operation operation) {
-    commands.add({name, C::MasterOnly, C::AnswersAtOnce, std::move(operation)});
+  auto atOnce = [&commands](const TvnRemoteCommandRow &row, C::Operation operation) {
+    commands.add({row, C::AnswersAtOnce, std::move(operation)});
   };
-  auto waited = [&commands](const char *name, C::Operation operation) {
-    commands.add({name, C::MasterOnly, C::AnswersWhenDone, std::move(operation)});
+  auto waited = [&commands](const TvnRemoteCommandRow &row, C::Operation operation) {
+    commands.add({row, C::AnswersWhenDone, std::move(operation)});
   };
 
-  atOnce("open_cuts", [this, &playback](Json) {
+  atOnce(cmd::openCuts, [this, &playback](Json) {
     openCompetitionCuts();
     return playback.pushPlaybackState();
   });
-  atOnce("open_countmaster", [this, &playback](Json) {
+  atOnce(cmd::openCountmaster, [this, &playback](Json) {
     openCompetitionCountmaster();
     return playback.pushPlaybackState();
   });
-  atOnce("select_team", [this](Json body) {
+  atOnce(cmd::selectTeam, [this](Json body) {
     const auto id = commandText(body, "id");
     if (id && !id->isEmpty()) selectTeam(*id);
     return finishedTask();
   });
-  atOnce("select_main_program", [this](Json body) {
+  atOnce(cmd::selectMainProgram, [this](Json body) {
     const QString teamId = commandText(body, "teamId").value_or(QString());
     const QString programId = commandText(body, "programId").value_or(QString());
     if (!teamId.isEmpty() && !programId.isEmpty()) selectMainProgram(teamId, programId);
     return finishedTask();
   });
-  waited("pause_main", [this, &server](Json body) {
+  waited(cmd::pauseMain, [this, &server](Json body) {
     return pausePlayback(readCommandBool(valueOf(body, "preservePosition")) || server.deckSplitMode());
   });
-  waited("pause_cm", [this](Json) { return pausePlayback(false); });
-  atOnce("vol_main", [this, &playback](Json body) {
+  waited(cmd::pauseCm, [this](Json) { return pausePlayback(false); });
+  atOnce(cmd::volMain, [this, &playback](Json body) {
     const int value = clampedCommandInt(readCommandInt(valueOf(body, "val"), playback.volMain()));
     setMainVolume(value, commandText(body, "teamId").value_or(QString()));
     return finishedTask();
   });
-  atOnce("vol_cm", [this, &playback](Json body) {
+  atOnce(cmd::volCm, [this, &playback](Json body) {
     const int value = clampedCommandInt(readCommandInt(valueOf(body, "val"), playback.volCm()));
     setCmVolume(value, commandText(body, "teamId").value_or(QString()));
     return finishedTask();
   });
-  commands.add({"toggle_pause_reset_mode", C::AnyRemote, C::AnswersWhenDone,
+  commands.add({cmd::togglePauseResetMode, C::AnswersWhenDone,
                 [this](Json) { return togglePauseResetMode(); }});
   // A pick keeps its request open until the host's user closes the picker.
   // One pick at a time: every further one would hold a connection for as
   // long as the picker on the host stays open.
-  waited("pick_cm", [this](Json) {
+  waited(cmd::pickCm, [this](Json) {
     if (m_countmasterPicking) throw TvnRemoteCommandRefused(409, "picker_busy");
     return pickCountmasterTrack();
   });
-  atOnce("clear_cm", [this](Json) {
+  atOnce(cmd::clearCm, [this](Json) {
     clearCountmasterTrack();
     return finishedTask();
   });

@@ -2644,6 +2644,17 @@
     </message>
 </context>
 <context>
+    <name>remote_page_view</name>
+    <message>
+        <source>Verbunden mit %1</source>
+        <translation>Connected to %1</translation>
+    </message>
+    <message>
+        <source>Momentan keine Verbindung zum Server</source>
+        <translation>No connection to the server right now</translation>
+    </message>
+</context>
+<context>
     <name>remote_registry</name>
     <message>
         <source>Standalone - Musik wird auf diesem Gerät abgespielt</source>
@@ -3044,6 +3055,18 @@
     <message>
         <source>Alle</source>
         <translation>All</translation>
+    </message>
+    <message>
+        <source>%1 von %2 ausgewählt</source>
+        <translation>%1 of %2 selected</translation>
+    </message>
+    <message>
+        <source>Wähle aus, welche Teams von %1 inklusive Musik auf diesem Gerät gespeichert werden sollen.</source>
+        <translation>Choose which teams of %1, music included, are kept on this device.</translation>
+    </message>
+    <message>
+        <source>diesem Host</source>
+        <translation>this host</translation>
     </message>
 </context>
 <context>

@@ -43,7 +43,7 @@ QHash<int, QByteArray> TvnTeamSelectionModel::roleNames() const {
 
 QString TvnTeamSelectionModel::counterText() const {
   if (m_selectedIds.isEmpty()) return QCoreApplication::translate("team_selection_model", "Noch nichts ausgewählt");
-  return QStringLiteral("%1 von %2 ausgewählt").arg(selectedCount()).arg(teamCount());
+  return QCoreApplication::translate("team_selection_model", "%1 von %2 ausgewählt").arg(selectedCount()).arg(teamCount());
 }
 
 QString TvnTeamSelectionModel::toggleAllLabel() const {
@@ -88,8 +88,9 @@ QSizeF TvnTeamSelectionModel::dialogSize(QSizeF screen) {
 
 QString TvnTeamSelectionModel::defaultMessage(const QString &hostName) {
   const QString host = hostName.trimmed();
-  return QStringLiteral("Wähle aus, welche Teams von %1 inklusive Musik auf diesem Gerät gespeichert werden sollen.")
-      .arg(host.isEmpty() ? QStringLiteral("diesem Host") : host);
+  return QCoreApplication::translate("team_selection_model",
+                                     "Wähle aus, welche Teams von %1 inklusive Musik auf diesem Gerät gespeichert werden sollen.")
+      .arg(host.isEmpty() ? QCoreApplication::translate("team_selection_model", "diesem Host") : host);
 }
 
 QCoro::Task<std::optional<QStringList>> showTeamSelectionDialog(std::vector<TvnTeamPtr> teams,

@@ -13,6 +13,7 @@ CutsPanel {
     TvnRemoteDeckView {
         id: view
         remote: root.remote
+        english: TvnLocaleController.english
     }
 
     cuts: remote ? remote.mirror.cuts : null

@@ -10,6 +10,7 @@ PlayerPanel {
     TvnRemoteDeckView {
         id: view
         remote: panel.remote
+        english: TvnLocaleController.english
     }
 
     role: "remote"

@@ -27,6 +27,7 @@ TvnBackdrop {
         id: remoteView
         objectName: "remote-page-view"
         remote: page.remoteState
+        english: page.en
     }
     Binding {
         target: remote.serverSelection

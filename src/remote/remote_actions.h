@@ -8,6 +8,7 @@
 
 #include "remote_command_effects.h"
 #include "tvn_json.h"
+#include "tvn_remote_command_table.h"
 #include "tvn_segment.h"
 
 #include <QObject>
@@ -135,7 +136,7 @@ class TvnRemoteActions : public QObject {
   std::optional<CutEdit> plannedTimeEdit(const TvnRemoteCutRef &card, const QString &text, bool isEnd);
   // The same for a given cut at `index`.
   std::optional<CutEdit> checkedTimeEdit(const TvnSegment &cut, int index, const QString &text, bool isEnd);
-  void send(const QString &action, tvn::Json arguments);
+  void send(const TvnRemoteCommandRow &command, tvn::Json arguments);
 
   TvnRemoteConnection &m_connection;
   TvnRemoteMirror &m_mirror;

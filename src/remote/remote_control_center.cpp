@@ -14,6 +14,8 @@
 #include <exception>
 #include <utility>
 
+namespace cmd = tvn::cmd;
+
 using tvn::Json;
 
 QVariant TvnRemoteLogLineModel::data(const QModelIndex &index, int role) const {
@@ -98,8 +100,8 @@ void TvnRemoteControlCenter::show() {
 QCoro::Task<> TvnRemoteControlCenter::openRemoteControlCenter() {
   // The sheet is modal: a second open can only come from a second caller.
   if (m_open || !shown()) co_return;
-  tvn::startDetached(m_actions.dispatchRemoteAction(QStringLiteral("open_control_center")),
-                     QStringLiteral("open_control_center"));
+  tvn::startDetached(m_actions.dispatchRemoteAction(cmd::openControlCenter.name),
+                     QString(cmd::openControlCenter.name));
   auto showing = showRemoteControlCenter();
   co_await showing;
 }
@@ -130,14 +132,14 @@ QCoro::Task<> TvnRemoteControlCenter::showRemoteControlCenter() {
   emit openChanged();
 
   // However it closed, the host closes its own sheet too.
-  auto closing = m_actions.dispatchRemoteAction(QStringLiteral("close_control_center"));
+  auto closing = m_actions.dispatchRemoteAction(cmd::closeControlCenter.name);
   if (m_modeAfterClose) {
     // The host hears it before this page is left for the other mode.
     const auto [mode, remember] = *std::exchange(m_modeAfterClose, std::nullopt);
     co_await closing;
     if (self) emit selectModeRequested(mode, remember);
   } else {
-    tvn::startDetached(std::move(closing), QStringLiteral("close_control_center"));
+    tvn::startDetached(std::move(closing), QString(cmd::closeControlCenter.name));
   }
   if (failure) std::rethrow_exception(failure);
 }

@@ -3,7 +3,11 @@
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
+
+namespace cmd = tvn::cmd;
 
 namespace {
 
@@ -13,16 +17,24 @@ double us(std::chrono::milliseconds value) { return double(value.count()) * 1000
 
 // The deck's title: the active program's name when two programs have a
 // track, else the team's name; a request to choose while there is no track.
+// The texts are the host deck's own.
 QString deckTitle(const TvnTeam &team, bool hasTrack) {
-  if (!hasTrack) return QStringLiteral("BITTE WÄHLEN");
+  if (!hasTrack) return QCoreApplication::translate("main_deck", "BITTE WÄHLEN");
   int withTrack = 0;
   for (const TvnMainProgram &program : team.resolvedMainPrograms())
     if (!program.track.trimmed().isEmpty()) ++withTrack;
   const QString text = (withTrack < 2 ? team.name : team.activeMainProgram().name).trimmed();
-  return text.isEmpty() ? QStringLiteral("Hauptlied") : text;
+  return text.isEmpty() ? QCoreApplication::translate("main_deck", "Hauptlied") : text;
 }
 
 }  // namespace
+
+void TvnRemoteDeckView::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit englishChanged();
+  refresh();
+}
 
 void TvnRemoteDeckView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {
   if (remote == m_remote) return;
@@ -113,8 +125,8 @@ double TvnRemoteDeckView::secondsToWholeMs(double seconds) {
   return double(micros / 1000) / 1000.0;
 }
 
-void TvnRemoteDeckView::send(const QString &action, const QVariantMap &arguments) {
-  if (m_remote) m_remote->actions()->dispatch(action, arguments);
+void TvnRemoteDeckView::send(const TvnRemoteCommandRow &command, const QVariantMap &arguments) {
+  if (m_remote) m_remote->actions()->dispatch(command.name, arguments);
 }
 
 TvnRemoteCutRef TvnRemoteDeckView::cardOf(int index, const QString &syncId) const {
@@ -141,25 +153,25 @@ QVariantMap withTeam(QVariantMap arguments, TenvaroAndroidNativeRemotePageState 
 }  // namespace
 
 void TvnRemoteDeckView::setMainVolume(int value) {
-  send(QStringLiteral("vol_main"), withTeam({{QStringLiteral("val"), value}}, m_remote));
+  send(cmd::volMain, withTeam({{QStringLiteral("val"), value}}, m_remote));
 }
 void TvnRemoteDeckView::setCmVolume(int value) {
-  send(QStringLiteral("vol_cm"), withTeam({{QStringLiteral("val"), value}}, m_remote));
+  send(cmd::volCm, withTeam({{QStringLiteral("val"), value}}, m_remote));
 }
-void TvnRemoteDeckView::playMain() { send(QStringLiteral("play_main")); }
+void TvnRemoteDeckView::playMain() { send(cmd::playMain); }
 void TvnRemoteDeckView::pauseMain() {
-  send(QStringLiteral("pause_main"), {{QStringLiteral("preservePosition"), m_v.cutStudioMode}});
+  send(cmd::pauseMain, {{QStringLiteral("preservePosition"), m_v.cutStudioMode}});
 }
-void TvnRemoteDeckView::resetMain() { send(QStringLiteral("reset_main")); }
+void TvnRemoteDeckView::resetMain() { send(cmd::resetMain); }
 void TvnRemoteDeckView::togglePauseResetMode() {
-  if (!m_v.cutStudioMode) send(QStringLiteral("toggle_pause_reset_mode"), withTeam({}, m_remote));
+  if (!m_v.cutStudioMode) send(cmd::togglePauseResetMode, withTeam({}, m_remote));
 }
 void TvnRemoteDeckView::seekMain(double ms) { seek(ms / 1000.0); }
-void TvnRemoteDeckView::playCm() { send(QStringLiteral("play_cm")); }
-void TvnRemoteDeckView::pauseCm() { send(QStringLiteral("pause_cm")); }
-void TvnRemoteDeckView::resetCm() { send(QStringLiteral("reset_cm")); }
+void TvnRemoteDeckView::playCm() { send(cmd::playCm); }
+void TvnRemoteDeckView::pauseCm() { send(cmd::pauseCm); }
+void TvnRemoteDeckView::resetCm() { send(cmd::resetCm); }
 void TvnRemoteDeckView::setCmRepeat(const QString &value) {
-  send(QStringLiteral("set_cm_repeat"), {{QStringLiteral("val"), value}});
+  send(cmd::setCmRepeat, {{QStringLiteral("val"), value}});
 }
 void TvnRemoteDeckView::openStagePlayer() {
   if (m_remote) m_remote->actions()->enterStagePlayer();
@@ -194,26 +206,26 @@ void TvnRemoteDeckView::applyPickedRange(int index, const QString &syncId, const
     tvn::startDetached(m_remote->actions()->setRemoteSegmentRange(cardOf(index, syncId), start, end),
                        QStringLiteral("Cut-Bereich"));
 }
-void TvnRemoteDeckView::playCut(int index) { send(QStringLiteral("play_cut"), {{QStringLiteral("index"), index}}); }
+void TvnRemoteDeckView::playCut(int index) { send(cmd::playCut, {{QStringLiteral("index"), index}}); }
 void TvnRemoteDeckView::seek(double seconds) {
   if (!std::isfinite(seconds)) return;
-  send(QStringLiteral("seek_main"), {{QStringLiteral("pos"), secondsToWholeMs(seconds)}});
+  send(cmd::seekMain, {{QStringLiteral("pos"), secondsToWholeMs(seconds)}});
 }
 void TvnRemoteDeckView::playExtraTrack(const QString &trackId) {
-  send(QStringLiteral("play_extra_track"), {{QStringLiteral("id"), trackId}});
+  send(cmd::playExtraTrack, {{QStringLiteral("id"), trackId}});
 }
 void TvnRemoteDeckView::resetExtraTrack(const QString &trackId) {
-  send(QStringLiteral("reset_extra_track"), {{QStringLiteral("id"), trackId}});
+  send(cmd::resetExtraTrack, {{QStringLiteral("id"), trackId}});
 }
 void TvnRemoteDeckView::togglePauseResetModeFromCuts() {
-  if (!m_v.cutStudioMode) send(QStringLiteral("toggle_pause_reset_mode"));
+  if (!m_v.cutStudioMode) send(cmd::togglePauseResetMode);
 }
-void TvnRemoteDeckView::stopPlayback() { send(QStringLiteral("stop_cut")); }
+void TvnRemoteDeckView::stopPlayback() { send(cmd::stopCut); }
 void TvnRemoteDeckView::toggleCutStudio() {
   if (m_remote) m_remote->screens()->toggleDeckSplitMode(m_remote->mirror()->cutCaptureActive());
 }
-void TvnRemoteDeckView::startCutCapture() { send(QStringLiteral("start_cut_capture")); }
-void TvnRemoteDeckView::finishCutCapture() { send(QStringLiteral("finish_cut_capture")); }
+void TvnRemoteDeckView::startCutCapture() { send(cmd::startCutCapture); }
+void TvnRemoteDeckView::finishCutCapture() { send(cmd::finishCutCapture); }
 void TvnRemoteDeckView::setExtraTracksExpanded(bool expanded) {
   if (m_remote) m_remote->screens()->storeExtraTracksExpanded(expanded);
 }

@@ -6,6 +6,8 @@
 // Player times are whole microseconds, cut-list times seconds, as the panels
 // take them.
 
+#include "tvn_remote_command_table.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +23,8 @@ class TvnRemoteDeckView : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(TenvaroAndroidNativeRemotePageState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
+  // The screen's language: its texts are made again when it changes.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
 
   Q_PROPERTY(bool hasTeam READ hasTeam NOTIFY viewChanged)
   Q_PROPERTY(QString teamId READ teamId NOTIFY viewChanged)
@@ -71,6 +75,8 @@ class TvnRemoteDeckView : public QObject {
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
 
   bool hasTeam() const { return m_v.hasTeam; }
   QString teamId() const { return m_v.teamId; }
@@ -154,6 +160,7 @@ class TvnRemoteDeckView : public QObject {
 
  signals:
   void remoteChanged();
+  void englishChanged();
   void viewChanged();
   void volumesChanged();
   void positionsChanged();
@@ -185,10 +192,11 @@ class TvnRemoteDeckView : public QObject {
     bool operator==(const Positions &) const = default;
   };
   void refresh();
-  void send(const QString &action, const QVariantMap &arguments = {});
+  void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
   TvnRemoteCutRef cardOf(int index, const QString &syncId) const;
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
+  bool m_english = false;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
   Volumes m_vol;

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+namespace cmd = tvn::cmd;
+
 using tvn::Json;
 
 namespace {
@@ -77,8 +79,8 @@ bool TvnRemoteActions::somethingPlays() const {
   return m_mirror.mainPlaying() || m_mirror.isCmPlaying() || m_mirror.specialPlaying();
 }
 
-void TvnRemoteActions::send(const QString &action, Json arguments) {
-  tvn::startDetached(dispatchRemoteAction(action, std::move(arguments)), QStringLiteral("Remote-Befehl"));
+void TvnRemoteActions::send(const TvnRemoteCommandRow &command, Json arguments) {
+  tvn::startDetached(dispatchRemoteAction(command.name, std::move(arguments)), QStringLiteral("Remote-Befehl"));
 }
 
 // --- cut times and names ---------------------------------------------------------
@@ -177,7 +179,7 @@ QCoro::Task<> TvnRemoteActions::updateSegment(int index, TvnSegment cut) {
   arguments["name"] = cut.name.toStdString();
   arguments["start"] = cut.start.value_or(0.0);
   arguments["end"] = cut.end ? Json(*cut.end) : Json(nullptr);
-  auto sending = dispatchRemoteAction(QStringLiteral("update_segment"), std::move(arguments));
+  auto sending = dispatchRemoteAction(cmd::updateSegment.name, std::move(arguments));
   co_await sending;
 }
 
@@ -209,7 +211,7 @@ QCoro::Task<> TvnRemoteActions::deleteRemoteSegment(TvnRemoteCutRef card) {
   const TvnTeamPtr edited = latest->copyWith({.segments = cuts});
   m_mirror.replaceCurrentTeam(edited);
   if (cuts.size() < 2 && edited->extraTracks.size() < 2) m_screens.setSegmentReorderMode(false);
-  auto sending = dispatchRemoteAction(QStringLiteral("delete_segment"),
+  auto sending = dispatchRemoteAction(cmd::deleteSegment.name,
                                       Json{{"teamId", teamId.toStdString()}, {"index", *index}});
   co_await sending;
 }
@@ -223,7 +225,7 @@ void TvnRemoteActions::addRemoteSegment() {
   cuts.push_back(empty);
   m_mirror.replaceCurrentTeam(team->copyWith({.segments = cuts}));
   if (m_screens.segmentReorderMode()) m_screens.setSegmentReorderMode(false);
-  send(QStringLiteral("add_segment"), Json{{"teamId", team->id.toStdString()}});
+  send(cmd::addSegment, Json{{"teamId", team->id.toStdString()}});
 }
 
 void TvnRemoteActions::reorderRemoteSegments(int oldIndex, int newIndex) {
@@ -231,7 +233,7 @@ void TvnRemoteActions::reorderRemoteSegments(int oldIndex, int newIndex) {
   if (!shown() || !team || oldIndex == newIndex) return;
   if (!insideOf(oldIndex, team->segments.size()) || !insideOf(newIndex, team->segments.size())) return;
   m_mirror.replaceCurrentTeam(team->copyWith({.segments = moved(team->segments, oldIndex, newIndex)}));
-  send(QStringLiteral("reorder_segment"),
+  send(cmd::reorderSegment,
        Json{{"teamId", team->id.toStdString()}, {"oldIndex", oldIndex}, {"newIndex", newIndex}});
 }
 
@@ -240,7 +242,7 @@ void TvnRemoteActions::reorderRemoteExtraTracks(int oldIndex, int newIndex) {
   if (!shown() || !team || oldIndex == newIndex) return;
   if (!insideOf(oldIndex, team->extraTracks.size()) || !insideOf(newIndex, team->extraTracks.size())) return;
   m_mirror.replaceCurrentTeam(team->copyWith({.extraTracks = moved(team->extraTracks, oldIndex, newIndex)}));
-  send(QStringLiteral("reorder_extra_track"),
+  send(cmd::reorderExtraTrack,
        Json{{"teamId", team->id.toStdString()}, {"oldIndex", oldIndex}, {"newIndex", newIndex}});
 }
 
@@ -250,7 +252,7 @@ QCoro::Task<> TvnRemoteActions::selectTeam(QString id) {
   m_connection.markRemoteInteraction();
   if (!shown() || somethingPlays() || !m_mirror.teamById(id)) co_return;
   m_mirror.pickTeam(id);
-  auto sending = dispatchRemoteAction(QStringLiteral("select_team"), Json{{"id", id.toStdString()}});
+  auto sending = dispatchRemoteAction(cmd::selectTeam.name, Json{{"id", id.toStdString()}});
   co_await sending;
 }
 
@@ -262,7 +264,7 @@ QCoro::Task<> TvnRemoteActions::selectRemoteMainProgram(QString teamId, QString 
   const TvnTeamPtr switched = team->withActiveProgram(programId);
   if (switched == team) co_return;
   m_mirror.showMainProgramHere(switched);
-  auto sending = dispatchRemoteAction(QStringLiteral("select_main_program"),
+  auto sending = dispatchRemoteAction(cmd::selectMainProgram.name,
                                       Json{{"teamId", teamId.toStdString()}, {"programId", programId.toStdString()}});
   co_await sending;
 }
@@ -274,28 +276,28 @@ QCoro::Task<> TvnRemoteActions::selectRemoteMainProgram(QString teamId, QString 
 QCoro::Task<> TvnRemoteActions::openRemoteStagePlayer() {
   if (!shown()) co_return;
   m_mirror.enterStagePlayerHere();
-  auto sending = dispatchRemoteAction(QStringLiteral("enter_stage_player"));
+  auto sending = dispatchRemoteAction(cmd::enterStagePlayer.name);
   co_await sending;
 }
 
 QCoro::Task<> TvnRemoteActions::exitRemoteStagePlayer() {
   if (!shown()) co_return;
   m_mirror.leaveStagePlayerHere();
-  auto sending = dispatchRemoteAction(QStringLiteral("exit_stage_player"));
+  auto sending = dispatchRemoteAction(cmd::exitStagePlayer.name);
   co_await sending;
 }
 
 QCoro::Task<> TvnRemoteActions::openSpecialMode(QString mode) {
   if (!shown() || somethingPlays()) co_return;
   m_mirror.showSpecialModeHere(mode);
-  auto sending = dispatchRemoteAction(QStringLiteral("set_special_mode"), Json{{"val", mode.toStdString()}});
+  auto sending = dispatchRemoteAction(cmd::setSpecialMode.name, Json{{"val", mode.toStdString()}});
   co_await sending;
 }
 
 QCoro::Task<> TvnRemoteActions::closeSpecialMode() {
   if (!shown()) co_return;
   m_mirror.showSpecialModeHere(std::nullopt);
-  auto sending = dispatchRemoteAction(QStringLiteral("set_special_mode"), Json{{"val", nullptr}});
+  auto sending = dispatchRemoteAction(cmd::setSpecialMode.name, Json{{"val", nullptr}});
   co_await sending;
 }
 

@@ -78,6 +78,77 @@ std::optional<TvnRemoteDocument> readByMembers(QByteArrayView bytes, const std::
   return out;
 }
 
+using Fields = TvnRemoteMirror::Fields;
+using Ms = TvnRemoteMirror::Ms;
+
+// The answer's team list (or the one shown when it has none) with its
+// current-team record in place.
+std::vector<TvnTeamPtr> teamsOf(const TvnRemoteDocument &document, const std::vector<TvnTeamPtr> &shown) {
+  std::vector<TvnTeamPtr> teams = document.teams ? *document.teams : shown;
+  if (const TvnTeamPtr &current = document.currentTeam) {
+    auto it = std::find_if(teams.begin(), teams.end(), [&](const TvnTeamPtr &t) { return t->id == current->id; });
+    if (it != teams.end()) *it = current;
+    else teams.push_back(current);
+  }
+  return teams;
+}
+
+// The host and the master rule.
+void readHost(Fields &f, const Json &doc) {
+  if (present(doc, "hostName")) f.hostName = tvn::jsonValueText(valueOf(doc, "hostName"));
+  if (present(doc, "stageLinkServerId")) f.hostStageLinkServerId = tvn::jsonValueText(valueOf(doc, "stageLinkServerId"));
+  if (present(doc, "hostPlatform")) f.hostPlatform = tvn::jsonValueText(valueOf(doc, "hostPlatform"));
+  f.masterRemoteId = tvn::jsonValueText(valueOf(doc, "masterRemoteId"));
+  const Json &allowed = valueOf(doc, "remoteControlAllowed");
+  f.remoteControlAllowed = !(allowed.is_boolean() && !allowed.get<bool>());
+}
+
+// What plays.
+void readPlaying(Fields &f, const Json &doc) {
+  const bool extra = !tvn::jsonValueText(valueOf(doc, "activeExtraTrackId")).trimmed().isEmpty();
+  const bool isPlaying = isTrue(valueOf(doc, "isPlaying"));
+  f.mainPlaying = isTrue(valueOf(doc, "mainPlaying")) || (isPlaying && !extra);
+  f.extraTrackPlaying = isTrue(valueOf(doc, "extraTrackPlaying")) || (isPlaying && extra);
+  f.isCmPlaying = isTrue(valueOf(doc, "isCmPlaying"));
+  f.specialPlaying = isTrue(valueOf(doc, "specialPlaying"));
+  f.competitionCueActive = isTrue(valueOf(doc, "competitionCueActive"));
+}
+
+// The special mode; a mode the answer does not name stays while the
+// playing flags are held or its player plays.
+void readOverlay(Fields &f, const Json &doc, bool playbackHeld) {
+  const QString overlay = tvn::jsonValueText(valueOf(doc, "activeOverlay"));
+  if (!overlay.isEmpty()) f.activeOverlay = overlay;
+  else if (!playbackHeld && !f.specialPlaying) f.activeOverlay.reset();
+}
+
+// Marks and positions, from every answer.
+void readMarksAndPositions(Fields &f, const Json &doc) {
+  const std::int64_t segment = TvnRemoteMirror::readInt(valueOf(doc, "activeSegment"), -1);
+  f.activeCutIndex = segment < 0 ? std::nullopt : std::optional<int>(int(std::min<std::int64_t>(segment, INT32_MAX)));
+  const QString extraId = tvn::jsonValueText(valueOf(doc, "activeExtraTrackId")).trimmed();
+  f.activeExtraTrackId = extraId.isEmpty() ? std::nullopt : std::optional<QString>(extraId);
+  f.playedExtraTrackIds = TvnRemoteMirror::readPlayedExtraTrackIds(valueOf(doc, "playedExtraTrackIds"));
+  f.mainPosition = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "currentTime"));
+  f.mainDuration = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "duration"));
+  f.cutCaptureActive = isTrue(valueOf(doc, "cutCaptureActive"));
+  f.cutCaptureStart = f.cutCaptureActive
+                          ? std::optional<Ms>(TvnRemoteMirror::durationFromSeconds(valueOf(doc, "cutCaptureStart")))
+                          : std::nullopt;
+  f.extraTrackPosition = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "extraTrackCurrentTime"));
+  f.extraTrackDuration = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "extraTrackDuration"));
+  f.cmPosition = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "cmCurrentTime"));
+  f.cmDuration = TvnRemoteMirror::durationFromSeconds(valueOf(doc, "cmDuration"));
+}
+
+// A team whose values did not change stays the record the screens have.
+void keepUnchangedRecords(std::vector<TvnTeamPtr> &teams, const std::vector<TvnTeamPtr> &shown) {
+  for (std::size_t i = 0; i < teams.size() && i < shown.size(); ++i) {
+    TvnTeamPtr &team = teams[i];
+    if (team != shown[i] && team->id == shown[i]->id && team->sameValues(*shown[i])) team = shown[i];
+  }
+}
+
 }  // namespace
 
 // --- reading answers ----------------------------------------------------------
@@ -199,13 +270,7 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
   const std::int64_t now = nowMs();
 
   // 1-2: the list, the current-team record in it, the change made here over it.
-  std::vector<TvnTeamPtr> teams = document.teams ? *document.teams : m_f.teams;
-  if (const TvnTeamPtr &current = document.currentTeam) {
-    auto it = std::find_if(teams.begin(), teams.end(), [&](const TvnTeamPtr &t) { return t->id == current->id; });
-    if (it != teams.end()) *it = current;
-    else teams.push_back(current);
-  }
-  teams = overlayPendingLocalTeam(teams, now);
+  std::vector<TvnTeamPtr> teams = overlayPendingLocalTeam(teamsOf(document, m_f.teams), now);
 
   // 3-4: the team pick and the two holds.
   const Json &currentIdValue = valueOf(doc, "currentId");
@@ -235,14 +300,7 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
     m_f.currentId = m_f.teams.empty() ? std::nullopt : std::optional<QString>(m_f.teams.front()->id);
 
   // 7: the host and the master rule.
-  if (present(doc, "hostName")) m_f.hostName = tvn::jsonValueText(valueOf(doc, "hostName"));
-  if (present(doc, "stageLinkServerId")) m_f.hostStageLinkServerId = tvn::jsonValueText(valueOf(doc, "stageLinkServerId"));
-  if (present(doc, "hostPlatform")) m_f.hostPlatform = tvn::jsonValueText(valueOf(doc, "hostPlatform"));
-  m_f.masterRemoteId = tvn::jsonValueText(valueOf(doc, "masterRemoteId"));
-  {
-    const Json &allowed = valueOf(doc, "remoteControlAllowed");
-    m_f.remoteControlAllowed = !(allowed.is_boolean() && !allowed.get<bool>());
-  }
+  readHost(m_f, doc);
 
   // 8: the Stage Player, unless it was just left here.
   if (now >= m_stagePlayerExitHoldUntilMs) {
@@ -308,47 +366,15 @@ TvnRemoteMirror::Applied TvnRemoteMirror::applyState(const TvnRemoteDocument &do
   m_f.cmRepeat = m_pendingCmRepeat.appliesAt(now) ? *m_pendingCmRepeat.value : docCmRepeat;
 
   // 10: what plays, unless a playback command was just sent.
-  if (!playbackHeld) {
-    const bool extra = !tvn::jsonValueText(valueOf(doc, "activeExtraTrackId")).trimmed().isEmpty();
-    const bool isPlaying = isTrue(valueOf(doc, "isPlaying"));
-    m_f.mainPlaying = isTrue(valueOf(doc, "mainPlaying")) || (isPlaying && !extra);
-    m_f.extraTrackPlaying = isTrue(valueOf(doc, "extraTrackPlaying")) || (isPlaying && extra);
-    m_f.isCmPlaying = isTrue(valueOf(doc, "isCmPlaying"));
-    m_f.specialPlaying = isTrue(valueOf(doc, "specialPlaying"));
-    m_f.competitionCueActive = isTrue(valueOf(doc, "competitionCueActive"));
-  }
-
+  if (!playbackHeld) readPlaying(m_f, doc);
   // 11: the special mode, unless it was just opened or closed here.
-  if (!overlayHeld) {
-    const QString overlay = tvn::jsonValueText(valueOf(doc, "activeOverlay"));
-    if (!overlay.isEmpty()) m_f.activeOverlay = overlay;
-    else if (!playbackHeld && !m_f.specialPlaying) m_f.activeOverlay.reset();
-  }
-
+  if (!overlayHeld) readOverlay(m_f, doc, playbackHeld);
   // 12: marks and positions, from every document.
-  const std::int64_t segment = readInt(valueOf(doc, "activeSegment"), -1);
-  m_f.activeCutIndex = segment < 0 ? std::nullopt : std::optional<int>(int(std::min<std::int64_t>(segment, INT32_MAX)));
-  const QString extraId = tvn::jsonValueText(valueOf(doc, "activeExtraTrackId")).trimmed();
-  m_f.activeExtraTrackId = extraId.isEmpty() ? std::nullopt : std::optional<QString>(extraId);
-  m_f.playedExtraTrackIds = readPlayedExtraTrackIds(valueOf(doc, "playedExtraTrackIds"));
-  m_f.mainPosition = durationFromSeconds(valueOf(doc, "currentTime"));
-  m_f.mainDuration = durationFromSeconds(valueOf(doc, "duration"));
-  m_f.cutCaptureActive = isTrue(valueOf(doc, "cutCaptureActive"));
-  m_f.cutCaptureStart = m_f.cutCaptureActive ? std::optional<Ms>(durationFromSeconds(valueOf(doc, "cutCaptureStart")))
-                                             : std::nullopt;
-  m_f.extraTrackPosition = durationFromSeconds(valueOf(doc, "extraTrackCurrentTime"));
-  m_f.extraTrackDuration = durationFromSeconds(valueOf(doc, "extraTrackDuration"));
-  m_f.cmPosition = durationFromSeconds(valueOf(doc, "cmCurrentTime"));
-  m_f.cmDuration = durationFromSeconds(valueOf(doc, "cmDuration"));
+  readMarksAndPositions(m_f, doc);
 
   // 13: never no current team while there are teams.
   if (!m_f.teams.empty() && !m_f.currentId) m_f.currentId = m_f.teams.front()->id;
-  // A team whose values did not change stays the record the screens have.
-  for (std::size_t i = 0; i < m_f.teams.size() && i < before.teams.size(); ++i) {
-    TvnTeamPtr &team = m_f.teams[i];
-    if (team != before.teams[i] && team->id == before.teams[i]->id && team->sameValues(*before.teams[i]))
-      team = before.teams[i];
-  }
+  keepUnchangedRecords(m_f.teams, before.teams);
   if (document.teams) m_teamTexts = document.texts;
   publish(before);
 

@@ -273,6 +273,9 @@ class TvnRemoteMirror : public QObject, public TvnRemoteCommandEffects {
   void stateApplied();
 
  private:
+  // The effects of commands sent from here, one row per command.
+  friend struct TvnRemoteOptimisticStep;
+
   std::int64_t nowMs() const { return m_clock->epochMilliseconds(); }
   std::int64_t windowFromNow(Ms length) const { return nowMs() + length.count(); }
   // Ends a state change: the lists follow the fields, and the signal fires

@@ -8,187 +8,302 @@
 #include "state_values.h"
 #include "tvn_remote_command.h"
 
-#include <QSet>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
 using tvn::Json;
 using tvn::state::valueOf;
 
+// One command's effect at work: the mirror's fields, the command's
+// arguments, and the moves several effects share.
+struct TvnRemoteOptimisticStep {
+  using Ms = TvnRemoteMirror::Ms;
+
+  TvnRemoteMirror &mirror;
+  const Json &arguments;
+  TvnRemoteMirror::Fields &f = mirror.m_f;
+
+  std::int64_t intArgument(const char *key, std::int64_t fallback) const {
+    return TvnRemoteMirror::readInt(valueOf(arguments, key), fallback);
+  }
+  QString textArgument(const char *key) const { return tvn::commandText(arguments, key).value_or(QString()); }
+
+  void noMarks() {
+    f.activeCutIndex.reset();
+    f.activeExtraTrackId.reset();
+  }
+  bool nothingPlays() const { return !f.mainPlaying && !f.isCmPlaying && !f.specialPlaying; }
+  // The main track plays alone.
+  void mainAlone() {
+    f.mainPlaying = true;
+    f.isCmPlaying = false;
+    f.specialPlaying = false;
+    noMarks();
+  }
+  void mainStops(bool toStart) {
+    f.mainPlaying = false;
+    noMarks();
+    if (toStart) f.mainPosition = Ms(0);
+  }
+  // Play or cue the main track; only when nothing else plays.
+  bool startMain(bool cue) {
+    if (!nothingPlays() || f.activeExtraTrackId) return false;
+    mainAlone();
+    f.competitionCueActive = cue;
+    return true;
+  }
+  // The team a volume was meant for: its `teamId`, else the current team.
+  std::optional<QString> volumeTeam() const {
+    const QString id = textArgument("teamId");
+    return id.isEmpty() ? f.currentId : std::optional<QString>(id);
+  }
+  void mainVolume() {
+    const int v = int(std::clamp<std::int64_t>(intArgument("val", f.volMain), 0, 100));
+    const std::optional<QString> team = volumeTeam();
+    mirror.setPendingVolMain(v, team);
+    f.volMain = v;
+    f.teams = TvnRemoteMirror::replaceRemoteTeamVolumes(f.teams, team, v, std::nullopt);
+  }
+  void cmVolume() {
+    const int v = int(std::clamp<std::int64_t>(intArgument("val", f.volCm), 0, 100));
+    const std::optional<QString> team = volumeTeam();
+    mirror.setPendingVolCm(v, team);
+    f.volCm = v;
+    f.teams = TvnRemoteMirror::replaceRemoteTeamVolumes(f.teams, team, std::nullopt, v);
+  }
+  void togglePauseResetMode() {
+    const TvnTeamPtr current = mirror.currentTeam();
+    if (!current) return;
+    TvnTeam::Changes changes;
+    changes.pauseResetMode = !current->pauseResetMode;
+    changes.teamModified = double(mirror.nowMs()) / 1000.0;
+    const TvnTeamPtr flipped = current->copyWith(changes);
+    for (TvnTeamPtr &team : f.teams)
+      if (team->id == flipped->id) team = flipped;
+    mirror.setPendingLocalTeam(flipped);
+  }
+  bool playCut() {
+    const std::int64_t i = intArgument("index", -1);
+    if (i < 0 || !nothingPlays() || f.activeExtraTrackId) return false;
+    Ms start{0};
+    if (const TvnTeamPtr current = mirror.currentTeam()) {
+      const TvnSegments cuts = current->activeMainProgram().segments;
+      if (i < std::int64_t(cuts.size()) && cuts[std::size_t(i)].start)
+        start = Ms(std::llround(*cuts[std::size_t(i)].start * 1000.0));
+    }
+    mainAlone();
+    f.activeCutIndex = int(std::min<std::int64_t>(i, INT32_MAX));
+    f.mainPosition = start;
+    return true;
+  }
+  bool playExtraTrack() {
+    const QString id = textArgument("id");
+    if (id.isEmpty() || !nothingPlays() || f.activeCutIndex || f.activeExtraTrackId) return false;
+    // Main counts as playing until the host's document tells the extra track apart.
+    mainAlone();
+    f.activeExtraTrackId = id;
+    f.mainPosition = Ms(0);
+    return true;
+  }
+  void openSpecialMode() {
+    const QString mode = textArgument("val");
+    f.activeOverlay = mode.isEmpty() ? std::nullopt : std::optional<QString>(mode);
+    f.specialPlaying = false;
+    f.mainPlaying = false;
+    f.isCmPlaying = false;
+    noMarks();
+  }
+  bool toggleSpecialPlayback() {
+    f.specialPlaying = !f.specialPlaying;
+    f.mainPlaying = false;
+    f.isCmPlaying = false;
+    noMarks();
+    return f.specialPlaying;
+  }
+};
+
 namespace {
 
-// The commands after which the host's playing flags lag behind the screen.
-const QSet<QString> &playbackCommands() {
-  static const QSet<QString> names{"play_main", "cue_main_start", "cue_main_end", "pause_main", "reset_main",
-                                   "start_cut_capture", "finish_cut_capture", "play_cm", "pause_cm", "reset_cm",
-                                   "play_cut", "stop_cut", "play_extra_track", "fade_extra_track", "reset_extra_track",
-                                   "set_special_mode", "special_play", "special_reset", "special_stop"};
-  return names;
-}
+using Step = TvnRemoteOptimisticStep;
+namespace cmd = tvn::cmd;
+namespace settings = tvn::playback::settings;
 
-QString argumentText(const Json &arguments, const char *key) { return tvn::commandText(arguments, key).value_or(QString()); }
+// What of the host's answers waits after the command: its playing flags
+// lag behind the screen, and a special mode too.
+enum class Hold { Nothing, PlaybackFlags, PlaybackFlagsAndOverlay };
+
+struct Effect {
+  const TvnRemoteCommandRow *command;
+  Hold hold;
+  // True when the command counts as playback activity.
+  bool (*apply)(Step &);
+};
+
+// A command the remote sends without a row here changes nothing before the
+// host answers.
+const Effect kEffects[] = {
+    {&cmd::playMain, Hold::PlaybackFlags, [](Step &s) { return s.startMain(false); }},
+    {&cmd::cueMainStart, Hold::PlaybackFlags, [](Step &s) { return s.startMain(true); }},
+    {&cmd::cueMainEnd, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.mainStops(true);
+       s.f.competitionCueActive = false;
+       return false;
+     }},
+    {&cmd::pauseMain, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.mainStops(false);
+       return false;
+     }},
+    {&cmd::resetMain, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.mainStops(true);
+       return false;
+     }},
+    {&cmd::stopCut, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.mainStops(true);
+       return false;
+     }},
+    {&cmd::startCutCapture, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.cutCaptureActive = true;
+       s.f.cutCaptureStart = s.f.mainPosition;
+       s.f.mainPlaying = true;
+       return false;
+     }},
+    {&cmd::finishCutCapture, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.cutCaptureActive = false;
+       s.f.cutCaptureStart.reset();
+       return false;
+     }},
+    {&cmd::playCm, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.isCmPlaying = true;
+       s.f.mainPlaying = false;
+       s.f.specialPlaying = false;
+       s.noMarks();
+       return true;
+     }},
+    {&cmd::pauseCm, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.isCmPlaying = false;
+       return false;
+     }},
+    {&cmd::resetCm, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.isCmPlaying = false;
+       s.f.cmPosition = Step::Ms(0);
+       s.f.activeExtraTrackId.reset();
+       return false;
+     }},
+    {&cmd::setCmRepeat, Hold::Nothing,
+     [](Step &s) {
+       const QString value = s.textArgument("val");
+       if (!value.isEmpty()) {
+         s.f.cmRepeat = value;
+         s.mirror.setPendingCmRepeat(value);
+       }
+       return false;
+     }},
+    {&cmd::volMain, Hold::Nothing,
+     [](Step &s) {
+       s.mainVolume();
+       return false;
+     }},
+    {&cmd::volCm, Hold::Nothing,
+     [](Step &s) {
+       s.cmVolume();
+       return false;
+     }},
+    {&cmd::togglePauseResetMode, Hold::Nothing,
+     [](Step &s) {
+       s.togglePauseResetMode();
+       return false;
+     }},
+    {&cmd::playCut, Hold::PlaybackFlags, [](Step &s) { return s.playCut(); }},
+    {&cmd::playExtraTrack, Hold::PlaybackFlags, [](Step &s) { return s.playExtraTrack(); }},
+    {&cmd::fadeExtraTrack, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.activeCutIndex.reset();
+       return true;
+     }},
+    {&cmd::resetExtraTrack, Hold::PlaybackFlags,
+     [](Step &s) {
+       if (!s.textArgument("id").isEmpty()) s.mainStops(true);
+       return false;
+     }},
+    {&cmd::setSpecialMode, Hold::PlaybackFlagsAndOverlay,
+     [](Step &s) {
+       s.openSpecialMode();
+       return false;
+     }},
+    {&cmd::specialPlay, Hold::PlaybackFlags, [](Step &s) { return s.toggleSpecialPlayback(); }},
+    {&cmd::specialReset, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.specialPlaying = false;
+       return false;
+     }},
+    {&cmd::specialStop, Hold::PlaybackFlags,
+     [](Step &s) {
+       s.f.activeOverlay.reset();
+       s.f.specialPlaying = false;
+       return false;
+     }},
+    {&cmd::specialVol, Hold::Nothing,
+     [](Step &s) {
+       const int v = int(std::clamp<std::int64_t>(s.intArgument("val", s.f.specialVolume), 0, 100));
+       s.mirror.setPendingSpecialVolume(v);
+       s.f.specialVolume = v;
+       return false;
+     }},
+    {&cmd::setExtraTrackFadeOutSeconds, Hold::Nothing,
+     [](Step &s) {
+       const int v = settings::extraTrackFadeOutSeconds.clamp(s.intArgument("val", s.f.extraTrackFadeOutSeconds));
+       s.mirror.setPendingExtraTrackFadeOutSeconds(v);
+       s.f.extraTrackFadeOutSeconds = v;
+       return false;
+     }},
+    {&cmd::setExtraTrackPlayedThresholdPercent, Hold::Nothing,
+     [](Step &s) {
+       const int v = settings::extraTrackPlayedThresholdPercent.clamp(
+           s.intArgument("val", s.f.extraTrackPlayedThresholdPercent));
+       s.mirror.setPendingExtraTrackPlayedThresholdPercent(v);
+       s.f.extraTrackPlayedThresholdPercent = v;
+       return false;
+     }},
+    {&cmd::setExtraTrackPlayedVisibleMinutes, Hold::Nothing,
+     [](Step &s) {
+       const int v =
+           settings::extraTrackPlayedVisibleMinutes.clamp(s.intArgument("val", s.f.extraTrackPlayedVisibleMinutes));
+       s.mirror.setPendingExtraTrackPlayedVisibleMinutes(v);
+       s.f.extraTrackPlayedVisibleMinutes = v;
+       return false;
+     }},
+};
+
+const Effect *effectOf(const QString &action) {
+  static const QHash<QString, const Effect *> byName = [] {
+    QHash<QString, const Effect *> out;
+    for (const Effect &effect : kEffects) out.insert(effect.command->name, &effect);
+    return out;
+  }();
+  return byName.value(action, nullptr);
+}
 
 }  // namespace
 
 bool TvnRemoteMirror::applyOptimisticCommand(const QString &action, const Json &arguments) {
   if (m_ended) return false;
-  if (playbackCommands().contains(action)) holdPlaybackFlags();
-  if (action == QLatin1String("set_special_mode")) holdOverlay();
+  const Effect *effect = effectOf(action);
+  if (effect && effect->hold != Hold::Nothing) holdPlaybackFlags();
+  if (effect && effect->hold == Hold::PlaybackFlagsAndOverlay) holdOverlay();
 
   const Fields before = m_f;
-  bool activity = false;
-  auto noMarks = [this] {
-    m_f.activeCutIndex.reset();
-    m_f.activeExtraTrackId.reset();
-  };
-  auto nothingPlays = [this] { return !m_f.mainPlaying && !m_f.isCmPlaying && !m_f.specialPlaying; };
-  // Main plays alone.
-  auto mainAlone = [this, &noMarks] {
-    m_f.mainPlaying = true;
-    m_f.isCmPlaying = false;
-    m_f.specialPlaying = false;
-    noMarks();
-  };
-  auto mainStops = [this, &noMarks](bool toStart) {
-    m_f.mainPlaying = false;
-    noMarks();
-    if (toStart) m_f.mainPosition = Ms(0);
-  };
-  auto argumentInt = [&arguments](const char *key, std::int64_t fallback) {
-    return readInt(valueOf(arguments, key), fallback);
-  };
-  // The team a volume was meant for: its `teamId`, else the current team.
-  auto volumeTeam = [&]() -> std::optional<QString> {
-    const QString id = argumentText(arguments, "teamId");
-    return id.isEmpty() ? m_f.currentId : std::optional<QString>(id);
-  };
-  namespace settings = tvn::playback::settings;
-
-  if (action == QLatin1String("play_main") || action == QLatin1String("cue_main_start")) {
-    if (nothingPlays() && !m_f.activeExtraTrackId) {
-      mainAlone();
-      m_f.competitionCueActive = action == QLatin1String("cue_main_start");
-      activity = true;
-    }
-  } else if (action == QLatin1String("cue_main_end")) {
-    mainStops(true);
-    m_f.competitionCueActive = false;
-  } else if (action == QLatin1String("pause_main")) {
-    mainStops(false);
-  } else if (action == QLatin1String("reset_main") || action == QLatin1String("stop_cut")) {
-    mainStops(true);
-  } else if (action == QLatin1String("start_cut_capture")) {
-    m_f.cutCaptureActive = true;
-    m_f.cutCaptureStart = m_f.mainPosition;
-    m_f.mainPlaying = true;
-  } else if (action == QLatin1String("finish_cut_capture")) {
-    m_f.cutCaptureActive = false;
-    m_f.cutCaptureStart.reset();
-  } else if (action == QLatin1String("play_cm")) {
-    m_f.isCmPlaying = true;
-    m_f.mainPlaying = false;
-    m_f.specialPlaying = false;
-    noMarks();
-    activity = true;
-  } else if (action == QLatin1String("pause_cm")) {
-    m_f.isCmPlaying = false;
-  } else if (action == QLatin1String("reset_cm")) {
-    m_f.isCmPlaying = false;
-    m_f.cmPosition = Ms(0);
-    m_f.activeExtraTrackId.reset();
-  } else if (action == QLatin1String("set_cm_repeat")) {
-    const QString value = argumentText(arguments, "val");
-    if (!value.isEmpty()) {
-      m_f.cmRepeat = value;
-      setPendingCmRepeat(value);
-    }
-  } else if (action == QLatin1String("vol_main") || action == QLatin1String("vol_cm")) {
-    const bool main = action == QLatin1String("vol_main");
-    const int v = int(std::clamp<std::int64_t>(argumentInt("val", main ? m_f.volMain : m_f.volCm), 0, 100));
-    const std::optional<QString> team = volumeTeam();
-    if (main) {
-      setPendingVolMain(v, team);
-      m_f.volMain = v;
-      m_f.teams = replaceRemoteTeamVolumes(m_f.teams, team, v, std::nullopt);
-    } else {
-      setPendingVolCm(v, team);
-      m_f.volCm = v;
-      m_f.teams = replaceRemoteTeamVolumes(m_f.teams, team, std::nullopt, v);
-    }
-  } else if (action == QLatin1String("toggle_pause_reset_mode")) {
-    if (const TvnTeamPtr current = currentTeam()) {
-      TvnTeam::Changes changes;
-      changes.pauseResetMode = !current->pauseResetMode;
-      changes.teamModified = double(nowMs()) / 1000.0;
-      const TvnTeamPtr flipped = current->copyWith(changes);
-      for (TvnTeamPtr &team : m_f.teams)
-        if (team->id == flipped->id) team = flipped;
-      setPendingLocalTeam(flipped);
-    }
-  } else if (action == QLatin1String("play_cut")) {
-    const std::int64_t i = argumentInt("index", -1);
-    if (i >= 0 && nothingPlays() && !m_f.activeExtraTrackId) {
-      Ms start{0};
-      if (const TvnTeamPtr current = currentTeam()) {
-        const TvnSegments cuts = current->activeMainProgram().segments;
-        if (i < std::int64_t(cuts.size()) && cuts[std::size_t(i)].start)
-          start = Ms(std::llround(*cuts[std::size_t(i)].start * 1000.0));
-      }
-      mainAlone();
-      m_f.activeCutIndex = int(std::min<std::int64_t>(i, INT32_MAX));
-      m_f.mainPosition = start;
-      activity = true;
-    }
-  } else if (action == QLatin1String("play_extra_track")) {
-    const QString id = argumentText(arguments, "id");
-    if (!id.isEmpty() && nothingPlays() && !m_f.activeCutIndex && !m_f.activeExtraTrackId) {
-      // Main counts as playing until the host's document tells the extra track apart.
-      mainAlone();
-      m_f.activeExtraTrackId = id;
-      m_f.mainPosition = Ms(0);
-      activity = true;
-    }
-  } else if (action == QLatin1String("fade_extra_track")) {
-    m_f.activeCutIndex.reset();
-    activity = true;
-  } else if (action == QLatin1String("reset_extra_track")) {
-    if (!argumentText(arguments, "id").isEmpty()) mainStops(true);
-  } else if (action == QLatin1String("set_special_mode")) {
-    const QString mode = argumentText(arguments, "val");
-    m_f.activeOverlay = mode.isEmpty() ? std::nullopt : std::optional<QString>(mode);
-    m_f.specialPlaying = false;
-    m_f.mainPlaying = false;
-    m_f.isCmPlaying = false;
-    noMarks();
-  } else if (action == QLatin1String("special_play")) {
-    m_f.specialPlaying = !m_f.specialPlaying;
-    m_f.mainPlaying = false;
-    m_f.isCmPlaying = false;
-    noMarks();
-    activity = m_f.specialPlaying;
-  } else if (action == QLatin1String("special_reset")) {
-    m_f.specialPlaying = false;
-  } else if (action == QLatin1String("special_stop")) {
-    m_f.activeOverlay.reset();
-    m_f.specialPlaying = false;
-  } else if (action == QLatin1String("special_vol")) {
-    const int v = int(std::clamp<std::int64_t>(argumentInt("val", m_f.specialVolume), 0, 100));
-    setPendingSpecialVolume(v);
-    m_f.specialVolume = v;
-  } else if (action == QLatin1String("set_extra_track_fade_out_seconds")) {
-    const int v = settings::extraTrackFadeOutSeconds.clamp(argumentInt("val", m_f.extraTrackFadeOutSeconds));
-    setPendingExtraTrackFadeOutSeconds(v);
-    m_f.extraTrackFadeOutSeconds = v;
-  } else if (action == QLatin1String("set_extra_track_played_threshold_percent")) {
-    const int v =
-        settings::extraTrackPlayedThresholdPercent.clamp(argumentInt("val", m_f.extraTrackPlayedThresholdPercent));
-    setPendingExtraTrackPlayedThresholdPercent(v);
-    m_f.extraTrackPlayedThresholdPercent = v;
-  } else if (action == QLatin1String("set_extra_track_played_visible_minutes")) {
-    const int v = settings::extraTrackPlayedVisibleMinutes.clamp(argumentInt("val", m_f.extraTrackPlayedVisibleMinutes));
-    setPendingExtraTrackPlayedVisibleMinutes(v);
-    m_f.extraTrackPlayedVisibleMinutes = v;
-  }
+  TvnRemoteOptimisticStep step{*this, arguments};
+  const bool activity = effect && effect->apply(step);
   publish(before);
   return activity;
 }

@@ -3,6 +3,17 @@
 #include "tenvaro_android_native_remote_page_state.h"
 #include "time_format.h"
 
+#include <QCoreApplication>
+
+namespace cmd = tvn::cmd;
+
+void TvnRemotePageView::setEnglish(bool english) {
+  if (english == m_english) return;
+  m_english = english;
+  emit englishChanged();
+  refresh();
+}
+
 void TvnRemotePageView::setRemote(TenvaroAndroidNativeRemotePageState *remote) {
   if (remote == m_remote) return;
   for (const QMetaObject::Connection &link : std::as_const(m_links)) disconnect(link);
@@ -40,8 +51,8 @@ void TvnRemotePageView::refresh() {
     loading = connection.loading();
     v.showNoOutputOverlay = v.connected && (f.volMain <= 0 || f.volCm <= 0);
     v.stagePlayerActive = f.stagePlayerActive;
-    v.statusLabel = v.connected ? QStringLiteral("Verbunden mit ") + f.hostName
-                                : QStringLiteral("Momentan keine Verbindung zum Server");
+    v.statusLabel = v.connected ? QCoreApplication::translate("remote_page_view", "Verbunden mit %1").arg(f.hostName)
+                                : QCoreApplication::translate("remote_page_view", "Momentan keine Verbindung zum Server");
     heartbeatCount = connection.heartbeatCount();
     v.canPowerOff = remoteHostCanPowerOff(f.hostPlatform);
     v.playing = mirror.anyPlaying();
@@ -105,8 +116,8 @@ QVariantMap TvnRemoteLayout::landscapeFlex(bool deckSplitMode) {
           {QStringLiteral("player"), deckSplitMode ? kSplitPlayerFlex : kPlayerFlex}};
 }
 
-void TvnRemotePageView::send(const QString &action, const QVariantMap &arguments) {
-  if (m_remote) m_remote->actions()->dispatch(action, arguments);
+void TvnRemotePageView::send(const TvnRemoteCommandRow &command, const QVariantMap &arguments) {
+  if (m_remote) m_remote->actions()->dispatch(command.name, arguments);
 }
 
 void TvnRemotePageView::selectTeam(const QString &teamId) {
@@ -122,9 +133,9 @@ void TvnRemotePageView::powerOff() {
 void TvnRemotePageView::closeSpecialMode() {
   if (m_remote) m_remote->actions()->closeSpecial();
 }
-void TvnRemotePageView::toggleSpecialPlayback() { send(QStringLiteral("special_play")); }
-void TvnRemotePageView::resetSpecial() { send(QStringLiteral("special_reset")); }
-void TvnRemotePageView::nextSpecial() { send(QStringLiteral("special_next")); }
+void TvnRemotePageView::toggleSpecialPlayback() { send(cmd::specialPlay); }
+void TvnRemotePageView::resetSpecial() { send(cmd::specialReset); }
+void TvnRemotePageView::nextSpecial() { send(cmd::specialNext); }
 void TvnRemotePageView::setSpecialVolume(int value) {
-  send(QStringLiteral("special_vol"), {{QStringLiteral("val"), value}, {QStringLiteral("mode"), m_v.activeOverlay}});
+  send(cmd::specialVol, {{QStringLiteral("val"), value}, {QStringLiteral("mode"), m_v.activeOverlay}});
 }

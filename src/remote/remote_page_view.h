@@ -5,6 +5,8 @@
 // upright layout, and the tabata/sally overlay with its commands. The clock
 // has a signal of its own: its tick changes the clock text and nothing else.
 
+#include "tvn_remote_command_table.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -44,6 +46,8 @@ class TvnRemotePageView : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(TenvaroAndroidNativeRemotePageState *remote READ remote WRITE setRemote NOTIFY remoteChanged)
+  // The screen's language: its texts are made again when it changes.
+  Q_PROPERTY(bool english READ english WRITE setEnglish NOTIFY englishChanged)
   Q_PROPERTY(bool showConnectView READ showConnectView NOTIFY viewChanged)
   Q_PROPERTY(bool connected READ connected NOTIFY viewChanged)
   // The loading line and the heartbeat change with every poll: each has a
@@ -68,6 +72,8 @@ class TvnRemotePageView : public QObject {
 
   TenvaroAndroidNativeRemotePageState *remote() const { return m_remote; }
   void setRemote(TenvaroAndroidNativeRemotePageState *remote);
+  bool english() const { return m_english; }
+  void setEnglish(bool english);
 
   bool showConnectView() const { return m_v.showConnectView; }
   bool connected() const { return m_v.connected; }
@@ -104,6 +110,7 @@ class TvnRemotePageView : public QObject {
 
  signals:
   void remoteChanged();
+  void englishChanged();
   void viewChanged();
   void loadingChanged();
   void heartbeatCountChanged();
@@ -120,9 +127,10 @@ class TvnRemotePageView : public QObject {
   };
   void refresh();
   void refreshClock();
-  void send(const QString &action, const QVariantMap &arguments = {});
+  void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
+  bool m_english = false;
   QList<QMetaObject::Connection> m_links;
   Values m_v;
   bool m_loading = false;

@@ -4,6 +4,8 @@
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
 
+namespace cmd = tvn::cmd;
+
 namespace {
 
 double us(std::chrono::milliseconds value) { return double(value.count()) * 1000.0; }
@@ -74,15 +76,15 @@ void TvnRemoteStagePlayerView::refresh() {
   }
 }
 
-void TvnRemoteStagePlayerView::send(const QString &action, const QVariantMap &arguments) {
-  if (m_remote) m_remote->actions()->dispatch(action, arguments);
+void TvnRemoteStagePlayerView::send(const TvnRemoteCommandRow &command, const QVariantMap &arguments) {
+  if (m_remote) m_remote->actions()->dispatch(command.name, arguments);
 }
 
-void TvnRemoteStagePlayerView::play() { send(QStringLiteral("play_main")); }
-void TvnRemoteStagePlayerView::startCue() { send(QStringLiteral("cue_main_start")); }
-void TvnRemoteStagePlayerView::endCue() { send(QStringLiteral("cue_main_end")); }
-void TvnRemoteStagePlayerView::pause() { send(QStringLiteral("pause_main")); }
-void TvnRemoteStagePlayerView::reset() { send(QStringLiteral("reset_main")); }
+void TvnRemoteStagePlayerView::play() { send(cmd::playMain); }
+void TvnRemoteStagePlayerView::startCue() { send(cmd::cueMainStart); }
+void TvnRemoteStagePlayerView::endCue() { send(cmd::cueMainEnd); }
+void TvnRemoteStagePlayerView::pause() { send(cmd::pauseMain); }
+void TvnRemoteStagePlayerView::reset() { send(cmd::resetMain); }
 
 void TvnRemoteStagePlayerView::openTeams() {
   if (m_remote) tvn::startDetached(chooseStageTeam(m_remote), QStringLiteral("Stage-Player-Teams"));
@@ -94,20 +96,20 @@ void TvnRemoteStagePlayerView::selectMainProgram(const QString &programId) {
 }
 
 void TvnRemoteStagePlayerView::playExtraTrack(const QString &trackId) {
-  send(QStringLiteral("play_extra_track"), {{QStringLiteral("id"), trackId}});
+  send(cmd::playExtraTrack, {{QStringLiteral("id"), trackId}});
 }
 void TvnRemoteStagePlayerView::fadeOutExtraTrack(const QString &trackId) {
-  send(QStringLiteral("fade_extra_track"), {{QStringLiteral("id"), trackId}});
+  send(cmd::fadeExtraTrack, {{QStringLiteral("id"), trackId}});
 }
 
 void TvnRemoteStagePlayerView::editSetting(const QString &name, const QVariant &value) {
-  static const QHash<QString, QString> commands{
-      {QStringLiteral("extraTrackFadeOutSeconds"), QStringLiteral("set_extra_track_fade_out_seconds")},
-      {QStringLiteral("extraTrackPlayedThresholdPercent"), QStringLiteral("set_extra_track_played_threshold_percent")},
-      {QStringLiteral("extraTrackPlayedVisibleMinutes"), QStringLiteral("set_extra_track_played_visible_minutes")}};
+  static const QHash<QString, const TvnRemoteCommandRow *> commands{
+      {QStringLiteral("extraTrackFadeOutSeconds"), &tvn::cmd::setExtraTrackFadeOutSeconds},
+      {QStringLiteral("extraTrackPlayedThresholdPercent"), &tvn::cmd::setExtraTrackPlayedThresholdPercent},
+      {QStringLiteral("extraTrackPlayedVisibleMinutes"), &tvn::cmd::setExtraTrackPlayedVisibleMinutes}};
   const auto command = commands.constFind(name);
   if (command == commands.cend() || !value.canConvert<int>()) return;
-  send(*command, {{QStringLiteral("val"), value.toInt()}});
+  send(**command, {{QStringLiteral("val"), value.toInt()}});
 }
 
 void TvnRemoteStagePlayerView::exit() {

@@ -3,6 +3,8 @@
 // team with at most its two programs, what plays, the lock while another
 // remote is master, and the commands behind the screen's buttons.
 
+#include "tvn_remote_command_table.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -95,7 +97,7 @@ class TvnRemoteStagePlayerView : public QObject {
     bool operator==(const Positions &) const = default;
   };
   void refresh();
-  void send(const QString &action, const QVariantMap &arguments = {});
+  void send(const TvnRemoteCommandRow &command, const QVariantMap &arguments = {});
 
   QPointer<TenvaroAndroidNativeRemotePageState> m_remote;
   QMetaObject::Connection m_link;

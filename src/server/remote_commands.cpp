@@ -25,8 +25,10 @@ void TvnRemoteCommands::add(TvnRemoteCommand command) {
     throw std::logic_error("a remote command needs a name and an operation");
   if (m_byName.contains(command.name))
     throw std::logic_error("remote command registered twice: " + command.name.toStdString());
-  if (command.masterOnly() != tvn::isMasterOnlyRemoteCommand(command.name))
-    throw std::logic_error("remote command registered with another sender than the master-only list: " +
+  const TvnRemoteCommandRow *row = tvn::cmd::find(command.name);
+  if (!row) throw std::logic_error("remote command without a row in the command table: " + command.name.toStdString());
+  if (command.sender != row->sender)
+    throw std::logic_error("remote command registered with another sender than its row says: " +
                            command.name.toStdString());
   m_byName.insert(command.name, m_commands.size());
   m_commands.push_back(std::move(command));

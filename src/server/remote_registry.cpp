@@ -243,7 +243,7 @@ bool TvnHostServer::nativeRemoteCommandAllowed(const Json &body) const {
 }
 
 void TvnHostServer::registerRemoteCommands(TvnRemoteCommandRegistry &commands) {
-  commands.add({"set_remote_deck_split", TvnRemoteCommand::MasterOnly, TvnRemoteCommand::AnswersAtOnce, [this](Json body) {
+  commands.add({tvn::cmd::setRemoteDeckSplit, TvnRemoteCommand::AnswersAtOnce, [this](Json body) {
                   setRemoteDeckSplitMode(tvn::state::readCommandBool(tvn::state::valueOf(body, "val")));
                   return tvn::finishedTask();
                 }});

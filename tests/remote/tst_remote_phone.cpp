@@ -22,8 +22,9 @@ using tvn::test::host::HostPageFixture;
 
 namespace {
 
-// Teams Alpha, Beta and Gamma, each on a tone of its own, Alpha current.
-void prepareLibrary(const QStringList &kept) {
+// Teams Alpha, Beta and Gamma, each on a tone of its own, Alpha current;
+// with `songless`, also Delta, which has no song yet.
+void prepareLibrary(const QStringList &kept, bool songless = false) {
   const QString library = tvn::paths::localLibraryRoot();
   QDir().mkpath(library);
   for (const char *id : {"a", "b", "c"}) HostPageFixture::writeTone(library + "/" + id + ".wav", 4);
@@ -31,7 +32,8 @@ void prepareLibrary(const QStringList &kept) {
   tvn::files::writeFileAtomic(tvn::paths::localDataDir() + "/studio_config.json", R"({"teams":[
       {"id":"a","name":"Alpha","track":"a.wav","segments":[{"name":"Eins","start":1.0,"end":2.0,"syncId":"a1"}]},
       {"id":"b","name":"Beta","track":"b.wav"},
-      {"id":"c","name":"Gamma","track":"c.wav"}],
+      {"id":"c","name":"Gamma","track":"c.wav"})" +
+                                          QByteArray(songless ? R"(,{"id":"d","name":"Delta"})" : "") + R"(],
     "currentId":"a"})");
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_remote_id"), QStringLiteral("linux-phone-test"));
   TvnPreferenceStore::instance().setString(QStringLiteral("tvn_remote_name"), QStringLiteral("Tablet 1"));
@@ -64,9 +66,9 @@ class RemotePhoneTest : public QObject {
                                     .arg(window()->height())
                                     .arg(TvnLocaleController::instance().isEnglish() ? "en" : "de"));
   }
-  bool start(int width, int height, const QStringList &kept) {
+  bool start(int width, int height, const QStringList &kept, bool songless = false) {
     m_host = std::make_unique<HostPageFixture>(HostPageFixture::Options{1280, 800});
-    prepareLibrary(kept);
+    prepareLibrary(kept, songless);
     if (!m_host->load() || !m_host->waitForBoot()) return false;
     m_remote = std::make_unique<tvn::test::QmlWindow>(width, height);
     if (!m_remote->load(QStringLiteral("TenvaroAndroidNativeRemotePage {}"))) return false;
@@ -163,10 +165,49 @@ class RemotePhoneTest : public QObject {
     tvn::test::waitFor(m_host->host()->server()->stopServer());
     QQuickItem *status = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((status = shown("remote-portrait-status")), 10000);
-    QCOMPARE(status->property("label").toString(), QStringLiteral("Momentan keine Verbindung zum Server"));
+    QCOMPARE(status->property("label").toString(), english ? QStringLiteral("No connection to the server right now")
+                                                           : QStringLiteral("Momentan keine Verbindung zum Server"));
     // Still the host's screens, below the message.
     QVERIFY(shown("remote-player-panel"));
     render("host-gone");
+  }
+
+  // The host's current team has no song yet: the Main Deck asks for a choice
+  // in red and cannot play; the Stage Player names the team, its play button
+  // stands dimmed without its ready light and takes no tap.
+  void currentTeamWithoutASong_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("1280x800 de") << QSize(1280, 800) << false;
+    QTest::newRow("430x900 en") << QSize(430, 900) << true;
+  }
+  void currentTeamWithoutASong() {
+    QFETCH(QSize, size);
+    QFETCH(bool, english);
+    TvnLocaleController::instance().setLanguage(english ? TvnLanguage::English : TvnLanguage::German);
+    QVERIFY(start(size.width(), size.height(), {"a", "b", "c", "d"}, true));
+    putOffTheOffer();
+    m_host->host()->flows()->selectTeam(QStringLiteral("d"));
+
+    QQuickItem *title = nullptr;
+    const QString prompt = english ? QStringLiteral("PLEASE SELECT") : QStringLiteral("BITTE WÄHLEN");
+    QTRY_VERIFY((title = shown("main-deck-title")) && title->property("text").toString() == prompt);
+    const QColor red = title->property("color").value<QColor>();
+    QVERIFY2(red.red() > 2 * red.green() && red.red() > 2 * red.blue(), qPrintable(red.name()));
+    QVERIFY(!shown("main-deck-play")->property("ready").toBool());
+    render("songless-deck");
+
+    click("player-panel-stage-player");
+    QTRY_VERIFY(shown("remote-stage-player"));
+    QTRY_COMPARE(shown("stage-team-name")->property("text").toString(), QStringLiteral("Delta"));
+    QQuickItem *play = shown("stage-play");
+    QVERIFY(play);
+    QVERIFY(!play->property("canPlay").toBool());
+    QCOMPARE(play->opacity(), 0.62);
+    // A MouseArea's own `enabled` says whether it takes the pointer.
+    QVERIFY(!tvn::test::itemIn(play, "stage-play-area")->property("enabled").toBool());
+    QTRY_COMPARE(tvn::test::itemIn(play, "stage-play-status")->opacity(), 0.0);
+    render("songless-stage");
   }
 };
 
