@@ -407,7 +407,10 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   // against the system's roots, the certificate's name against the host.
   void handshake() {
     m_session.emplace(m_socket, tlsContext());
-    if (!SSL_set_tlsext_host_name(m_session->native_handle(), m_host.c_str()))
+    // A name is told to the server (it may serve several); an address is not a name.
+    beast::error_code notAnAddress;
+    net::ip::make_address(m_host, notAnAddress);
+    if (notAnAddress && !SSL_set_tlsext_host_name(m_session->native_handle(), m_host.c_str()))
       return fail(FailureKind::Tls, QStringLiteral("TLS nicht möglich: ") + QString::fromStdString(m_host));
     m_session->set_verify_mode(net::ssl::verify_peer);
     m_session->set_verify_callback(net::ssl::host_name_verification(m_host));
