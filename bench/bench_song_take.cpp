@@ -147,7 +147,7 @@ Take takeOnce(const QString &url, const QString &hash, qint64 size) {
   ticker.start(2);
   QElapsedTimer timer;
   timer.start();
-  t.ok = tvn::runToEnd(host->flows()->acceptStageLinkSongOffer(offer));
+  t.ok = tvn::runToEnd(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer));
   t.ms = double(timer.nsecsElapsed()) / 1e6;
   ticker.stop();
   t.stallMs = longestGap;

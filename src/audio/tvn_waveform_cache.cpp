@@ -1,6 +1,7 @@
 #include "tvn_waveform_cache.h"
 
 #include "tvn_async.h"
+#include "tvn_files.h"
 #include "tvn_json.h"
 #include "tvn_method_channel.h"
 #include "tvn_numbers.h"
@@ -14,14 +15,11 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
-#include <fcntl.h>
 #include <limits>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using std::chrono::microseconds;
@@ -270,24 +268,15 @@ QVariantMap mapFrom(const QVariant &value) {
   return map;
 }
 
-// Replaces `file` through a temporary file in the same folder; a reader sees the
-// old file or the new one, never a partial one, and a failure leaves the old one.
+// A cache file is only ever replaced whole; a failure leaves the old one
+// and costs nothing but a later recomputation.
 bool replaceFile(const QString &file, const QByteArray &bytes) {
-  const QString tmp = file + QStringLiteral(".tmp");
-  QFile out(tmp);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = out.write(bytes) == bytes.size() && out.flush() && ::fsync(out.handle()) == 0;
-  out.close();
-  if (!written || std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file).constData()) != 0) {
-    QFile::remove(tmp);
+  try {
+    tvn::files::writeFileAtomic(file, bytes);
+    return true;
+  } catch (const tvn::files::FileError &) {
     return false;
   }
-  const int dir = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 bool cacheFileExists(const QString &file) { return QFile::exists(file); }

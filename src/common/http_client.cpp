@@ -2,6 +2,7 @@
 
 #include "tvn_text.h"
 
+#include <QFile>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -13,7 +14,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/file.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -215,7 +218,13 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   Exchange(ClientRequest request, Mode mode, std::shared_ptr<Pool> pool, qint64 readAhead)
       : m_options(std::move(request)),
         m_mode(mode),
-        m_pool(m_options.keepConnection ? std::move(pool) : nullptr),
+        // A body read from a file cannot be sent a second time on a new
+        // connection, which a kept one may need.
+        // Neither can a TLS session, which the pool does not keep.
+        m_pool(m_options.keepConnection && m_options.bodyFile.isEmpty() &&
+                       m_options.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+                   ? std::move(pool)
+                   : nullptr),
         m_readAhead(readAhead),
         m_socket(IoThread::context()),
         m_resolver(IoThread::context()),
@@ -224,7 +233,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
         m_piece(new char[kPieceBytes]) {
     const QUrl &url = m_options.url;
     m_host = url.host().toStdString();
-    m_port = quint16(url.port(80));
+    m_tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    m_port = quint16(url.port(m_tls ? 443 : 80));
     m_key = m_host + ':' + std::to_string(m_port);
     m_path = url.path();
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
@@ -244,9 +254,13 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     for (const auto &[name, value] : m_options.headers)
       m_request.set(beast::string_view(name.constData(), std::size_t(name.size())),
                     beast::string_view(value.constData(), std::size_t(value.size())));
-    m_request.body().assign(m_options.body.constData(), std::size_t(m_options.body.size()));
-    if (!m_options.body.isEmpty() || method == "POST" || method == "PUT")
-      m_request.content_length(std::uint64_t(m_options.body.size()));
+    if (!m_options.bodyFile.isEmpty()) {
+      openBodyFile();
+    } else {
+      m_request.body().assign(m_options.body.constData(), std::size_t(m_options.body.size()));
+      if (!m_options.body.isEmpty() || method == "POST" || method == "PUT")
+        m_request.content_length(std::uint64_t(m_options.body.size()));
+    }
     m_options.body = QByteArray();
     newParser();
   }
@@ -274,6 +288,21 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
  private:
   enum class Phase { Connecting, Head, Body };
+
+  // The head is the one made above; the body streams from the file.
+  void openBodyFile() {
+    bhttp::request_header<> head = m_request.base();
+    m_fileRequest.emplace(std::move(head));
+    beast::error_code ec;
+    m_fileRequest->body().open(QFile::encodeName(m_options.bodyFile).constData(), beast::file_mode::scan, ec);
+    if (ec) {
+      m_bodyFileError = QStringLiteral("Datei nicht lesbar: ") + m_options.bodyFile + QStringLiteral(" (") +
+                        QString::fromStdString(ec.message()) + QLatin1Char(')');
+      m_fileRequest.reset();
+      return;
+    }
+    m_fileRequest->content_length(m_fileRequest->body().size());
+  }
 
   void newParser() {
     m_parser.emplace();
@@ -314,9 +343,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void begin() {
     if (m_done) return;
-    // The hosts speak plain HTTP only.
-    if (m_options.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
-      return fail(FailureKind::Network, QStringLiteral("Nur HTTP wird unterstützt: ") + m_options.url.scheme());
+    if (!m_tls && m_options.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+      return fail(FailureKind::Network, QStringLiteral("Nur HTTP und HTTPS werden unterstützt: ") + m_options.url.scheme());
+    if (!m_bodyFileError.isEmpty()) return fail(FailureKind::BodyFileUnreadable, m_bodyFileError);
     if (m_pool) {
       if (std::optional<tcp::socket> kept = m_pool->take(m_key)) {
         m_socket = std::move(*kept);
@@ -370,15 +399,59 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (ec) return fail(FailureKind::Network, QString::fromStdString(ec.message()));
     beast::error_code ignored;
     m_socket.set_option(tcp::no_delay(true), ignored);
+    if (m_tls) return handshake();
     write();
+  }
+
+  // The TLS session, still within the connection's bound: the chain checked
+  // against the system's roots, the certificate's name against the host.
+  void handshake() {
+    m_session.emplace(m_socket, tlsContext());
+    // A name is told to the server (it may serve several); an address is not a name.
+    beast::error_code notAnAddress;
+    net::ip::make_address(m_host, notAnAddress);
+    if (notAnAddress && !SSL_set_tlsext_host_name(m_session->native_handle(), m_host.c_str()))
+      return fail(FailureKind::Tls, QStringLiteral("TLS nicht möglich: ") + QString::fromStdString(m_host));
+    m_session->set_verify_mode(net::ssl::verify_peer);
+    m_session->set_verify_callback(net::ssl::host_name_verification(m_host));
+    m_session->async_handshake(net::ssl::stream_base::client, [self = shared_from_this()](const beast::error_code &ec) {
+      if (self->m_done) return;
+      if (ec) return self->fail(FailureKind::Tls, QStringLiteral("TLS fehlgeschlagen: ") + QString::fromStdString(ec.message()));
+      self->write();
+    });
+  }
+
+  static net::ssl::context &tlsContext() {
+    static net::ssl::context context = [] {
+      net::ssl::context made(net::ssl::context::tls_client);
+      made.set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                       net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+      made.set_default_verify_paths();
+      return made;
+    }();
+    return context;
+  }
+
+  // Runs an operation on the connection's stream: the TLS session when there
+  // is one, else the socket.
+  template <typename Operation>
+  void onStream(Operation &&operation) {
+    if (m_session)
+      operation(*m_session);
+    else
+      operation(m_socket);
   }
 
   void write() {
     armDeadline();
     m_phase = Phase::Head;
     armPhase(m_options.headTimeout);
-    bhttp::async_write(m_socket, m_request, [self = shared_from_this()](const beast::error_code &ec, std::size_t) {
-      self->written(ec);
+    onStream([this](auto &stream) {
+      auto done = [self = shared_from_this()](const beast::error_code &ec, std::size_t) { self->written(ec); };
+      if (m_fileRequest)
+        bhttp::async_write(stream, *m_fileRequest, std::move(done));
+      else
+        bhttp::async_write(stream, m_request, std::move(done));
     });
   }
 
@@ -386,12 +459,18 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (m_done) return;
     if (ec) {
       if (m_reused) return again();
+      if (m_fileRequest && isFileError(ec))
+        return fail(FailureKind::BodyFileUnreadable, QStringLiteral("Datei nicht lesbar: ") + m_options.bodyFile +
+                                                         QStringLiteral(" (") + QString::fromStdString(ec.message()) +
+                                                         QLatin1Char(')'));
       return fail(FailureKind::Network, QString::fromStdString(ec.message()));
     }
-    bhttp::async_read_header(m_socket, m_buffer, *m_parser,
-                             [self = shared_from_this()](const beast::error_code &ec, std::size_t bytes) {
-                               self->headRead(ec, bytes);
-                             });
+    onStream([this](auto &stream) {
+      bhttp::async_read_header(stream, m_buffer, *m_parser,
+                               [self = shared_from_this()](const beast::error_code &ec, std::size_t bytes) {
+                                 self->headRead(ec, bytes);
+                               });
+    });
   }
 
   // A kept connection the server had closed: the request goes out once more
@@ -411,8 +490,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   static bool closedByPeer(const beast::error_code &ec) {
     return ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message || ec == net::error::eof ||
-           ec == net::error::connection_reset || ec == net::error::broken_pipe;
+           ec == net::error::connection_reset || ec == net::error::broken_pipe || ec == net::ssl::error::stream_truncated;
   }
+
+  // The body's file ended before its announced size (it shrank while sent).
+  static bool isFileError(const beast::error_code &ec) { return ec == bhttp::error::short_read; }
 
   static bool parseError(const beast::error_code &ec) {
     return ec.category() == bhttp::make_error_code(bhttp::error::bad_version).category();
@@ -464,10 +546,12 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     body.more = true;
     m_reading = true;
     armPhase(m_options.idleTimeout);
-    bhttp::async_read_some(m_socket, m_buffer, *m_parser,
-                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                             self->bodyRead(ec, bytes);
-                           });
+    onStream([this](auto &stream) {
+      bhttp::async_read_some(stream, m_buffer, *m_parser,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                               self->bodyRead(ec, bytes);
+                             });
+    });
   }
 
   void bodyRead(beast::error_code ec, std::size_t bytes) {
@@ -602,7 +686,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::string m_key;
   QString m_path;
   bhttp::request<bhttp::string_body> m_request;
+  std::optional<bhttp::request<bhttp::file_body>> m_fileRequest;
+  QString m_bodyFileError;
   tcp::socket m_socket;
+  bool m_tls = false;
+  std::optional<net::ssl::stream<tcp::socket &>> m_session;
   tcp::resolver m_resolver;
   net::steady_timer m_deadline;
   net::steady_timer m_phaseTimer;

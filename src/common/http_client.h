@@ -8,7 +8,8 @@
 // asks for it.
 //
 // Every request is bounded as a whole: the connection within
-// `connectTimeout`, then one deadline over writing, head and body
+// `connectTimeout`, then one deadline over writing (a body from a file
+// included), head and body
 // (`timeout`), within it optionally one until the head (`headTimeout`) and
 // one for silence while the body arrives (`idleTimeout`). The head of an
 // answer is at most kMaxAnswerHeadBytes and kMaxAnswerHeadFields fields; the
@@ -68,8 +69,18 @@ enum class BodyForm {
 
 struct ClientRequest {
   QByteArray method = "GET";
-  QUrl url;  // http, a host name or address, the port (80 when absent)
+  // http or https, a host name or address, the port (80 or 443 when absent).
+  // https verifies the server's certificate chain against the system's
+  // roots and its name against the host; such a request never goes out on a
+  // kept connection.
+  QUrl url;
   QByteArray body;
+  // The body is this file's bytes instead, read piece by piece as they are
+  // sent, so a package of any size costs no more memory than a small one.
+  // The file's size when the request starts is announced; a file that
+  // shrinks meanwhile fails the request. Such a request never goes out on a
+  // kept connection.
+  QString bodyFile;
   QByteArray contentType;  // sent when not empty
   QList<QPair<QByteArray, QByteArray>> headers;  // further header fields
   // Until the connection stands (name lookup included).
@@ -117,12 +128,14 @@ enum class FailureKind {
   BodyTimeout,     // the head came, the body did not end in time
   IdleTimeout,     // the body fell silent for `idleTimeout`
   Network,         // refused, unreachable, reset, name not found
+  Tls,             // no TLS session: the handshake or the certificate failed
   ClosedBeforeAnswer,
   ClosedInBody,
   HeadTooLarge,  // past kMaxAnswerHeadBytes or kMaxAnswerHeadFields
   TooLarge,      // the body past `maxBodyBytes`
   NotHttp,       // no HTTP answer
   BadGzip,
+  BodyFileUnreadable,  // `bodyFile` could not be opened or read
   Cancelled,  // the owner went
 };
 

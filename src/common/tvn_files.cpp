@@ -58,15 +58,54 @@ void writeFileSynced(const QString &path, const QByteArray &bytes) {
   file.close();
 }
 
-void writeFileAtomic(const QString &path, const QByteArray &bytes) {
-  const QString tmp = path + QStringLiteral(".tmp");
-  writeFileSynced(tmp, bytes);
-  if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(tmp);
-    fail(QStringLiteral("Cannot replace"), path, reason);
+namespace {
+QString temporaryOf(const QString &path) { return path + QStringLiteral(".tmp"); }
+
+void writeOwnerOnlySynced(const QString &path, const QByteArray &bytes) {
+  // A left-over may carry wider permissions; ours is made anew, owner-only
+  // from its first byte.
+  QFile::remove(path);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    fail(QStringLiteral("Cannot write"), path, file.errorString());
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  const QString reason = written ? QString() : file.errorString();
+  const bool synced = written && ::fsync(file.handle()) == 0;
+  const QString syncReason = written && !synced ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+  file.close();
+  if (!synced) {
+    QFile::remove(path);
+    fail(written ? QStringLiteral("Cannot sync") : QStringLiteral("Cannot write"), path, written ? syncReason : reason);
   }
-  fsyncDirectory(QFileInfo(path).absolutePath());
+}
+}  // namespace
+
+StagedReplacement::StagedReplacement(QString path, const QByteArray &bytes, FileAccess access)
+    : m_path(std::move(path)), m_temporary(temporaryOf(m_path)) {
+  if (access == FileAccess::ownerOnly)
+    writeOwnerOnlySynced(m_temporary, bytes);
+  else
+    writeFileSynced(m_temporary, bytes);
+}
+
+StagedReplacement::~StagedReplacement() {
+  if (!m_done) QFile::remove(m_temporary);
+}
+
+void StagedReplacement::commit() {
+  if (m_done) return;
+  replaceWithFile(m_temporary, m_path);
+  m_done = true;
+}
+
+void writeFileAtomic(const QString &path, const QByteArray &bytes, FileAccess access) {
+  StagedReplacement(path, bytes, access).commit();
+}
+
+void replaceWithFile(const QString &written, const QString &target) {
+  if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0)
+    fail(QStringLiteral("Cannot replace"), target, QString::fromLocal8Bit(std::strerror(errno)));
+  fsyncDirectory(QFileInfo(target).absolutePath());
 }
 
 BoundedRead readRegularFile(const QString &path, qint64 maxBytes) {

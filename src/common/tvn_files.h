@@ -14,11 +14,40 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Who may read a file the program writes: the usual mode (umask applies), or
+// only its owner (0600, the temporary file too) for secrets such as a session.
+enum class FileAccess { usual, ownerOnly };
+
 // Replaces `path` with `bytes` so that a reader sees either the old or the new
 // file, never a partial one: write "<path>.tmp", flush and fsync it, rename it
 // over the target, fsync the folder. The target is never deleted first.
 // Throws FileError; the old file stays on failure.
-void writeFileAtomic(const QString &path, const QByteArray &bytes);
+void writeFileAtomic(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::usual);
+
+// The same replacement in two steps, for callers that must do something
+// between the new bytes being safely on disk and the target changing (the
+// state document keeps backups of the old file). The constructor writes and
+// syncs "<path>.tmp" (throws FileError); `commit` renames it over the target
+// and syncs the folder. A replacement never committed removes its temporary
+// file, so a failed sequence leaves the target as it was.
+class StagedReplacement {
+ public:
+  StagedReplacement(QString path, const QByteArray &bytes, FileAccess access = FileAccess::usual);
+  ~StagedReplacement();
+  StagedReplacement(const StagedReplacement &) = delete;
+  StagedReplacement &operator=(const StagedReplacement &) = delete;
+  void commit();
+
+ private:
+  QString m_path;
+  QString m_temporary;
+  bool m_done = false;
+};
+
+// Moves a file written and synced under a name of the caller's own (a
+// streamed archive, a download) over `target`, then syncs the folder. The
+// target is never deleted first. Throws FileError; `written` stays on failure.
+void replaceWithFile(const QString &written, const QString &target);
 
 // Writes `bytes` to a file of the caller's own (replaced when there), flushed
 // and fsynced; on failure the file is removed and FileError thrown.

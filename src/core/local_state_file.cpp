@@ -79,8 +79,7 @@ void rotatePreviousVersions(const QString &configFile) {
     QFile::remove(next);
     throw tvn::files::FileError("Nicht umbenennbar: " + bak1.toStdString() + ": " + reason);
   }
-  if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(bak1).constData()) != 0)
-    throw tvn::files::FileError("Nicht umbenennbar: " + next.toStdString() + ": " + std::strerror(errno));
+  tvn::files::replaceWithFile(next, bak1);
 }
 
 }  // namespace
@@ -107,7 +106,6 @@ void tvn::state::writeLocalStateFile(const QString &dataDir, QByteArrayView comp
                                      const QString &stamp, bool *backupAttempted,
                                      const std::function<void(const QString &step)> &fault) {
   const QString configFile = dataDir + QStringLiteral("/studio_config.json");
-  const QString tmp = configFile + QStringLiteral(".tmp");
   std::optional<QString> takenBackup;
   try {
     // The file's form is made from the compact text, not from a decoded
@@ -119,7 +117,7 @@ void tvn::state::writeLocalStateFile(const QString &dataDir, QByteArrayView comp
     // that fails (a full disk, a path that cannot be written) leaves the
     // document and every backup generation as they were.
     if (fault) fault(QStringLiteral("write"));
-    tvn::files::writeFileSynced(tmp, text);
+    tvn::files::StagedReplacement replacement(configFile, text);
     if (timestampBackup && QFileInfo(configFile).isFile()) {
       if (backupAttempted) *backupAttempted = true;
       if (fault) fault(QStringLiteral("backup"));
@@ -135,16 +133,13 @@ void tvn::state::writeLocalStateFile(const QString &dataDir, QByteArrayView comp
     }
     if (fault) fault(QStringLiteral("rotate"));
     rotatePreviousVersions(configFile);
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(configFile).constData()) != 0)
-      throw tvn::files::FileError("Nicht ersetzbar: " + configFile.toStdString() + ": " + std::strerror(errno));
-    tvn::files::fsyncDirectory(dataDir);
+    replacement.commit();
     if (takenBackup) {
       const QDateTime stampedNow = QDateTime::fromString(stamp, kStampFormat);
       trimTimestampBackups(dataDir + QStringLiteral("/backups"),
                            stampedNow.isValid() ? stampedNow.date() : QDate::currentDate());
     }
   } catch (...) {
-    QFile::remove(tmp);
     if (takenBackup) QFile::remove(*takenBackup);
     throw;
   }

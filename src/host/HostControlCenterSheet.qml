@@ -51,8 +51,8 @@ ControlCenterSheet {
     onCreateTeam: if (live) center.createTeam()
     onEditTeam: function(teamId) { if (live) center.editTeam(teamId) }
     onDeleteTeam: function(teamId) { if (live) center.deleteTeam(teamId) }
-    onStartNewSeason: function(teamId) { if (live) host.flows.openNewSeason(teamId) }
-    onShowSeasonHistory: function(teamId) { if (live) host.flows.openSeasonHistory(teamId) }
+    onStartNewSeason: function(teamId) { if (live) host.flows.seasonFlows.openNewSeason(teamId) }
+    onShowSeasonHistory: function(teamId) { if (live) host.flows.seasonFlows.openSeasonHistory(teamId) }
     onExportTeams: if (live) host.packages.exportAllTeams()
     onExportTeam: function(teamId) { if (live) host.packages.exportTeams([teamId]) }
     onExportSelectedTeams: function(teamIds) { if (live) host.packages.exportTeams(teamIds) }
@@ -67,10 +67,10 @@ ControlCenterSheet {
     onOpenSyncDebug: if (live) center.openSyncDebug()
     onCopyLogs: if (live) center.copyLogsLater()
     onHostNameEdited: function(name) { if (live) center.setHostName(name) }
-    onStageLinkPeerAddressEdited: function(address) { if (live) host.flows.changeStageLinkPeerAddress(address) }
-    onStageLinkSelectedTeamIdsEdited: function(teamIds) { if (live) host.flows.changeStageLinkSelectedTeamIds(teamIds) }
-    onStageLinkSyncAll: if (live) host.flows.syncAllStageLinkPeers()
-    onShowStageLinkNotice: if (live) host.flows.openStageLinkNotice()
+    onStageLinkPeerAddressEdited: function(address) { if (live) host.flows.songTakeFlows.changeStageLinkPeerAddress(address) }
+    onStageLinkSelectedTeamIdsEdited: function(teamIds) { if (live) host.flows.songTakeFlows.changeStageLinkSelectedTeamIds(teamIds) }
+    onStageLinkSyncAll: if (live) host.flows.songTakeFlows.syncAllStageLinkPeers()
+    onShowStageLinkNotice: if (live) host.flows.songTakeFlows.openStageLinkNotice()
     onPickSpecialFolder: function(kind) { if (live) center.pickSpecialFolder(kind) }
     onResetSpecialFolder: function(kind) { if (live) center.resetSpecialFolder(kind) }
 }

@@ -35,7 +35,13 @@
 
 using tvn::Json;
 
-TvnHostFlows::TvnHostFlows(TvnHostRooms rooms, QObject *parent) : QObject(parent), m_rooms(rooms) {}
+TvnHostFlows::TvnHostFlows(TvnHostRooms rooms, QObject *parent)
+    : QObject(parent),
+      m_rooms(rooms),
+      m_seasonFlows(rooms, *this),
+      m_syncPassFlows(rooms, *this),
+      m_songTakeFlows(rooms, *this),
+      m_packageFlows(rooms, *this) {}
 
 // --- the boot --------------------------------------------------------------------
 
@@ -394,10 +400,10 @@ QCoro::Task<> TvnHostFlows::editTeamCategory(TvnTeamPtr team) {
   request.seasonArchiveCount = r.library.seasonArchiveCountFor(teamId);
   request.mainProgramSlots = 2;
   request.startNewSeason = [self, teamId] {
-    if (self) self->openNewSeason(teamId);
+    if (self) self->m_seasonFlows.openNewSeason(teamId);
   };
   request.showSeasonHistory = [self, teamId] {
-    if (self) self->openSeasonHistory(teamId);
+    if (self) self->m_seasonFlows.openSeasonHistory(teamId);
   };
   auto pending6 = TvnTeamDialogs::instance().editTeam(request);
   const auto result = co_await pending6;

@@ -2,11 +2,17 @@
 // The host's sequences that span rooms, each written as one function in the
 // order the host runs it: the boot, applying a state document, selecting a
 // team or a program, a team edit (new record, stamp, replace, save, peer
-// event, push), volumes, the global pause, and the end of the page.
+// event, push), volumes, the global pause, and the end of the page. The
+// longer flow groups are classes of their own, made and owned here: seasons,
+// sync passes with peers, song takes, team packages.
 
 #include "cut_commits.h"
+#include "host_rooms.h"
+#include "package_flows.h"
+#include "season_flows.h"
+#include "song_take_flows.h"
 #include "state_intake.h"
-#include "team_import_target.h"
+#include "sync_pass_flows.h"
 #include "tvn_team.h"
 
 #include <QHash>
@@ -18,31 +24,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class TvnHostLog;
-class TvnHostBoot;
-class TvnHostScreens;
-class TvnLocalStateStore;
-class TvnTeamLibrary;
-class TvnPlaybackEngine;
-class TvnPeerSync;
-class TvnHostServer;
 class TvnHostKeyboard;
-class TvnCutStudio;
-class TvnTeamSeasons;
 struct TvnSeasonArchive;
-
-struct TvnHostRooms {
-  TvnHostLog &log;
-  TvnHostBoot &boot;
-  TvnHostScreens &screens;
-  TvnLocalStateStore &store;
-  TvnTeamLibrary &library;
-  TvnPlaybackEngine &playback;
-  TvnPeerSync &peerSync;
-  TvnHostServer &server;
-  TvnCutStudio &cuts;
-  TvnTeamSeasons &seasons;
-};
 
 struct TvnTeamSectionRead;
 
@@ -51,14 +34,22 @@ struct TvnTeamSectionRead;
 enum class TvnStageLinkApplyResult { applied, ignored, failed };
 class TvnRemoteCommandRegistry;
 
-class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits, public TvnTeamImportTarget {
+class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCommits {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The host page makes its flows.")
+  Q_PROPERTY(TvnSeasonFlows *seasonFlows READ seasonFlows CONSTANT)
+  Q_PROPERTY(TvnSyncPassFlows *syncPassFlows READ syncPassFlows CONSTANT)
+  Q_PROPERTY(TvnSongTakeFlows *songTakeFlows READ songTakeFlows CONSTANT)
 
  public:
   // The rooms may still be under construction: nothing is called before start.
   explicit TvnHostFlows(TvnHostRooms rooms, QObject *parent = nullptr);
+
+  TvnSeasonFlows *seasonFlows() { return &m_seasonFlows; }
+  TvnSyncPassFlows *syncPassFlows() { return &m_syncPassFlows; }
+  TvnSongTakeFlows *songTakeFlows() { return &m_songTakeFlows; }
+  TvnPackageFlows *packageFlows() { return &m_packageFlows; }
 
   // --- boot and end --------------------------------------------------------
   void startBoot();
@@ -81,12 +72,6 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   // --- commands of POST /api/cmd that run across rooms (remote_command_flows.cpp)
   void registerRemoteCommands(TvnRemoteCommandRegistry &commands);
 
-  // --- team packages (package_flows.cpp) ---------------------------------------
-  void applyTeamImport(const tvn::Json &document, const QString &source) override;
-  QCoro::Task<> finishTeamImport() override;
-  QCoro::Task<> documentWritesSettled() override;
-  bool documentWritesIdle() const override;
-
   // --- teams ---------------------------------------------------------------------
   Q_INVOKABLE void selectTeam(const QString &id);
   Q_INVOKABLE void selectMainProgram(const QString &teamId, const QString &programId);
@@ -105,40 +90,6 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   Q_INVOKABLE void clearCountmasterTrack();
   QCoro::Task<> recoverMissingExtraTracksFromLibrary(std::optional<QString> teamId = std::nullopt);
 
-  // --- seasons (season_flows.cpp) ------------------------------------------------
-  // The new-season confirmation for the team, then the archive and reset.
-  QCoro::Task<> startNewSeason(TvnTeamPtr team);
-  // Archives the team's season and resets it to the new label and start;
-  // reports its own failures and never throws. With `sourceName` (a peer's
-  // reset) missing songs are allowed, `teamModified` is kept and the peers
-  // are not told.
-  QCoro::Task<> archiveAndResetSeason(TvnTeamPtr team, bool announce, QString newSeasonLabel, double newSeasonEpoch,
-                                      std::optional<QString> archiveLabel = std::nullopt,
-                                      std::optional<QString> sourceName = std::nullopt);
-  // The team's archive history; a restore chosen there runs before it completes.
-  QCoro::Task<> showSeasonHistory(TvnTeamPtr team);
-  // Brings the archived season back into the entry's team (its current season
-  // archived first); reports its own outcome and never throws.
-  QCoro::Task<> restoreSeasonArchive(TvnSeasonArchive entry);
-  // Asks, then deletes the archive from this device; true when it went.
-  QCoro::Task<bool> deleteSeasonArchive(TvnSeasonArchive entry);
-  // The same, started from QML for a team by its id.
-  Q_INVOKABLE void openNewSeason(const QString &teamId);
-  Q_INVOKABLE void openSeasonHistory(const QString &teamId);
-
-  // --- sync passes with peers (sync_pass_flows.cpp) --------------------------------
-  // One pass with one peer (the last entered one when none is given): seasons
-  // brought into line, cuts merged both ways, the peer's songs made offers,
-  // then the outbox sent.
-  QCoro::Task<> runStageLinkSync(bool manual = false, std::optional<QString> peerAddress = std::nullopt);
-  // A manual pass with every connected peer in turn ("Jetzt synchronisieren").
-  QCoro::Task<> runAllStageLinkSync();
-  tvn::Json localStageLinkTeamMap() const;
-  static tvn::Json stageLinkTeamMapFromJson(const tvn::Json &teams);
-  static tvn::Json stageLinkTeamMapFromJson(tvn::Json &&teams);
-  static bool stageLinkStateIsMobile(const tvn::Json &state);
-  static QStringList stageLinkSelectedTeamIdsFromState(const tvn::Json &state);
-
   // --- events from peers (peer_flows.cpp) ----------------------------------------
   // One batch from a paired host: the reply object with acknowledgements and outcomes.
   QCoro::Task<tvn::Json> receiveStageLinkEvents(tvn::Json body, QString senderAddress);
@@ -149,27 +100,6 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   QCoro::Task<> applyDeferredStageLinkEventsIfIdle();
   void scheduleStageLinkNotice();
   QCoro::Task<> resolvePendingStageLinkCutConflicts();
-
-  // --- song offers and notices (song_take_flows.cpp) -----------------------------
-  // Takes the offered version from one of its sources: downloaded, proven by
-  // size and SHA-256, put in place with the old file kept until the team, the
-  // caches and the save are done. False when it failed; the failure is then
-  // recorded in the offer, never thrown.
-  QCoro::Task<bool> acceptStageLinkSongOffer(tvn::Json offer);
-  // The notice button of the settings: stored cut conflicts resolved, else the
-  // pending offers, else the last notice.
-  QCoro::Task<> showNextStageLinkNotice();
-  // The offers dialog over a copy of the pending list; the chosen answer
-  // carried out offer by offer.
-  QCoro::Task<> showStageLinkSongOffers(std::vector<tvn::Json> offers);
-  // The team choice for peers: stored, told on the page, and a pass with every
-  // connected peer when one is shown.
-  QCoro::Task<> setStageLinkSelectedTeamIds(QStringList ids);
-  // The same four, started from the settings section.
-  Q_INVOKABLE void changeStageLinkPeerAddress(const QString &address);
-  Q_INVOKABLE void changeStageLinkSelectedTeamIds(const QStringList &ids);
-  Q_INVOKABLE void syncAllStageLinkPeers();
-  Q_INVOKABLE void openStageLinkNotice();
 
   // --- playback --------------------------------------------------------------
   Q_INVOKABLE void setMainVolume(int value, const QString &teamId = {});
@@ -200,6 +130,14 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   void snackBar(const QString &text, int durationMs);
 
  private:
+  friend class TvnPackageFlows;
+  // The peer events' season step reaches the season flows by this name.
+  QCoro::Task<> archiveAndResetSeason(TvnTeamPtr team, bool announce, QString newSeasonLabel, double newSeasonEpoch,
+                                      std::optional<QString> archiveLabel = std::nullopt,
+                                      std::optional<QString> sourceName = std::nullopt) {
+    return m_seasonFlows.archiveAndResetSeason(std::move(team), announce, std::move(newSeasonLabel), newSeasonEpoch,
+                                               std::move(archiveLabel), std::move(sourceName));
+  }
   // The rooms' sections of a state document, each read by its room.
   TvnTeamSectionRead applyStateSections(const tvn::Json &document, const QString &source, bool preservePlayback,
                                         bool peerSyncSection, const std::vector<TvnTeamPtr> *teamRecords = nullptr);
@@ -215,6 +153,10 @@ class TvnHostFlows : public QObject, public TvnHostStateIntake, public TvnCutCom
   bool m_ended = false;
   // A count-master pick runs (its picker is open or about to open).
   bool m_countmasterPicking = false;
+  TvnSeasonFlows m_seasonFlows;
+  TvnSyncPassFlows m_syncPassFlows;
+  TvnSongTakeFlows m_songTakeFlows;
+  TvnPackageFlows m_packageFlows;
 };
 
 namespace tvn::flows {

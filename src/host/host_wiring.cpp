@@ -94,16 +94,16 @@ void tvnWireHostRooms(const TvnHostRooms &r, TvnHostFlows &flows) {
   // Sync passes: the manual entry passes with the peer it added, the server
   // start with the last entered one.
   peerSync.setStageLinkSyncStarter([&flows](bool manual, QString address) {
-    tvn::startDetached(flows.runStageLinkSync(manual, std::move(address)), QStringLiteral("runStageLinkSync"));
+    tvn::startDetached(flows.syncPassFlows()->runStageLinkSync(manual, std::move(address)), QStringLiteral("runStageLinkSync"));
   });
   peerSync.setStageLinkSyncRunner(
-      [&flows](bool manual, QString address) { return flows.runStageLinkSync(manual, std::move(address)); });
+      [&flows](bool manual, QString address) { return flows.syncPassFlows()->runStageLinkSync(manual, std::move(address)); });
   // Discovery scans around the server's LAN address when the interfaces
   // cannot be listed; a closed pairing question lets stored conflicts show.
   peerSync.setLocalAddressSource([&server] { return server.detectLocalIpAddress(); });
   QObject::connect(&peerSync, &TvnPeerSync::stageLinkPairingClosed, &flows, [&flows] { flows.scheduleStageLinkNotice(); });
   QObject::connect(&server, &TvnHostServer::serverStartCompleted, &flows, [&flows, &peerSync] {
-    tvn::startDetached(flows.runStageLinkSync(), QStringLiteral("runStageLinkSync"));
+    tvn::startDetached(flows.syncPassFlows()->runStageLinkSync(), QStringLiteral("runStageLinkSync"));
     peerSync.scheduleEarlyStageLinkDiscovery();
   });
   peerSync.setHostName(server.hostName());

@@ -1,10 +1,7 @@
-// An imported team package lands on the host: merged onto the teams of this
-// moment and applied in the same step (the media are in place already), so an
-// edit or a second import made while the media were written is kept; then
-// saved with a timestamped backup and the current team's audio prepared.
+#include "package_flows.h"
 
-#include "tvn_async.h"
 #include "host_flows.h"
+#include "tvn_async.h"
 
 #include "host_server.h"
 #include "local_state_store.h"
@@ -16,8 +13,10 @@
 
 using tvn::Json;
 
-void TvnHostFlows::applyTeamImport(const Json &document, const QString &source) {
-  if (m_ended) return;
+TvnPackageFlows::TvnPackageFlows(TvnHostRooms rooms, TvnHostFlows &flows) : m_rooms(rooms), m_flows(flows) {}
+
+void TvnPackageFlows::applyTeamImport(const Json &document, const QString &source) {
+  if (!m_flows.mounted()) return;
   auto &r = m_rooms;
   TvnTeamPackages::LocalSide local;
   local.teams = r.library.teams();
@@ -33,26 +32,26 @@ void TvnHostFlows::applyTeamImport(const Json &document, const QString &source) 
 
   r.playback.forgetLoadedTracks();
   r.library.clearTrackFileCache();
-  applyStateSections(merged, source, false, false);
+  m_flows.applyStateSections(merged, source, false, false);
   // Remotes see the new team list by its markers, like every team change; no
   // peer events and no push.
   r.server.markNativeStateChanged(true);
 }
 
-QCoro::Task<> TvnHostFlows::finishTeamImport() {
-  QPointer<TvnHostFlows> self(this);
+QCoro::Task<> TvnPackageFlows::finishTeamImport() {
+  QPointer<TvnHostFlows> self(&m_flows);
   auto &r = m_rooms;
   auto save = r.store.saveLocalState(true);
   co_await save;
-  if (!self || m_ended) co_return;
+  if (!self || !m_flows.mounted()) co_return;
   tvn::startDetached(r.playback.precacheCurrentTeamAudio(), QStringLiteral("precache"));
   if (r.playback.competitionMode())
     tvn::startDetached(r.playback.prepareCompetitionTrack(), QStringLiteral("Stage Player track"));
 }
 
-QCoro::Task<> TvnHostFlows::documentWritesSettled() {
+QCoro::Task<> TvnPackageFlows::documentWritesSettled() {
   auto idle = m_rooms.store.localSaveIdle();
   co_await idle;
 }
 
-bool TvnHostFlows::documentWritesIdle() const { return m_rooms.store.localSaveIdleNow(); }
+bool TvnPackageFlows::documentWritesIdle() const { return m_rooms.store.localSaveIdleNow(); }

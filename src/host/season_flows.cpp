@@ -5,6 +5,7 @@
 
 #include "tvn_async.h"
 #include "tvn_errors.h"
+#include "season_flows.h"
 #include "host_flows.h"
 
 #include "cut_studio.h"
@@ -37,41 +38,45 @@ double nowMarker() { return double(TvnClock::instance().epochMilliseconds()) / 1
 
 }  // namespace
 
-void TvnHostFlows::openNewSeason(const QString &teamId) {
+TvnSeasonFlows::TvnSeasonFlows(TvnHostRooms rooms, TvnHostFlows &flows) : m_rooms(rooms), m_flows(flows) {}
+
+bool TvnSeasonFlows::ended() const { return !m_flows.mounted(); }
+
+void TvnSeasonFlows::openNewSeason(const QString &teamId) {
   tvn::startDetached(startNewSeason(m_rooms.library.teamById(teamId)), QStringLiteral("new season"));
 }
 
-void TvnHostFlows::openSeasonHistory(const QString &teamId) {
+void TvnSeasonFlows::openSeasonHistory(const QString &teamId) {
   tvn::startDetached(showSeasonHistory(m_rooms.library.teamById(teamId)), QStringLiteral("season history"));
 }
 
-QCoro::Task<> TvnHostFlows::startNewSeason(TvnTeamPtr team) {
+QCoro::Task<> TvnSeasonFlows::startNewSeason(TvnTeamPtr team) {
   auto &r = m_rooms;
   r.log.markHostInteraction();
   if (r.playback.playbackBusyForPeers()) {
-    emit snackBar(QCoreApplication::translate("season_flows", "Bitte zuerst die laufende Wiedergabe beenden."),
+    emit m_flows.snackBar(QCoreApplication::translate("season_flows", "Bitte zuerst die laufende Wiedergabe beenden."),
                   4000);
     co_return;
   }
   const TvnTeamPtr current = team ? r.library.teamById(team->id) : nullptr;
-  if (!current || m_ended) co_return;
-  QPointer<TvnHostFlows> self(this);
+  if (!current || ended()) co_return;
+  QPointer<TvnSeasonFlows> self(this);
   const QString archiveLabel =
       current->seasonLabel.isEmpty() ? TvnTeamLibrary::suggestedPreviousSeasonLabel() : current->seasonLabel;
   auto asking = TvnSeasonDialogs::instance().confirmSeasonChange(current, archiveLabel, TvnTeamLibrary::suggestedSeasonLabel());
   const auto result = co_await asking;
-  if (!self || m_ended || !result) co_return;
+  if (!self || ended() || !result) co_return;
   const TvnTeamPtr latest = r.library.teamById(current->id);
   if (!latest) co_return;
   auto resetting = archiveAndResetSeason(latest, true, result->newSeasonLabel, nowMarker(), result->archiveLabel);
   co_await resetting;
 }
 
-QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce, QString newSeasonLabel,
+QCoro::Task<> TvnSeasonFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce, QString newSeasonLabel,
                                                   double newSeasonEpoch, std::optional<QString> archiveLabel,
                                                   std::optional<QString> sourceName) {
   auto &r = m_rooms;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSeasonFlows> self(this);
   std::exception_ptr failure;
   try {
     if (!team) throw std::runtime_error("Team fehlt");
@@ -82,7 +87,7 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
                                                          : TvnTeamLibrary::suggestedPreviousSeasonLabel();
     auto writing = r.seasons.createSeasonArchive(team, label, sourceName.has_value());
     const std::optional<TvnSeasonArchive> archive = co_await writing;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
 
     // The record of now: an edit made while the zip was written stays.
     const TvnTeamPtr latest = r.library.teamById(teamId);
@@ -126,12 +131,12 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
     if (!self) co_return;
     auto saving = r.store.saveLocalState(true);
     co_await saving;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     if (!sourceName) {
       r.log.showSuccessNotice(archive ? QCoreApplication::translate("season_flows", "Saison wurde archiviert")
                                       : QCoreApplication::translate("season_flows", "Neue Saison wurde gestartet"));
     } else {
-      scheduleStageLinkNotice();
+      m_flows.scheduleStageLinkNotice();
     }
     co_return;
   } catch (...) {
@@ -141,15 +146,15 @@ QCoro::Task<> TvnHostFlows::archiveAndResetSeason(TvnTeamPtr team, bool announce
   const QString text = tvn::exceptionText(failure);
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saison konnte nicht archiviert werden: ") + text);
-  if (!m_ended)
-    emit snackBar(QCoreApplication::translate("season_flows", "Saisonarchiv fehlgeschlagen: %1").arg(text),
+  if (!ended())
+    emit m_flows.snackBar(QCoreApplication::translate("season_flows", "Saisonarchiv fehlgeschlagen: %1").arg(text),
                   4000);
 }
 
-QCoro::Task<> TvnHostFlows::showSeasonHistory(TvnTeamPtr team) {
+QCoro::Task<> TvnSeasonFlows::showSeasonHistory(TvnTeamPtr team) {
   auto &r = m_rooms;
-  if (!team || m_ended) co_return;
-  QPointer<TvnHostFlows> self(this);
+  if (!team || ended()) co_return;
+  QPointer<TvnSeasonFlows> self(this);
   auto showing = TvnSeasonDialogs::instance().showSeasonHistory(
       team->name, r.library.seasonArchivesForTeam(team->id),
       [self](TvnSeasonArchive archive) -> QCoro::Task<bool> {
@@ -159,21 +164,21 @@ QCoro::Task<> TvnHostFlows::showSeasonHistory(TvnTeamPtr team) {
         co_return deleted;
       });
   const std::optional<TvnSeasonArchive> chosen = co_await showing;
-  if (!self || m_ended || !chosen) co_return;
+  if (!self || ended() || !chosen) co_return;
   auto restoring = restoreSeasonArchive(*chosen);
   co_await restoring;
 }
 
-QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
+QCoro::Task<> TvnSeasonFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
   auto &r = m_rooms;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSeasonFlows> self(this);
   const QString teamId = entry.teamId.value_or(QString());
   const QString teamName = entry.teamName.value_or(QString());
   r.log.appendLog(QStringLiteral("Saisonarchiv-Wiederherstellung angefordert: ") + teamName + QStringLiteral(" / ") + entry.label);
   auto missingTeam = [&] {
     r.log.appendLog(QStringLiteral("Saisonarchiv-Wiederherstellung abgebrochen: Team ") + teamId + QStringLiteral(" fehlt"));
   };
-  if (!r.library.teamById(teamId) || m_ended) {
+  if (!r.library.teamById(teamId) || ended()) {
     missingTeam();
     co_return;
   }
@@ -186,7 +191,7 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
   auto asking = TvnDialogService::instance().confirm(request);
   const bool confirmed = co_await asking;
   if (!self) co_return;
-  if (!confirmed || m_ended) {
+  if (!confirmed || ended()) {
     r.log.appendLog(QStringLiteral("Saisonarchiv-Wiederherstellung nicht bestätigt"));
     co_return;
   }
@@ -203,11 +208,11 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
       const QString label = current->seasonLabel.isEmpty() ? TvnTeamLibrary::suggestedSeasonLabel() : current->seasonLabel;
       auto archiving = r.seasons.createSeasonArchive(current, label, false);
       co_await archiving;
-      if (!self || m_ended) co_return;
+      if (!self || ended()) co_return;
     }
     auto unpacking = r.seasons.unpackSeasonArchive(entry);
     const Json teamData = co_await unpacking;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     const TvnTeamPtr latest = r.library.teamById(teamId);
     if (!latest) {
       missingTeam();
@@ -252,7 +257,7 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
     co_await saving;
     if (!self) co_return;
     r.log.appendLog(QStringLiteral("Saisonarchiv wiederhergestellt: ") + teamName + QStringLiteral(" / ") + entry.label);
-    if (!m_ended)
+    if (!ended())
       r.log.showSuccessNotice(QCoreApplication::translate("season_flows", "%1 wurde wiederhergestellt").arg(entry.label));
     co_return;
   } catch (...) {
@@ -262,13 +267,13 @@ QCoro::Task<> TvnHostFlows::restoreSeasonArchive(TvnSeasonArchive entry) {
   const QString text = tvn::exceptionText(failure);
   r.screens.clearExportProgress();
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht wiederhergestellt werden: ") + text);
-  if (!m_ended)
-    emit snackBar(QCoreApplication::translate("season_flows", "Wiederherstellung fehlgeschlagen: %1").arg(text), 4000);
+  if (!ended())
+    emit m_flows.snackBar(QCoreApplication::translate("season_flows", "Wiederherstellung fehlgeschlagen: %1").arg(text), 4000);
 }
 
-QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
+QCoro::Task<bool> TvnSeasonFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
   auto &r = m_rooms;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSeasonFlows> self(this);
   TvnConfirmRequest request;
   request.title = QCoreApplication::translate("season_flows", "Saisonarchiv löschen?");
   request.message = QCoreApplication::translate("season_flows", "„%1“ wird endgültig von diesem Gerät gelöscht. Das Archiv wird nicht auf anderen Geräten entfernt.")
@@ -287,7 +292,7 @@ QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
     if (!self) co_return false;
     r.log.appendLog(QStringLiteral("Saisonarchiv gelöscht: ") + entry.teamName.value_or(QString()) + QStringLiteral(" / ") +
                     entry.label);
-    if (!m_ended)
+    if (!ended())
       r.log.showSuccessNotice(QCoreApplication::translate("season_flows", "%1 wurde gelöscht").arg(entry.label));
     co_return true;
   } catch (...) {
@@ -296,8 +301,8 @@ QCoro::Task<bool> TvnHostFlows::deleteSeasonArchive(TvnSeasonArchive entry) {
   if (!self) co_return false;
   const QString text = tvn::exceptionText(failure);
   r.log.appendLog(QStringLiteral("Saisonarchiv konnte nicht gelöscht werden: ") + text);
-  if (!m_ended)
-    emit snackBar(QCoreApplication::translate("season_flows", "Archiv konnte nicht gelöscht werden: %1").arg(text),
+  if (!ended())
+    emit m_flows.snackBar(QCoreApplication::translate("season_flows", "Archiv konnte nicht gelöscht werden: %1").arg(text),
                   4000);
   co_return false;
 }

@@ -5,6 +5,7 @@
 
 #include "tvn_async.h"
 #include "tvn_errors.h"
+#include "song_take_flows.h"
 #include "host_flows.h"
 
 #include "host_log.h"
@@ -203,10 +204,14 @@ struct TakeEnded : std::runtime_error {
 
 }  // namespace
 
-QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
+TvnSongTakeFlows::TvnSongTakeFlows(TvnHostRooms rooms, TvnHostFlows &flows) : m_rooms(rooms), m_flows(flows) {}
+
+bool TvnSongTakeFlows::ended() const { return !m_flows.mounted(); }
+
+QCoro::Task<bool> TvnSongTakeFlows::acceptStageLinkSongOffer(Json offer) {
   auto &r = m_rooms;
   auto &peers = r.peerSync;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSongTakeFlows> self(this);
   const QString teamId = textOf(offer, "teamId");
   const QString slot = textOf(offer, "slot");
   const double seasonEpoch = seasonOf(offer);
@@ -262,10 +267,10 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       if (!teamTakesOffer(current, seasonEpoch, programId)) throw std::runtime_error(targetChangedMessage().toStdString());
       auto placing = songPlace(offer, current, r.library.teams(), slot, programId);
       SongPlace place = co_await placing;
-      if (!self || m_ended) throw TakeEnded();
+      if (!self || ended()) throw TakeEnded();
       auto checking = tvn::runOnWorker([relative = place.relative] { requirePlaceWithoutLinks(relative); });
       co_await checking;
-      if (!self || m_ended) throw TakeEnded();
+      if (!self || ended()) throw TakeEnded();
       // The bytes go straight next to their place as they arrive.
       target = place.target;
       std::optional<qint64> fileTime;
@@ -279,7 +284,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
                                                            peers.songDownloadLimits(),
                                                            tvn::peers::stageLinkDownloadPath(target), fileTime);
       const tvn::peers::SongDownload song = co_await downloading;
-      if (!self || m_ended) throw TakeEnded();
+      if (!self || ended()) throw TakeEnded();
       const qint64 received = song.size;
       if (expectedSize > 0 && received != expectedSize)
         throw std::runtime_error(tvn::peers::stageLinkSongSizeMessage(received, expectedSize).toStdString());
@@ -299,7 +304,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       // the bytes came: then the download moves to where the song goes now.
       auto replacing = songPlace(offer, current, r.library.teams(), slot, programId);
       place = co_await replacing;
-      if (!self || m_ended) throw TakeEnded();
+      if (!self || ended()) throw TakeEnded();
       if (place.target != target) {
         auto moving = tvn::runOnWorker([from = target, to = place.target, relative = place.relative] {
           requirePlaceWithoutLinks(relative);
@@ -307,7 +312,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
         });
         co_await moving;
         target = place.target;
-        if (!self || m_ended) throw TakeEnded();
+        if (!self || ended()) throw TakeEnded();
       }
       current = r.library.teamById(teamId);
       if (!peers.pendingStageLinkSongOffer(offer) || !teamTakesOffer(current, seasonEpoch, programId) ||
@@ -329,7 +334,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       const Swapped placed = co_await swapping;
       swapped = true;
       backupMade = placed.backupMade;
-      if (!self || m_ended) throw TakeEnded();
+      if (!self || ended()) throw TakeEnded();
       before = r.library.teamById(teamId);
       if (!teamTakesOffer(before, seasonEpoch, programId)) throw std::runtime_error(targetChangedMessage().toStdString());
 
@@ -340,12 +345,12 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
       r.playback.forgetLoadedTracks();
       auto saving = r.store.saveLocalState(true);
       co_await saving;
-      if (!self || m_ended) co_return false;
+      if (!self || ended()) co_return false;
       taken = true;
     } catch (...) {
       error = tvn::exceptionText(std::current_exception());
     }
-    const bool alive = self && !m_ended;
+    const bool alive = self && !ended();
     if (!alive && taken) co_return false;
 
     if (taken) {
@@ -378,7 +383,7 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
         if (self) r.log.appendLog(QStringLiteral("Vozad Idod: ") + tvn::exceptionText(std::current_exception()));
       }
     }
-    if (!alive || decidedMeanwhile || !self || m_ended) co_return false;
+    if (!alive || decidedMeanwhile || !self || ended()) co_return false;
     lastError = error.value_or(QString());
   }
 
@@ -388,13 +393,13 @@ QCoro::Task<bool> TvnHostFlows::acceptStageLinkSongOffer(Json offer) {
   co_return false;
 }
 
-QCoro::Task<> TvnHostFlows::showNextStageLinkNotice() {
+QCoro::Task<> TvnSongTakeFlows::showNextStageLinkNotice() {
   auto &r = m_rooms;
   auto &peers = r.peerSync;
-  if (m_ended || peers.fields().stageLinkNoticeOpen || r.playback.playbackBusyForPeers()) co_return;
-  QPointer<TvnHostFlows> self(this);
+  if (ended() || peers.fields().stageLinkNoticeOpen || r.playback.playbackBusyForPeers()) co_return;
+  QPointer<TvnSongTakeFlows> self(this);
   if (!peers.fields().stageLinkCutConflicts.empty()) {
-    auto resolving = resolvePendingStageLinkCutConflicts();
+    auto resolving = m_flows.resolvePendingStageLinkCutConflicts();
     co_await resolving;
     co_return;
   }
@@ -432,11 +437,11 @@ QCoro::Task<> TvnHostFlows::showNextStageLinkNotice() {
   if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> TvnHostFlows::showStageLinkSongOffers(std::vector<Json> offers) {
+QCoro::Task<> TvnSongTakeFlows::showStageLinkSongOffers(std::vector<Json> offers) {
   auto &r = m_rooms;
   auto &peers = r.peerSync;
-  if (m_ended || offers.empty()) co_return;
-  QPointer<TvnHostFlows> self(this);
+  if (ended() || offers.empty()) co_return;
+  QPointer<TvnSongTakeFlows> self(this);
   // The model goes after the dialog item, which the dialog host deletes first.
   std::unique_ptr<TvnSongOfferListModel, void (*)(QObject *)> model(new TvnSongOfferListModel(offers),
                                                                     [](QObject *o) { o->deleteLater(); });
@@ -464,7 +469,7 @@ QCoro::Task<> TvnHostFlows::showStageLinkSongOffers(std::vector<Json> offers) {
       ++counter;
     }
   }
-  if (m_ended || counter == 0) co_return;
+  if (ended() || counter == 0) co_return;
   const QString n = QString::number(counter);
   Json notice = Json::object();
   notice["kind"] = "info";
@@ -490,34 +495,34 @@ QCoro::Task<> TvnHostFlows::showStageLinkSongOffers(std::vector<Json> offers) {
   co_await saving;
 }
 
-QCoro::Task<> TvnHostFlows::setStageLinkSelectedTeamIds(QStringList ids) {
+QCoro::Task<> TvnSongTakeFlows::setStageLinkSelectedTeamIds(QStringList ids) {
   auto &r = m_rooms;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSongTakeFlows> self(this);
   auto storing = r.peerSync.storeStageLinkSelectedTeamIds(ids);
   co_await storing;
-  if (!self || m_ended) co_return;
+  if (!self || ended()) co_return;
   // The published selection is read fresh for every state document.
   r.server.markNativeStateChanged(false);
-  emit snackBar(r.peerSync.fields().stageLinkSelectedTeamIds.isEmpty()
+  emit m_flows.snackBar(r.peerSync.fields().stageLinkSelectedTeamIds.isEmpty()
                     ? QStringLiteral("Stage-Link-Team-Auswahl geleert.")
                     : QStringLiteral("Stage-Link-Team-Auswahl gespeichert."),
                 4000);
   if (!r.peerSync.fields().stageLinkPeerAddress.trimmed().isEmpty())
-    tvn::startDetached(runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
+    tvn::startDetached(m_flows.syncPassFlows()->runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
 }
 
-void TvnHostFlows::changeStageLinkPeerAddress(const QString &address) {
+void TvnSongTakeFlows::changeStageLinkPeerAddress(const QString &address) {
   tvn::startDetached(m_rooms.peerSync.setStageLinkPeerAddress(address), QStringLiteral("setStageLinkPeerAddress"));
 }
 
-void TvnHostFlows::changeStageLinkSelectedTeamIds(const QStringList &ids) {
+void TvnSongTakeFlows::changeStageLinkSelectedTeamIds(const QStringList &ids) {
   tvn::startDetached(setStageLinkSelectedTeamIds(ids), QStringLiteral("setStageLinkSelectedTeamIds"));
 }
 
-void TvnHostFlows::syncAllStageLinkPeers() {
-  tvn::startDetached(runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
+void TvnSongTakeFlows::syncAllStageLinkPeers() {
+  tvn::startDetached(m_flows.syncPassFlows()->runAllStageLinkSync(), QStringLiteral("runAllStageLinkSync"));
 }
 
-void TvnHostFlows::openStageLinkNotice() {
+void TvnSongTakeFlows::openStageLinkNotice() {
   tvn::startDetached(showNextStageLinkNotice(), QStringLiteral("showNextStageLinkNotice"));
 }

@@ -4,6 +4,7 @@
 
 #include "tvn_async.h"
 #include "tvn_errors.h"
+#include "sync_pass_flows.h"
 #include "host_flows.h"
 
 #include "cut_studio.h"
@@ -112,18 +113,22 @@ bool takePeerOrder(const std::optional<TvnEditStamp> &peerStamp, const std::opti
 
 }  // namespace
 
-Json TvnHostFlows::localStageLinkTeamMap() const {
+TvnSyncPassFlows::TvnSyncPassFlows(TvnHostRooms rooms, TvnHostFlows &flows) : m_rooms(rooms), m_flows(flows) {}
+
+bool TvnSyncPassFlows::ended() const { return !m_flows.mounted(); }
+
+Json TvnSyncPassFlows::localStageLinkTeamMap() const {
   Json map = Json::object();
   for (const TvnTeamPtr &team : m_rooms.library.teams()) map[team->id.toStdString()] = team->toJson();
   return map;
 }
 
-Json TvnHostFlows::stageLinkTeamMapFromJson(const Json &teams) {
+Json TvnSyncPassFlows::stageLinkTeamMapFromJson(const Json &teams) {
   Json copy = teams;
   return stageLinkTeamMapFromJson(std::move(copy));
 }
 
-Json TvnHostFlows::stageLinkTeamMapFromJson(Json &&teams) {
+Json TvnSyncPassFlows::stageLinkTeamMapFromJson(Json &&teams) {
   Json map = Json::object();
   if (!teams.is_array()) return map;
   for (Json &team : teams) {
@@ -134,12 +139,12 @@ Json TvnHostFlows::stageLinkTeamMapFromJson(Json &&teams) {
   return map;
 }
 
-bool TvnHostFlows::stageLinkStateIsMobile(const Json &state) {
+bool TvnSyncPassFlows::stageLinkStateIsMobile(const Json &state) {
   const QString platform = textOf(state, "hostPlatform").toLower();
   return platform == QLatin1String("android") || platform == QLatin1String("ios");
 }
 
-QStringList TvnHostFlows::stageLinkSelectedTeamIdsFromState(const Json &state) {
+QStringList TvnSyncPassFlows::stageLinkSelectedTeamIdsFromState(const Json &state) {
   QStringList ids;
   const Json &list = tvn::state::valueOf(state, "stageLinkSelectedTeamIds");
   if (!list.is_array()) return ids;
@@ -150,30 +155,30 @@ QStringList TvnHostFlows::stageLinkSelectedTeamIdsFromState(const Json &state) {
   return ids;
 }
 
-QCoro::Task<> TvnHostFlows::runAllStageLinkSync() {
-  QPointer<TvnHostFlows> self(this);
+QCoro::Task<> TvnSyncPassFlows::runAllStageLinkSync() {
+  QPointer<TvnSyncPassFlows> self(this);
   const QStringList peers = m_rooms.peerSync.fields().stageLinkPeers;
   for (const QString &peer : peers) {
     auto pass = runStageLinkSync(true, peer);
     co_await pass;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
   }
 }
 
-QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString> peerAddress) {
+QCoro::Task<> TvnSyncPassFlows::runStageLinkSync(bool manual, std::optional<QString> peerAddress) {
   auto &r = m_rooms;
   auto &peerSync = r.peerSync;
   if (peerSync.stageLinkSyncRunning()) co_return;
   const QString address = peerAddress.value_or(peerSync.fields().stageLinkPeerAddress).trimmed();
   const std::optional<QUrl> base = TvnPeerSync::normalizeStageLinkPeerBase(address);
   if (!base) co_return;
-  QPointer<TvnHostFlows> self(this);
+  QPointer<TvnSyncPassFlows> self(this);
   if (manual) peerSync.forgetStageLinkPeerFailures(address);
   if (!r.server.serverRunning()) {
     if (!manual) co_return;
     auto starting = r.server.startServer();
     co_await starting;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     // The start ran a pass of its own, which may still be going.
     if (peerSync.stageLinkSyncRunning()) co_return;
   }
@@ -184,7 +189,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       if (room) room->setStageLinkSyncRunning(false);
     }
   } endOfPass{&peerSync};
-  if (!m_ended) peerSync.setStageLinkStatus(QStringLiteral("Synchronisiere..."));
+  if (!ended()) peerSync.setStageLinkStatus(QStringLiteral("Synchronisiere..."));
 
   try {
     // Only the teams this host holds are built from the peer's document: a
@@ -195,7 +200,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     // Ends on a worker, as the peer's teams in `peerTeams` do: taking a
     // document of thousands of teams apart would hold the UI thread.
     tvn::DroppedOnWorker<Json> state{co_await fetching};
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     QString peerName = tvn::cutOutsideName(textOf(*state, "hostName"));
     if (peerName.isEmpty()) peerName = base->host();
     const QString sentServerId = textOf(*state, "stageLinkServerId");
@@ -262,9 +267,9 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
           if (peerSync.addDeferredStageLinkEvent(event)) deferredAdded = true;
           continue;
         }
-        auto resetting = archiveAndResetSeason(local, false, peerLabel, peerEpoch, std::nullopt, peerName);
+        auto resetting = m_flows.seasonFlows()->archiveAndResetSeason(local, false, peerLabel, peerEpoch, std::nullopt, peerName);
         co_await resetting;
-        if (!self || m_ended) co_return;
+        if (!self || ended()) co_return;
         const TvnTeamPtr after = r.library.teamById(teamId);
         if (after && std::abs(after->seasonEpoch - peerEpoch) <= kSeasonTolerance) inStep.insert(teamId);
       } else if (local->seasonEpoch - peerEpoch > kSeasonTolerance) {
@@ -294,7 +299,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       if (slice.elapsed() >= kSliceMs) {
         auto yielding = tvn::sleepFor(std::chrono::milliseconds(0));
         co_await yielding;
-        if (!self || m_ended) co_return;
+        if (!self || ended()) co_return;
         slice.restart();
       }
       const auto found = peerTeams->constFind(teamId);
@@ -345,7 +350,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
         for (std::size_t i = 0; i < peerCuts.size(); ++i) {
           const auto held = heldRevisions.constFind(peerCuts[i].syncId);
           if (held != heldRevisions.cend() && *held == peerCuts[i].revision) continue;
-          if (mergeIncomingStageLinkCut(teamId, peerCuts[i], int(i), programId)) {
+          if (m_flows.mergeIncomingStageLinkCut(teamId, peerCuts[i], int(i), programId)) {
             cutsChanged = true;
             noteHeld();
           }
@@ -417,7 +422,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     // Songs of the teams in step become offers.
     auto describing = peerSync.stageLinkSongDescriptors();
     const Json locals = co_await describing;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     const QHash<QString, Json> localSongs = TvnPeerSync::stageLinkSongMap(locals);
     bool offersChanged = false;
     const Json &peerSongs = tvn::state::valueOf(*state, "stageLinkSongs");
@@ -433,7 +438,7 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
       }
     auto reconciling = peerSync.reconcileStageLinkSongOffers(locals);
     const bool dropped = co_await reconciling;
-    if (!self || m_ended) co_return;
+    if (!self || ended()) co_return;
     offersChanged = offersChanged || dropped;
 
     if (cutsChanged) {
@@ -450,8 +455,8 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
     if (cutsChanged || teamsOrderChanged || deferredAdded || offersChanged) {
       auto saving = r.store.saveLocalState(cutsChanged || teamsOrderChanged);
       co_await saving;
-      if (!self || m_ended) co_return;
-      scheduleStageLinkNotice();
+      if (!self || ended()) co_return;
+      m_flows.scheduleStageLinkNotice();
     }
     if (!peerSync.fields().stageLinkOutbox.empty())
       tvn::startDetached(peerSync.sendStageLinkEvents(), QStringLiteral("sendStageLinkEvents"));
@@ -461,6 +466,6 @@ QCoro::Task<> TvnHostFlows::runStageLinkSync(bool manual, std::optional<QString>
   } catch (...) {
     if (!self) co_return;
     r.log.appendLog(QStringLiteral("Vozad Idod fehlgeschlagen: ") + tvn::exceptionText(std::current_exception()));
-    if (!m_ended) peerSync.setStageLinkStatus(QStringLiteral("Nicht erreichbar"));
+    if (!ended()) peerSync.setStageLinkStatus(QStringLiteral("Nicht erreichbar"));
   }
 }

@@ -16,7 +16,7 @@ TenvaroDesktopPageState::TenvaroDesktopPageState(QObject *parent)
       m_server(m_log, m_boot, m_library, m_playback, m_playback, m_store, m_flows, m_peerSync, this),
       m_rooms{m_log, m_boot, m_screens, m_store, m_library, m_playback, m_peerSync, m_server, m_cuts, m_seasons},
       m_keyboard(m_rooms, m_flows, this),
-      m_packages(m_log, m_store, m_library, m_screens, m_flows, this),
+      m_packages(m_log, m_store, m_library, m_screens, *m_flows.packageFlows(), this),
       m_seasons(m_log, m_library, m_screens, this),
       m_controlCenter(m_rooms, m_flows, this),
       m_transfer(m_log, m_server, m_library, m_packages, this) {

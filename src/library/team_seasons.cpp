@@ -60,9 +60,11 @@ void writeSeasonArchiveFile(const QString &path, const std::vector<tvn::zip::Wri
   try {
     tvn::zip::writeArchiveFile(part, entries, control);
     tvn::files::fsyncFile(part);
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+    try {
+      tvn::files::replaceWithFile(part, path);
+    } catch (const tvn::files::FileError &) {
       throw std::runtime_error(("Saisonarchiv nicht umbenennbar: " + path).toStdString());
-    tvn::files::fsyncDirectory(QFileInfo(path).absolutePath());
+    }
   } catch (...) {
     QFile::remove(part);
     throw;

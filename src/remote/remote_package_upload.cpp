@@ -1,77 +1,63 @@
 #include "remote_package_upload.h"
 
+#include "http_client.h"
 #include "remote_request.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <memory>
-#include <qcoro/qcorosignal.h>
 
 namespace tvn::remote {
 
 namespace {
 constexpr qint64 kKeptAnswerBytes = 64 * 1024;
+
+[[noreturn]] void throwFailure(const tvn::http::ClientFailure &failure, const QString &host) {
+  using Kind = tvn::http::FailureKind;
+  switch (failure.kind()) {
+    case Kind::ConnectTimeout: throw RequestFailed(("Zeitüberschreitung beim Verbinden mit " + host).toStdString());
+    case Kind::HeadTimeout:
+    case Kind::BodyTimeout:
+    case Kind::IdleTimeout: throw RequestFailed(("Zeitüberschreitung: keine Antwort von " + host).toStdString());
+    case Kind::BodyFileUnreadable: throw std::runtime_error(("Paket nicht lesbar: " + failure.message()).toStdString());
+    default: throw RequestFailed(failure.what());
+  }
 }
+}  // namespace
 
 QCoro::Task<UploadAnswer> postFile(FileUpload upload) {
-  auto file = std::make_unique<QFile>(upload.path);
-  if (!file->open(QIODevice::ReadOnly))
-    throw std::runtime_error(("Paket nicht lesbar: " + file->errorString()).toStdString());
-  // A client of its own: deleting it at the end drops the connection, whatever state it is in.
-  auto manager = std::make_unique<QNetworkAccessManager>();
-  manager->setProxy(QNetworkProxy::NoProxy);
-  QNetworkRequest request(upload.url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setRawHeader("Connection", "close");
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-  request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
-  for (const auto &[name, value] : upload.headers) request.setRawHeader(name, value);
-  QNetworkReply *reply = manager->post(request, file.get());
-
-  struct State {
-    bool started = false;
-    QString failure;
-    QByteArray body;
-  };
-  auto state = std::make_shared<State>();
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  const QString host = upload.url.host() + QLatin1Char(':') + QString::number(upload.url.port(80));
-  QObject::connect(&deadline, &QTimer::timeout, reply, [reply, state, host] {
-    state->failure = state->started ? QStringLiteral("Zeitüberschreitung: keine Antwort von ") + host
-                                    : QStringLiteral("Zeitüberschreitung beim Verbinden mit ") + host;
-    reply->abort();
-  });
-  auto started = [state, &deadline, answer = upload.answerTimeout] {
-    if (state->started) return;
-    state->started = true;
-    deadline.start(answer);
-  };
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [started](qint64 sent, qint64) {
-    if (sent > 0) started();
-  });
-  QObject::connect(reply, &QNetworkReply::requestSent, reply, started);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state] {
-    const QByteArray chunk = reply->readAll();
-    state->body.append(chunk.left(qMax<qint64>(0, kKeptAnswerBytes - state->body.size())));
-  });
-  deadline.start(upload.connectTimeout);
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply, &QNetworkReply::finished);
-    co_await finished;
+  {
+    QFile file(upload.path);
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error(("Paket nicht lesbar: " + file.errorString()).toStdString());
   }
-  deadline.stop();
-  if (!state->failure.isEmpty()) throw RequestFailed(state->failure.toStdString());
+  const QString host = upload.url.host() + QLatin1Char(':') + QString::number(upload.url.port(80));
+  // Only the start of the answer is ever read: a host that answers without
+  // end costs no more than its first 64 KiB, and the connection ends with them.
+  tvn::http::AnswerStream stream({.method = "POST",
+                                  .url = upload.url,
+                                  .bodyFile = upload.path,
+                                  .contentType = "application/octet-stream",
+                                  .headers = upload.headers,
+                                  .connectTimeout = upload.connectTimeout,
+                                  .timeout = upload.answerTimeout},
+                                 kKeptAnswerBytes);
   UploadAnswer answer;
-  answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (answer.status == 0) throw RequestFailed(reply->errorString().toStdString());
-  const QByteArray rest = reply->readAll();
-  state->body.append(rest.left(qMax<qint64>(0, kKeptAnswerBytes - state->body.size())));
-  answer.body = state->body;
+  try {
+    auto heading = stream.head();
+    const tvn::http::AnswerHead head = co_await heading;
+    answer.status = head.status;
+  } catch (const tvn::http::ClientFailure &failure) {
+    throwFailure(failure, host);
+  }
+  try {
+    while (answer.body.size() < kKeptAnswerBytes) {
+      auto reading = stream.next();
+      const std::optional<QByteArray> piece = co_await reading;
+      if (!piece) break;
+      answer.body.append(piece->left(kKeptAnswerBytes - answer.body.size()));
+    }
+  } catch (const tvn::http::ClientFailure &) {
+    // The status has come and decides; a body cut short only shortens the failure text.
+  }
   co_return answer;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A package file posted to a host as it lies on disk, never whole in memory:
-// a client of its own for the one request, no proxy, no redirects; a deadline
-// until the request is on its way and one for sending the rest and receiving
-// the answer. Only the start of the answer's body is kept, for the failure text.
+// A package file posted to a host as it lies on disk, never whole in memory,
+// through the process's HTTP client on a connection of its own: no proxy, no
+// redirects; a deadline for the connection and one for sending the package
+// and receiving the answer. Only the start of the answer's body is read, for
+// the failure text.
 
 #include <QByteArray>
 #include <QList>

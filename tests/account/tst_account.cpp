@@ -10,6 +10,7 @@
 #include "session_store.h"
 #include "account_config.h"
 #include "tvn_async.h"
+#include "tvn_files.h"
 #include "tvn_preferences.h"
 #include "tvn_test_support.h"
 #include "tvn_url_opener.h"
@@ -559,7 +560,7 @@ class KeyringStoreTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("account-session.json"));
     // A copy left in the file from a run without keyring.
-    tvn::account::writePrivateFileAtomic(path, R"({"savedAt":1,"session":{"refresh_token":"old"}})");
+    tvn::files::writeFileAtomic(path, R"({"savedAt":1,"session":{"refresh_token":"old"}})", tvn::files::FileAccess::ownerOnly);
     const QByteArray blob = R"({"savedAt":2,"session":{"refresh_token":"new"}})";
     QElapsedTimer clock;
     clock.start();

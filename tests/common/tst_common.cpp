@@ -4,6 +4,7 @@
 
 #include "host_test_support.h"
 #include "tvn_async.h"
+#include "tvn_files.h"
 #include "tvn_json.h"
 #include "tvn_numbers.h"
 #include "tvn_paths.h"
@@ -19,11 +20,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <cstring>
 #include <limits>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 
 using tvn::Json;
 
@@ -593,6 +596,49 @@ class CommonTest : public QObject {
     QVERIFY(!again.contains("tvn_local_player_state"));
     QVERIFY(!again.getString("tvn_local_player_state"));
     QVERIFY(!QFileInfo::exists(file));
+  }
+
+  // A replacement is whole or absent: an owner-only file stays owner-only
+  // even over a left-over temporary file with wider rights, and a staged
+  // replacement that is never committed leaves the target and no temporary.
+  void filesAreReplacedWhole() {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("account-session.json"));
+    tvn::files::writeFileAtomic(target, "old");
+    {
+      QFile leftover(target + ".tmp");
+      QVERIFY(leftover.open(QIODevice::WriteOnly));
+      leftover.write("stale, readable by all");
+      leftover.close();
+      QVERIFY(leftover.setPermissions(QFileDevice::Permissions(0x6666)));
+    }
+    tvn::files::writeFileAtomic(target, "secret", tvn::files::FileAccess::ownerOnly);
+    QCOMPARE(tvn::files::readRegularFile(target).bytes, std::optional<QByteArray>("secret"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QVERIFY(!QFileInfo::exists(target + ".tmp"));
+
+    {
+      tvn::files::StagedReplacement staged(target, "never committed");
+      QCOMPARE(tvn::files::readRegularFile(target + ".tmp").bytes, std::optional<QByteArray>("never committed"));
+    }
+    QCOMPARE(tvn::files::readRegularFile(target).bytes, std::optional<QByteArray>("secret"));
+    QVERIFY(!QFileInfo::exists(target + ".tmp"));
+
+    {
+      tvn::files::StagedReplacement staged(target, "new");
+      QCOMPARE(tvn::files::readRegularFile(target).bytes, std::optional<QByteArray>("secret"));
+      staged.commit();
+    }
+    QCOMPARE(tvn::files::readRegularFile(target).bytes, std::optional<QByteArray>("new"));
+
+    // A target that cannot be replaced keeps its folder as it was.
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder + "/inside"));
+    QVERIFY_THROWS_EXCEPTION(tvn::files::FileError, tvn::files::writeFileAtomic(folder, "x"));
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!QFileInfo::exists(folder + ".tmp"));
   }
 
   void detachedTaskReportsItsException() {

@@ -6,9 +6,15 @@
 #include "tvn_async.h"
 #include "tvn_test_support.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +68,64 @@ class KeepingServer : public QObject {
  private:
   QTcpServer m_server;
 };
+
+// Answers every request over TLS with "ok" and closes, with the certificate
+// and key it is given.
+class TlsServer : public QTcpServer {
+ public:
+  TlsServer(const QString &certificate, const QString &key) {
+    QFile cert(certificate), secret(key);
+    cert.open(QIODevice::ReadOnly);
+    secret.open(QIODevice::ReadOnly);
+    m_certificate = QSslCertificate(cert.readAll());
+    m_key = QSslKey(secret.readAll(), QSsl::Rsa);
+    listen(QHostAddress::AnyIPv4, 0);
+  }
+  int answered = 0;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto *socket = new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    socket->setLocalCertificate(m_certificate);
+    socket->setPrivateKey(m_key);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+      *buffer += socket->readAll();
+      if (!buffer->contains("\r\n\r\n")) return;
+      ++answered;
+      socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+      socket->disconnectFromHost();
+    });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    socket->startServerEncryption();
+  }
+
+ private:
+  QSslCertificate m_certificate;
+  QSslKey m_key;
+};
+
+// A test authority and a server certificate it signed for "localhost" and
+// 127.0.0.1, made with the openssl tool; empty when it is missing.
+bool makeTestCertificates(const QString &dir) {
+  auto run = [&dir](const QStringList &arguments) {
+    QProcess openssl;
+    openssl.setWorkingDirectory(dir);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+  };
+  QFile extensions(dir + "/server.ext");
+  if (!extensions.open(QIODevice::WriteOnly)) return false;
+  extensions.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+  extensions.close();
+  return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+              "-subj", "/CN=Tenvaro Test Authority"}) &&
+         run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+              "/CN=localhost"}) &&
+         run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+              "server.pem", "-days", "2", "-extfile", "server.ext"});
+}
 
 QString bodyOf(tvn::http::Client &client, const QUrl &url, bool keep = true) {
   return QString::fromLatin1(tvn::test::waitFor(client.fetch({.url = url, .keepConnection = keep})).body);
@@ -176,6 +240,92 @@ class HttpClientTest : public QObject {
       received += piece->size();
     }
     QCOMPARE(received, body.size());
+  }
+
+  // A body taken from a file arrives whole and as announced; a file that
+  // cannot be opened fails before anything goes out.
+  void bodyFromAFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("package.zip"));
+    QByteArray bytes(5 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 % 251);
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    }
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QByteArray request;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+      QTcpSocket *socket = server.nextPendingConnection();
+      connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+        request += socket->readAll();
+        const qsizetype end = request.indexOf("\r\n\r\n");
+        if (end >= 0 && request.size() - end - 4 == bytes.size())
+          socket->write("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
+      });
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/team_package_import").arg(server.serverPort()));
+    tvn::http::Client client;
+    const tvn::http::ClientAnswer answer = tvn::test::waitFor(
+        client.fetch({.method = "POST", .url = url, .bodyFile = path, .contentType = "application/octet-stream",
+                      .keepConnection = true}));
+    QCOMPARE(answer.status, 201);
+    const qsizetype end = request.indexOf("\r\n\r\n");
+    const QByteArray head = request.left(end + 4);
+    QVERIFY2(head.contains("\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n"), head.constData());
+    QVERIFY(head.contains("\r\nContent-Type: application/octet-stream\r\n"));
+    QVERIFY(head.contains("\r\nConnection: close\r\n"));  // never on a kept connection
+    QVERIFY(request.mid(end + 4) == bytes);
+
+    try {
+      tvn::test::waitFor(client.fetch({.method = "POST", .url = url, .bodyFile = dir.filePath("gone.zip")}));
+      QFAIL("no failure");
+    } catch (const ClientFailure &failure) {
+      QCOMPARE(failure.kind(), FailureKind::BodyFileUnreadable);
+      QVERIFY2(failure.message().contains("gone.zip"), failure.what());
+    }
+    QVERIFY(!server.hasPendingConnections());
+  }
+
+  // https reaches a server whose certificate chains to a trusted root and
+  // names the host; a name the certificate lacks, or a server without TLS,
+  // fails before anything is sent.
+  void httpsChecksTheServer() {
+    QTemporaryDir dir;
+    if (!makeTestCertificates(dir.path())) QSKIP("no openssl tool");
+    // The system's roots are read once per process, at the first https request.
+    qputenv("SSL_CERT_FILE", QFile::encodeName(dir.filePath("ca.pem")));
+    TlsServer server(dir.filePath("server.pem"), dir.filePath("server.key"));
+    // Plain HTTP where TLS is expected: the server speaks first, as such a server would to bytes it cannot read.
+    QTcpServer plain;
+    plain.listen(QHostAddress::LocalHost, 0);
+    connect(&plain, &QTcpServer::newConnection, this, [&plain] {
+      QTcpSocket *socket = plain.nextPendingConnection();
+      socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      socket->disconnectFromHost();
+    });
+    const QString port = QString::number(server.serverPort());
+    tvn::http::Client client;
+    for (const QString &host : {QStringLiteral("localhost"), QStringLiteral("127.0.0.1")}) {
+      const auto answer = tvn::test::waitFor(client.fetch({.url = QUrl("https://" + host + ":" + port + "/auth/v1/user"),
+                                                           .keepConnection = true}));
+      QCOMPARE(answer.status, 200);
+      QCOMPARE(answer.body, QByteArray("ok"));
+    }
+    QCOMPARE(server.answered, 2);
+    const QList<QUrl> refused = {QUrl("https://127.0.0.2:" + port + "/"),
+                                 QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()))};
+    for (const QUrl &url : refused) {
+      try {
+        tvn::test::waitFor(client.fetch({.url = url, .timeout = 5s}));
+        QFAIL(qPrintable("no failure for " + url.toString()));
+      } catch (const ClientFailure &failure) {
+        QCOMPARE(failure.kind(), FailureKind::Tls);
+      }
+    }
+    QCOMPARE(server.answered, 2);
   }
 
   // Ending the client ends its requests.

@@ -128,7 +128,7 @@ class PageMessagesTest : public QObject {
     }
     {
       ProgressWatch watch(f);
-      tvn::test::waitFor(f.host()->flows()->archiveAndResetSeason(f.host()->teams()->currentTeam(), false,
+      tvn::test::waitFor(f.host()->flows()->seasonFlows()->archiveAndResetSeason(f.host()->teams()->currentTeam(), false,
                                                                   QStringLiteral("Saison 2"), 2000.0));
       QCOMPARE(f.host()->seasons()->archiveCountFor(QStringLiteral("a")), 1);
       check(watch, QStringLiteral("Saisonarchiv wird erstellt"));

@@ -687,7 +687,7 @@ class PeerExchangeTest : public QObject {
     }());
     TvnTestAccess::setTeams(*peer->teams(), {far}, QString("t1"));
     TvnTestAccess::setTeams(*local->teams(), {teamOne()}, QString("t1"));
-    tvn::test::waitFor(local->flows()->runStageLinkSync(true, baseOf(*peer)));
+    tvn::test::waitFor(local->flows()->syncPassFlows()->runStageLinkSync(true, baseOf(*peer)));
     QCOMPARE(local->teams()->teamById(QString("t1"))->seasonEpoch, kSeason);
     QCOMPARE(local->peerSync()->outboxCount(), 0);
     QVERIFY(journal(*local, "tvn-self").contains("failed"));

@@ -144,7 +144,7 @@ class PeerSettingsTest : public QObject {
     host.initState();
     TvnTestAccess::setTeams(*host.teams(), teams(3), QString("t1"));
     QSignalSpy snacks(host.flows(), &TvnHostFlows::snackBar);
-    tvn::test::waitFor(host.flows()->setStageLinkSelectedTeamIds({" t3", "t1", "", "gone"}));
+    tvn::test::waitFor(host.flows()->songTakeFlows()->setStageLinkSelectedTeamIds({" t3", "t1", "", "gone"}));
     QCOMPARE(TvnPreferenceStore::instance().getStringList("tvn_remote_standalone_team_ids").value_or(QStringList()),
              (QStringList{"gone", "t1", "t3"}));
     QCOMPARE(snacks.last()[0].toString(), QString("Stage-Link-Team-Auswahl gespeichert."));
@@ -152,7 +152,7 @@ class PeerSettingsTest : public QObject {
     const Json state = tvn::test::waitFor(host.server()->nativeStatePayload(QString()));
     QVERIFY(state["stageLinkSelectedTeamIds"] == Json::array({"gone", "t1", "t3"}));
     // The dialog cannot confirm an empty set; the operation can.
-    tvn::test::waitFor(host.flows()->setStageLinkSelectedTeamIds({}));
+    tvn::test::waitFor(host.flows()->songTakeFlows()->setStageLinkSelectedTeamIds({}));
     QCOMPARE(snacks.last()[0].toString(), QString("Stage-Link-Team-Auswahl geleert."));
     QVERIFY(host.peerSync()->selectedTeamIds().isEmpty());
   }

@@ -330,7 +330,7 @@ class RoomsTest : public QObject {
       qputenv("HOME", home);
       tvn::test::waitFor(host.packages()->importTeamZipBytes(package, "Test", false));
     } else if (operation == "season") {
-      tvn::test::waitFor(host.flows()->archiveAndResetSeason(host.teams()->teamById(QStringLiteral("a")), true,
+      tvn::test::waitFor(host.flows()->seasonFlows()->archiveAndResetSeason(host.teams()->teamById(QStringLiteral("a")), true,
                                                              "Saison 2026/2027", 1234.5, QStringLiteral("Alt")));
     } else if (operation == "boot") {
       TenvaroDesktopPageState booting;

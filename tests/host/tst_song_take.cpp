@@ -271,11 +271,11 @@ class SongTakeTest : public QObject {
     TvnTestAccess::setTeams(*a->teams(), {team("t1", "Team One", songA)}, QString("t1"));
     TvnTestAccess::setTeams(*b->teams(), {team("t1", "Team One", songB)}, QString("t1"));
     TvnTestAccess::setTeams(*c->teams(), {team("t1", "Team One", songC)}, QString("t1"));
-    tvn::test::waitFor(a->flows()->runStageLinkSync(true, baseOf(*b)));
+    tvn::test::waitFor(a->flows()->syncPassFlows()->runStageLinkSync(true, baseOf(*b)));
     QCOMPARE(a->peerSync()->songOfferCount(), 1);
     const Json offer = a->peerSync()->stageLinkSongOffers()[0];
 
-    QVERIFY(tvn::test::waitFor(a->flows()->acceptStageLinkSongOffer(offer)));
+    QVERIFY(tvn::test::waitFor(a->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)));
     // B's path is absolute: the song goes to the team's own place in A's library.
     const QString relative = "teams/Team One/countmaster/cm.mp3";
     const QString target = libraryPath(relative);
@@ -297,19 +297,19 @@ class SongTakeTest : public QObject {
     QCOMPARE(a->peerSync()->songOfferCount(), 0);
     QCOMPARE(tvn::jsonValueText(a->peerSync()->fields().stageLinkLastNotice->value("title", Json())),
              QStringLiteral("Lied übernommen"));
-    tvn::test::waitFor(a->flows()->runStageLinkSync(true, baseOf(*b)));
+    tvn::test::waitFor(a->flows()->syncPassFlows()->runStageLinkSync(true, baseOf(*b)));
     QCOMPARE(a->peerSync()->songOfferCount(), 0);
 
     // B and C hold the next version; B then changes it again before A asks.
     write(songB, "version-d");
     write(songC, "version-d");
-    tvn::test::waitFor(a->flows()->runStageLinkSync(true, baseOf(*b)));
-    tvn::test::waitFor(a->flows()->runStageLinkSync(true, baseOf(*c)));
+    tvn::test::waitFor(a->flows()->syncPassFlows()->runStageLinkSync(true, baseOf(*b)));
+    tvn::test::waitFor(a->flows()->syncPassFlows()->runStageLinkSync(true, baseOf(*c)));
     QCOMPARE(a->peerSync()->songOfferCount(), 1);
     const Json second = a->peerSync()->stageLinkSongOffers()[0];
     QCOMPARE(second["sources"].size(), 2u);
     write(songB, "version-e");
-    QVERIFY(tvn::test::waitFor(a->flows()->acceptStageLinkSongOffer(second)));
+    QVERIFY(tvn::test::waitFor(a->flows()->songTakeFlows()->acceptStageLinkSongOffer(second)));
     QCOMPARE(readAll(target), QByteArray("version-d"));
     QVERIFY(!leftovers(target));
     tvn::test::waitFor(a->peerSync()->journalIdle());
@@ -422,7 +422,7 @@ class SongTakeTest : public QObject {
       const TvnTeamPtr before = host->teams()->teamById(QString("t1"));
       bool done = false;
       std::optional<bool> taken;
-      auto collecting = tvn::test::collect(host->flows()->acceptStageLinkSongOffer(offer), taken, done);
+      auto collecting = tvn::test::collect(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer), taken, done);
       if (c.midway) {
         QTRY_VERIFY2(source.holding, c.name);
         c.midway(source, *host);
@@ -458,7 +458,7 @@ class SongTakeTest : public QObject {
     offer["sources"] = Json::array({Json{{"serverId", "tvn-x"}, {"address", refusing.base().toStdString()}},
                                     Json{{"serverId", "tvn-y"}, {"address", serving.base().toStdString()}}});
     auto host = hostWithOffer(offer);
-    QVERIFY(tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)));
+    QVERIFY(tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)));
     QVERIFY(serving.lastRequest.startsWith("GET /api/vozad_idod/song?teamId=t1&slot=countmaster&expectedHash=" +
                                            sha(kNew).toLatin1() + "&expectedRevision=" + sha(kNew).toLatin1() + " "));
     const QString target = libraryPath("teams/t1/cm.mp3");
@@ -497,7 +497,7 @@ class SongTakeTest : public QObject {
         two["extraTracks"].push_back(Json{{"id", "e1"}, {"name", "Intro"}, {"track", "teams/Team One/countmaster/cm.mp3"}});
       }
       auto host = hostWithOffer(offer, {team("t2", "Team Two", "shared/two.mp3", two)});
-      QVERIFY2(tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)), c.path);
+      QVERIFY2(tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)), c.path);
       QCOMPARE(host->teams()->teamById(QString("t1"))->cmTrack, QString(c.expected));
       QCOMPARE(readAll(libraryPath(c.expected)), kNew);
       QVERIFY(!leftovers(libraryPath(c.expected)));
@@ -539,7 +539,7 @@ class SongTakeTest : public QObject {
       QVERIFY2(QFile::link(elsewhere.filePath(c.to), link), c.name);
       const TvnTeamPtr before = host->teams()->teamById(QString("t1"));
 
-      QVERIFY2(!tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)), c.name);
+      QVERIFY2(!tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)), c.name);
       QCOMPARE(source.requests, 0);
       QVERIFY2(host->teams()->teamById(QString("t1")) == before, c.name);
       QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t1", "victim.mp3"}));
@@ -566,7 +566,7 @@ class SongTakeTest : public QObject {
     source.serve(kNew, "tvn-x");
     const Json offer = offerFor(kNew, source.base(), Json{{"modifiedAt", nullptr}});
     auto host = hostWithOffer(offer);
-    QVERIFY(tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)));
+    QVERIFY(tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)));
     const QString target = QDir::cleanPath(libraryPath("teams/t1/cm.mp3"));
     const Json entry = host->peerSync()->fields().stageLinkSongHashCache[target.toStdString()];
     JCOMPARE(entry["modifiedMicros"], Json(*tvn::files::modifiedMicros(target)));
@@ -588,7 +588,7 @@ class SongTakeTest : public QObject {
       more["versionKey"] = std::string("v-") + slot + path;
       const Json offer = offerFor(kNew, source.base(), more);
       TvnTestAccess::peerSync(*host->peerSync()).stageLinkSongOffers = {offer};
-      const bool taken = tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer));
+      const bool taken = tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer));
       return taken ? host->teams()->teamById(QString("t1")) : nullptr;
     };
     // The same path keeps the program's anchors, another drops them; cuts stay.
@@ -615,7 +615,7 @@ class SongTakeTest : public QObject {
       auto host = hostWithOffer(offer);
       bool done = false;
       std::optional<bool> taken;
-      auto collecting = tvn::test::collect(host->flows()->acceptStageLinkSongOffer(offer), taken, done);
+      auto collecting = tvn::test::collect(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer), taken, done);
       QTRY_VERIFY(source.holding);
       const QString first = libraryPath("teams/Team One/countmaster/cm.mp3");
       QTRY_VERIFY(QFileInfo::exists(tvn::peers::stageLinkDownloadPath(first)));
@@ -675,7 +675,7 @@ class SongTakeTest : public QObject {
     const Json offer = offerFor(kNew, "http://127.0.0.5:1", Json{{"hashVerified", false}});
     auto host = hostWithOffer(offer);
     for (const int delay : {12, 30, 60, 120, 300, 300}) {
-      QVERIFY(!tvn::test::waitFor(host->flows()->acceptStageLinkSongOffer(offer)));
+      QVERIFY(!tvn::test::waitFor(host->flows()->songTakeFlows()->acceptStageLinkSongOffer(offer)));
       const Json stored = host->peerSync()->stageLinkSongOffers()[0];
       QCOMPARE(tvn::jsonValueText(stored["retryAt"]), tvnIsoLocal(clock->epochMicroseconds() + delay * 1000000LL));
       clock->advanceMs(1000);
@@ -695,17 +695,17 @@ class SongTakeTest : public QObject {
     const Json offer = offerFor(kNew, source.base());
     auto host = hostWithOffer(offer);
     auto &fields = TvnTestAccess::peerSync(*host->peerSync());
-    auto press = [&] { tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice"); };
+    auto press = [&] { tvn::startDetached(host->flows()->songTakeFlows()->showNextStageLinkNotice(), "notice"); };
 
     TvnTestAccess::setPlaying(*host->playback(), false, true, false, false);
     const int lines = host->log()->logLines().size();
-    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    tvn::test::waitFor(host->flows()->songTakeFlows()->showNextStageLinkNotice());
     QVERIFY(!TvnDialogHost::instance().dialogOpen());
     QCOMPARE(host->log()->logLines().size(), lines);
     TvnTestAccess::setPlaying(*host->playback(), false, false, false, false);
 
     fields.stageLinkCutConflicts = {Json{{"teamId", "t9"}, {"cutId", "c1"}, {"variants", Json::array()}}};
-    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    tvn::test::waitFor(host->flows()->songTakeFlows()->showNextStageLinkNotice());
     QVERIFY(!TvnDialogHost::instance().dialogOpen());
     QVERIFY(fields.stageLinkCutConflicts.empty());
 
@@ -717,7 +717,7 @@ class SongTakeTest : public QObject {
     QCOMPARE(w.shown("stage-link-offer-0")->property("text").toString(),
              QString("• Team One · Countmaster-Lied\n  cm.mp3 von 1 Quelle"));
     QVERIFY(fields.stageLinkNoticeOpen);
-    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    tvn::test::waitFor(host->flows()->songTakeFlows()->showNextStageLinkNotice());
     QCOMPARE(TvnDialogHost::instance().openCount(), 1);
     QTest::keyClick(&w.window.view(), Qt::Key_Escape);
     QTRY_VERIFY(!fields.stageLinkNoticeOpen);
@@ -748,7 +748,7 @@ class SongTakeTest : public QObject {
     }
 
     fields.stageLinkLastNotice.reset();
-    tvn::test::waitFor(host->flows()->showNextStageLinkNotice());
+    tvn::test::waitFor(host->flows()->songTakeFlows()->showNextStageLinkNotice());
     QVERIFY(host->log()->logLines().last().endsWith(" Vozad Idod: Keine Synchronisationsmeldung vorhanden."));
   }
 
@@ -764,14 +764,14 @@ class SongTakeTest : public QObject {
         Json{{"sourceServerId", "tvn-b"}, {"sourceName", "Halle B"}, {"events", Json::array({reset})}}, "127.0.0.3"));
     JCOMPARE(reply["outcomes"]["s1"], Json("applied"));
     QCOMPARE(host->peerSync()->pendingDecisionCount(), 1);
-    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    tvn::startDetached(host->flows()->songTakeFlows()->showNextStageLinkNotice(), "notice");
     QTRY_VERIFY(w.shown("stage-link-notice-title"));
     QCOMPARE(w.shown("stage-link-notice-title")->property("text").toString(), QString("Altes Lied archiviert"));
     w.click("stage-link-notice-close");
     QTRY_VERIFY(!TvnTestAccess::peerSync(*host->peerSync()).stageLinkNoticeOpen);
     QCOMPARE(host->peerSync()->pendingDecisionCount(), 0);
     // The notice stays the last one, shown again on request.
-    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    tvn::startDetached(host->flows()->songTakeFlows()->showNextStageLinkNotice(), "notice");
     QTRY_VERIFY(w.shown("stage-link-notice-title"));
     QCOMPARE(w.shown("stage-link-notice-title")->property("text").toString(), QString("Altes Lied archiviert"));
     w.click("stage-link-notice-close");
@@ -794,7 +794,7 @@ class SongTakeTest : public QObject {
     two["sources"].push_back(Json{{"serverId", "tvn-z"}, {"address", "http://127.0.0.5:1"}});
     auto &fields = TvnTestAccess::peerSync(*host->peerSync());
     fields.stageLinkSongOffers = {make("extra:e1", true), two, make("extra:e3", false)};
-    tvn::startDetached(host->flows()->showNextStageLinkNotice(), "notice");
+    tvn::startDetached(host->flows()->songTakeFlows()->showNextStageLinkNotice(), "notice");
     QTRY_VERIFY(w.shown("stage-link-offers-take"));
     QCOMPARE(w.shown("stage-link-offers-title")->property("text").toString(), QString("3 Liedänderungen verfügbar"));
     QCOMPARE(w.shown("stage-link-offers-take")->property("text").toString(), QString("Alle Änderungen übernehmen"));

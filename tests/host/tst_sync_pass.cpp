@@ -69,7 +69,7 @@ std::vector<Json> outboxOf(TenvaroDesktopPageState &host, const char *type) {
 
 // A manual pass as the settings' "Jetzt synchronisieren" runs it, waited for.
 void syncNow(TenvaroDesktopPageState &from, TenvaroDesktopPageState &to) {
-  tvn::test::waitFor(from.flows()->runStageLinkSync(true, baseOf(to)));
+  tvn::test::waitFor(from.flows()->syncPassFlows()->runStageLinkSync(true, baseOf(to)));
   QTRY_VERIFY(!TvnTestAccess::peerSync(*from.peerSync()).stageLinkSending);
 }
 
@@ -477,12 +477,12 @@ class SyncPassTest : public QObject {
     Json peerTeam = teamT1(kSeason + 50, twoCuts())->toJson();
     CannedPeer peer(Json{{"stageLinkServerId", "tvn-phone"}, {"hostName", "Handy"}, {"hostPlatform", "Android"},
                          {"teams", Json::array({peerTeam})}});
-    tvn::test::waitFor(host->flows()->runStageLinkSync(true, peer.base()));
+    tvn::test::waitFor(host->flows()->syncPassFlows()->runStageLinkSync(true, peer.base()));
     QCOMPARE(host->teams()->teamById(QString("t1"))->seasonEpoch, kSeason);
     QCOMPARE(host->peerSync()->status(), QStringLiteral("Synchron"));
     peer.state["stageLinkSelectedTeamIds"] = Json::array({" t1 "});
     peer.state["hostName"] = std::string(10000, 'h');  // named in the notice, held to 256 characters
-    tvn::test::waitFor(host->flows()->runStageLinkSync(true, peer.base()));
+    tvn::test::waitFor(host->flows()->syncPassFlows()->runStageLinkSync(true, peer.base()));
     QCOMPARE(host->teams()->teamById(QString("t1"))->seasonEpoch, kSeason + 50);
     const auto &notices = host->peerSync()->fields().stageLinkInfoNotices;
     QCOMPARE(notices.size(), 1u);

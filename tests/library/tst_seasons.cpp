@@ -188,7 +188,7 @@ class SeasonsTest : public QObject {
     const TvnTeamPtr team = sparks();
     install(team);
     m_dialogs->answer = TvnSeasonChangeResult{"A/B: Finale", "Saison 2026/2027"};
-    tvn::test::waitFor(m_host->flows()->startNewSeason(team));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->startNewSeason(team));
     QCOMPARE(m_dialogs->asked, (QStringList{"Saison 2024/2025", "Saison 2025/2026"}));
 
     const QString zipPath = archiveFolder("t1") + "/Tenvaro_Sparks_A_B_ Finale_20260314_150926.zip";
@@ -276,7 +276,7 @@ class SeasonsTest : public QObject {
     install(team);
     m_dialogs->answer = TvnSeasonChangeResult{"Alt", "Neu"};
     QSignalSpy snacks(m_host->flows(), &TvnHostFlows::snackBar);
-    tvn::test::waitFor(m_host->flows()->startNewSeason(team));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->startNewSeason(team));
     const QString message = "1 Musikdatei(en) wurden nicht gefunden. Der Saisonwechsel wurde nicht durchgeführt.";
     QCOMPARE(snacks.count(), 1);
     QCOMPARE(snacks[0][0].toString(), "Saisonarchiv fehlgeschlagen: " + message);
@@ -286,7 +286,7 @@ class SeasonsTest : public QObject {
     QVERIFY(filesBelow(archiveFolder("t1")).isEmpty());
     QVERIFY(outboxOf("team.season.reset").empty());
 
-    tvn::test::waitFor(m_host->flows()->archiveAndResetSeason(team, false, "Saison X", 1234.567, std::nullopt, "Halle B"));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->archiveAndResetSeason(team, false, "Saison X", 1234.567, std::nullopt, "Halle B"));
     const QStringList zips = filesBelow(archiveFolder("t1"));
     QCOMPARE(zips.size(), 1);
     const auto entries = listZip(archiveFolder("t1") + "/" + zips[0]);
@@ -324,7 +324,7 @@ class SeasonsTest : public QObject {
       renamed = true;
       lib().putTeam(teamNow()->copyWith({.name = QStringLiteral("Sparks neu")}));
     });
-    tvn::test::waitFor(m_host->flows()->archiveAndResetSeason(teamNow(), true, "Neu", 2000.0, "Alt"));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->archiveAndResetSeason(teamNow(), true, "Neu", 2000.0, "Alt"));
     QVERIFY(renamed);
     QCOMPARE(teamNow()->name, QStringLiteral("Sparks neu"));
     QCOMPARE(teamNow()->seasonLabel, QStringLiteral("Neu"));
@@ -333,7 +333,7 @@ class SeasonsTest : public QObject {
     // A count-master track alone: no archive, the new season all the same.
     const std::size_t archives = lib().seasonArchives().size();
     m_dialogs->answer = TvnSeasonChangeResult{"Alt", "Noch neuer"};
-    tvn::test::waitFor(m_host->flows()->startNewSeason(teamNow()));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->startNewSeason(teamNow()));
     QCOMPARE(lib().seasonArchives().size(), archives);
     QCOMPARE(teamNow()->seasonLabel, QStringLiteral("Noch neuer"));
     QCOMPARE(m_host->log()->noticeText(), QStringLiteral("Neue Saison wurde gestartet"));
@@ -342,7 +342,7 @@ class SeasonsTest : public QObject {
     TvnTestAccess::setPlaying(*m_host->playback(), false, false, true, false);
     m_dialogs->asked.clear();
     QSignalSpy snacks(m_host->flows(), &TvnHostFlows::snackBar);
-    tvn::test::waitFor(m_host->flows()->startNewSeason(teamNow()));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->startNewSeason(teamNow()));
     QVERIFY(m_dialogs->asked.isEmpty());
     QCOMPARE(snacks[0][0].toString(), QStringLiteral("Bitte zuerst die laufende Wiedergabe beenden."));
   }
@@ -353,7 +353,7 @@ class SeasonsTest : public QObject {
     const TvnTeamPtr team = sparks();
     install(team);
     m_dialogs->answer = TvnSeasonChangeResult{"Saison 2024/2025", "Saison 2025/2026"};
-    tvn::test::waitFor(m_host->flows()->startNewSeason(team));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->startNewSeason(team));
     const TvnSeasonArchive entry = lib().seasonArchives().at(0);
     QDir(libraryRoot() + "/teams").removeRecursively();
 
@@ -370,7 +370,7 @@ class SeasonsTest : public QObject {
     const auto otherBefore = teamNow("other");
     m_confirm->titles.clear();
     m_dialogs->restoreId = *entry.id;
-    tvn::test::waitFor(m_host->flows()->showSeasonHistory(teamNow()));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->showSeasonHistory(teamNow()));
     QCOMPARE(m_dialogs->shown.size(), std::size_t(1));
     QCOMPARE(m_confirm->titles, QStringList{"Saison 2024/2025 wieder hochladen?"});
 
@@ -398,7 +398,7 @@ class SeasonsTest : public QObject {
 
     // Declined: nothing happens.
     m_confirm->yes = false;
-    tvn::test::waitFor(m_host->flows()->restoreSeasonArchive(entry));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->restoreSeasonArchive(entry));
     QCOMPARE(teamNow(), restored);
     QVERIFY(m_host->log()->logLines().last().endsWith("Saisonarchiv-Wiederherstellung nicht bestätigt"));
   }
@@ -444,7 +444,7 @@ class SeasonsTest : public QObject {
     entry.filePath = path;
     // The restored label follows the language.
     if (error == "ok") TvnLocaleController::instance().setLanguage(TvnLanguage::English);
-    tvn::test::waitFor(m_host->flows()->restoreSeasonArchive(entry));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->restoreSeasonArchive(entry));
     TvnLocaleController::instance().setLanguage(TvnLanguage::German);
     QCOMPARE(filesBelow(libraryRoot()), songsAfter);
     if (error == "ok") {
@@ -469,7 +469,7 @@ class SeasonsTest : public QObject {
     entry.label = "Alt";
     entry.filePath = m_outside + "/gone.zip";
     QSignalSpy snacks(m_host->flows(), &TvnHostFlows::snackBar);
-    tvn::test::waitFor(m_host->flows()->restoreSeasonArchive(entry));
+    tvn::test::waitFor(m_host->flows()->seasonFlows()->restoreSeasonArchive(entry));
     QCOMPARE(snacks[0][0].toString(), QStringLiteral("Wiederherstellung fehlgeschlagen: Archivdatei wurde nicht gefunden"));
     QCOMPARE(teamNow(), team);
     QCOMPARE(lib().seasonArchives().size(), std::size_t(1));
@@ -490,20 +490,20 @@ class SeasonsTest : public QObject {
       return a;
     };
     const auto a = entry("a", shared), b = entry("b", shared), c = entry("c", m_outside + "/never.zip");
-    QVERIFY(tvn::test::waitFor(m_host->flows()->deleteSeasonArchive(a)));
+    QVERIFY(tvn::test::waitFor(m_host->flows()->seasonFlows()->deleteSeasonArchive(a)));
     QVERIFY(QFileInfo::exists(shared));
     QCOMPARE(lib().seasonArchiveCountFor("t1"), 2);
     QCOMPARE(m_confirm->titles.last(), QStringLiteral("Saisonarchiv löschen?"));
-    QVERIFY(tvn::test::waitFor(m_host->flows()->deleteSeasonArchive(b)));
+    QVERIFY(tvn::test::waitFor(m_host->flows()->seasonFlows()->deleteSeasonArchive(b)));
     QVERIFY(!QFileInfo::exists(shared));
-    QVERIFY(tvn::test::waitFor(m_host->flows()->deleteSeasonArchive(c)));
+    QVERIFY(tvn::test::waitFor(m_host->flows()->seasonFlows()->deleteSeasonArchive(c)));
     QVERIFY(lib().seasonArchives().empty());
     QCOMPARE(*TvnPreferenceStore::instance().getString("tvn_season_archives"), QStringLiteral("[]"));
     QCOMPARE(m_host->log()->noticeText(), QStringLiteral("Saison c wurde gelöscht"));
 
     m_confirm->yes = false;
     const auto d = entry("d", shared);
-    QVERIFY(!tvn::test::waitFor(m_host->flows()->deleteSeasonArchive(d)));
+    QVERIFY(!tvn::test::waitFor(m_host->flows()->seasonFlows()->deleteSeasonArchive(d)));
     QCOMPARE(lib().seasonArchives().size(), std::size_t(1));
   }
 };

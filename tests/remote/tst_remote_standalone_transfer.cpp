@@ -20,11 +20,17 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QQuickItem>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <sys/stat.h>
 
 using tvn::Json;
+using namespace std::chrono_literals;
 using namespace tvn::test::remote;
 namespace Z = tvn::test::zipfix;
 
@@ -744,6 +750,97 @@ class RemoteStandaloneTransferTest : public QObject {
       QCOMPARE(answer, std::optional<bool>(false));
     }
     tvn::test::closeDialogsAndLeaveWindow();
+  }
+
+  // Hosts that misbehave while a package goes up: each ends within its
+  // deadline with the text the device shows, and a host that answers without
+  // end costs the device no more than the start of the answer.
+  void uploadToHostileHosts_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("status");      // the answer's status when one came
+    QTest::addColumn<QString>("failure"); // the start of the text otherwise
+    QTest::newRow("closes mid-upload") << "close" << 0 << "";
+    QTest::newRow("never reads nor answers") << "silent" << 0 << "Zeitüberschreitung: keine Antwort von 127.0.0.1:";
+    QTest::newRow("endless answer after the package") << "endless" << 200 << "";
+    QTest::newRow("refusal before the package is read") << "refuse" << 413 << "";
+  }
+  void uploadToHostileHosts() {
+    QFETCH(QString, mode);
+    QFETCH(int, status);
+    QFETCH(QString, failure);
+    QTemporaryDir root;
+    const QString package = root.filePath("package.zip");
+    QByteArray bytes(6 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 % 251);
+    writeFile(package, bytes);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qint64 received = 0;
+    QList<QPointer<QTcpSocket>> sockets;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+      QTcpSocket *socket = server.nextPendingConnection();
+      sockets << socket;
+      if (mode == "silent") {
+        socket->setReadBufferSize(1);  // the device's writes stop once the buffers fill
+        return;
+      }
+      // An answer before the package is read; the rest is taken and dropped.
+      if (mode == "refuse") socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 9\r\n\r\ntoo large");
+      connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+        received += socket->readAll().size();
+        if (mode == "close" && received > 256 * 1024) {
+          socket->abort();
+        } else if (mode == "endless" && received >= bytes.size()) {
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n");
+          auto more = new QTimer(socket);
+          connect(more, &QTimer::timeout, socket, [socket] {
+            if (socket->bytesToWrite() < 4 * 1024 * 1024) socket->write(QByteArray(1024 * 1024, 'x'));
+          });
+          more->start(1);
+        }
+      });
+    });
+
+    tvn::remote::FileUpload upload;
+    upload.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/team_package_import").arg(server.serverPort()));
+    upload.path = package;
+    upload.connectTimeout = 2s;
+    upload.answerTimeout = 3s;
+    std::optional<tvn::remote::UploadAnswer> answer;
+    QString failed;
+    try {
+      answer = tvn::test::waitFor(tvn::remote::postFile(upload));
+    } catch (const std::exception &e) {
+      failed = QString::fromUtf8(e.what());
+    }
+    if (status) {
+      QVERIFY2(answer, qPrintable(failed));
+      QCOMPARE(answer->status, status);
+      QVERIFY(answer->body.size() <= 64 * 1024);
+      if (mode == "endless") QCOMPARE(answer->body.size(), 64 * 1024);
+      if (mode == "refuse") QCOMPARE(answer->body, QByteArray("too large"));
+    } else {
+      QVERIFY(!answer);
+      QVERIFY2(!failed.isEmpty() && failed.startsWith(failure), qPrintable(failed));
+    }
+  }
+
+  // A package that cannot be read is said so before anything goes out.
+  void uploadOfAMissingPackage() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    tvn::remote::FileUpload upload;
+    upload.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/team_package_import").arg(server.serverPort()));
+    upload.path = QStringLiteral("/nonexistent/package.zip");
+    QString failed;
+    try {
+      tvn::test::waitFor(tvn::remote::postFile(upload));
+    } catch (const std::exception &e) {
+      failed = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(failed.startsWith("Paket nicht lesbar: "), qPrintable(failed));
+    QVERIFY(!server.hasPendingConnections());
   }
 };
 

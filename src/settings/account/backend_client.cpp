@@ -1,5 +1,6 @@
 #include "backend_client.h"
 
+#include "http_client.h"
 #include "session_store.h"
 #include "tvn_serial_chain.h"
 #include "tvn_url_opener.h"
@@ -8,12 +9,9 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QLoggingCategory>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-#include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcTvnBackend, "tvn.account.backend")
 
@@ -73,11 +71,9 @@ TvnBackendClient::TvnBackendClient(TvnBackendConfig config, std::shared_ptr<TvnS
     : QObject(parent),
       m_config(std::move(config)),
       m_store(std::move(store)),
-      m_network(std::make_unique<QNetworkAccessManager>()),
+      m_http(std::make_unique<tvn::http::Client>()),
       m_writes(new TvnSerialChain(this)),
-      m_refreshes(new TvnSerialChain(this)) {
-  m_network->setProxy(QNetworkProxy::NoProxy);
-}
+      m_refreshes(new TvnSerialChain(this)) {}
 
 TvnBackendClient::~TvnBackendClient() = default;
 
@@ -119,38 +115,28 @@ QCoro::Task<> TvnBackendClient::initialize() {
 
 QCoro::Task<TvnBackendClient::Answer> TvnBackendClient::send(QByteArray method, QUrl url, QByteArray body,
                                                              QString bearer, QByteArray accept) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  request.setTransferTimeout(int(m_timeout.count()));
-  request.setRawHeader("apikey", m_config.publishableKey.toUtf8());
-  request.setRawHeader("Authorization", "Bearer " + (bearer.isEmpty() ? m_config.publishableKey : bearer).toUtf8());
-  request.setRawHeader("Accept", accept.isEmpty() ? QByteArray("application/json") : accept);
-  request.setRawHeader("X-Client-Info", "tenvaro-desktop");
-  if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-  QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
-  QPointer<QNetworkReply> guard(reply);
-  bool tooLarge = false;
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
-    if (received > kMaxBodyBytes && !tooLarge) {
-      tooLarge = true;
-      reply->abort();
-    }
-  });
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply, &QNetworkReply::finished);
-    co_await finished;
-  }
+  tvn::http::ClientRequest request{.method = std::move(method),
+                                   .url = std::move(url),
+                                   .body = std::move(body),
+                                   .connectTimeout = m_timeout,
+                                   .timeout = m_timeout,
+                                   .maxBodyBytes = kMaxBodyBytes};
+  request.headers = {{"apikey", m_config.publishableKey.toUtf8()},
+                     {"Authorization", "Bearer " + (bearer.isEmpty() ? m_config.publishableKey : bearer).toUtf8()},
+                     {"Accept", accept.isEmpty() ? QByteArray("application/json") : accept},
+                     {"X-Client-Info", "tenvaro-desktop"}};
+  if (!request.body.isEmpty()) request.contentType = "application/json";
+  auto asking = m_http->fetch(std::move(request));
   Answer answer;
-  answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (tooLarge) {
-    answer.status = 0;
-    answer.networkError = QStringLiteral("Antwort des Account-Dienstes zu groß");
-  } else if (answer.status == 0) {
-    answer.networkError = QStringLiteral("Account-Dienst nicht erreichbar: ") + reply->errorString();
-  } else {
-    answer.body = reply->readAll();
+  try {
+    tvn::http::ClientAnswer got = co_await asking;
+    answer.status = got.status;
+    answer.body = std::move(got.body);
+  } catch (const tvn::http::ClientFailure &failure) {
+    answer.networkError = failure.kind() == tvn::http::FailureKind::TooLarge
+                              ? QStringLiteral("Antwort des Account-Dienstes zu groß")
+                              : QStringLiteral("Account-Dienst nicht erreichbar: ") + failure.message();
   }
-  reply->deleteLater();
   co_return answer;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A thin client of the hosted backend over QNetworkAccessManager, speaking its
+// A thin client of the hosted backend over the process's HTTP client, speaking its
 // auth and REST wire protocol as the backend's public client libraries do:
 // password, refresh and PKCE grants, the browser's authorize and identity-link
 // addresses, password-reset mail, the user, logout; relation reads with
@@ -10,7 +10,6 @@
 #include "account_records.h"
 #include "tvn_json.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -22,6 +21,9 @@
 
 class TvnSessionStore;
 class TvnSerialChain;
+namespace tvn::http {
+class Client;
+}
 
 // Failures of sign-in, tokens and the user, with the backend's message.
 class TvnAuthError : public std::runtime_error {
@@ -139,7 +141,7 @@ class TvnBackendClient : public QObject {
 
   TvnBackendConfig m_config;
   std::shared_ptr<TvnSessionStore> m_store;
-  std::unique_ptr<QNetworkAccessManager> m_network;
+  std::unique_ptr<tvn::http::Client> m_http;
   TvnSerialChain *m_writes;
   TvnSerialChain *m_refreshes;
   std::optional<TvnBackendSession> m_session;

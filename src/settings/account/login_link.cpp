@@ -3,6 +3,7 @@
 #include "account_service.h"
 #include "session_store.h"
 #include "tvn_async.h"
+#include "tvn_files.h"
 #include "tvn_paths.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ QString keptSocketFolder(bool create) {
   }
   const QString folder = QFile::decodeName(pattern);
   try {
-    tvn::account::writePrivateFileAtomic(keep, folder.toUtf8());
+    tvn::files::writeFileAtomic(keep, folder.toUtf8(), tvn::files::FileAccess::ownerOnly);
   } catch (const std::exception &e) {
     qCWarning(lcTvnLoginLink) << "Ordner für Anmelde-Links nicht vermerkt:" << e.what();
   }

@@ -1,5 +1,6 @@
 #include "session_store.h"
 
+#include "tvn_files.h"
 #include "tvn_json.h"
 #include "tvn_paths.h"
 
@@ -9,14 +10,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 #include <stdexcept>
-#include <fcntl.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcTvnSessionStore, "tvn.account.session")
 
@@ -63,28 +59,14 @@ std::optional<QByteArray> readFile(const QString &path) {
 }
 }  // namespace
 
-namespace tvn::account {
-void writePrivateFileAtomic(const QString &path, const QByteArray &bytes) {
+namespace {
+// The session is a secret: the file and its temporary twin are the user's alone.
+void writePrivateFile(const QString &path, const QByteArray &bytes) {
   const QString dir = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(dir)) throw std::runtime_error(("Ordner nicht anlegbar: " + dir).toStdString());
-  const QString tmp = path + QStringLiteral(".tmp");
-  QFile::remove(tmp);  // a left-over may carry other permissions; ours is made anew
-  QFile file(tmp);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    throw std::runtime_error(("Sitzungsdatei nicht schreibbar: " + file.errorString()).toStdString());
-  const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-  file.close();
-  if (!written || std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-    QFile::remove(tmp);
-    throw std::runtime_error("Sitzungsdatei nicht schreibbar");
-  }
-  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  if (!QDir().mkpath(dir)) throw tvn::files::FileError(("Ordner nicht anlegbar: " + dir).toStdString());
+  tvn::files::writeFileAtomic(path, bytes, tvn::files::FileAccess::ownerOnly);
 }
-}  // namespace tvn::account
+}  // namespace
 
 TvnKeyringSessionStore::TvnKeyringSessionStore(QString filePath, QObject *parent)
     : QObject(parent), m_filePath(std::move(filePath)) {}
@@ -187,7 +169,7 @@ QCoro::Task<> TvnKeyringSessionStore::write(QByteArray bytes) {
     m_lastWritePlace = QStringLiteral("keyring");
     co_return;
   }
-  tvn::account::writePrivateFileAtomic(m_filePath, bytes);
+  writePrivateFile(m_filePath, bytes);
   m_lastWritePlace = QStringLiteral("file");
 }
 
@@ -196,7 +178,7 @@ QCoro::Task<> TvnKeyringSessionStore::remove() {
   // ended while it waits still owes the removal at the next start.
   QFile::remove(m_filePath);
   try {
-    tvn::account::writePrivateFileAtomic(removalMarkerPath(), QByteArrayLiteral("1"));
+    writePrivateFile(removalMarkerPath(), QByteArrayLiteral("1"));
   } catch (const std::exception &e) {
     qCWarning(lcTvnSessionStore) << "Abmeldung nicht vermerkt:" << e.what();
   }

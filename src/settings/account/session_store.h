@@ -60,8 +60,3 @@ class TvnKeyringSessionStore final : public QObject, public TvnSessionStore {
   QString m_lastWritePlace;
 };
 
-namespace tvn::account {
-// Replaces `path` with `bytes` in a file created with mode 0600 (the temporary
-// file too), flushed and synced, then renamed over the target.
-void writePrivateFileAtomic(const QString &path, const QByteArray &bytes);
-}  // namespace tvn::account
