@@ -1,6 +1,7 @@
 #include "team_selection_model.h"
 
 #include "tvn_dialog_host.h"
+#include "tvn_shown_names.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ QVariant TvnTeamSelectionModel::data(const QModelIndex &index, int role) const {
   const TvnTeam &team = *m_teams[std::size_t(index.row())];
   switch (role) {
     case IdRole: return team.id;
-    case NameRole: return team.name;
+    case NameRole: return tvn::shownName(team.name);
     // Blank is none: the tile shows the name alone.
     case CategoryRole: return team.category.trimmed();
     case SelectedRole: return m_selectedIds.contains(team.id);
@@ -88,8 +89,9 @@ QSizeF TvnTeamSelectionModel::dialogSize(QSizeF screen) {
 
 QString TvnTeamSelectionModel::defaultMessage(const QString &hostName) {
   const QString host = hostName.trimmed();
-  return QStringLiteral("Wähle aus, welche Teams von %1 inklusive Musik auf diesem Gerät gespeichert werden sollen.")
-      .arg(host.isEmpty() ? QStringLiteral("diesem Host") : host);
+  return QCoreApplication::translate("team_selection_model",
+                                     "Wähle aus, welche Teams von %1 inklusive Musik auf diesem Gerät gespeichert werden sollen.")
+      .arg(host.isEmpty() ? QCoreApplication::translate("team_selection_model", "diesem Host") : host);
 }
 
 QCoro::Task<std::optional<QStringList>> showTeamSelectionDialog(std::vector<TvnTeamPtr> teams,

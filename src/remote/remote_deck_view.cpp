@@ -2,6 +2,9 @@
 
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
+#include "tvn_shown_names.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -14,12 +17,12 @@ double us(std::chrono::milliseconds value) { return double(value.count()) * 1000
 // The deck's title: the active program's name when two programs have a
 // track, else the team's name; a request to choose while there is no track.
 QString deckTitle(const TvnTeam &team, bool hasTrack) {
-  if (!hasTrack) return QStringLiteral("BITTE WÄHLEN");
+  if (!hasTrack) return QCoreApplication::translate("main_deck", "BITTE WÄHLEN");
   int withTrack = 0;
   for (const TvnMainProgram &program : team.resolvedMainPrograms())
     if (!program.track.trimmed().isEmpty()) ++withTrack;
   const QString text = (withTrack < 2 ? team.name : team.activeMainProgram().name).trimmed();
-  return text.isEmpty() ? QStringLiteral("Hauptlied") : text;
+  return tvn::shownName(text.isEmpty() ? QStringLiteral("Hauptlied") : text);
 }
 
 }  // namespace
