@@ -261,10 +261,11 @@ class LayoutCheckTest : public QObject {
     QVERIFY(f.waitForBoot());
     QQuickWindow *window = &f.window().view();
     look(window, where + " page");
-    // A short desktop window shrinks the QR code, and then draws the card's
-    // lines closer, before the address, the hint and the remote status under
-    // it drop below the Main Deck column's fold.
-    if (size.width() > size.height() && size.height() >= 800) {
+    // A short desktop window shrinks the QR code, then draws the card's lines
+    // closer, and where even that is too tall sets them beside the code, so
+    // the address, the hint and the remote status never drop below the Main
+    // Deck column's fold.
+    if (size.width() >= 1000) {
       QQuickItem *column = tvn::test::shownItem(window, "player-panel-scroll");
       QVERIFY(column);
       const QRectF inSight = column->mapRectToScene(column->boundingRect());
