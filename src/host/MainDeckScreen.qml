@@ -79,7 +79,9 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                // A long team name wraps onto a second line before it is cut.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
                 color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
                 font.pixelSize: TvnTheme.fontTitleLarge
