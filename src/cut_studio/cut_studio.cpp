@@ -363,7 +363,7 @@ QCoro::Task<> TvnCutStudio::finishCutCapture(std::optional<microseconds> endOver
     auto pushPlayback = m_transport.pushPlaybackState();
     co_await pushPlayback;
     if (!self) co_return;
-    m_log.showSuccessNotice(QStringLiteral("Cut ") + QString::number(count) + QStringLiteral(" wurde angelegt"));
+    m_log.showSuccessNotice(QCoreApplication::translate("cut_studio", "Cut %1 wurde angelegt").arg(count));
     co_return;
   }
   m_log.showShortcutNotice(end > start ? QStringLiteral("Cut konnte nicht gespeichert werden")

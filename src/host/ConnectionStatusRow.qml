@@ -7,6 +7,9 @@ Row {
     id: root
     property string label: ""
     property bool active: false
+    // Where the row's owner has less room than its label needs, the label is
+    // shortened to this width; none by default.
+    property real labelRoom: -1
     spacing: 8
 
     Item {
@@ -30,6 +33,8 @@ Row {
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter
+        width: root.labelRoom >= 0 ? Math.min(implicitWidth, root.labelRoom) : implicitWidth
+        elide: Text.ElideRight
         text: root.label
         textFormat: Text.PlainText
         color: TvnColors.mutedGrey

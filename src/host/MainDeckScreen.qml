@@ -17,6 +17,7 @@ Item {
     property var analyzerBands: []
     property bool spectrumEnabled: true
     property bool showAnalyzer: true
+    property real analyzerHeight: 66
     property bool seekEnabled: false
     property bool playing: false
     property string loadedTrackPath: ""
@@ -78,7 +79,9 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                // A long team name wraps onto a second line before it is cut.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
                 color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
                 font.pixelSize: TvnTheme.fontTitleLarge
@@ -135,13 +138,13 @@ Item {
             objectName: "main-deck-analyzer"
             visible: root.showAnalyzer
             width: parent.width
-            height: visible ? 66 : 0
+            height: visible ? root.analyzerHeight : 0
             TvnCachedSpectrumAnalyzer {
                 objectName: "main-deck-spectrum"
                 visible: root.spectrumShown
                 y: 10
                 width: parent.width
-                height: 56
+                height: Math.max(0, parent.height - 10)
                 path: visible ? root.loadedTrackPath : ""
                 position: root.positionUs / 1e6
                 duration: root.durationUs / 1e6
@@ -153,7 +156,7 @@ Item {
                 visible: !root.spectrumShown
                 y: 10
                 width: parent.width
-                height: 56
+                height: Math.max(0, parent.height - 10)
                 isPlaying: root.analyzerActive
                 bands: root.analyzerBands
             }

@@ -63,7 +63,7 @@ TvnCard {
     // The window's layout class decides, not the panel's width.
     readonly property bool compact: TvnLayout.metrics(Window.width, Window.height).layoutClass === TvnLayout.DesktopCompact
     readonly property real margin: compact ? 12 : 20
-    readonly property real gap: compact ? 9 : 16
+    readonly property real gap: shortColumn ? gapShort : gapFull
     readonly property real volumeGap: compact ? 8 : 12
     // In a short window the QR code gives up height first, down to a size a
     // phone still reads from arm's length, so the address and the hint below
@@ -76,8 +76,30 @@ TvnCard {
     readonly property bool qrTight: root.role === "host" && qrRoom < qrMinSize + qrCard.chromeHeightFor(false)
     readonly property real qrSize: {
         if (root.role !== "host") return 132
+        // Beside its lines the code keeps the smallest size: the lines need the width.
+        if (root.shortColumn) return qrMinSize
         return Math.max(qrMinSize, Math.min(132, Math.floor(qrRoom - qrCard.chromeHeight)))
     }
+    // A column too short even for the smallest code above its lines (a short
+    // desktop window) gives the card's lines a place beside the code, and
+    // draws the analyzer, the main volume and the gaps smaller, so that the
+    // whole card shows without scrolling. Decided a moment after the heights
+    // change, on the room the full-size parts would leave, which the short
+    // parts do not change: the decision cannot feed back into itself.
+    readonly property real analyzerFullHeight: 66
+    readonly property real analyzerShortHeight: 36
+    readonly property real shortSaving: (analyzerFullHeight - analyzerShortHeight) + (mainVolume.fullHeight - mainVolume.compactHeight)
+                                        + 3 * (gapFull - gapShort)
+    readonly property real gapFull: compact ? 9 : 16
+    readonly property real gapShort: 6
+    property bool shortColumn: false
+    function reconsiderShortColumn() {
+        const fullRoom = qrRoom - (shortColumn ? shortSaving : 0)
+        // The full column may use its bottom margin, as the tight card does.
+        shortColumn = role === "host" && fullRoom + margin < qrMinSize + qrCard.chromeHeightFor(true)
+    }
+    onQrRoomChanged: Qt.callLater(reconsiderShortColumn)
+    Component.onCompleted: Qt.callLater(reconsiderShortColumn)
 
     BevelBar {
         id: header
@@ -131,6 +153,7 @@ TvnCard {
                 analyzerBands: root.cmPlaying ? [] : root.analyzerBands
                 spectrumEnabled: !root.cmPlaying
                 showAnalyzer: root.showAnalyzer
+                analyzerHeight: root.shortColumn ? root.analyzerShortHeight : root.analyzerFullHeight
                 seekEnabled: root.seekEnabled && !root.cmPlaying && !root.cutCaptureActive
                 playing: root.mainPlaying
                 loadedTrackPath: root.loadedTrackPath
@@ -160,6 +183,7 @@ TvnCard {
                 id: mainVolume
                 objectName: "main-volume-bar"
                 width: parent.width
+                compact: root.shortColumn
                 label: qsTr("Lautstärke")
                 value: root.mainVolume
                 editable: !root.cmPlaying && typeof root.onMainVolumeSet === "function"
@@ -193,6 +217,7 @@ TvnCard {
                 objectName: "qr-card"
                 qrSize: root.qrSize
                 tight: root.qrTight
+                across: root.shortColumn
                 visible: root.role === "host"
                 width: parent.width
                 qrData: root.qrData

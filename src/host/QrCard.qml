@@ -3,8 +3,7 @@ import Tenvaro
 
 // The card a remote scans: the QR code of the host's address, the address,
 // how many remotes are connected and, while peers sync, their status. A tap
-// and a double tap on the whole card are reported. Its texts are German in
-// both languages.
+// and a double tap on the whole card are reported.
 Item {
     id: root
     property string qrData: ""
@@ -20,8 +19,11 @@ Item {
     // Where even the smallest code leaves too little room, the card draws its
     // lines closer together so the remote status row stays in sight too.
     property bool tight: false
-    readonly property real gap: tight ? 2 : 6
-    readonly property real padding: tight ? 10 : 16
+    // In a column too short for the code above its lines, the lines stand
+    // beside the code: the card is then little taller than the code.
+    property bool across: false
+    readonly property real gap: tight || across ? 2 : 6
+    readonly property real padding: tight || across ? 10 : 16
     // The card's height without the code's square, for owners that size it.
     readonly property real chromeHeight: chromeHeightFor(tight)
     function chromeHeightFor(tightLayout) {
@@ -30,8 +32,10 @@ Item {
         return rows.length * (tightLayout ? 2 : 6) + lines + 2 * (tightLayout ? 10 : 16)
     }
 
+    // What the lines have beside the code; the full width under it.
+    readonly property real lineRoom: across ? width - (qrSize + 3 * padding) : width - 24
     implicitWidth: 280
-    implicitHeight: qrSize + chromeHeight
+    implicitHeight: across ? Math.max(qrSize, details.implicitHeight) + 2 * padding : qrSize + chromeHeight
 
     Rectangle {
         anchors.fill: parent
@@ -41,13 +45,13 @@ Item {
         border.color: TvnTheme.tonalFill
     }
 
-    Column {
+    Item {
         id: column
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: root.padding
-        spacing: root.gap
+        anchors.fill: parent
         Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
+            id: codeSquare
+            x: root.across ? root.padding : (parent.width - width) / 2
+            y: root.padding
             width: root.qrSize
             height: root.qrSize
             radius: TvnTheme.radiusSmall
@@ -61,11 +65,12 @@ Item {
         }
         Column {
             id: details
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: column.spacing
+            x: root.across ? codeSquare.x + codeSquare.width + root.padding : (parent.width - width) / 2
+            y: root.across ? root.padding + Math.max(0, (root.qrSize - height) / 2) : codeSquare.y + codeSquare.height + root.gap
+            spacing: root.gap
             Text {
                 id: remoteLabel
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: root.across ? 0 : (details.width - width) / 2
                 text: "Remote"
                 textFormat: Text.PlainText
                 color: TvnColors.accentGreen
@@ -75,11 +80,15 @@ Item {
             Text {
                 id: address
                 objectName: "qr-card-address"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, root.width - 24)
+                x: root.across ? 0 : (details.width - width) / 2
+                width: Math.min(implicitWidth, root.lineRoom)
                 text: root.addressText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
+                // Beside the code the address has less room: it shrinks to
+                // stay whole before it is shortened.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 color: TvnColors.text
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontTitleSmall
@@ -87,7 +96,9 @@ Item {
             Text {
                 id: hint
                 objectName: "qr-card-hint"
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: root.across ? 0 : (details.width - width) / 2
+                width: Math.min(implicitWidth, root.lineRoom)
+                elide: Text.ElideRight
                 text: qsTr("Scannen zum Verbinden")
                 textFormat: Text.PlainText
                 color: TvnColors.mutedGrey
@@ -96,7 +107,8 @@ Item {
             ConnectionStatusRow {
                 id: remotesRow
                 objectName: "qr-card-remotes"
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: root.across ? 0 : (details.width - width) / 2
+                labelRoom: root.lineRoom - 18
                 // Read again on a language switch: the text comes from C++.
                 label: (TvnLocaleController.language >= 0 ? TvnMainDeck.remotesLabel(root.remoteCount) : "")
                 active: root.remoteCount > 0
@@ -104,7 +116,8 @@ Item {
             ConnectionStatusRow {
                 id: stageLinkRow
                 objectName: "qr-card-stage-link"
-                anchors.horizontalCenter: parent.horizontalCenter
+                x: root.across ? 0 : (details.width - width) / 2
+                labelRoom: root.lineRoom - 18
                 visible: root.stageLinkLine !== null && root.stageLinkLine !== undefined
                 label: visible ? root.stageLinkLine.label : ""
                 active: visible && root.stageLinkLine.active

@@ -19,7 +19,9 @@ Item {
     readonly property bool labelShown: !compact || barWidth >= 130
 
     implicitWidth: 200
-    implicitHeight: compact ? 36 : 50
+    readonly property real fullHeight: 50
+    readonly property real compactHeight: 36
+    implicitHeight: compact ? compactHeight : fullHeight
 
     function applyPosition(x, w) {
         if (!editable || !(w > 0)) return

@@ -4,6 +4,7 @@
 #include "cut_time_input.h"
 #include "time_format.h"
 #include "tvn_numbers.h"
+#include "tvn_shown_names.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -31,7 +32,7 @@ QString title(const TvnTeam *team) {
     int withTrack = 0;
     for (const TvnMainProgram &program : team->resolvedMainPrograms())
       if (!program.track.trimmed().isEmpty()) ++withTrack;
-    text = (withTrack < 2 ? team->name : team->activeMainProgram().name).trimmed();
+    text = tvn::shownName((withTrack < 2 ? team->name : team->activeMainProgram().name).trimmed());
   } else {
     text = QCoreApplication::translate("main_deck", "BITTE WÄHLEN");
   }

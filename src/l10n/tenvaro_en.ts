@@ -2205,6 +2205,57 @@
     </message>
 </context>
 <context>
+    <name>account_service</name>
+    <message>
+        <source>Anmeldung erfolgreich.</source>
+        <translation>Signed in.</translation>
+    </message>
+    <message>
+        <source>Apple-Anmeldung wurde im Browser geöffnet.</source>
+        <translation>Apple sign-in was opened in the browser.</translation>
+    </message>
+    <message>
+        <source>Apple-Anmeldung konnte nicht geöffnet werden.</source>
+        <translation>Apple sign-in could not be opened.</translation>
+    </message>
+    <message>
+        <source>Google-Anmeldung wurde im Browser geöffnet.</source>
+        <translation>Google sign-in was opened in the browser.</translation>
+    </message>
+    <message>
+        <source>Google-Anmeldung konnte nicht geöffnet werden.</source>
+        <translation>Google sign-in could not be opened.</translation>
+    </message>
+    <message>
+        <source>Apple-Verknüpfung wurde im Browser geöffnet.</source>
+        <translation>Apple linking was opened in the browser.</translation>
+    </message>
+    <message>
+        <source>Apple-Verknüpfung konnte nicht geöffnet werden.</source>
+        <translation>Apple linking could not be opened.</translation>
+    </message>
+    <message>
+        <source>Google-Verknüpfung wurde im Browser geöffnet.</source>
+        <translation>Google linking was opened in the browser.</translation>
+    </message>
+    <message>
+        <source>Google-Verknüpfung konnte nicht geöffnet werden.</source>
+        <translation>Google linking could not be opened.</translation>
+    </message>
+    <message>
+        <source>Falls ein Account besteht, wurde eine Rücksetzmail versendet.</source>
+        <translation>If an account exists, a reset email has been sent.</translation>
+    </message>
+    <message>
+        <source>Das Passwort wurde geändert.</source>
+        <translation>The password was changed.</translation>
+    </message>
+    <message>
+        <source>%1 wurde hinzugefügt.</source>
+        <translation>%1 was added.</translation>
+    </message>
+</context>
+<context>
     <name>account_settings_page_state</name>
     <message>
         <source>Nicht verfügbar.</source>
@@ -2213,6 +2264,54 @@
     <message>
         <source>Webseite konnte nicht geöffnet werden.</source>
         <translation>The website could not be opened.</translation>
+    </message>
+    <message>
+        <source>Account-Aktion fehlgeschlagen: </source>
+        <translation>Account action failed: </translation>
+    </message>
+    <message>
+        <source>Bitte eine gültige E-Mail eingeben.</source>
+        <translation>Please enter a valid email address.</translation>
+    </message>
+    <message>
+        <source>Rücksetzmail konnte nicht versendet werden: </source>
+        <translation>The reset email could not be sent: </translation>
+    </message>
+    <message>
+        <source>Apple-Anmeldung fehlgeschlagen: </source>
+        <translation>Apple sign-in failed: </translation>
+    </message>
+    <message>
+        <source>Google-Anmeldung fehlgeschlagen: </source>
+        <translation>Google sign-in failed: </translation>
+    </message>
+    <message>
+        <source>Apple-Verknüpfung fehlgeschlagen: </source>
+        <translation>Apple linking failed: </translation>
+    </message>
+    <message>
+        <source>Google-Verknüpfung fehlgeschlagen: </source>
+        <translation>Google linking failed: </translation>
+    </message>
+    <message>
+        <source>Abgemeldet.</source>
+        <translation>Signed out.</translation>
+    </message>
+    <message>
+        <source>Abmelden fehlgeschlagen: </source>
+        <translation>Signing out failed: </translation>
+    </message>
+    <message>
+        <source>Verein konnte nicht angelegt werden: </source>
+        <translation>The club could not be created: </translation>
+    </message>
+    <message>
+        <source>Zugang konnte nicht hinzugefügt werden: </source>
+        <translation>The access could not be added: </translation>
+    </message>
+    <message>
+        <source>Passwort konnte nicht geändert werden: </source>
+        <translation>The password could not be changed: </translation>
     </message>
 </context>
 <context>
@@ -2361,6 +2460,10 @@
         <source>Account-Dienst nicht verfügbar</source>
         <translation>Account service unavailable</translation>
     </message>
+    <message>
+        <source>Lesezugang</source>
+        <translation>Read-only access</translation>
+    </message>
 </context>
 <context>
     <name>cut_studio</name>
@@ -2396,6 +2499,10 @@
         <source>Das Cut-Ende muss nach dem Start liegen.</source>
         <translation>The cut end must come after the start.</translation>
     </message>
+    <message>
+        <source>Cut %1 wurde angelegt</source>
+        <translation>Cut %1 created</translation>
+    </message>
 </context>
 <context>
     <name>host_flows</name>
@@ -2427,6 +2534,18 @@
     <message>
         <source>Alten Tenvaro-Ordner auswählen</source>
         <translation>Choose old Tenvaro folder</translation>
+    </message>
+    <message>
+        <source>%1 alte Teams importiert</source>
+        <translation>%1 old teams imported</translation>
+    </message>
+    <message>
+        <source>%1 Musikdateien wurden im alten Ordner nicht gefunden.</source>
+        <translation>%1 music files were not found in the old folder.</translation>
+    </message>
+    <message>
+        <source>Legacy-Import fehlgeschlagen: %1</source>
+        <translation>Legacy import failed: %1</translation>
     </message>
 </context>
 <context>
@@ -2714,6 +2833,14 @@
         <source>Teams konnten nicht geladen werden: %1</source>
         <translation>Teams could not be loaded: %1</translation>
     </message>
+    <message>
+        <source>1 Team für Standalone geladen</source>
+        <translation>1 team loaded for standalone</translation>
+    </message>
+    <message>
+        <source>%1 Teams für Standalone geladen</source>
+        <translation>%1 teams loaded for standalone</translation>
+    </message>
 </context>
 <context>
     <name>season_dialogs</name>
@@ -2938,6 +3065,21 @@
     </message>
 </context>
 <context>
+    <name>stored_names</name>
+    <message>
+        <source>Unbenannt</source>
+        <translation>Unnamed</translation>
+    </message>
+    <message>
+        <source>Hauptlied</source>
+        <translation>Main track</translation>
+    </message>
+    <message>
+        <source>Archiv</source>
+        <translation>Archive</translation>
+    </message>
+</context>
+<context>
     <name>team_dialog_states</name>
     <message>
         <source>Mehrere Musikstücke für zusätzliche Abläufe, z.B. Einmarsch, Ausmarsch oder Zugabe.</source>
@@ -3017,6 +3159,26 @@
     <message>
         <source>Team-Paket auswählen</source>
         <translation>Choose team package</translation>
+    </message>
+    <message>
+        <source>Team-Paket wird abgeschlossen</source>
+        <translation>Finishing the team package</translation>
+    </message>
+    <message>
+        <source>Team-Paket exportiert</source>
+        <translation>Team package exported</translation>
+    </message>
+    <message>
+        <source>%1 Teams exportiert</source>
+        <translation>%1 teams exported</translation>
+    </message>
+    <message>
+        <source>Team-ZIP Export fehlgeschlagen: %1</source>
+        <translation>Team ZIP export failed: %1</translation>
+    </message>
+    <message>
+        <source>Team-ZIP Import fehlgeschlagen: %1</source>
+        <translation>Team ZIP import failed: %1</translation>
     </message>
 </context>
 <context>

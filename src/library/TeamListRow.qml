@@ -32,7 +32,8 @@ Item {
     Item {
         id: line
         width: parent.width
-        height: 46
+        // The current team's name shows whole, on more lines where it must.
+        height: Math.max(46, nameLines.implicitHeight + 16)
 
         MouseArea {
             objectName: "team-row-tap"
@@ -88,6 +89,7 @@ Item {
                 }
 
                 Column {
+                    id: nameLines
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -99,7 +101,8 @@ Item {
                         text: row.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        wrapMode: row.selected ? Text.Wrap : Text.NoWrap
+                        maximumLineCount: row.selected ? 4 : 1
                         color: row.selected ? "white" : TvnColors.mutedGrey
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: row.selected ? Font.Bold : Font.Normal

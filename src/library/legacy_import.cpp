@@ -208,15 +208,17 @@ QCoro::Task<> TvnTeamPackages::importLegacyFolderFromPath(QString oldFolder) {
                         .arg(read.copied)
                         .arg(read.missing));
     if (m_ended) co_return;
-    m_log.showSuccessNotice(QString::number(read.teamCount) + QStringLiteral(" alte Teams importiert"));
+    m_log.showSuccessNotice(QCoreApplication::translate("legacy_import", "%1 alte Teams importiert").arg(read.teamCount));
     if (read.missing > 0)
-      emit snackBar(QString::number(read.missing) + QStringLiteral(" Musikdateien wurden im alten Ordner nicht gefunden."),
+      emit snackBar(QCoreApplication::translate("legacy_import", "%1 Musikdateien wurden im alten Ordner nicht gefunden.")
+                        .arg(read.missing),
                     kStandardSnackMs);
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }
   if (!self || failure.isEmpty()) co_return;
-  const QString text = QStringLiteral("Legacy-Import fehlgeschlagen: ") + failure;
-  m_log.appendLog(text);
-  if (!m_ended) emit snackBar(text, kStandardSnackMs);
+  m_log.appendLog(QStringLiteral("Legacy-Import fehlgeschlagen: ") + failure);
+  if (!m_ended)
+    emit snackBar(QCoreApplication::translate("legacy_import", "Legacy-Import fehlgeschlagen: %1").arg(failure),
+                  kStandardSnackMs);
 }

@@ -4,6 +4,7 @@
 #include "team_seasons.h"
 #include "tvn_dialog_host.h"
 #include "tvn_locale_controller.h"
+#include "tvn_shown_names.h"
 
 #include <QPointer>
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ QVariantList TvnSeasonHistoryState::rows() const {
   QVariantList out;
   for (const auto &a : m_archives)
     out.append(QVariantMap{{QStringLiteral("id"), a.id.value_or(QString())},
-                           {QStringLiteral("label"), a.label},
+                           {QStringLiteral("label"), tvn::shownName(a.label)},
                            {QStringLiteral("details"), tvn::library::seasonArchiveDetails(a)}});
   return out;
 }

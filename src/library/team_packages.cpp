@@ -436,7 +436,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
       const double fraction =
           mediaBytes <= 0 ? 1.0 : std::clamp(double(runningBytes[std::size_t(files - 1)]) / double(mediaBytes), 0.0, 1.0);
       self->m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Musikdateien werden gepackt"), 0.08 + 0.87 * fraction);
-      if (files == mediaCount) self->m_progress.showExportProgress(QStringLiteral("Team-Paket wird abgeschlossen"), 0.97);
+      if (files == mediaCount) self->m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Team-Paket wird abgeschlossen"), 0.97);
     };
     // Both live in this frame until the worker has ended; queued calls to a
     // gone relay are dropped.
@@ -456,7 +456,7 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     });
     co_await writing;
     if (!self) co_return;
-    if (mediaCount == 0) m_progress.showExportProgress(QStringLiteral("Team-Paket wird abgeschlossen"), 0.97);
+    if (mediaCount == 0) m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Team-Paket wird abgeschlossen"), 0.97);
     m_progress.showExportProgress(QCoreApplication::translate("team_packages", "Team-Paket wurde gespeichert"), 1.0);
     // From here on no late step of the worker shows the notice again.
     ++m_exportGeneration;
@@ -468,17 +468,20 @@ QCoro::Task<> TvnTeamPackages::exportTeamZip(std::optional<QStringList> teamIds)
     m_log.appendLog(QStringLiteral("Team-ZIP exportiert: ") + QString::number(teamCount) + QStringLiteral(" Teams, ") +
                     QString::number(build->attached.size()) + QStringLiteral(" Dateien -> ") + target);
     if (!m_ended) {
-      m_log.showSuccessNotice(teamCount == 1 ? QStringLiteral("Team-Paket exportiert")
-                                             : QString::number(teamCount) + QStringLiteral(" Teams exportiert"));
+      m_log.showSuccessNotice(teamCount == 1
+                                  ? QCoreApplication::translate("team_packages", "Team-Paket exportiert")
+                                  : QCoreApplication::translate("team_packages", "%1 Teams exportiert").arg(teamCount));
       emit snackBar(QCoreApplication::translate("team_packages", "Gespeichert unter %1").arg(target), 12000);
     }
   } catch (const std::exception &error) {
     if (!self) co_return;
     ++m_exportGeneration;
     m_progress.clearExportProgress();
-    const QString text = QStringLiteral("Team-ZIP Export fehlgeschlagen: ") + QString::fromUtf8(error.what());
-    m_log.appendLog(text);
-    if (!m_ended) emit snackBar(text, kStandardSnackMs);
+    const QString failure = QString::fromUtf8(error.what());
+    m_log.appendLog(QStringLiteral("Team-ZIP Export fehlgeschlagen: ") + failure);
+    if (!m_ended)
+      emit snackBar(QCoreApplication::translate("team_packages", "Team-ZIP Export fehlgeschlagen: %1").arg(failure),
+                    kStandardSnackMs);
   }
 }
 
@@ -698,9 +701,10 @@ QCoro::Task<> TvnTeamPackages::importTeamZipFromPath(QString path) {
     failure = QString::fromUtf8(error.what());
   }
   if (!self || failure.isEmpty()) co_return;
-  const QString text = QStringLiteral("Team-ZIP Import fehlgeschlagen: ") + failure;
-  m_log.appendLog(text);
-  if (!m_ended) emit snackBar(text, kStandardSnackMs);
+  m_log.appendLog(QStringLiteral("Team-ZIP Import fehlgeschlagen: ") + failure);
+  if (!m_ended)
+    emit snackBar(QCoreApplication::translate("team_packages", "Team-ZIP Import fehlgeschlagen: %1").arg(failure),
+                  kStandardSnackMs);
 }
 
 QCoro::Task<Json> TvnTeamPackages::importTeamZipBytes(QByteArray bytes, QString sourceLabel, bool confirm) {

@@ -1,6 +1,7 @@
 #include "team_selection_model.h"
 
 #include "tvn_dialog_host.h"
+#include "tvn_shown_names.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ QVariant TvnTeamSelectionModel::data(const QModelIndex &index, int role) const {
   const TvnTeam &team = *m_teams[std::size_t(index.row())];
   switch (role) {
     case IdRole: return team.id;
-    case NameRole: return team.name;
+    case NameRole: return tvn::shownName(team.name);
     // Blank is none: the tile shows the name alone.
     case CategoryRole: return team.category.trimmed();
     case SelectedRole: return m_selectedIds.contains(team.id);

@@ -1,5 +1,7 @@
 #include "tvn_team_card_list_model.h"
 
+#include "tvn_shown_names.h"
+
 #include <QCoreApplication>
 
 int TvnTeamCardListModel::rowCount(const QModelIndex &parent) const {
@@ -11,7 +13,7 @@ QVariant TvnTeamCardListModel::data(const QModelIndex &index, int role) const {
   const TvnTeam &team = *m_teams[std::size_t(index.row())];
   switch (role) {
     case IdRole: return team.id;
-    case NameRole: return team.name;
+    case NameRole: return tvn::shownName(team.name);
     case CategoryRole: return team.category;
     case ClubRole: return team.club;
     case InfoRole: return infoLine(team);

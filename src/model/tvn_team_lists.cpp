@@ -1,5 +1,7 @@
 #include "tvn_team_lists.h"
 
+#include "tvn_shown_names.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -10,7 +12,7 @@ QVariant TvnTeamListModel::data(const QModelIndex &index, int role) const {
   const TvnTeamPtr &team = m_teams[std::size_t(index.row())];
   switch (role) {
     case IdRole: return team->id;
-    case NameRole: return team->name;
+    case NameRole: return tvn::shownName(team->name);
     case CategoryRole: return team->category;
     case ClubRole: return team->club;
     case CurrentRole: return m_currentId == team->id;
@@ -18,7 +20,7 @@ QVariant TvnTeamListModel::data(const QModelIndex &index, int role) const {
     case ProgramsRole: {
       QVariantList programs;
       for (const auto &program : team->resolvedMainPrograms())
-        programs.append(QVariantMap{{QStringLiteral("id"), program.id}, {QStringLiteral("name"), program.name}});
+        programs.append(QVariantMap{{QStringLiteral("id"), program.id}, {QStringLiteral("name"), tvn::shownName(program.name)}});
       return programs;
     }
     case ActiveProgramIdRole: return team->resolvedActiveProgramId();

@@ -2,6 +2,7 @@
 
 #include "tenvaro_android_native_remote_page_state.h"
 #include "tvn_async.h"
+#include "tvn_shown_names.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +25,7 @@ QString deckTitle(const TvnTeam &team, bool hasTrack) {
   for (const TvnMainProgram &program : team.resolvedMainPrograms())
     if (!program.track.trimmed().isEmpty()) ++withTrack;
   const QString text = (withTrack < 2 ? team.name : team.activeMainProgram().name).trimmed();
-  return text.isEmpty() ? QCoreApplication::translate("main_deck", "Hauptlied") : text;
+  return tvn::shownName(text.isEmpty() ? QStringLiteral("Hauptlied") : text);
 }
 
 }  // namespace

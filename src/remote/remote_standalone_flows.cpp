@@ -263,9 +263,10 @@ QCoro::Task<> TvnRemoteFlows::downloadStandaloneTeamPackage(QStringList teamIds)
     if (!self) co_return;
     m_standalone.setStandaloneTeamIds(QSet<QString>(ids.begin(), ids.end()));
     if (shown())
-      m_screens.showRemoteNotice(QString::number(imported.teamCount) + QStringLiteral(" Team") +
-                                 (imported.teamCount == 1 ? QString() : QStringLiteral("s")) +
-                                 QStringLiteral(" für Standalone geladen"));
+      m_screens.showRemoteNotice(
+          imported.teamCount == 1
+              ? QCoreApplication::translate("remote_standalone_flows", "1 Team für Standalone geladen")
+              : QCoreApplication::translate("remote_standalone_flows", "%1 Teams für Standalone geladen").arg(imported.teamCount));
   } catch (const std::exception &error) {
     failure = QString::fromUtf8(error.what());
   }

@@ -261,10 +261,30 @@ class LayoutCheckTest : public QObject {
     QVERIFY(f.waitForBoot());
     QQuickWindow *window = &f.window().view();
     look(window, where + " page");
-    // A short desktop window shrinks the QR code, and then draws the card's
-    // lines closer, before the address, the hint and the remote status under
-    // it drop below the Main Deck column's fold.
-    if (size.width() > size.height() && size.height() >= 800) {
+    // The current team's long name shows whole, on more lines where it must,
+    // in the library and on the Main Deck: never cut to its first word.
+    {
+      const QString current = f.host()->teams()->currentTeam()->name;
+      QStringList cut;
+      int seen = 0;
+      std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible()) return;
+        const QString name = item->objectName();
+        if ((name == "team-row-name" || name == "main-deck-title") && item->property("text").toString() == current) {
+          ++seen;
+          if (item->property("truncated").toBool()) cut << name;
+        }
+        for (QQuickItem *child : item->childItems()) walk(child);
+      };
+      walk(window->contentItem());
+      QVERIFY2(seen > 0, qPrintable(where + ": the current team's name is nowhere"));
+      QVERIFY2(cut.isEmpty(), qPrintable(where + ": \"" + current + "\" cut in " + cut.join(", ")));
+    }
+    // A short desktop window shrinks the QR code, then draws the card's lines
+    // closer, and where even that is too tall sets them beside the code, so
+    // the address, the hint and the remote status never drop below the Main
+    // Deck column's fold.
+    if (size.width() >= 1000) {
       QQuickItem *column = tvn::test::shownItem(window, "player-panel-scroll");
       QVERIFY(column);
       const QRectF inSight = column->mapRectToScene(column->boundingRect());

@@ -3,6 +3,8 @@
 #include "tvn_locale_controller.h"
 #include "tvn_localizations.h"
 #include "tvn_preferences.h"
+#include "tvn_shown_names.h"
+#include "tvn_team_lists.h"
 #include "host_test_access.h"
 #include "text_catalogue.h"
 #include "tvn_test_support.h"
@@ -188,6 +190,35 @@ class L10nTest : public QObject {
     }
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\nrun `cmake --build build --target App_lupdate` and translate:\n") +
                                           faults.join(QLatin1Char('\n'))));
+  }
+
+  // Names the program stored for the coach (in German, as files and peers
+  // keep them) are shown in the coach's language; a chosen name never is
+  // translated, even one that is a German word elsewhere.
+  void storedDefaultNamesFollowTheLanguage_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("team without a name") << "Unbenannt" << "Unnamed";
+    QTest::newRow("old team's one program") << "Hauptlied" << "Main track";
+    QTest::newRow("archive without a label") << "Archiv" << "Archive";
+    QTest::newRow("a coach's name") << "Velvet Thunder" << "Velvet Thunder";
+    QTest::newRow("a German word the coach chose") << "Abbrechen" << "Abbrechen";
+  }
+  void storedDefaultNamesFollowTheLanguage() {
+    QFETCH(QString, stored);
+    QFETCH(QString, english);
+    auto team = std::make_shared<TvnTeam>();
+    team->id = QStringLiteral("t1");
+    team->name = stored;
+    TvnTeamListModel teams;
+    teams.reset({team}, std::nullopt);
+    const QModelIndex row = teams.index(0);
+    QCOMPARE(teams.data(row, TvnTeamListModel::NameRole).toString(), stored);
+    TvnLocaleController::instance().setLanguage(TvnLanguage::English);
+    QCOMPARE(teams.data(row, TvnTeamListModel::NameRole).toString(), english);
+    QCOMPARE(tvn::shownName(stored), english);
+    TvnLocaleController::instance().setLanguage(TvnLanguage::German);
+    QCOMPARE(tvn::shownName(stored), stored);
   }
 
   // The catalogue built into the library answers once English is chosen, and

@@ -220,6 +220,54 @@ class DialogsTest : public QObject {
     QVERIFY(!folderPicked->has_value());
   }
 
+  // The file picker's filter box shows the program's whole audio filter
+  // wherever the window has the room for it, and shows it shortened with a
+  // mark where it has not; it never cuts the text off unmarked.
+  void pickerFilterIsNeverCutUnmarked_data() {
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("desktop") << QSize(1280, 800) << true;
+    QTest::newRow("small desktop") << QSize(1000, 700) << true;
+    QTest::newRow("phone across") << QSize(900, 430) << true;
+    QTest::newRow("phone upright") << QSize(430, 900) << false;
+  }
+  void pickerFilterIsNeverCutUnmarked() {
+    QFETCH(QSize, windowSize);
+    QFETCH(bool, whole);
+    QQuickView &view = m_window->view();
+    view.resize(windowSize);
+    QTRY_COMPARE(view.size(), windowSize);
+    const QString filter = QStringLiteral("Audio (*.mp3 *.mpeg *.mpg *.wav *.m4a *.aac *.ogg *.flac *.opus)");
+    QTemporaryDir folder;
+    std::optional<std::optional<QString>> picked;
+    bool done = false;
+    auto picking = collect(TvnPickerService::instance().pickFile({"Lied auswählen", {filter}, folder.path()}), picked, done);
+    QTRY_VERIFY(TvnDialogHost::instance().dialogOpen());
+    QObject *dialog = TvnDialogHost::instance().topDialog()->findChild<QObject *>("file-picker-files");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QQuickItem *box = nullptr;
+    QTRY_VERIFY((box = visibleItem(view, [](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith("ComboBox"); })));
+    auto *field = box->property("contentItem").value<QQuickItem *>();
+    QVERIFY(field);
+    auto state = [&] {
+      const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+      return QStringLiteral("\"%1\" %2 px in %3 px").arg(field->property("text").toString()).arg(field->property("contentWidth").toReal()).arg(room);
+    };
+    auto shownAsItShould = [&] {
+      const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+      const QString text = field->property("text").toString();
+      const bool fits = field->property("contentWidth").toReal() <= room + 0.5;
+      const bool marked = text.startsWith(QStringLiteral("Audio (")) && text.endsWith(QChar(0x2026));
+      return fits && (whole ? text == filter : marked);
+    };
+    QTRY_VERIFY2(shownAsItShould(), qPrintable(state()));
+    const QRectF inView(0, 0, view.width(), view.height());
+    QVERIFY(inView.contains(box->mapRectToScene(box->boundingRect())));
+    QMetaObject::invokeMethod(dialog, "reject");
+    QTRY_VERIFY(done);
+  }
+
   // Without a folder of their own, pickers open where a user keeps such files.
   void pickersStartInTheUsersFolders_data() {
     QTest::addColumn<QString>("mode");

@@ -19,7 +19,8 @@
 // the account page, pill and card render in every state without a backend:
 //      tvn-render TvnAccountSettingsPage 1280 800 account.png --account tools/render_page/scenes/account-clubs.json
 // Preferences, data and cache go to a fresh temporary folder, so a render never
-// reads or changes the user's own settings.
+// reads or changes the user's own settings. The host page's intro clip stays
+// off unless --intro asks for it.
 
 #include "tvn_async.h"
 #include "account_service.h"
@@ -32,6 +33,7 @@
 #include "tvn_waveform_cache.h"
 #include "host_server.h"
 #include "local_state_store.h"
+#include "playback_fields.h"
 #include "power_control.h"
 #include "tvn_dialog_host.h"
 #include "tvn_json.h"
@@ -145,6 +147,8 @@ int main(int argc, char *argv[]) {
                                           QStringLiteral("show this export progress (at 40 %) on the host page before the grab"),
                                           QStringLiteral("text"));
   parser.addOption(exportProgressOption);
+  QCommandLineOption introOption(QStringLiteral("intro"), QStringLiteral("let the host page play its intro clip over itself"));
+  parser.addOption(introOption);
   parser.addOption(outlineOption);
   parser.addOption(langOption);
   parser.addOption(waitOption);
@@ -171,6 +175,9 @@ int main(int argc, char *argv[]) {
   }
   TvnLocaleController::instance().setLanguage(parser.value(langOption) == QLatin1String("en") ? TvnLanguage::English
                                                                                              : TvnLanguage::German);
+  // The intro clip plays over the whole host page at start and would be all
+  // a render shows; it is left out unless asked for.
+  if (!parser.isSet(introOption)) tvn::playback::settings::startupIntroEnabled.save(TvnPreferenceStore::instance(), false);
   for (const QString &pref : parser.values(prefOption))
     TvnPreferenceStore::instance().setString(pref.section(QLatin1Char('='), 0, 0), pref.section(QLatin1Char('='), 1));
   if (parser.isSet(stateOption)) {

@@ -1,5 +1,7 @@
 #include "account_records.h"
 
+#include <QCoreApplication>
+
 const TvnAccountSnapshot &TvnAccountSnapshot::signedOut() {
   static const TvnAccountSnapshot snapshot;
   return snapshot;
@@ -78,8 +80,8 @@ int compareWorkspaceMembers(const TvnWorkspaceMember &a, const TvnWorkspaceMembe
 
 QString memberRoleLabel(const QString &role) {
   if (role == QLatin1String("admin")) return QStringLiteral("Admin");
-  if (role == QLatin1String("technician")) return QStringLiteral("Techniker");
-  if (role == QLatin1String("viewer")) return QStringLiteral("Lesezugang");
+  if (role == QLatin1String("technician")) return QCoreApplication::translate("account_texts", "Techniker");
+  if (role == QLatin1String("viewer")) return QCoreApplication::translate("account_texts", "Lesezugang");
   return QStringLiteral("Coach");
 }
 

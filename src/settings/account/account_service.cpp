@@ -5,6 +5,7 @@
 #include "session_store.h"
 #include "tvn_async.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -310,7 +311,7 @@ QCoro::Task<QHash<QString, QList<TvnWorkspaceMember>>> TvnSupabaseAccountService
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::signIn(QString email, QString password) {
   auto signingIn = m_client->signInWithPassword(email.trimmed(), password);
   co_await signingIn;
-  co_return TvnAccountActionResult{QStringLiteral("Anmeldung erfolgreich.")};
+  co_return TvnAccountActionResult{QCoreApplication::translate("account_service", "Anmeldung erfolgreich.")};
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::browserFlow(bool link, QString provider, QString scopes,
@@ -323,32 +324,32 @@ QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::browserFlow(bool 
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::signInWithApple() {
   return browserFlow(false, QStringLiteral("apple"), QStringLiteral("name email"),
-                     QStringLiteral("Apple-Anmeldung wurde im Browser geöffnet."),
-                     QStringLiteral("Apple-Anmeldung konnte nicht geöffnet werden."));
+                     QCoreApplication::translate("account_service", "Apple-Anmeldung wurde im Browser geöffnet."),
+                     QCoreApplication::translate("account_service", "Apple-Anmeldung konnte nicht geöffnet werden."));
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::signInWithGoogle() {
   return browserFlow(false, QStringLiteral("google"), QString(),
-                     QStringLiteral("Google-Anmeldung wurde im Browser geöffnet."),
-                     QStringLiteral("Google-Anmeldung konnte nicht geöffnet werden."));
+                     QCoreApplication::translate("account_service", "Google-Anmeldung wurde im Browser geöffnet."),
+                     QCoreApplication::translate("account_service", "Google-Anmeldung konnte nicht geöffnet werden."));
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::linkAppleIdentity() {
   return browserFlow(true, QStringLiteral("apple"), QStringLiteral("name email"),
-                     QStringLiteral("Apple-Verknüpfung wurde im Browser geöffnet."),
-                     QStringLiteral("Apple-Verknüpfung konnte nicht geöffnet werden."));
+                     QCoreApplication::translate("account_service", "Apple-Verknüpfung wurde im Browser geöffnet."),
+                     QCoreApplication::translate("account_service", "Apple-Verknüpfung konnte nicht geöffnet werden."));
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::linkGoogleIdentity() {
   return browserFlow(true, QStringLiteral("google"), QString(),
-                     QStringLiteral("Google-Verknüpfung wurde im Browser geöffnet."),
-                     QStringLiteral("Google-Verknüpfung konnte nicht geöffnet werden."));
+                     QCoreApplication::translate("account_service", "Google-Verknüpfung wurde im Browser geöffnet."),
+                     QCoreApplication::translate("account_service", "Google-Verknüpfung konnte nicht geöffnet werden."));
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::requestPasswordReset(QString email) {
   auto requesting = m_client->resetPasswordForEmail(email.trimmed());
   co_await requesting;
-  co_return TvnAccountActionResult{QStringLiteral("Falls ein Account besteht, wurde eine Rücksetzmail versendet.")};
+  co_return TvnAccountActionResult{QCoreApplication::translate("account_service", "Falls ein Account besteht, wurde eine Rücksetzmail versendet.")};
 }
 
 QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::updatePassword(QString newPassword) {
@@ -356,7 +357,7 @@ QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::updatePassword(QS
   co_await updating;
   clearPasswordRecovery();
   notifyChanged();
-  co_return TvnAccountActionResult{QStringLiteral("Das Passwort wurde geändert.")};
+  co_return TvnAccountActionResult{QCoreApplication::translate("account_service", "Das Passwort wurde geändert.")};
 }
 
 QCoro::Task<> TvnSupabaseAccountService::signOut() {
@@ -382,7 +383,8 @@ QCoro::Task<TvnAccountActionResult> TvnSupabaseAccountService::addClubMember(QSt
                                sessionOrNone());
   co_await calling;
   notifyChanged();
-  co_return TvnAccountActionResult{tvn::account::memberRoleLabel(role) + QStringLiteral(" wurde hinzugefügt.")};
+  co_return TvnAccountActionResult{
+      QCoreApplication::translate("account_service", "%1 wurde hinzugefügt.").arg(tvn::account::memberRoleLabel(role))};
 }
 
 QCoro::Task<bool> TvnSupabaseAccountService::handleLoginLink(QUrl link) {

@@ -381,7 +381,7 @@ void TvnAccountSettingsPageState::submit() {
     m_passwordField.clear();
     emit fieldsChanged();
   };
-  action.errorText = authOrPrefixed(QStringLiteral("Account-Aktion fehlgeschlagen: "));
+  action.errorText = authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Account-Aktion fehlgeschlagen: "));
   perform(std::move(action));
 }
 
@@ -389,7 +389,7 @@ void TvnAccountSettingsPageState::requestPasswordReset() {
   if (m_busy) return;
   const QString email = m_emailField.trimmed();
   if (!tvn::account::isValidEmail(email)) {
-    setError(QStringLiteral("Bitte eine gültige E-Mail eingeben."));
+    setError(QCoreApplication::translate("account_settings_page_state", "Bitte eine gültige E-Mail eingeben."));
     return;
   }
   Action action;
@@ -399,7 +399,7 @@ void TvnAccountSettingsPageState::requestPasswordReset() {
     TvnAccountActionResult result = co_await requesting;
     co_return result;
   };
-  action.errorText = authOrPrefixed(QStringLiteral("Rücksetzmail konnte nicht versendet werden: "));
+  action.errorText = authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Rücksetzmail konnte nicht versendet werden: "));
   perform(std::move(action));
 }
 
@@ -416,22 +416,22 @@ std::function<QCoro::Task<std::optional<TvnAccountActionResult>>(TvnAccountServi
 
 void TvnAccountSettingsPageState::signInWithApple() {
   perform({QStringLiteral("Apple sign-in"), true, false, {}, callOf(&TvnAccountService::signInWithApple), {},
-           authOrPrefixed(QStringLiteral("Apple-Anmeldung fehlgeschlagen: "))});
+           authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Apple-Anmeldung fehlgeschlagen: "))});
 }
 
 void TvnAccountSettingsPageState::signInWithGoogle() {
   perform({QStringLiteral("Google sign-in"), true, false, {}, callOf(&TvnAccountService::signInWithGoogle), {},
-           authOrPrefixed(QStringLiteral("Google-Anmeldung fehlgeschlagen: "))});
+           authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Google-Anmeldung fehlgeschlagen: "))});
 }
 
 void TvnAccountSettingsPageState::linkAppleIdentity() {
   perform({QStringLiteral("Apple link"), true, false, {}, callOf(&TvnAccountService::linkAppleIdentity), {},
-           authOrPrefixed(QStringLiteral("Apple-Verknüpfung fehlgeschlagen: "))});
+           authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Apple-Verknüpfung fehlgeschlagen: "))});
 }
 
 void TvnAccountSettingsPageState::linkGoogleIdentity() {
   perform({QStringLiteral("Google link"), true, false, {}, callOf(&TvnAccountService::linkGoogleIdentity), {},
-           authOrPrefixed(QStringLiteral("Google-Verknüpfung fehlgeschlagen: "))});
+           authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Google-Verknüpfung fehlgeschlagen: "))});
 }
 
 void TvnAccountSettingsPageState::signOut() {
@@ -441,13 +441,13 @@ void TvnAccountSettingsPageState::signOut() {
   action.call = [](TvnAccountService *service) -> QCoro::Task<std::optional<TvnAccountActionResult>> {
     auto signingOut = service->signOut();
     co_await signingOut;
-    co_return TvnAccountActionResult{QStringLiteral("Abgemeldet.")};
+    co_return TvnAccountActionResult{QCoreApplication::translate("account_settings_page_state", "Abgemeldet.")};
   };
   action.onSuccess = [this] {
     m_snapshot = TvnAccountSnapshot::signedOut();
     m_clubs.reset(*m_snapshot);
   };
-  action.errorText = prefixed(QStringLiteral("Abmelden fehlgeschlagen: "));
+  action.errorText = prefixed(QCoreApplication::translate("account_settings_page_state", "Abmelden fehlgeschlagen: "));
   perform(std::move(action));
 }
 
@@ -469,7 +469,7 @@ void TvnAccountSettingsPageState::createClubWorkspace() {
     TvnAccountActionResult result = co_await creating;
     co_return result;
   };
-  action.errorText = prefixed(QStringLiteral("Verein konnte nicht angelegt werden: "));
+  action.errorText = prefixed(QCoreApplication::translate("account_settings_page_state", "Verein konnte nicht angelegt werden: "));
   perform(std::move(action));
 }
 
@@ -506,7 +506,7 @@ void TvnAccountSettingsPageState::addClubMember(const QString &workspaceId) {
   };
   action.errorText = [](std::exception_ptr error) {
     return is<TvnQueryError>(error) ? tvn::account::clubMemberErrorMessage(whatOf(error))
-                                    : QStringLiteral("Zugang konnte nicht hinzugefügt werden: ") + whatOf(error);
+                                    : QCoreApplication::translate("account_settings_page_state", "Zugang konnte nicht hinzugefügt werden: ") + whatOf(error);
   };
   perform(std::move(action));
 }
@@ -528,7 +528,7 @@ void TvnAccountSettingsPageState::updatePassword() {
     m_repeatPasswordField.clear();
     emit fieldsChanged();
   };
-  action.errorText = authOrPrefixed(QStringLiteral("Passwort konnte nicht geändert werden: "));
+  action.errorText = authOrPrefixed(QCoreApplication::translate("account_settings_page_state", "Passwort konnte nicht geändert werden: "));
   perform(std::move(action));
 }
 
