@@ -21,7 +21,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: "menu"
             size: 24
-            color: TvnColors.text
+            color: TvnTheme.text
         }
     }
 }

@@ -17,10 +17,10 @@ Rectangle {
 
     implicitHeight: Math.max(form.minHeight, body.implicitHeight + 2 * form.inset)
     radius: form.radius
-    color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.26 : 0.16)
+    color: primary ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.26 : 0.16)
                    : Qt.rgba(1, 1, 1, area.pressed ? 0.10 : 0.05)
     border.width: 1
-    border.color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, 0.7) : TvnTheme.tintHover
+    border.color: primary ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.7) : TvnTheme.tintHover
 
     Column {
         id: body
@@ -32,7 +32,7 @@ Rectangle {
             visible: card.icon !== ""
             name: card.icon
             size: card.form.symbol
-            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+            color: card.primary ? "#5CF29A" : TvnTheme.lightGreen
         }
         Text {
             visible: card.glyph !== ""
@@ -40,7 +40,7 @@ Rectangle {
             height: card.form.symbol
             font.pixelSize: card.form.symbol * 0.9
             font.weight: Font.Black
-            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+            color: card.primary ? "#5CF29A" : TvnTheme.lightGreen
         }
         Item { width: 1; height: card.form.gap }
         Text {
@@ -50,7 +50,7 @@ Rectangle {
             maximumLineCount: 1
             font.pixelSize: card.form.title
             font.weight: Font.Black
-            color: TvnColors.text
+            color: TvnTheme.text
         }
         Item { width: 1; height: card.compact ? 3 : 6 }
         Text {
@@ -60,7 +60,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             font.pixelSize: card.compact ? 12 : 13
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
         }
     }
     MouseArea {

@@ -124,7 +124,7 @@ Item {
                 maximumLineCount: 1
                 font.pixelSize: TvnTheme.fontDisplay
                 font.weight: Font.Black
-                color: TvnColors.text
+                color: TvnTheme.text
             }
             CompetitionMenuButton {
                 id: topMenu
@@ -145,7 +145,7 @@ Item {
                 width: lockedText.implicitWidth + 28
                 height: lockedText.implicitHeight + 10
                 radius: height / 2
-                color: TvnColors.withAlpha(TvnColors.alertRed, 0.85)
+                color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.85)
                 Text {
                     id: lockedText
                     anchors.centerIn: parent
@@ -322,7 +322,7 @@ Item {
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Bold
                         font.letterSpacing: 2.4
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                     }
                     CompetitionMenuButton {
                         id: modeMenu

@@ -13,7 +13,7 @@ Item {
     property real pulsePhase: 0
     readonly property real level: warning ? TvnStagePlayerRules.warningLevel(strength, pulsePhase) : 0
     readonly property color red: "#FF4D4D"
-    readonly property color green: TvnColors.accentGreen
+    readonly property color green: TvnTheme.accentGreen
 
     function mix(a, b, t) { return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t) }
 
@@ -80,7 +80,7 @@ Item {
         text: timeline.state.elapsedText
         font.family: "monospace"
         font.pixelSize: TvnTheme.fontSmall
-        color: TvnColors.textSecondary
+        color: TvnTheme.textSecondary
     }
     Text {
         objectName: "stage-timeline-remaining"
@@ -90,7 +90,7 @@ Item {
         text: timeline.state.remainingText
         font.family: "monospace"
         font.pixelSize: TvnTheme.fontSmall
-        color: timeline.warning ? timeline.mix(TvnColors.textSecondary, timeline.red, 0.5 + 0.5 * timeline.strength)
-                                : TvnColors.textSecondary
+        color: timeline.warning ? timeline.mix(TvnTheme.textSecondary, timeline.red, 0.5 + 0.5 * timeline.strength)
+                                : TvnTheme.textSecondary
     }
 }

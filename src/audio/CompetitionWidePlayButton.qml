@@ -11,14 +11,14 @@ Rectangle {
     property bool pointerMoved: false
 
     radius: Math.min(16, 0.32 * height)
-    color: enabled || ready ? (area.pressed ? "#25A35B" : TvnColors.accentGreen) : TvnTheme.tintSubtle
+    color: enabled || ready ? (area.pressed ? "#25A35B" : TvnTheme.accentGreen) : TvnTheme.tintSubtle
     opacity: enabled ? 1 : 0.55
 
     TvnIcon {
         anchors.centerIn: parent
         name: "play"
         size: button.height >= 48 ? 32 : 24
-        color: button.enabled || button.ready ? "#06140C" : TvnColors.withAlpha(TvnColors.text, 0.7)
+        color: button.enabled || button.ready ? "#06140C" : TvnTheme.withAlpha(TvnTheme.text, 0.7)
     }
     MouseArea {
         id: area

@@ -161,7 +161,7 @@ Item {
                     text: (model.step + 1) + "/" + model.stepCount
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                 }
             }
             Item { width: 1; height: 10 }
@@ -173,7 +173,7 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: TvnTheme.fontLead
                 font.weight: Font.Black
-                color: TvnColors.text
+                color: TvnTheme.text
             }
             Item { width: 1; height: 12 }
             Item {
@@ -219,7 +219,7 @@ Item {
                 }
                 background: Rectangle {
                     radius: TvnTheme.radiusCard
-                    color: next.down ? "#25A35B" : TvnColors.accentGreen
+                    color: next.down ? "#25A35B" : TvnTheme.accentGreen
                 }
             }
         }

@@ -60,16 +60,16 @@ Item {
                     radius: TvnTheme.radiusTile
                     color: "transparent"
                     border.width: 4
-                    border.color: TvnColors.withAlpha(root.captureColor, 0.14)
+                    border.color: TvnTheme.withAlpha(root.captureColor, 0.14)
                 }
                 Rectangle {
                     objectName: "cut-capture-side-fill"
                     anchors.fill: parent
                     radius: TvnTheme.radiusButton
                     border.width: 1
-                    color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
+                    color: root.captureEnabled ? TvnTheme.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
                                                : TvnTheme.tintFaint
-                    border.color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, 0.72) : TvnColors.hairline
+                    border.color: root.captureEnabled ? TvnTheme.withAlpha(root.captureColor, 0.72) : TvnTheme.hairline
                     Behavior on color { ColorAnimation { duration: 180 } }
                     Behavior on border.color { ColorAnimation { duration: 180 } }
                 }
@@ -80,7 +80,7 @@ Item {
                     Layout.leftMargin: 10
                     name: root.capturing ? "flag-filled" : "flag"
                     size: 20
-                    color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                    color: root.captureEnabled ? root.captureColor : TvnTheme.mutedGrey
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -91,7 +91,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.capturing ? qsTr("CUT ENDE") : "CUT START"
                         textFormat: Text.PlainText
-                        color: root.captureEnabled ? "white" : TvnColors.mutedGrey
+                        color: root.captureEnabled ? "white" : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -102,7 +102,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.capturing ? qsTr("ENDPUNKT SETZEN") : qsTr("STARTPUNKT SETZEN")
                         textFormat: Text.PlainText
-                        color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                        color: root.captureEnabled ? root.captureColor : TvnTheme.mutedGrey
                         font.pixelSize: 9
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
@@ -148,7 +148,7 @@ Item {
                     Text {
                         text: qsTr("8ER-RASTER")
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Black
                     }
@@ -177,7 +177,7 @@ Item {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 6
                     elide: Text.ElideRight
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: 8
                     font.weight: Font.Bold
                 }
@@ -200,7 +200,7 @@ Item {
                 radius: TvnTheme.radiusButton
                 border.width: 1.4
                 color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
-                border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
+                border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnTheme.hairline
             }
             contentItem: RowLayout {
                 spacing: 6
@@ -208,7 +208,7 @@ Item {
                     Layout.leftMargin: 10
                     text: "1"
                     textFormat: Text.PlainText
-                    color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
+                    color: root.canMarkEightCount ? root.violet : TvnTheme.mutedGrey
                     font.pixelSize: 32
                     font.weight: Font.Black
                 }
@@ -222,7 +222,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.anchorCount === 0 ? qsTr("8ER SETZEN") : qsTr("NÄCHSTE 1")
                         textFormat: Text.PlainText
-                        color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
+                        color: root.canMarkEightCount ? "white" : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -235,7 +235,7 @@ Item {
                         Layout.fillWidth: true
                         text: qsTr("%1 gespeichert").arg(root.anchorCount)
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontMicro
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 8

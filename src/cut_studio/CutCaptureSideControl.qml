@@ -21,7 +21,7 @@ Item {
     Rectangle {
         width: parent.width
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     Column {
@@ -35,7 +35,7 @@ Item {
             text: qsTr("CUT MARKIEREN")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontMicro
             font.weight: Font.Bold
             font.letterSpacing: 1
@@ -56,7 +56,7 @@ Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    readonly property color ink: root.enabled ? "white" : TvnColors.mutedGrey
+                    readonly property color ink: root.enabled ? "white" : TvnTheme.mutedGrey
                     CutStudioIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: root.capturing ? "flag-filled" : "flag"

@@ -23,9 +23,9 @@ AbstractButton {
 
     background: Rectangle {
         radius: 9
-        color: TvnColors.withAlpha(control.tint, 0.16)
+        color: TvnTheme.withAlpha(control.tint, 0.16)
         border.width: 1
-        border.color: TvnColors.withAlpha(control.tint, 0.72)
+        border.color: TvnTheme.withAlpha(control.tint, 0.72)
     }
     contentItem: Text {
         id: digits

@@ -9,7 +9,7 @@ AbstractButton {
     property string iconName: ""
     property string label: ""
     property string tip: ""
-    property color accent: TvnColors.text
+    property color accent: TvnTheme.text
     property bool framed: true
     property bool narrow: false
     property real round: 0   // a round button of this diameter when above 0

@@ -20,7 +20,7 @@ Item {
         TvnIcon {
             name: "play"
             size: root.size >= 100 ? 48 : 30
-            color: root.ready ? TvnTheme.onAccent : TvnColors.mutedGrey
+            color: root.ready ? TvnTheme.onAccent : TvnTheme.mutedGrey
         }
     }
     TapHandler {

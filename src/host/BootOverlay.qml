@@ -15,7 +15,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: TvnColors.withAlpha(TvnColors.pageBase, 0.88)
+        color: TvnTheme.withAlpha(TvnTheme.pageBase, 0.88)
     }
     MouseArea {
         objectName: "boot-overlay-blocker"
@@ -44,7 +44,7 @@ Item {
                 text: "Tenvaro"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.lightGreen
+                color: TvnTheme.lightGreen
                 font.pixelSize: TvnTheme.fontDisplay
                 font.weight: 900
             }
@@ -57,7 +57,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
             }
             ProgressBar {
@@ -79,7 +79,7 @@ Item {
                         width: bar.visualPosition * parent.width
                         height: parent.height
                         radius: 4
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                     }
                 }
             }

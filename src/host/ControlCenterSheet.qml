@@ -162,7 +162,7 @@ Popup {
                 height: snackText.implicitHeight + 24
                 radius: TvnTheme.radiusField
                 color: "#E6262A36"
-                border.color: TvnColors.hairline
+                border.color: TvnTheme.hairline
                 Text {
                     id: snackText
                     anchors.centerIn: parent
@@ -170,7 +170,7 @@ Popup {
                     text: snackBar.text
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                 }
                 Timer { id: snackTimer; interval: 4000 }

@@ -41,7 +41,7 @@ Item {
             objectName: "countmaster-progress"
             width: parent.width * root.progress
             height: parent.height
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
         }
     }
 

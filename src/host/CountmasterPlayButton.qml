@@ -17,7 +17,7 @@ Item {
         TvnIcon {
             name: "play"
             size: 28
-            color: root.ready ? TvnTheme.onAccent : TvnColors.mutedGrey
+            color: root.ready ? TvnTheme.onAccent : TvnTheme.mutedGrey
         }
     }
     Rectangle {

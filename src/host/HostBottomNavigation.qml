@@ -19,7 +19,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     component NavigationItem: AbstractButton {
@@ -39,19 +39,19 @@ Rectangle {
                 width: 60
                 height: 30
                 radius: 15
-                color: item.selectedItem ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : "transparent"
+                color: item.selectedItem ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22) : "transparent"
                 TvnIcon {
                     anchors.centerIn: parent
                     name: item.iconName
                     size: 22
-                    color: item.selectedItem ? TvnColors.accentGreen : TvnColors.mutedGrey
+                    color: item.selectedItem ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                 }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: item.text
                 textFormat: Text.PlainText
-                color: item.selectedItem ? TvnColors.text : TvnColors.mutedGrey
+                color: item.selectedItem ? TvnTheme.text : TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
                 font.weight: item.selectedItem ? 800 : 600
             }

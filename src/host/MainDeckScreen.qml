@@ -43,7 +43,7 @@ Item {
         radius: TvnTheme.radiusPanel
         color: root.cutCaptureActive ? "#2A0C0C" : TvnTheme.shade(0.32)
         border.width: root.cutCaptureActive ? 2 : 1
-        border.color: root.cutCaptureActive ? TvnColors.alertRed : TvnTheme.tint(0.09)
+        border.color: root.cutCaptureActive ? TvnTheme.alertRed : TvnTheme.tint(0.09)
         Behavior on color { ColorAnimation { duration: 180 } }
         Behavior on border.color { ColorAnimation { duration: 180 } }
         // The red glow of a running capture.
@@ -53,7 +53,7 @@ Item {
             radius: parent.radius + 4
             color: "transparent"
             border.width: 4
-            border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.22)
+            border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.22)
             opacity: root.cutCaptureActive ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }
@@ -80,7 +80,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
-                color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
+                color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnTheme.accentGreen : TvnTheme.alertRed
                 font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: Font.Bold
             }
@@ -95,9 +95,9 @@ Item {
                     width: captureText.implicitWidth + 14
                     height: 22
                     radius: 11
-                    color: TvnColors.withAlpha(TvnColors.alertRed, 0.3)
+                    color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.3)
                     border.width: 1
-                    border.color: TvnColors.alertRed
+                    border.color: TvnTheme.alertRed
                     Text {
                         id: captureText
                         objectName: "main-deck-capture-text"
@@ -114,7 +114,7 @@ Item {
                     width: 10
                     height: 10
                     radius: TvnTheme.radiusTiny
-                    color: TvnColors.alertRed
+                    color: TvnTheme.alertRed
                 }
             }
         }
@@ -126,7 +126,7 @@ Item {
             text: root.secondLine
             textFormat: Text.PlainText
             horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontLabel
         }
 
@@ -197,7 +197,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: TvnMainDeck.timeText(root.positionUs)
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }
@@ -231,7 +231,7 @@ Item {
                 text: TvnMainDeck.remainingText(root.positionUs, root.durationUs)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }

@@ -31,7 +31,7 @@ Item {
             width: parent.width * root.shownValue
             height: parent.height
             radius: 3
-            color: TvnColors.accentGreen
+            color: TvnTheme.accentGreen
         }
     }
     Rectangle {

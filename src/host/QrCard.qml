@@ -68,7 +68,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Remote"
                 textFormat: Text.PlainText
-                color: TvnColors.accentGreen
+                color: TvnTheme.accentGreen
                 font.pixelSize: TvnTheme.fontCaption
                 font.weight: Font.Bold
             }
@@ -80,7 +80,7 @@ Item {
                 text: root.addressText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontTitleSmall
             }
@@ -90,7 +90,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Scannen zum Verbinden")
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
             }
             ConnectionStatusRow {

@@ -129,7 +129,7 @@ Item {
                     antialiasing: true
                     ShapePath {
                         fillColor: "transparent"
-                        strokeColor: TvnColors.accentGreen
+                        strokeColor: TvnTheme.accentGreen
                         strokeWidth: 2 * 20 / 24
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
@@ -142,7 +142,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Lautsprecher-Test")
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontSmall
                     font.weight: 700
                 }
@@ -178,8 +178,8 @@ Item {
                     height: 18
                     antialiasing: true
                     ShapePath {
-                        fillColor: TvnColors.text
-                        strokeColor: TvnColors.text
+                        fillColor: TvnTheme.text
+                        strokeColor: TvnTheme.text
                         strokeWidth: 2 * 18 / 24
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
@@ -192,7 +192,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: skipButton.text
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: 700
                 }
@@ -209,7 +209,7 @@ Item {
         BusyIndicator {
             anchors.centerIn: parent
             running: parent.visible
-            palette.dark: TvnColors.accentGreen
+            palette.dark: TvnTheme.accentGreen
         }
     }
 

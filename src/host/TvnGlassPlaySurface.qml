@@ -24,7 +24,7 @@ Item {
         anchors.fill: parent
         radius: root.shownRadius
         border.width: 1
-        border.color: root.ready ? TvnColors.withAlpha(TvnColors.accentGreen, 0.72) : TvnTheme.tonalFill
+        border.color: root.ready ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.72) : TvnTheme.tonalFill
         gradient: Gradient {
             GradientStop { position: 0.0; color: root.ready ? Qt.rgba(0.24, 0.86, 0.50, 0.55) : TvnTheme.tintSubtle }
             GradientStop { position: 0.5; color: root.ready ? Qt.rgba(0.12, 0.62, 0.34, 0.50) : TvnTheme.tint(0.05) }

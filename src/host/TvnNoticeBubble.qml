@@ -37,7 +37,7 @@ Rectangle {
     radius: hasProgress ? 18 : Math.min(height / 2, 22)
     color: Qt.rgba(0x1C / 255, 0x23 / 255, 0x38 / 255, 0.96)
     border.width: success ? 1.5 : 1
-    border.color: success ? TvnColors.withAlpha(TvnColors.accentGreen, 0.9) : TvnColors.hairline
+    border.color: success ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.9) : TvnTheme.hairline
 
     onTextChanged: if (success) burst.restart()
     Component.onCompleted: if (success) burst.restart()
@@ -83,7 +83,7 @@ Rectangle {
                 readonly property real length: Math.min(18, 4 + 22 * root.burstProgress)
                 readonly property real headX: sparks.width / 2 + vx / reach * headDistance
                 readonly property real headY: sparks.height / 2 + vy / reach * headDistance
-                readonly property color tint: index % 2 === 0 ? TvnColors.accentGreen : TvnColors.lightGreen
+                readonly property color tint: index % 2 === 0 ? TvnTheme.accentGreen : TvnTheme.lightGreen
                 opacity: sparks.fade
 
                 Rectangle {  // the trail, from tail to head
@@ -155,7 +155,7 @@ Rectangle {
                 objectName: "notice-percent"
                 text: root.percentText(root.progress)
                 textFormat: Text.PlainText
-                color: TvnColors.lightGreen
+                color: TvnTheme.lightGreen
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: 800
             }
@@ -178,7 +178,7 @@ Rectangle {
                     width: bar.visualPosition * parent.width
                     height: parent.height
                     radius: 3
-                    color: TvnColors.accentGreen
+                    color: TvnTheme.accentGreen
                 }
             }
         }

@@ -62,9 +62,9 @@ Popup {
 
     background: Rectangle {
         radius: TvnTheme.radiusPanel
-        color: TvnColors.withAlpha(TvnColors.cardFill, 0.97)
+        color: TvnTheme.withAlpha(TvnTheme.cardFill, 0.97)
         border.width: 1
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
 
     contentItem: Flickable {
@@ -139,7 +139,7 @@ Popup {
                 objectName: "library-menu-remote"
                 width: parent.width
                 leadingIcon: "link"
-                leadingColor: TvnColors.accentGreen
+                leadingColor: TvnTheme.accentGreen
                 label: qsTr("Fernbedienung / Remote")
                 onTap: menu.entry("onSelectRemoteMode")
             }
@@ -166,7 +166,7 @@ Popup {
                 text: qsTr("Host-Modus")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
                 font.weight: 700
                 font.letterSpacing: 0.6

@@ -24,7 +24,7 @@ Item {
 
     // The row's roles read undefined while its list empties under it.
     readonly property bool showsPrograms: selected && !reorderMode && !!programs && programs.length >= 2
-    readonly property color green: TvnColors.accentGreen
+    readonly property color green: TvnTheme.accentGreen
 
     implicitWidth: 280
     implicitHeight: line.height + (showsPrograms ? 5 + programList.implicitHeight : 0)
@@ -60,7 +60,7 @@ Item {
                     spacing: 3
                     Repeater {
                         model: 6
-                        Rectangle { width: 3; height: 3; radius: 1.5; color: TvnColors.textSecondary }
+                        Rectangle { width: 3; height: 3; radius: 1.5; color: TvnTheme.textSecondary }
                     }
                 }
             }
@@ -100,7 +100,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: row.selected ? "white" : TvnColors.mutedGrey
+                        color: row.selected ? "white" : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: row.selected ? Font.Bold : Font.Normal
                     }
@@ -112,7 +112,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                     }
                 }
@@ -154,7 +154,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: active ? "play" : "music-note"
                         size: 16
-                        color: active ? row.green : TvnColors.mutedGrey
+                        color: active ? row.green : TvnTheme.mutedGrey
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -163,7 +163,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: active ? "white" : TvnColors.mutedGrey
+                        color: active ? "white" : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: active ? Font.Bold : Font.Normal
                     }

@@ -82,7 +82,7 @@ Popup {
         radius: TvnTheme.radiusPanel
         color: TvnTheme.sheetFill
         border.width: 1
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
 
     contentItem: Flickable {
@@ -108,7 +108,7 @@ Popup {
                 bottomPadding: 14
                 text: qsTr("Remote-Menü")
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
@@ -129,7 +129,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: TvnColors.hairline
+                color: TvnTheme.hairline
             }
             Item { width: 1; height: 8 }
             RemoteMenuTile {
@@ -186,7 +186,7 @@ Popup {
                 text: "Tenvaro v3.9"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
             }
         }

@@ -11,7 +11,7 @@ AbstractButton {
     property var onTap: null
     property bool danger: false
 
-    readonly property color tint: danger ? "#F87171" : TvnColors.text
+    readonly property color tint: danger ? "#F87171" : TvnTheme.text
 
     enabled: typeof onTap === "function"
     implicitWidth: 96

@@ -270,13 +270,13 @@ TvnBackdrop {
         clip: true
         Rectangle {
             anchors.fill: parent
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.25)
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
         }
         Rectangle {
             id: runner
             width: parent.width / 3
             height: parent.height
-            color: TvnColors.accentGreen
+            color: TvnTheme.accentGreen
             NumberAnimation on x {
                 running: loadingLine.visible
                 loops: Animation.Infinite

@@ -26,7 +26,7 @@ Item {
         width: 9
         height: 9
         radius: 4.5
-        color: TvnColors.withAlpha(TvnColors.accentGreen, 0.5)
+        color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.5)
         scale: root.pulseScale
         opacity: Math.max(0, Math.min(0.7, 1.9 - root.pulseScale))
     }
@@ -35,13 +35,13 @@ Item {
         width: 13
         height: 13
         radius: 6.5
-        color: TvnColors.withAlpha(TvnColors.accentGreen, 0.25)
+        color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
     }
     Rectangle {
         anchors.centerIn: parent
         width: 9
         height: 9
         radius: 4.5
-        color: TvnColors.accentGreen
+        color: TvnTheme.accentGreen
     }
 }

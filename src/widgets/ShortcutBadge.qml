@@ -15,7 +15,7 @@ Rectangle {
         anchors.centerIn: parent
         text: parent.label
         textFormat: Text.PlainText
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
         font.pixelSize: TvnTheme.fontMicro
         font.weight: 900
         font.letterSpacing: 0.4

@@ -37,13 +37,13 @@ Item {
         visible: root.strong
         anchors.fill: parent
         radius: TvnTheme.radiusCard
-        color: TvnColors.pageBase
+        color: TvnTheme.pageBase
     }
     Rectangle {
         anchors.fill: parent
         radius: TvnTheme.radiusCard
-        color: TvnColors.withAlpha(TvnColors.cardFill, root.strong ? 0.95 : 0.70)
-        border.color: TvnColors.hairline
+        color: TvnTheme.withAlpha(TvnTheme.cardFill, root.strong ? 0.95 : 0.70)
+        border.color: TvnTheme.hairline
         border.width: 1
     }
     Item {

@@ -43,7 +43,7 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
-        color: TvnColors.text
+        color: TvnTheme.text
         font.pixelSize: TvnTheme.fontBody
     }
     Timer {
