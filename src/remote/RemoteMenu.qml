@@ -112,14 +112,14 @@ Popup {
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-tabata"
                 width: parent.width
                 leadingText: "💪"
                 label: qsTr("Power Intervall")
                 onTap: menu.specialModesEnabled ? menu.entry(function() { menu.remote.actions.openSpecial("tabata") }) : null
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-sally"
                 width: parent.width
                 leadingText: "\u2764\uFE0F"
@@ -132,14 +132,14 @@ Popup {
                 color: TvnTheme.hairline
             }
             Item { width: 1; height: 8 }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-control-center"
                 width: parent.width
                 leadingIcon: "tune"
                 label: qsTr("Kontrollzentrum")
                 onTap: menu.entry(function() { menu.remote.controlCenter.show() })
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-stage-player"
                 width: parent.width
                 leadingIcon: "award"
@@ -165,7 +165,7 @@ Popup {
                         spacing: 8
                         Repeater {
                             model: chips.entries.slice(index * chips.perRow, (index + 1) * chips.perRow)
-                            RemoteMenuChip {
+                            MenuChip {
                                 required property var modelData
                                 objectName: "remote-menu-chip-" + modelData.name
                                 width: menu.layout.chipWidth

@@ -154,7 +154,7 @@ TvnBackdrop {
                     anchors.bottomMargin: row.gap
                     remote: page.remoteState
                 }
-                RemoteHostStatusBar {
+                ConnectionStatusPill {
                     id: statusBar
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
@@ -182,7 +182,7 @@ TvnBackdrop {
         id: portraitLayout
         Item {
             objectName: "remote-portrait"
-            RemoteHostStatusBar {
+            ConnectionStatusPill {
                 id: portraitStatus
                 objectName: "remote-portrait-status"
                 visible: !remoteView.connected
@@ -224,7 +224,7 @@ TvnBackdrop {
         }
     }
 
-    HostBottomNavigation {
+    BottomNavigation {
         id: navigation
         objectName: "remote-bottom-navigation"
         visible: page.navigationShown
@@ -244,7 +244,7 @@ TvnBackdrop {
         objectName: "remote-special-overlay"
         anchors.fill: parent
         active: !page.showConnectView && remoteView.activeOverlay !== ""
-        sourceComponent: RemoteSpecialOverlay {
+        sourceComponent: SpecialOverlay {
             mode: remoteView.activeOverlay
             isPlaying: remoteView.specialPlaying
             volume: remoteView.specialVolume
