@@ -8,20 +8,6 @@ Item {
     id: app
     objectName: "tvn-app"
 
-    palette.window: TvnTheme.pageBase
-    palette.windowText: TvnTheme.text
-    palette.base: "#141A2B"
-    palette.text: TvnTheme.text
-    palette.button: TvnTheme.raisedFill
-    palette.buttonText: TvnTheme.text
-    palette.highlight: TvnTheme.primaryPink
-    palette.highlightedText: "white"
-    palette.mid: "#2A3350"
-    palette.light: "#26304A"
-    palette.dark: "#0C1020"
-    palette.toolTipBase: TvnTheme.raisedFill
-    palette.toolTipText: TvnTheme.text
-
     TvnAppState {
         id: appState
         objectName: "app-state"

@@ -1,6 +1,6 @@
 #include "tvn_picker_look.h"
 
-#include "tvn_palette.h"
+#include "tvn_theme_tokens.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -9,13 +9,13 @@
 bool TvnPickerLook::dress(QQuickItem *anyItem) const {
   QQuickWindow *window = anyItem ? anyItem->window() : nullptr;
   if (!window) return false;
-  const QColor field = tvn::widgets::themePalette().color(QPalette::Active, QPalette::Base);
+  const QColor field = QColor::fromRgba(tvn::theme::raisedFill);
   bool dressed = false;
   std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
     if (QByteArray(at->metaObject()->className()).contains("FolderBreadcrumbBar")) {
       if (auto *background = at->property("background").value<QQuickItem *>()) {
         background->setProperty("color", field);
-        background->setProperty("radius", 6);
+        background->setProperty("radius", tvn::theme::radiusInset);
         dressed = true;
       }
     }

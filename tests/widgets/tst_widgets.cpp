@@ -5,6 +5,8 @@
 #include "tvn_viewport.h"
 
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -294,6 +296,35 @@ class WidgetsTest : public QObject {
     state->handleTap();
     QVERIFY(label->isVisible());
     QTRY_VERIFY(pill->implicitWidth() > collapsedWidth + 20);
+  }
+
+  // The controls the program does not draw itself take the theme's colours,
+  // in every colour group, so a dialog or combo box looks like the page.
+  void controlsPaletteIsTheThemes() {
+    tvn::test::QmlWindow window(400, 300);
+    QQuickItem *root = window.load("Item { TextField { objectName: \"field\"; enabled: false } }");
+    QVERIFY(root);
+    auto *field = window.find<QQuickItem>("field");
+    QVERIFY(field);
+    const std::pair<const char *, const char *> roles[] = {
+        {"window", "pageBase"},       {"windowText", "text"},       {"base", "fieldFill"},
+        {"text", "text"},             {"button", "raisedFill"},     {"buttonText", "text"},
+        {"highlight", "primaryPink"}, {"highlightedText", "onAccent"}, {"light", "bevelLight"},
+        {"mid", "bevelMid"},          {"dark", "bevelDark"},        {"toolTipBase", "raisedFill"},
+        {"toolTipText", "text"},      {"placeholderText", "mutedGrey"}, {"link", "accentBlue"}};
+    const auto value = [&](QObject *scope, const QString &expression) {
+      QQmlExpression evaluate(qmlContext(root), scope, expression);
+      const QVariant result = evaluate.evaluate();
+      if (evaluate.hasError()) qWarning() << evaluate.error();
+      return result.value<QColor>();
+    };
+    for (const auto &[role, token] : roles) {
+      const QColor theme = value(root, QStringLiteral("TvnTheme.") + token);
+      QVERIFY2(theme.isValid(), token);
+      QCOMPARE(value(root, QStringLiteral("palette.") + role), theme);
+      if (qstrcmp(role, "placeholderText") && qstrcmp(role, "link"))
+        QCOMPARE(value(field, QStringLiteral("palette.disabled.") + role), theme);
+    }
   }
 
   void kitViewsLoadWithoutWarnings() {
