@@ -20,8 +20,8 @@ AbstractButton {
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
 
     background: Rectangle {
-        radius: 20 * card.scaleFactor
-        color: Qt.rgba(1, 1, 1, card.hovered ? 0.075 : 0.045)
+        radius: TvnTheme.radiusSection * card.scaleFactor
+        color: TvnTheme.tint(card.hovered ? 0.075 : 0.045)
         border.color: card.hovered ? TvnTheme.withAlpha(card.accent, 0.55) : TvnTheme.hairline
         border.width: 1
     }
@@ -32,7 +32,7 @@ AbstractButton {
         Rectangle {
             width: 56 * card.scaleFactor
             height: width
-            radius: 16 * card.scaleFactor
+            radius: TvnTheme.radiusBox * card.scaleFactor
             color: TvnTheme.withAlpha(card.accent, 0.18)
             border.color: TvnTheme.withAlpha(card.accent, 0.45)
             border.width: 1
@@ -66,7 +66,7 @@ AbstractButton {
         Rectangle {
             width: parent.width
             height: 46 * card.scaleFactor
-            radius: 14 * card.scaleFactor
+            radius: TvnTheme.radiusButton * card.scaleFactor
             color: card.actionColor
             Text {
                 anchors.centerIn: parent

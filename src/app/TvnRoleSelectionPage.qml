@@ -45,8 +45,8 @@ TvnBackdrop {
                         radius: width / 2
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "#E07AA0" }
-                            GradientStop { position: 1; color: "#7B4FD0" }
+                            GradientStop { position: 0; color: TvnTheme.roleGradientTop }
+                            GradientStop { position: 1; color: TvnTheme.roleGradientBottom }
                         }
                         Text {
                             anchors.centerIn: parent
@@ -126,7 +126,7 @@ TvnBackdrop {
                     visible: page.layout.showHint
                     Layout.fillWidth: true
                     implicitHeight: hint.implicitHeight + 24 * page.s
-                    radius: 14 * page.s
+                    radius: TvnTheme.radiusButton * page.s
                     color: TvnTheme.tintFaint
                     border.color: TvnTheme.hairline
                     Text {

@@ -46,7 +46,7 @@ Flow {
         onClicked: root.setValue(root.valueMs + delta)
         background: Rectangle {
             radius: TvnTheme.radiusControl
-            color: step.pressed ? TvnTheme.tintStrong : Qt.rgba(1, 1, 1, step.hovered ? 0.10 : 0.06)
+            color: step.pressed ? TvnTheme.tintStrong : TvnTheme.tint(step.hovered ? 0.10 : 0.06)
             border.width: 1
             border.color: TvnTheme.tintHover
         }

@@ -20,10 +20,10 @@ AbstractButton {
                                 : control.playing ? TvnTheme.lightGreen : TvnTheme.text
     }
     background: Rectangle {
-        radius: control.compact ? 9 : 13
+        radius: control.compact ? TvnTheme.radiusChip : TvnTheme.radiusTag
         color: !control.enabled ? "transparent"
                                 : control.playing ? TvnTheme.withAlpha(TvnTheme.accentGreen, control.down ? 0.34 : 0.22)
-                                                  : Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.06)
+                                                  : TvnTheme.tint(control.down ? 0.12 : 0.06)
         border.width: control.enabled ? 1 : 0
         border.color: control.playing ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.6) : TvnTheme.tint(0.1)
     }

@@ -83,7 +83,7 @@ Item {
             }
             background: Rectangle {
                 radius: TvnTheme.radiusTile
-                color: Qt.rgba(1, 1, 1, parent.enabled ? (parent.down ? 0.16 : 0.09) : 0.03)
+                color: TvnTheme.tint(parent.enabled ? (parent.down ? 0.16 : 0.09) : 0.03)
             }
         }
         Text {
@@ -109,11 +109,11 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: TvnTheme.fontTitleLarge
-                color: parent.enabled ? "#06140C" : TvnTheme.withAlpha(TvnTheme.text, 0.3)
+                color: parent.enabled ? TvnTheme.onGreen : TvnTheme.withAlpha(TvnTheme.text, 0.3)
             }
             background: Rectangle {
                 radius: TvnTheme.radiusTile
-                color: parent.enabled ? (parent.down ? "#25A35B" : TvnTheme.accentGreen) : TvnTheme.tint(0.03)
+                color: parent.enabled ? (parent.down ? TvnTheme.accentGreenPressed : TvnTheme.accentGreen) : TvnTheme.tint(0.03)
             }
         }
     }

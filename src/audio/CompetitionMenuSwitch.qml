@@ -60,7 +60,7 @@ Item {
         indicator: Rectangle {
             implicitWidth: 46
             implicitHeight: 26
-            radius: 13
+            radius: implicitHeight / 2
             color: toggle.checked ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.45) : TvnTheme.tintHover
             border.width: 1
             border.color: toggle.checked ? TvnTheme.accentGreen : TvnTheme.tint(0.28)

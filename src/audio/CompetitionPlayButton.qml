@@ -171,7 +171,7 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontSmall
             font.weight: Font.DemiBold
-            color: root.cueActive ? "#A9C6FF" : TvnTheme.lightGreen
+            color: root.cueActive ? TvnTheme.cueBlue : TvnTheme.lightGreen
             opacity: root.cueActive || root.ready || root.mainPlaying ? 0.72 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }

@@ -16,6 +16,6 @@ Rectangle {
         text: qsTr("Gespielt")
         font.pixelSize: parent.compact ? 8.5 : 10
         font.weight: Font.Bold
-        color: "#CFE0FF"
+        color: TvnTheme.paleBlue
     }
 }

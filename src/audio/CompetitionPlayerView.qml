@@ -169,16 +169,16 @@ Item {
                 anchors.bottomMargin: -18
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                radius: 30
+                radius: TvnTheme.radiusSheet
                 color: TvnTheme.onLight
                 opacity: 0.35
             }
             Rectangle {
                 anchors.fill: parent
-                radius: view.landscape ? 24 : 28
+                radius: view.landscape ? TvnTheme.radiusCard : TvnTheme.radiusFrame
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#161B27" }
-                    GradientStop { position: 1; color: "#0A0D14" }
+                    GradientStop { position: 0; color: TvnTheme.playerGradientTop }
+                    GradientStop { position: 1; color: TvnTheme.playerGradientBottom }
                 }
                 border.width: 1
                 border.color: TvnTheme.tonalFill

@@ -66,7 +66,7 @@ Item {
         background: Rectangle {
             implicitWidth: 220
             radius: TvnTheme.radiusButton
-            color: "#151A26"
+            color: TvnTheme.quickSelectFill
             border.width: 1
             border.color: TvnTheme.tintHover
         }

@@ -17,7 +17,7 @@ Rectangle {
     implicitHeight: Math.max(compact ? 72 : 82, name.implicitHeight + 2 * (compact ? 12 : 15))
     radius: TvnTheme.radiusBox
     color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.30 : 0.20)
-                    : Qt.rgba(1, 1, 1, (odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
+                    : TvnTheme.tint((odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
     border.width: 1
     border.color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.8) : TvnTheme.tonalFill
 

@@ -12,7 +12,7 @@ Rectangle {
     implicitHeight: Math.max(68, label.implicitHeight + 28)
     radius: TvnTheme.radiusTile
     color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.30 : 0.20)
-                    : Qt.rgba(1, 1, 1, (odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
+                    : TvnTheme.tint((odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
     border.width: 1
     border.color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.8) : TvnTheme.tonalFill
     Text {

@@ -91,7 +91,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.capturing ? qsTr("CUT ENDE") : "CUT START"
                         textFormat: Text.PlainText
-                        color: root.captureEnabled ? "white" : TvnTheme.mutedGrey
+                        color: root.captureEnabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -136,8 +136,8 @@ Item {
             onClicked: root.eightCountExpanded = true
             background: Rectangle {
                 radius: TvnTheme.radiusButton
-                color: Qt.rgba(0.725, 0.55, 1, summary.down ? 0.18 : 0.10)
-                border.color: Qt.rgba(0.725, 0.55, 1, 0.38)
+                color: TvnTheme.withAlpha(TvnTheme.lightViolet, summary.down ? 0.18 : 0.10)
+                border.color: TvnTheme.withAlpha(TvnTheme.lightViolet, 0.38)
             }
             contentItem: ColumnLayout {
                 spacing: 1
@@ -199,8 +199,8 @@ Item {
             background: Rectangle {
                 radius: TvnTheme.radiusButton
                 border.width: 1.4
-                color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
-                border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnTheme.hairline
+                color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
+                border.color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.72) : TvnTheme.hairline
             }
             contentItem: RowLayout {
                 spacing: 6
@@ -222,7 +222,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.anchorCount === 0 ? qsTr("8ER SETZEN") : qsTr("NÄCHSTE 1")
                         textFormat: Text.PlainText
-                        color: root.canMarkEightCount ? "white" : TvnTheme.mutedGrey
+                        color: root.canMarkEightCount ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -254,7 +254,7 @@ Item {
             onClicked: root.eightCountExpanded = false
             background: Rectangle {
                 radius: TvnTheme.radiusControl
-                color: done.down ? Qt.rgba(0.725, 0.55, 1, 0.16) : "transparent"
+                color: done.down ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.16) : "transparent"
             }
             contentItem: Text {
                 text: qsTr("Fertig")

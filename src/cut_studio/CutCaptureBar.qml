@@ -13,7 +13,7 @@ Rectangle {
     // `enabled` (the item's own) disables the action button when false.
     signal pressed()
 
-    readonly property color captureColor: capturing ? "#E6604D" : TvnTheme.accentGreen
+    readonly property color captureColor: capturing ? TvnTheme.captureRed : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitHeight: 68
@@ -54,7 +54,7 @@ Rectangle {
                     id: actionRow
                     anchors.centerIn: parent
                     spacing: 8
-                    readonly property color ink: !action.enabled ? TvnTheme.mutedGrey : (bar.capturing ? "white" : "black")
+                    readonly property color ink: !action.enabled ? TvnTheme.mutedGrey : (bar.capturing ? TvnTheme.onAccent : TvnTheme.onLight)
                     CutStudioIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: bar.capturing ? "flag-filled" : "flag"

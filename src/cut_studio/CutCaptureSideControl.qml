@@ -12,7 +12,7 @@ Item {
     property real captureStart: -1
     signal pressed()
 
-    readonly property color captureColor: capturing ? "#FF9B89" : TvnTheme.accentGreen
+    readonly property color captureColor: capturing ? TvnTheme.captureRedLight : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitWidth: 200
@@ -56,7 +56,7 @@ Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    readonly property color ink: root.enabled ? "white" : TvnTheme.mutedGrey
+                    readonly property color ink: root.enabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
                     CutStudioIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: root.capturing ? "flag-filled" : "flag"
@@ -83,7 +83,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 8
                 height: 8
-                radius: 4
+                radius: height / 2
                 color: root.captureColor
             }
             Text {

@@ -48,7 +48,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -4
-        radius: 20
+        radius: TvnTheme.radiusSection
         visible: card.active
         color: "transparent"
         border.width: 4
@@ -62,7 +62,7 @@ Item {
         radius: TvnTheme.radiusBox
         border.width: 1
         border.color: card.active ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.35) : TvnTheme.hairline
-        color: "#1A1D24"
+        color: TvnTheme.cutCardFill
         // The played share in green, with a hard edge.
         Item {
             width: parent.width * frame.fraction
@@ -167,7 +167,7 @@ Item {
                     shown: card.locateMode
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
-                    tint: "#5AA9F0"
+                    tint: TvnTheme.cutBlue
                     tip: qsTr("Main Player an diesem Cut starten")
                     onClicked: card.locate()
                 }
@@ -235,7 +235,7 @@ Item {
         id: button
         property bool shown: true
         property string iconName: ""
-        property color tint: "white"
+        property color tint: TvnTheme.onAccent
         property string tip: ""
         anchors.fill: parent
         padding: 0

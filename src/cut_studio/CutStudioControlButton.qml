@@ -30,7 +30,7 @@ AbstractButton {
         visible: control.framed
         color: control.pressed ? TvnTheme.tintStrong : (control.hovered ? TvnTheme.tint(0.10) : TvnTheme.tintSubtle)
         border.width: 1
-        border.color: Qt.rgba(control.accent.r, control.accent.g, control.accent.b, 0.34)
+        border.color: TvnTheme.withAlpha(control.accent, 0.34)
     }
     contentItem: Item {
         Row {

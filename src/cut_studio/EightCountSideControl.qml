@@ -57,7 +57,7 @@ Item {
             onClicked: root.expanded = true
             background: Rectangle {
                 radius: TvnTheme.radiusButton
-                color: Qt.rgba(1, 1, 1, summary.down ? 0.08 : 0.04)
+                color: TvnTheme.tint(summary.down ? 0.08 : 0.04)
                 border.color: TvnTheme.hairline
             }
             contentItem: RowLayout {
@@ -122,15 +122,15 @@ Item {
                         radius: TvnTheme.radiusPanel
                         color: "transparent"
                         border.width: 4
-                        border.color: Qt.rgba(0.725, 0.55, 1, 0.14)
+                        border.color: TvnTheme.withAlpha(TvnTheme.lightViolet, 0.14)
                     }
                     Rectangle {
                         anchors.fill: parent
                         radius: TvnTheme.radiusTile
                         border.width: 1.4
-                        color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.30 : 0.18)
+                        color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, markTile.down ? 0.30 : 0.18)
                                                       : TvnTheme.tintFaint
-                        border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnTheme.hairline
+                        border.color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.72) : TvnTheme.hairline
                     }
                 }
                 contentItem: RowLayout {
@@ -152,7 +152,7 @@ Item {
                             Layout.fillWidth: true
                             text: root.anchorCount === 0 ? qsTr("SETZEN") : qsTr("NÄCHSTE 1")
                             textFormat: Text.PlainText
-                            color: root.canMarkEightCount ? "white" : TvnTheme.mutedGrey
+                            color: root.canMarkEightCount ? TvnTheme.onAccent : TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontSmall
                             font.weight: Font.Black
                             elide: Text.ElideRight
@@ -235,7 +235,7 @@ Item {
     component SmallIconButton: AbstractButton {
         id: button
         property string iconName: ""
-        property color tint: "white"
+        property color tint: TvnTheme.onAccent
         property string tip: ""
         implicitWidth: 36
         implicitHeight: 36

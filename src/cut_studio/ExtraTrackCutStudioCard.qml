@@ -30,7 +30,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -4
-        radius: 20
+        radius: TvnTheme.radiusSection
         visible: card.active
         color: "transparent"
         border.width: 4
@@ -43,7 +43,7 @@ Item {
         radius: TvnTheme.radiusBox
         border.width: 1
         border.color: card.active ? TvnTheme.tint(0.40) : TvnTheme.hairline
-        color: "#1A1D24"
+        color: TvnTheme.cutCardFill
         // The played share in green, with a hard edge.
         Item {
             objectName: "extra-track-progress-fill"

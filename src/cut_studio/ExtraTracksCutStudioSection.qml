@@ -95,7 +95,7 @@ Rectangle {
             onClicked: section.expandRequested(!section.expanded)
             background: Rectangle {
                 radius: TvnTheme.radiusControl
-                color: Qt.rgba(1, 1, 1, toggle.down ? 0.14 : (toggle.hovered ? 0.10 : 0.06))
+                color: TvnTheme.tint(toggle.down ? 0.14 : (toggle.hovered ? 0.10 : 0.06))
             }
             contentItem: Item {
                 // A chevron: down while folded, half a turn up while open.
@@ -223,7 +223,7 @@ Rectangle {
                             width: 28
                             height: 28
                             radius: TvnTheme.radiusSmall
-                            color: "#0B0E14"
+                            color: TvnTheme.extraTrackBadgeFill
                             border.width: 1
                             border.color: TvnTheme.hairline
                             CutStudioIcon {

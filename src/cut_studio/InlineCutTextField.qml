@@ -26,7 +26,7 @@ TextField {
     placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
     color: _elided ? "transparent" : TvnTheme.text
     selectionColor: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.45)
-    selectedTextColor: "white"
+    selectedTextColor: TvnTheme.onAccent
     leftPadding: 8
     rightPadding: 8
     topPadding: 6

@@ -35,14 +35,14 @@ Item {
             visible: counter.pop
             anchors.fill: parent
             anchors.margins: -4
-            radius: 13
+            radius: TvnTheme.radiusChip + 4
             color: "transparent"
             border.width: 4
             border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22)
         }
         Rectangle {
             anchors.fill: parent
-            radius: 9
+            radius: TvnTheme.radiusChip
             color: TvnTheme.withAlpha(badge.accent, counter.pop ? 0.22 : 0.13)
             border.width: counter.pop ? 1.5 : 1
             border.color: TvnTheme.withAlpha(badge.accent, counter.pop ? 0.95 : 0.68)

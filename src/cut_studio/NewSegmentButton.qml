@@ -31,7 +31,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             name: "add"
             size: control.metrics.headerIconSize
-            color: control.enabled ? "black" : TvnTheme.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -39,7 +39,7 @@ AbstractButton {
             textFormat: Text.PlainText
             font.weight: Font.Bold
             font.pixelSize: TvnTheme.fontBody
-            color: control.enabled ? "black" : TvnTheme.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
     }
 }

@@ -21,7 +21,7 @@ AbstractButton {
             anchors.centerIn: parent
             name: "pause"
             size: 20
-            color: control.enabled ? "black" : TvnTheme.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
     }
 }

@@ -39,7 +39,7 @@ Column {
         implicitHeight: 40
         height: implicitHeight
         radius: TvnTheme.radiusField
-        color: Qt.rgba(0.02, 0.03, 0.06, 0.6)
+        color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.6)
         border.color: TvnTheme.hairline
         border.width: 1
 

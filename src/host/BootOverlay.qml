@@ -69,7 +69,7 @@ Item {
                 value: root.shownProgress
                 background: Rectangle {
                     implicitHeight: 8
-                    radius: 4
+                    radius: implicitHeight / 2
                     color: TvnTheme.tint(0.10)
                 }
                 contentItem: Item {
@@ -78,7 +78,7 @@ Item {
                         objectName: "boot-overlay-progress-fill"
                         width: bar.visualPosition * parent.width
                         height: parent.height
-                        radius: 4
+                        radius: parent.implicitHeight / 2
                         color: TvnTheme.accentGreen
                     }
                 }

@@ -28,7 +28,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 72
                 height: 72
-                radius: 36
+                radius: height / 2
                 color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
                 border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.55)
                 border.width: 1

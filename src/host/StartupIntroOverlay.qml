@@ -164,7 +164,7 @@ Item {
             onClicked: root.finish(true)
             background: Rectangle {
                 radius: TvnTheme.radiusField
-                color: Qt.rgba(0.45, 0.6, 0.95, skipButton.down ? 0.26 : skipButton.hovered ? 0.20 : 0.14)
+                color: TvnTheme.withAlpha(TvnTheme.iconFill, skipButton.down ? 0.26 : skipButton.hovered ? 0.20 : 0.14)
                 border.color: TvnTheme.tintHover
                 border.width: 1
                 opacity: skipButton.enabled ? 1 : 0.45

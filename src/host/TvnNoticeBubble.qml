@@ -34,8 +34,8 @@ Rectangle {
     implicitHeight: (hasProgress ? progressLabel.implicitHeight + 8 + bar.implicitHeight : label.implicitHeight) + 2 * verticalPadding
     width: implicitWidth
     height: implicitHeight
-    radius: hasProgress ? 18 : Math.min(height / 2, 22)
-    color: Qt.rgba(0x1C / 255, 0x23 / 255, 0x38 / 255, 0.96)
+    radius: hasProgress ? TvnTheme.radiusTile : Math.min(height / 2, TvnTheme.radiusPanel)
+    color: TvnTheme.withAlpha(TvnTheme.raisedFill, 0.96)
     border.width: success ? 1.5 : 1
     border.color: success ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.9) : TvnTheme.hairline
 
@@ -102,7 +102,7 @@ Rectangle {
                     y: spark.headY - height / 2
                     width: 6
                     height: 6
-                    radius: 3
+                    radius: height / 2
                     color: spark.tint
                     antialiasing: true
                 }
@@ -169,7 +169,7 @@ Rectangle {
             value: Math.max(0, Math.min(1, root.progress))
             background: Rectangle {
                 implicitHeight: 6
-                radius: 3
+                radius: implicitHeight / 2
                 color: TvnTheme.tintHover
             }
             contentItem: Item {
@@ -177,7 +177,7 @@ Rectangle {
                 Rectangle {
                     width: bar.visualPosition * parent.width
                     height: parent.height
-                    radius: 3
+                    radius: parent.implicitHeight / 2
                     color: TvnTheme.accentGreen
                 }
             }

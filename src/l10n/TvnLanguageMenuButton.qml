@@ -17,7 +17,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: TvnTheme.radiusField
-        color: Qt.rgba(1, 1, 1, control.hovered || menu.opened ? 0.12 : 0.06)
+        color: TvnTheme.tint(control.hovered || menu.opened ? 0.12 : 0.06)
         border.color: TvnTheme.hairline
         border.width: 1
     }

@@ -61,7 +61,7 @@ Popup {
             placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.8)
             color: TvnTheme.text
             selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-            selectedTextColor: "white"
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontSmall
             leftPadding: 38
             rightPadding: 12

@@ -25,9 +25,9 @@ AbstractButton {
     onClicked: if (typeof onPressedAction === "function") onPressedAction()
 
     background: Rectangle {
-        radius: button.compact ? 10 : 14
+        radius: button.compact ? TvnTheme.radiusControl : TvnTheme.radiusButton
         color: button.primary ? (button.down ? Qt.darker(TvnTheme.accentGreen, 1.15) : TvnTheme.accentGreen)
-                              : Qt.rgba(1, 1, 1, button.down ? 0.12 : (button.hovered && button.enabled ? 0.09 : 0.06))
+                              : TvnTheme.tint(button.down ? 0.12 : (button.hovered && button.enabled ? 0.09 : 0.06))
         border.width: button.primary ? 0 : 1
         border.color: TvnTheme.tintStrong
         opacity: button.enabled ? 1 : 0.4

@@ -111,8 +111,8 @@ Popup {
                             y: 14
                             width: 24
                             height: 24
-                            Rectangle { x: 2; y: 3; width: 20; height: 6; radius: 1.5; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
-                            Rectangle { x: 4; y: 9; width: 16; height: 12; radius: 1.5; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
+                            Rectangle { x: 2; y: 3; width: 20; height: 6; radius: TvnTheme.radiusStroke; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
+                            Rectangle { x: 4; y: 9; width: 16; height: 12; radius: TvnTheme.radiusStroke; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
                             Rectangle { x: 9; y: 13; width: 6; height: 2; color: TvnTheme.textSecondary }
                         }
 

@@ -323,7 +323,7 @@ Popup {
                 height: shareSection.codeSize
                 x: shareSection.narrow ? (parent.width - width) / 2 : 0
                 color: TvnTheme.onAccent
-                radius: 6
+                radius: TvnTheme.radiusInset
                 TvnQrCode {
                     anchors.fill: parent
                     anchors.margins: 10

@@ -37,7 +37,7 @@ Column {
         placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
         color: TvnTheme.text
         selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-        selectedTextColor: "white"
+        selectedTextColor: TvnTheme.onAccent
         font.pixelSize: root.compact ? 13 : 14
         leftPadding: 12
         rightPadding: 12

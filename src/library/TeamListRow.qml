@@ -60,7 +60,7 @@ Item {
                     spacing: 3
                     Repeater {
                         model: 6
-                        Rectangle { width: 3; height: 3; radius: 1.5; color: TvnTheme.textSecondary }
+                        Rectangle { width: 3; height: 3; radius: height / 2; color: TvnTheme.textSecondary }
                     }
                 }
             }
@@ -70,10 +70,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: TvnTheme.radiusField
-                color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.16)
+                color: row.selected ? TvnTheme.withAlpha(row.green, 0.16)
                      : row.reorderMode ? TvnTheme.tintFaint : "transparent"
                 border.width: row.selected || row.reorderMode ? 1 : 0
-                border.color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.75) : TvnTheme.tint(0.10)
+                border.color: row.selected ? TvnTheme.withAlpha(row.green, 0.75) : TvnTheme.tint(0.10)
 
                 // The soft glow of the current team.
                 Rectangle {
@@ -84,7 +84,7 @@ Item {
                     radius: parent.radius + 3
                     color: "transparent"
                     border.width: 3
-                    border.color: Qt.rgba(row.green.r, row.green.g, row.green.b, 0.18)
+                    border.color: TvnTheme.withAlpha(row.green, 0.18)
                 }
 
                 Column {
@@ -100,7 +100,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: row.selected ? "white" : TvnTheme.mutedGrey
+                        color: row.selected ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: row.selected ? Font.Bold : Font.Normal
                     }
@@ -142,7 +142,7 @@ Item {
                 width: programList.width
                 height: 38
                 radius: TvnTheme.radiusControl
-                color: active ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.12) : "transparent"
+                color: active ? TvnTheme.withAlpha(row.green, 0.12) : "transparent"
                 Row {
                     anchors.left: parent.left
                     anchors.leftMargin: 10
@@ -163,7 +163,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: active ? "white" : TvnTheme.mutedGrey
+                        color: active ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: active ? Font.Bold : Font.Normal
                     }

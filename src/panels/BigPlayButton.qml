@@ -16,7 +16,7 @@ Item {
     TvnGlassPlaySurface {
         anchors.fill: parent
         ready: root.ready
-        radius: Math.min(0.38 * root.size, 32)
+        radius: Math.min(0.38 * root.size, TvnTheme.radiusPlay)
         TvnIcon {
             name: "play"
             size: root.size >= 100 ? 48 : 30

@@ -17,7 +17,7 @@ Row {
             anchors.centerIn: parent
             width: 18
             height: 18
-            radius: 9
+            radius: height / 2
             color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22)
             visible: root.active
         }

@@ -46,7 +46,7 @@ Rectangle {
                 Rectangle {
                     implicitWidth: 36
                     implicitHeight: 36
-                    radius: 11
+                    radius: TvnTheme.radiusIconBox
                     color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.14)
                     TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnTheme.accentGreen }
                 }

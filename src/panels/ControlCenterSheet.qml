@@ -161,7 +161,7 @@ Popup {
                 width: Math.min(parent.width - 32, snackText.implicitWidth + 36)
                 height: snackText.implicitHeight + 24
                 radius: TvnTheme.radiusField
-                color: "#E6262A36"
+                color: TvnTheme.sheetSnackFill
                 border.color: TvnTheme.hairline
                 Text {
                     id: snackText

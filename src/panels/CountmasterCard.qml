@@ -32,7 +32,7 @@ Item {
     Rectangle {
         id: frame
         anchors.fill: parent
-        radius: 20
+        radius: TvnTheme.radiusSection
         color: TvnTheme.tint(0.02)
         border.width: 1
         border.color: TvnTheme.tonalFill

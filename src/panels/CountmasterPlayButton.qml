@@ -24,7 +24,7 @@ Item {
         anchors.centerIn: parent
         width: 56
         height: 56
-        radius: 28
+        radius: height / 2
         color: TvnTheme.tonalPressed
         visible: tap.pressed
     }

@@ -70,7 +70,7 @@ Rectangle {
             placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
             color: TvnTheme.text
             selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-            selectedTextColor: "white"
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontBody
             leftPadding: 12
             rightPadding: 12

@@ -41,7 +41,7 @@ Item {
         objectName: "main-deck-frame"
         anchors.fill: parent
         radius: TvnTheme.radiusPanel
-        color: root.cutCaptureActive ? "#2A0C0C" : TvnTheme.shade(0.32)
+        color: root.cutCaptureActive ? TvnTheme.captureScreenFill : TvnTheme.shade(0.32)
         border.width: root.cutCaptureActive ? 2 : 1
         border.color: root.cutCaptureActive ? TvnTheme.alertRed : TvnTheme.tint(0.09)
         Behavior on color { ColorAnimation { duration: 180 } }
@@ -94,7 +94,7 @@ Item {
                 Rectangle {
                     width: captureText.implicitWidth + 14
                     height: 22
-                    radius: 11
+                    radius: height / 2
                     color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.3)
                     border.width: 1
                     border.color: TvnTheme.alertRed
@@ -176,13 +176,13 @@ Item {
                 objectName: "main-deck-progress"
                 visible: !root.seekEnabled
                 anchors.fill: parent
-                radius: 2
+                radius: TvnTheme.radiusHair
                 color: TvnTheme.tint(0.10)
                 Rectangle {
                     width: parent.width * root.progress
                     height: parent.height
-                    radius: 2
-                    color: root.cutCaptureActive ? "#FA8072" : TvnTheme.onAccent
+                    radius: TvnTheme.radiusHair
+                    color: root.cutCaptureActive ? TvnTheme.captureSalmon : TvnTheme.onAccent
                 }
             }
         }

@@ -39,7 +39,7 @@ Item {
                 antialiasing: true
                 ShapePath {
                     fillColor: "transparent"
-                    strokeColor: "white"
+                    strokeColor: TvnTheme.onAccent
                     strokeWidth: 1.8
                     capStyle: ShapePath.RoundCap
                     joinStyle: ShapePath.RoundJoin
@@ -62,7 +62,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Lautstärke ist auf 0%")
             textFormat: Text.PlainText
-            color: "#FFE1DC"
+            color: TvnTheme.alertPale
             font.pixelSize: TvnTheme.fontTitleSmall
             font.weight: 700
         }

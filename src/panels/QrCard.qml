@@ -35,7 +35,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 20
+        radius: TvnTheme.radiusSection
         color: TvnTheme.tint(0.03)
         border.width: 1
         border.color: TvnTheme.tonalFill

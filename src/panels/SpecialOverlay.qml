@@ -44,7 +44,7 @@ Item {
     // The page beneath takes no input while the overlay lies over it.
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0.01, 0.015, 0.03, 0.94)
+        color: TvnTheme.specialOverlayFill
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons

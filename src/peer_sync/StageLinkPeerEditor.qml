@@ -122,7 +122,7 @@ ControlCenterSection {
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             color: TvnTheme.text
             selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-            selectedTextColor: "white"
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontBody
             leftPadding: 42
             rightPadding: 12

@@ -37,7 +37,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.timeText
             textFormat: Text.PlainText
-            color: "white"
+            color: TvnTheme.onAccent
             font.weight: 900
             font.pixelSize: root.sizes.timeSize
             lineHeight: 1

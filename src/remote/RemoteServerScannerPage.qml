@@ -135,7 +135,7 @@ Popup {
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: -6
-                        radius: 30
+                        radius: TvnTheme.radiusCard + 6
                         color: "transparent"
                         border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
                         border.width: 6
@@ -210,7 +210,7 @@ Popup {
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         color: TvnTheme.text
                         selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-                        selectedTextColor: "white"
+                        selectedTextColor: TvnTheme.onAccent
                         font.pixelSize: TvnTheme.fontBodyLarge
                         leftPadding: 12
                         rightPadding: 12

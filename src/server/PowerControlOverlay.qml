@@ -38,7 +38,7 @@ Item {
         height: Math.min(body.implicitHeight + 2 * padding, overlay.height - 32)
         readonly property int padding: overlay.compact ? 18 : 28
         radius: TvnTheme.radiusPanel
-        color: "#12151F"
+        color: TvnTheme.powerPanelFill
         border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.7)
         border.width: 1
         clip: true

@@ -153,7 +153,7 @@ TvnDialogFrame {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 132
                         height: 132
-                        radius: 6
+                        radius: TvnTheme.radiusInset
                         color: TvnTheme.onAccent
                         TvnQrCode {
                             objectName: "remote-access-qr"
@@ -195,7 +195,7 @@ TvnDialogFrame {
                         spacing: 8
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 10; height: 10; radius: 5
+                            width: 10; height: 10; radius: height / 2
                             color: qrCard.remoteCount > 0 ? TvnTheme.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {
@@ -213,7 +213,7 @@ TvnDialogFrame {
                         spacing: 8
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 10; height: 10; radius: 5
+                            width: 10; height: 10; radius: height / 2
                             color: qrCard.linkStatus !== "Entscheidung offen" ? TvnTheme.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {

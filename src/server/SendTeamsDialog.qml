@@ -117,7 +117,7 @@ Popup {
                 wrapMode: TextEdit.WrapAnywhere
                 color: TvnTheme.text
                 selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
-                selectedTextColor: "white"
+                selectedTextColor: TvnTheme.onAccent
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontSmall
             }

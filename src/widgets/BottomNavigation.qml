@@ -12,7 +12,7 @@ Rectangle {
     signal selected(int index)
 
     implicitHeight: 72 + bottomInset
-    color: Qt.rgba(0.02, 0.03, 0.06, 0.94)
+    color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.94)
 
     Rectangle {  // the top border
         anchors.left: parent.left
@@ -38,7 +38,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 60
                 height: 30
-                radius: 15
+                radius: height / 2
                 color: item.selectedItem ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22) : "transparent"
                 TvnIcon {
                     anchors.centerIn: parent

@@ -8,7 +8,7 @@ Rectangle {
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
 
     radius: TvnTheme.radiusBox
-    color: Qt.rgba(0.02, 0.03, 0.06, 0.55)
+    color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.55)
     border.color: TvnTheme.hairline
     border.width: 1
     implicitWidth: Math.max(caption.implicitWidth, time.implicitWidth) + 32

@@ -29,7 +29,7 @@ AbstractButton {
             width: parent.width
             height: 52
             radius: TvnTheme.radiusButton
-            color: tile.down ? TvnTheme.tint(0.10) : Qt.rgba(1, 1, 1, tile.hovered && tile.enabled ? 0.075 : 0.045)
+            color: tile.down ? TvnTheme.tint(0.10) : TvnTheme.tint(tile.hovered && tile.enabled ? 0.075 : 0.045)
             border.width: 1
             border.color: TvnTheme.tonalFill
         }

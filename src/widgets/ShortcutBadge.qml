@@ -4,7 +4,7 @@ import Tenvaro
 // A small state badge at the end of a menu entry.
 Rectangle {
     property string label: ""
-    radius: 7
+    radius: TvnTheme.radiusBadge
     color: TvnTheme.tintSubtle
     border.color: TvnTheme.tintHover
     border.width: 1

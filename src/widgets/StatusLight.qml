@@ -14,7 +14,7 @@ Item {
         anchors.centerIn: parent
         width: 22
         height: 22
-        radius: 11
+        radius: height / 2
         color: TvnTheme.withAlpha(root.lightColor, 0.35 * 0.5)
     }
     Rectangle {

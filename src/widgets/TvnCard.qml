@@ -15,7 +15,7 @@ Item {
         anchors.margins: -6
         anchors.topMargin: 4
         anchors.bottomMargin: -16
-        radius: 30
+        radius: TvnTheme.radiusCard + 6
         color: TvnTheme.onLight
         opacity: 0.16
     }
@@ -24,7 +24,7 @@ Item {
         anchors.margins: -1
         anchors.topMargin: 2
         anchors.bottomMargin: -6
-        radius: 25
+        radius: TvnTheme.radiusCard + 1
         color: TvnTheme.onLight
         opacity: 0.24
     }

@@ -30,7 +30,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: TvnTheme.radiusField
-        color: "#F0252B3A"
+        color: TvnTheme.snackFill
         border.width: 1
         border.color: TvnTheme.tintHover
     }

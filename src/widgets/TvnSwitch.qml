@@ -25,7 +25,7 @@ Switch {
             radius: TvnTheme.radiusControl
             y: 3
             x: control.checked ? parent.width - width - 3 : 3
-            color: control.checked ? "white" : TvnTheme.mutedGrey
+            color: control.checked ? TvnTheme.onAccent : TvnTheme.mutedGrey
             Behavior on x { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         }
     }

@@ -31,7 +31,7 @@ Item {
     Rectangle {
         id: track
         anchors.fill: parent
-        radius: root.compact ? 12 : 16
+        radius: root.compact ? TvnTheme.radiusField : TvnTheme.radiusBox
         color: TvnTheme.tint(0.05)
         border.width: 1
         border.color: TvnTheme.tint(0.09)
