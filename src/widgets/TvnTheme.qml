@@ -56,6 +56,10 @@ QtObject {
     readonly property color playerGradientBottom: "#0A0D14"
     readonly property color roleGradientTop: "#E07AA0"
     readonly property color roleGradientBottom: "#7B4FD0"
+    // The page's backdrop: a glow from the top centre out to the edges.
+    readonly property color backdropGlowCentre: "#1A2347"
+    readonly property color backdropGlowMiddle: "#1E1233"
+    readonly property color backdropGlowEdge: "#05060B"
 
     // The play buttons' green: pressed, its ink, its glow and the glass of a
     // ready play surface (top, middle, bottom).
@@ -77,8 +81,9 @@ QtObject {
     readonly property color captureEdge: Qt.rgba(0.9, 0.38, 0.3, 1)
     readonly property color captureScreenFill: "#2A0C0C"
     readonly property color captureSalmon: "#FA8072"
-    // The cut timeline's amber.
+    // The cut timeline's amber and the cyan of the waveform still ahead.
     readonly property color cutAmber: "#FFB547"
+    readonly property color aheadCyan: "#60D5E8"
     // The Stage Player's time bar: calm and loud ends, its red and the glow
     // of a warning.
     readonly property color levelCalm: "#1E8F4E"
