@@ -133,7 +133,7 @@ struct SourceTree {
       else typeFile.insert(type, file);
     }
     static const QRegularExpression typeName(QStringLiteral(R"(\b[A-Z][A-Za-z0-9_]*\b)"));
-    static const QRegularExpression quoted(QStringLiteral(R"("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')"));
+    static const QRegularExpression quoted(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"|'(?:[^'\\\\]|\\\\.)*'"));
     for (const QString &file : qmlFiles) {
       QFile source(dir.filePath(file));
       if (!source.open(QIODevice::ReadOnly)) {
