@@ -99,13 +99,15 @@ QtObject {
 
     // The palette of the Qt Quick Controls the program does not draw itself
     // (file dialogs, combo boxes, scroll bars, check boxes): their fields,
-    // alternate rows and the shades the Basic style draws edges and handles in.
+    // alternate rows and the shades the Basic style draws edges and handles
+    // in. Basic draws borders in mid and pressed handles in dark (muted grey):
+    // on a dark page both stay lighter than the fills; disabled, both dim.
     readonly property color fieldFill: "#141A2B"
     readonly property color alternateFill: "#161B2B"
-    readonly property color bevelLight: "#26304A"
+    readonly property color bevelLight: "#2A3350"
     readonly property color bevelMidlight: "#222A40"
-    readonly property color bevelMid: "#2A3350"
-    readonly property color bevelDark: "#0C1020"
+    readonly property color bevelMid: "#5B6575"
+    readonly property color bevelDisabled: "#3A4255"
 
     // White tints over the dark surfaces, weakest first.
     readonly property color tintFaint: Qt.rgba(1, 1, 1, 0.04)

@@ -13,8 +13,6 @@ QPalette themePalette() {
   const QColor textSecondaryColor = QColor::fromRgba(textSecondary);
 
   QPalette p;
-  // The roles the controls draw with are alike in every group, disabled too:
-  // the Basic style dims a disabled control by its opacity.
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     const auto set = [&](QPalette::ColorRole role, QRgb color) { p.setColor(group, role, QColor::fromRgba(color)); };
     set(QPalette::Window, pageBase);
@@ -25,9 +23,6 @@ QPalette themePalette() {
     set(QPalette::ButtonText, text);
     set(QPalette::Highlight, primaryPink);
     set(QPalette::HighlightedText, onAccent);
-    set(QPalette::Light, bevelLight);
-    set(QPalette::Mid, bevelMid);
-    set(QPalette::Dark, bevelDark);
     set(QPalette::Shadow, pageBase);
     set(QPalette::ToolTipBase, raisedFill);
     set(QPalette::ToolTipText, text);
@@ -37,10 +32,16 @@ QPalette themePalette() {
     set(QPalette::AlternateBase, alternateFill);
     set(QPalette::PlaceholderText, mutedGrey);
     set(QPalette::BrightText, onAccent);
+    set(QPalette::Light, bevelLight);
     set(QPalette::Midlight, bevelMidlight);
+    set(QPalette::Mid, bevelMid);
+    set(QPalette::Dark, mutedGrey);
     set(QPalette::Link, accentBlue);
     set(QPalette::LinkVisited, accentBlue);
   }
+  p.setColor(QPalette::Disabled, QPalette::Light, QColor::fromRgba(raisedFill));
+  p.setColor(QPalette::Disabled, QPalette::Mid, QColor::fromRgba(bevelDisabled));
+  p.setColor(QPalette::Disabled, QPalette::Dark, QColor::fromRgba(bevelDisabled));
   p.setColor(QPalette::Disabled, QPalette::PlaceholderText, textSecondaryColor.darker(170));
   return p;
 }
