@@ -8,20 +8,6 @@ Item {
     id: app
     objectName: "tvn-app"
 
-    palette.window: TvnColors.pageBase
-    palette.windowText: TvnColors.text
-    palette.base: "#141A2B"
-    palette.text: TvnColors.text
-    palette.button: TvnTheme.raisedFill
-    palette.buttonText: TvnColors.text
-    palette.highlight: TvnColors.primaryPink
-    palette.highlightedText: "white"
-    palette.mid: "#2A3350"
-    palette.light: "#26304A"
-    palette.dark: "#0C1020"
-    palette.toolTipBase: TvnTheme.raisedFill
-    palette.toolTipText: TvnColors.text
-
     TvnAppState {
         id: appState
         objectName: "app-state"

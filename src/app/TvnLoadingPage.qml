@@ -8,6 +8,6 @@ TvnBackdrop {
     BusyIndicator {
         anchors.centerIn: parent
         running: true
-        palette.dark: TvnColors.primaryPink
+        palette.dark: TvnTheme.primaryPink
     }
 }

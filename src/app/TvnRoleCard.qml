@@ -9,8 +9,8 @@ AbstractButton {
     property string title: ""
     property string description: ""
     property string actionLabel: ""
-    property color accent: TvnColors.accentGreen
-    property color actionColor: TvnColors.primaryPink
+    property color accent: TvnTheme.accentGreen
+    property color actionColor: TvnTheme.primaryPink
     property real scaleFactor: 1
     property bool showDescription: true
 
@@ -20,9 +20,9 @@ AbstractButton {
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
 
     background: Rectangle {
-        radius: 20 * card.scaleFactor
-        color: Qt.rgba(1, 1, 1, card.hovered ? 0.075 : 0.045)
-        border.color: card.hovered ? TvnColors.withAlpha(card.accent, 0.55) : TvnColors.hairline
+        radius: TvnTheme.radiusSection * card.scaleFactor
+        color: TvnTheme.tint(card.hovered ? 0.075 : 0.045)
+        border.color: card.hovered ? TvnTheme.withAlpha(card.accent, 0.55) : TvnTheme.hairline
         border.width: 1
     }
 
@@ -32,9 +32,9 @@ AbstractButton {
         Rectangle {
             width: 56 * card.scaleFactor
             height: width
-            radius: 16 * card.scaleFactor
-            color: TvnColors.withAlpha(card.accent, 0.18)
-            border.color: TvnColors.withAlpha(card.accent, 0.45)
+            radius: TvnTheme.radiusBox * card.scaleFactor
+            color: TvnTheme.withAlpha(card.accent, 0.18)
+            border.color: TvnTheme.withAlpha(card.accent, 0.45)
             border.width: 1
             TvnIcon {
                 anchors.centerIn: parent
@@ -47,7 +47,7 @@ AbstractButton {
             width: parent.width
             text: card.title
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: 24 * card.scaleFactor
             font.weight: 800
             maximumLineCount: 1
@@ -59,14 +59,14 @@ AbstractButton {
             width: parent.width
             text: card.description
             textFormat: Text.PlainText
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: 15 * card.scaleFactor
             wrapMode: Text.WordWrap
         }
         Rectangle {
             width: parent.width
             height: 46 * card.scaleFactor
-            radius: 14 * card.scaleFactor
+            radius: TvnTheme.radiusButton * card.scaleFactor
             color: card.actionColor
             Text {
                 anchors.centerIn: parent

@@ -45,8 +45,8 @@ TvnBackdrop {
                         radius: width / 2
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "#E07AA0" }
-                            GradientStop { position: 1; color: "#7B4FD0" }
+                            GradientStop { position: 0; color: TvnTheme.roleGradientTop }
+                            GradientStop { position: 1; color: TvnTheme.roleGradientBottom }
                         }
                         Text {
                             anchors.centerIn: parent
@@ -60,7 +60,7 @@ TvnBackdrop {
                         Layout.fillWidth: true
                         text: "Tenvaro"
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: 18 * page.s
                         font.weight: 800
                     }
@@ -72,7 +72,7 @@ TvnBackdrop {
                     Layout.fillWidth: true
                     text: qsTr("Wie möchtest du dieses Gerät nutzen?")
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: 30 * page.s
                     font.weight: 800
                     wrapMode: Text.WordWrap
@@ -84,7 +84,7 @@ TvnBackdrop {
                     Layout.fillWidth: true
                     text: qsTr("Wähle den Startmodus. Du kannst das später ändern.")
                     textFormat: Text.PlainText
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: 16 * page.s
                     wrapMode: Text.WordWrap
                 }
@@ -98,8 +98,8 @@ TvnBackdrop {
                         objectName: "role-card-player"
                         Layout.fillWidth: true
                         iconName: "play"
-                        accent: TvnColors.accentGreen
-                        actionColor: TvnColors.primaryPink
+                        accent: TvnTheme.accentGreen
+                        actionColor: TvnTheme.primaryPink
                         scaleFactor: page.s
                         showDescription: page.layout.showDescriptions
                         title: qsTr("Musik abspielen")
@@ -111,8 +111,8 @@ TvnBackdrop {
                         objectName: "role-card-remote"
                         Layout.fillWidth: true
                         iconName: "link"
-                        accent: TvnColors.accentBlue
-                        actionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.45)
+                        accent: TvnTheme.accentBlue
+                        actionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.45)
                         scaleFactor: page.s
                         showDescription: page.layout.showDescriptions
                         title: qsTr("Fernbedienung")
@@ -126,16 +126,16 @@ TvnBackdrop {
                     visible: page.layout.showHint
                     Layout.fillWidth: true
                     implicitHeight: hint.implicitHeight + 24 * page.s
-                    radius: 14 * page.s
+                    radius: TvnTheme.radiusButton * page.s
                     color: TvnTheme.tintFaint
-                    border.color: TvnColors.hairline
+                    border.color: TvnTheme.hairline
                     Text {
                         id: hint
                         anchors.fill: parent
                         anchors.margins: 12 * page.s
                         text: qsTr("Teams und Cuts können später in beiden Modi vorbereitet und synchronisiert werden.")
                         textFormat: Text.PlainText
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.pixelSize: 14 * page.s
                         wrapMode: Text.WordWrap
                     }
@@ -151,7 +151,7 @@ TvnBackdrop {
                             Layout.fillWidth: true
                             text: qsTr("Auswahl auf diesem Gerät merken")
                             textFormat: Text.PlainText
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: 15 * page.s
                             font.weight: 700
                             wrapMode: Text.WordWrap
@@ -161,7 +161,7 @@ TvnBackdrop {
                             Layout.fillWidth: true
                             text: qsTr("Aus lassen: Beim nächsten Neustart wieder fragen.")
                             textFormat: Text.PlainText
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: 13 * page.s
                             wrapMode: Text.WordWrap
                         }

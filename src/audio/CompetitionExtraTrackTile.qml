@@ -32,9 +32,9 @@ Rectangle {
     radius: TvnTheme.radiusButton
     clip: true
     color: active ? TvnTheme.tint(0.10)
-                  : played ? TvnColors.withAlpha(TvnColors.accentBlue, 0.14) : TvnTheme.tintFaint
+                  : played ? TvnTheme.withAlpha(TvnTheme.accentBlue, 0.14) : TvnTheme.tintFaint
     border.width: played && !active ? 1.4 : 1
-    border.color: played && !active ? TvnColors.withAlpha(TvnColors.accentBlue, 0.85) : TvnTheme.tonalFill
+    border.color: played && !active ? TvnTheme.withAlpha(TvnTheme.accentBlue, 0.85) : TvnTheme.tonalFill
 
     Rectangle {
         objectName: "stage-extra-progress"
@@ -42,7 +42,7 @@ Rectangle {
         width: parent.width * Math.max(0, Math.min(1, tile.progress))
         height: parent.height
         radius: parent.radius
-        color: TvnColors.withAlpha(TvnColors.accentGreen, tile.playing ? 0.32 : 0.16)
+        color: TvnTheme.withAlpha(TvnTheme.accentGreen, tile.playing ? 0.32 : 0.16)
     }
 
     Row {
@@ -69,7 +69,7 @@ Rectangle {
                 maximumLineCount: 1
                 font.pixelSize: tile.sizes.title
                 font.weight: Font.Bold
-                color: tile.active || tile.played ? TvnColors.text : TvnColors.withAlpha(TvnColors.text, 0.62)
+                color: tile.active || tile.played ? TvnTheme.text : TvnTheme.withAlpha(TvnTheme.text, 0.62)
             }
             CompetitionPlayedBadge {
                 id: badge

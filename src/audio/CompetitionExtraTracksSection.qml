@@ -45,7 +45,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "library"
             size: Math.min(18, parent.height)
-            color: TvnColors.lightGreen
+            color: TvnTheme.lightGreen
         }
         Text {
             anchors.left: headerIcon.right
@@ -58,7 +58,7 @@ Rectangle {
             maximumLineCount: 1
             font.pixelSize: section.form === "short" ? 12 : 13
             font.weight: Font.Bold
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
         }
         Text {
             id: fadeLabel
@@ -67,7 +67,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Ausbl. %1s").arg(section.fadeOutSeconds)
             font.pixelSize: section.form === "short" ? 11 : 12
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
     }
 

@@ -16,15 +16,15 @@ AbstractButton {
         font.weight: Font.Bold
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 6
-        color: !control.enabled ? TvnColors.withAlpha(TvnColors.text, 0.3)
-                                : control.playing ? TvnColors.lightGreen : TvnColors.text
+        color: !control.enabled ? TvnTheme.withAlpha(TvnTheme.text, 0.3)
+                                : control.playing ? TvnTheme.lightGreen : TvnTheme.text
     }
     background: Rectangle {
-        radius: control.compact ? 9 : 13
+        radius: control.compact ? TvnTheme.radiusChip : TvnTheme.radiusTag
         color: !control.enabled ? "transparent"
-                                : control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, control.down ? 0.34 : 0.22)
-                                                  : Qt.rgba(1, 1, 1, control.down ? 0.12 : 0.06)
+                                : control.playing ? TvnTheme.withAlpha(TvnTheme.accentGreen, control.down ? 0.34 : 0.22)
+                                                  : TvnTheme.tint(control.down ? 0.12 : 0.06)
         border.width: control.enabled ? 1 : 0
-        border.color: control.playing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : TvnTheme.tint(0.1)
+        border.color: control.playing ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.6) : TvnTheme.tint(0.1)
     }
 }

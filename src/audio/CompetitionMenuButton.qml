@@ -14,14 +14,14 @@ AbstractButton {
     ToolTip.text: qsTr("Menü")
     background: Rectangle {
         radius: TvnTheme.radiusBox
-        color: Qt.rgba(0.45, 0.6, 0.95, control.down ? 0.22 : control.hovered ? 0.16 : 0.11)
+        color: TvnTheme.withAlpha(TvnTheme.iconFill, control.down ? 0.22 : control.hovered ? 0.16 : 0.11)
     }
     contentItem: Item {
         TvnIcon {
             anchors.centerIn: parent
             name: "menu"
             size: 24
-            color: TvnColors.text
+            color: TvnTheme.text
         }
     }
 }

@@ -11,16 +11,16 @@ Rectangle {
     property bool primary: false
     property bool compact: false
     signal tapped()
-    readonly property var form: primary && !compact ? { minHeight: 220, inset: 24, radius: 24, symbol: 34, gap: 14, title: 43 }
-                              : compact ? { minHeight: 76, inset: 9, radius: 14, symbol: 20, gap: 4, title: 18 }
-                                        : { minHeight: 92, inset: 13, radius: 18, symbol: 22, gap: 7, title: 21 }
+    readonly property var form: primary && !compact ? { minHeight: 220, inset: 24, radius: TvnTheme.radiusCard, symbol: 34, gap: 14, title: 43 }
+                              : compact ? { minHeight: 76, inset: 9, radius: TvnTheme.radiusButton, symbol: 20, gap: 4, title: 18 }
+                                        : { minHeight: 92, inset: 13, radius: TvnTheme.radiusTile, symbol: 22, gap: 7, title: 21 }
 
     implicitHeight: Math.max(form.minHeight, body.implicitHeight + 2 * form.inset)
     radius: form.radius
-    color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.26 : 0.16)
-                   : Qt.rgba(1, 1, 1, area.pressed ? 0.10 : 0.05)
+    color: primary ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.26 : 0.16)
+                   : TvnTheme.tint(area.pressed ? 0.10 : 0.05)
     border.width: 1
-    border.color: primary ? TvnColors.withAlpha(TvnColors.accentGreen, 0.7) : TvnTheme.tintHover
+    border.color: primary ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.7) : TvnTheme.tintHover
 
     Column {
         id: body
@@ -32,7 +32,7 @@ Rectangle {
             visible: card.icon !== ""
             name: card.icon
             size: card.form.symbol
-            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+            color: card.primary ? TvnTheme.brightGreen : TvnTheme.lightGreen
         }
         Text {
             visible: card.glyph !== ""
@@ -40,7 +40,7 @@ Rectangle {
             height: card.form.symbol
             font.pixelSize: card.form.symbol * 0.9
             font.weight: Font.Black
-            color: card.primary ? "#5CF29A" : TvnColors.lightGreen
+            color: card.primary ? TvnTheme.brightGreen : TvnTheme.lightGreen
         }
         Item { width: 1; height: card.form.gap }
         Text {
@@ -50,7 +50,7 @@ Rectangle {
             maximumLineCount: 1
             font.pixelSize: card.form.title
             font.weight: Font.Black
-            color: TvnColors.text
+            color: TvnTheme.text
         }
         Item { width: 1; height: card.compact ? 3 : 6 }
         Text {
@@ -60,7 +60,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             font.pixelSize: card.compact ? 12 : 13
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
         }
     }
     MouseArea {

@@ -38,7 +38,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: stepper.icon
         size: 20
-        color: TvnColors.accentGreen
+        color: TvnTheme.accentGreen
     }
     Column {
         anchors.left: symbol.right
@@ -52,14 +52,14 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
-            color: TvnColors.text
+            color: TvnTheme.text
         }
         Text {
             width: parent.width
             text: stepper.subtitle
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontLabel
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
     }
     Row {
@@ -79,11 +79,11 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: TvnTheme.fontTitleLarge
-                color: parent.enabled ? TvnColors.text : TvnColors.withAlpha(TvnColors.text, 0.3)
+                color: parent.enabled ? TvnTheme.text : TvnTheme.withAlpha(TvnTheme.text, 0.3)
             }
             background: Rectangle {
                 radius: TvnTheme.radiusTile
-                color: Qt.rgba(1, 1, 1, parent.enabled ? (parent.down ? 0.16 : 0.09) : 0.03)
+                color: TvnTheme.tint(parent.enabled ? (parent.down ? 0.16 : 0.09) : 0.03)
             }
         }
         Text {
@@ -95,7 +95,7 @@ Item {
             text: stepper.shownValue + stepper.unit
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
-            color: TvnColors.text
+            color: TvnTheme.text
         }
         RoundButton {
             objectName: "stepper-plus"
@@ -109,11 +109,11 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: TvnTheme.fontTitleLarge
-                color: parent.enabled ? "#06140C" : TvnColors.withAlpha(TvnColors.text, 0.3)
+                color: parent.enabled ? TvnTheme.onGreen : TvnTheme.withAlpha(TvnTheme.text, 0.3)
             }
             background: Rectangle {
                 radius: TvnTheme.radiusTile
-                color: parent.enabled ? (parent.down ? "#25A35B" : TvnColors.accentGreen) : TvnTheme.tint(0.03)
+                color: parent.enabled ? (parent.down ? TvnTheme.accentGreenPressed : TvnTheme.accentGreen) : TvnTheme.tint(0.03)
             }
         }
     }

@@ -21,7 +21,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: row.icon
         size: 20
-        color: TvnColors.accentGreen
+        color: TvnTheme.accentGreen
     }
     Column {
         anchors.left: symbol.right
@@ -35,7 +35,7 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
-            color: TvnColors.text
+            color: TvnTheme.text
         }
         Text {
             width: parent.width
@@ -43,7 +43,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: TvnTheme.fontLabel
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
     }
     Switch {
@@ -60,17 +60,17 @@ Item {
         indicator: Rectangle {
             implicitWidth: 46
             implicitHeight: 26
-            radius: 13
-            color: toggle.checked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.45) : TvnTheme.tintHover
+            radius: implicitHeight / 2
+            color: toggle.checked ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.45) : TvnTheme.tintHover
             border.width: 1
-            border.color: toggle.checked ? TvnColors.accentGreen : TvnTheme.tint(0.28)
+            border.color: toggle.checked ? TvnTheme.accentGreen : TvnTheme.tint(0.28)
             Rectangle {
                 width: 20
                 height: 20
                 radius: TvnTheme.radiusControl
                 y: 3
                 x: toggle.checked ? parent.width - width - 3 : 3
-                color: toggle.checked ? TvnColors.accentGreen : TvnColors.mutedGrey
+                color: toggle.checked ? TvnTheme.accentGreen : TvnTheme.mutedGrey
             }
         }
     }

@@ -24,7 +24,7 @@ Item {
     property real lightPhase: 0
     readonly property real lightLevel: 0.5 + 0.5 * Math.sin(2 * Math.PI * lightPhase)
     readonly property bool ringShown: cueActive || (ready && !mainPlaying)
-    readonly property color tone: cueActive ? TvnColors.accentBlue : TvnColors.accentGreen
+    readonly property color tone: cueActive ? TvnTheme.accentBlue : TvnTheme.accentGreen
 
     TvnCuePressController {
         id: ctl
@@ -60,7 +60,7 @@ Item {
             font.pixelSize: root.metrics.labelSize
             font.weight: Font.Bold
             font.letterSpacing: 1
-            color: root.ready || root.mainPlaying ? TvnColors.text : TvnColors.mutedGrey
+            color: root.ready || root.mainPlaying ? TvnTheme.text : TvnTheme.mutedGrey
         }
         Item { width: 1; height: root.metrics.gap }
         Item {
@@ -95,7 +95,7 @@ Item {
                         angle: 90
                         GradientStop { position: 0.0; color: "transparent" }
                         GradientStop { position: 0.70; color: "transparent" }
-                        GradientStop { position: 0.85; color: TvnColors.withAlpha(root.tone, 0.55) }
+                        GradientStop { position: 0.85; color: TvnTheme.withAlpha(root.tone, 0.55) }
                         GradientStop { position: 1.0; color: Qt.lighter(root.tone, 1.5) }
                     }
                     PathAngleArc {
@@ -171,7 +171,7 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: TvnTheme.fontSmall
             font.weight: Font.DemiBold
-            color: root.cueActive ? "#A9C6FF" : TvnColors.lightGreen
+            color: root.cueActive ? TvnTheme.cueBlue : TvnTheme.lightGreen
             opacity: root.cueActive || root.ready || root.mainPlaying ? 0.72 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }

@@ -7,15 +7,15 @@ Rectangle {
     implicitWidth: label.implicitWidth + (compact ? 10 : 14)
     implicitHeight: label.implicitHeight + (compact ? 4 : 6)
     radius: height / 2
-    color: TvnColors.withAlpha(TvnColors.accentBlue, 0.24)
+    color: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.24)
     border.width: 1
-    border.color: TvnColors.withAlpha(TvnColors.accentBlue, 0.7)
+    border.color: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.7)
     Text {
         id: label
         anchors.centerIn: parent
         text: qsTr("Gespielt")
         font.pixelSize: parent.compact ? 8.5 : 10
         font.weight: Font.Bold
-        color: "#CFE0FF"
+        color: TvnTheme.paleBlue
     }
 }

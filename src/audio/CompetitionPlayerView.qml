@@ -124,7 +124,7 @@ Item {
                 maximumLineCount: 1
                 font.pixelSize: TvnTheme.fontDisplay
                 font.weight: Font.Black
-                color: TvnColors.text
+                color: TvnTheme.text
             }
             CompetitionMenuButton {
                 id: topMenu
@@ -145,7 +145,7 @@ Item {
                 width: lockedText.implicitWidth + 28
                 height: lockedText.implicitHeight + 10
                 radius: height / 2
-                color: TvnColors.withAlpha(TvnColors.alertRed, 0.85)
+                color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.85)
                 Text {
                     id: lockedText
                     anchors.centerIn: parent
@@ -169,16 +169,16 @@ Item {
                 anchors.bottomMargin: -18
                 anchors.leftMargin: 4
                 anchors.rightMargin: 4
-                radius: 30
+                radius: TvnTheme.radiusSheet
                 color: TvnTheme.onLight
                 opacity: 0.35
             }
             Rectangle {
                 anchors.fill: parent
-                radius: view.landscape ? 24 : 28
+                radius: view.landscape ? TvnTheme.radiusCard : TvnTheme.radiusFrame
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#161B27" }
-                    GradientStop { position: 1; color: "#0A0D14" }
+                    GradientStop { position: 0; color: TvnTheme.playerGradientTop }
+                    GradientStop { position: 1; color: TvnTheme.playerGradientBottom }
                 }
                 border.width: 1
                 border.color: TvnTheme.tonalFill
@@ -322,7 +322,7 @@ Item {
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Bold
                         font.letterSpacing: 2.4
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                     }
                     CompetitionMenuButton {
                         id: modeMenu

@@ -37,7 +37,7 @@ Item {
         elide: Text.ElideRight
         font.pixelSize: TvnTheme.fontHeadline
         font.weight: Font.Black
-        color: box.selectAvailable ? TvnColors.text : TvnColors.withAlpha(TvnColors.text, 0.7)
+        color: box.selectAvailable ? TvnTheme.text : TvnTheme.withAlpha(TvnTheme.text, 0.7)
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -45,7 +45,7 @@ Item {
         anchors.topMargin: 2
         text: "\u25BE"
         font.pixelSize: TvnTheme.fontSubtitle
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
     }
     Rectangle {
         anchors.bottom: parent.bottom
@@ -66,7 +66,7 @@ Item {
         background: Rectangle {
             implicitWidth: 220
             radius: TvnTheme.radiusButton
-            color: "#151A26"
+            color: TvnTheme.quickSelectFill
             border.width: 1
             border.color: TvnTheme.tintHover
         }
@@ -84,7 +84,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: box.shown && modelData.id === box.shown.id ? "\u2713" : "\u266A"
                         font.pixelSize: TvnTheme.fontSubtitle
-                        color: box.shown && modelData.id === box.shown.id ? TvnColors.accentGreen : TvnColors.mutedGrey
+                        color: box.shown && modelData.id === box.shown.id ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -92,7 +92,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: TvnTheme.fontBodyLarge
-                        color: TvnColors.text
+                        color: TvnTheme.text
                     }
                 }
                 background: Rectangle { color: parent.highlighted ? TvnTheme.tonalFill : "transparent" }

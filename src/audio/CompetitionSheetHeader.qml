@@ -10,5 +10,5 @@ Text {
     font.weight: Font.Black
     lineHeight: 1.0
     elide: Text.ElideRight
-    color: TvnColors.text
+    color: TvnTheme.text
 }

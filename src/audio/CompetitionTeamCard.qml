@@ -16,10 +16,10 @@ Rectangle {
 
     implicitHeight: Math.max(compact ? 72 : 82, name.implicitHeight + 2 * (compact ? 12 : 15))
     radius: TvnTheme.radiusBox
-    color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.30 : 0.20)
-                    : Qt.rgba(1, 1, 1, (odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
+    color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.30 : 0.20)
+                    : TvnTheme.tint((odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
     border.width: 1
-    border.color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnTheme.tonalFill
+    border.color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.8) : TvnTheme.tonalFill
 
     Text {
         id: name
@@ -38,7 +38,7 @@ Rectangle {
         lineHeight: 1.06
         font.pixelSize: TvnStagePlayerRules.teamCardFontSize(card.label, card.compact)
         font.weight: Font.Black
-        color: TvnColors.text
+        color: TvnTheme.text
     }
     MouseArea {
         id: area

@@ -11,10 +11,10 @@ Rectangle {
 
     implicitHeight: Math.max(68, label.implicitHeight + 28)
     radius: TvnTheme.radiusTile
-    color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, area.pressed ? 0.30 : 0.20)
-                    : Qt.rgba(1, 1, 1, (odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
+    color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, area.pressed ? 0.30 : 0.20)
+                    : TvnTheme.tint((odd ? 0.075 : 0.04) + (area.pressed ? 0.05 : 0))
     border.width: 1
-    border.color: selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnTheme.tonalFill
+    border.color: selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.8) : TvnTheme.tonalFill
     Text {
         id: label
         anchors.left: parent.left
@@ -30,7 +30,7 @@ Rectangle {
         elide: Text.ElideRight
         font.pixelSize: TvnTheme.fontHeadline
         font.weight: Font.Black
-        color: TvnColors.text
+        color: TvnTheme.text
     }
     MouseArea {
         id: area

@@ -30,7 +30,7 @@ Item {
         font.pixelSize: TvnStagePlayerRules.teamSelectFontSize(box.label, box.maxLines)
         font.weight: Font.Black
         lineHeight: box.maxLines > 1 ? 1.05 : 1.0
-        color: TvnColors.text
+        color: TvnTheme.text
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -38,7 +38,7 @@ Item {
         anchors.topMargin: 2
         text: "\u25BE"
         font.pixelSize: TvnTheme.fontSubtitle
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
     }
     Rectangle {
         anchors.bottom: parent.bottom

@@ -57,7 +57,7 @@ Popup {
                 text: qsTr("Keine Teams geladen.")
                 wrapMode: Text.Wrap
                 font.pixelSize: TvnTheme.fontBodyLarge
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
             }
             Flow {
                 id: grid

@@ -12,8 +12,8 @@ Item {
     readonly property real strength: state.strength
     property real pulsePhase: 0
     readonly property real level: warning ? TvnStagePlayerRules.warningLevel(strength, pulsePhase) : 0
-    readonly property color red: "#FF4D4D"
-    readonly property color green: TvnColors.accentGreen
+    readonly property color red: TvnTheme.signalRed
+    readonly property color green: TvnTheme.accentGreen
 
     function mix(a, b, t) { return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t) }
 
@@ -41,7 +41,7 @@ Item {
         objectName: "stage-timeline-bar"
         width: parent.width
         height: 18
-        radius: 9
+        radius: height / 2
         color: TvnTheme.tint(0.07)
         border.width: 1
         border.color: timeline.mix(TvnTheme.tonalPressed, timeline.red, timeline.level)
@@ -55,7 +55,7 @@ Item {
             visible: width > 0
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: timeline.mix("#1E8F4E", "#B02A2A", timeline.level) }
+                GradientStop { position: 0; color: timeline.mix(TvnTheme.levelCalm, TvnTheme.levelLoud, timeline.level) }
                 GradientStop { position: 1; color: timeline.mix(timeline.green, timeline.red, timeline.level) }
             }
         }
@@ -67,7 +67,7 @@ Item {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(1, 0.3, 0.3, 0.18 * timeline.level) }
+                GradientStop { position: 1; color: TvnTheme.withAlpha(TvnTheme.levelGlow, 0.18 * timeline.level) }
             }
         }
     }
@@ -80,7 +80,7 @@ Item {
         text: timeline.state.elapsedText
         font.family: "monospace"
         font.pixelSize: TvnTheme.fontSmall
-        color: TvnColors.textSecondary
+        color: TvnTheme.textSecondary
     }
     Text {
         objectName: "stage-timeline-remaining"
@@ -90,7 +90,7 @@ Item {
         text: timeline.state.remainingText
         font.family: "monospace"
         font.pixelSize: TvnTheme.fontSmall
-        color: timeline.warning ? timeline.mix(TvnColors.textSecondary, timeline.red, 0.5 + 0.5 * timeline.strength)
-                                : TvnColors.textSecondary
+        color: timeline.warning ? timeline.mix(TvnTheme.textSecondary, timeline.red, 0.5 + 0.5 * timeline.strength)
+                                : TvnTheme.textSecondary
     }
 }

@@ -10,15 +10,15 @@ Rectangle {
     property point downPosition: Qt.point(0, 0)
     property bool pointerMoved: false
 
-    radius: Math.min(16, 0.32 * height)
-    color: enabled || ready ? (area.pressed ? "#25A35B" : TvnColors.accentGreen) : TvnTheme.tintSubtle
+    radius: Math.min(TvnTheme.radiusBox, 0.32 * height)
+    color: enabled || ready ? (area.pressed ? TvnTheme.accentGreenPressed : TvnTheme.accentGreen) : TvnTheme.tintSubtle
     opacity: enabled ? 1 : 0.55
 
     TvnIcon {
         anchors.centerIn: parent
         name: "play"
         size: button.height >= 48 ? 32 : 24
-        color: button.enabled || button.ready ? "#06140C" : TvnColors.withAlpha(TvnColors.text, 0.7)
+        color: button.enabled || button.ready ? TvnTheme.onGreen : TvnTheme.withAlpha(TvnTheme.text, 0.7)
     }
     MouseArea {
         id: area

@@ -45,8 +45,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: 8
-        radius: 30
-        color: "#07080D"
+        radius: TvnTheme.radiusSheet
+        color: TvnTheme.guidePageFill
         border.width: 2
         border.color: TvnTheme.tint(0.8)
         Item {
@@ -137,7 +137,7 @@ Item {
         x: page.landscape ? 14 : (page.width - width) / 2
         y: page.landscape ? 14 : atTop ? closeButton.y + closeButton.height + 8 : page.height - height - 14
         radius: TvnTheme.radiusPanel
-        color: Qt.rgba(0.04, 0.05, 0.08, 0.94)
+        color: TvnTheme.guideScrim
         border.width: 1.4
         border.color: TvnTheme.outline
         Column {
@@ -161,7 +161,7 @@ Item {
                     text: (model.step + 1) + "/" + model.stepCount
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                 }
             }
             Item { width: 1; height: 10 }
@@ -173,7 +173,7 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: TvnTheme.fontLead
                 font.weight: Font.Black
-                color: TvnColors.text
+                color: TvnTheme.text
             }
             Item { width: 1; height: 12 }
             Item {
@@ -219,7 +219,7 @@ Item {
                 }
                 background: Rectangle {
                     radius: TvnTheme.radiusCard
-                    color: next.down ? "#25A35B" : TvnColors.accentGreen
+                    color: next.down ? TvnTheme.accentGreenPressed : TvnTheme.accentGreen
                 }
             }
         }

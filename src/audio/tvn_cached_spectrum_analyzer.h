@@ -5,6 +5,7 @@
 // delay. Reports re-anchor the clock only when they drift by more than 140 ms.
 
 #include "tvn_waveform_cache.h"
+#include "tvn_theme_tokens.h"
 
 #include <QColor>
 #include <QList>
@@ -75,8 +76,8 @@ class TvnCachedSpectrumAnalyzer : public QQuickPaintedItem {
   us m_duration{0};
   bool m_playing = false;
   int m_delayMs = 0;
-  QColor m_activeColor = QColor::fromRgbF(0x2D / 255.0, 0xBF / 255.0, 0x6C / 255.0, 0.92);
-  QColor m_idleColor = QColor::fromRgbF(0x2D / 255.0, 0xBF / 255.0, 0x6C / 255.0, 0.10);
+  QColor m_activeColor = tvn::theme::withAlpha(tvn::theme::accentGreen, 0.92);
+  QColor m_idleColor = tvn::theme::withAlpha(tvn::theme::accentGreen, 0.10);
   std::optional<TvnCachedAudioAnalysis> m_analysis;
   us m_anchor{0};
   std::int64_t m_anchorTime = 0;

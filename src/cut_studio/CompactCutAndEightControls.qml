@@ -60,16 +60,16 @@ Item {
                     radius: TvnTheme.radiusTile
                     color: "transparent"
                     border.width: 4
-                    border.color: TvnColors.withAlpha(root.captureColor, 0.14)
+                    border.color: TvnTheme.withAlpha(root.captureColor, 0.14)
                 }
                 Rectangle {
                     objectName: "cut-capture-side-fill"
                     anchors.fill: parent
                     radius: TvnTheme.radiusButton
                     border.width: 1
-                    color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
+                    color: root.captureEnabled ? TvnTheme.withAlpha(root.captureColor, captureTile.down ? 0.3 : 0.18)
                                                : TvnTheme.tintFaint
-                    border.color: root.captureEnabled ? TvnColors.withAlpha(root.captureColor, 0.72) : TvnColors.hairline
+                    border.color: root.captureEnabled ? TvnTheme.withAlpha(root.captureColor, 0.72) : TvnTheme.hairline
                     Behavior on color { ColorAnimation { duration: 180 } }
                     Behavior on border.color { ColorAnimation { duration: 180 } }
                 }
@@ -80,7 +80,7 @@ Item {
                     Layout.leftMargin: 10
                     name: root.capturing ? "flag-filled" : "flag"
                     size: 20
-                    color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                    color: root.captureEnabled ? root.captureColor : TvnTheme.mutedGrey
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -91,7 +91,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.capturing ? qsTr("CUT ENDE") : "CUT START"
                         textFormat: Text.PlainText
-                        color: root.captureEnabled ? "white" : TvnColors.mutedGrey
+                        color: root.captureEnabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -102,7 +102,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.capturing ? qsTr("ENDPUNKT SETZEN") : qsTr("STARTPUNKT SETZEN")
                         textFormat: Text.PlainText
-                        color: root.captureEnabled ? root.captureColor : TvnColors.mutedGrey
+                        color: root.captureEnabled ? root.captureColor : TvnTheme.mutedGrey
                         font.pixelSize: 9
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
@@ -136,8 +136,8 @@ Item {
             onClicked: root.eightCountExpanded = true
             background: Rectangle {
                 radius: TvnTheme.radiusButton
-                color: Qt.rgba(0.725, 0.55, 1, summary.down ? 0.18 : 0.10)
-                border.color: Qt.rgba(0.725, 0.55, 1, 0.38)
+                color: TvnTheme.withAlpha(TvnTheme.lightViolet, summary.down ? 0.18 : 0.10)
+                border.color: TvnTheme.withAlpha(TvnTheme.lightViolet, 0.38)
             }
             contentItem: ColumnLayout {
                 spacing: 1
@@ -148,7 +148,7 @@ Item {
                     Text {
                         text: qsTr("8ER-RASTER")
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Black
                     }
@@ -177,7 +177,7 @@ Item {
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 6
                     elide: Text.ElideRight
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: 8
                     font.weight: Font.Bold
                 }
@@ -199,8 +199,8 @@ Item {
             background: Rectangle {
                 radius: TvnTheme.radiusButton
                 border.width: 1.4
-                color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
-                border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
+                color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, markTile.down ? 0.32 : 0.20) : TvnTheme.tintFaint
+                border.color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.72) : TvnTheme.hairline
             }
             contentItem: RowLayout {
                 spacing: 6
@@ -208,7 +208,7 @@ Item {
                     Layout.leftMargin: 10
                     text: "1"
                     textFormat: Text.PlainText
-                    color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
+                    color: root.canMarkEightCount ? root.violet : TvnTheme.mutedGrey
                     font.pixelSize: 32
                     font.weight: Font.Black
                 }
@@ -222,7 +222,7 @@ Item {
                         Layout.fillWidth: true
                         text: root.anchorCount === 0 ? qsTr("8ER SETZEN") : qsTr("NÄCHSTE 1")
                         textFormat: Text.PlainText
-                        color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
+                        color: root.canMarkEightCount ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.Black
                         fontSizeMode: Text.HorizontalFit
@@ -235,7 +235,7 @@ Item {
                         Layout.fillWidth: true
                         text: qsTr("%1 gespeichert").arg(root.anchorCount)
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontMicro
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 8
@@ -254,7 +254,7 @@ Item {
             onClicked: root.eightCountExpanded = false
             background: Rectangle {
                 radius: TvnTheme.radiusControl
-                color: done.down ? Qt.rgba(0.725, 0.55, 1, 0.16) : "transparent"
+                color: done.down ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.16) : "transparent"
             }
             contentItem: Text {
                 text: qsTr("Fertig")

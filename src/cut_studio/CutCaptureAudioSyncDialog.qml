@@ -41,12 +41,12 @@ Popup {
             Layout.rightMargin: 24
             Layout.topMargin: 22
             spacing: 10
-            CutStudioIcon { name: "sync"; size: 22; color: TvnColors.accentGreen }
+            CutStudioIcon { name: "sync"; size: 22; color: TvnTheme.accentGreen }
             Text {
                 Layout.fillWidth: true
                 text: qsTr("Audio-Synchronisierung")
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
                 elide: Text.ElideRight
@@ -60,7 +60,7 @@ Popup {
             text: qsTr("Kommt der Ton später als die Zeitleiste, den Wert erhöhen. Für Lautsprecher oder Kabel normalerweise 0 ms verwenden.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontBody
         }
         Flow {
@@ -83,15 +83,15 @@ Popup {
                     onClicked: dialog.update(modelData)
                     background: Rectangle {
                         radius: TvnTheme.radiusControl
-                        color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : TvnTheme.tint(0.05)
+                        color: chip.selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22) : TvnTheme.tint(0.05)
                         border.width: 1
-                        border.color: chip.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.8) : TvnColors.hairline
+                        border.color: chip.selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.8) : TvnTheme.hairline
                     }
                     contentItem: Text {
                         id: chipText
                         text: chip.modelData === 0 ? qsTr("0 ms · Direkt") : chip.modelData + " ms"
                         textFormat: Text.PlainText
-                        color: chip.selected ? TvnColors.accentGreen : TvnColors.text
+                        color: chip.selected ? TvnTheme.accentGreen : TvnTheme.text
                         font.pixelSize: TvnTheme.fontSmall
                         font.weight: Font.Bold
                         horizontalAlignment: Text.AlignHCenter
@@ -121,7 +121,7 @@ Popup {
             onClicked: dialog.close()
             background: Rectangle {
                 radius: height / 2
-                color: doneButton.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen
+                color: doneButton.down ? Qt.darker(TvnTheme.accentGreen, 1.15) : TvnTheme.accentGreen
             }
             contentItem: Item {
                 Row {

@@ -13,18 +13,18 @@ Rectangle {
     // `enabled` (the item's own) disables the action button when false.
     signal pressed()
 
-    readonly property color captureColor: capturing ? "#E6604D" : TvnTheme.accentGreen
+    readonly property color captureColor: capturing ? TvnTheme.captureRed : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitHeight: 68
     implicitWidth: 480
-    color: TvnColors.withAlpha(captureColor, 0.06)
+    color: TvnTheme.withAlpha(captureColor, 0.06)
     Behavior on color { ColorAnimation { duration: 180 } }
 
     Rectangle {
         width: parent.width
         height: 1
-        color: TvnColors.withAlpha(bar.captureColor, 0.4)
+        color: TvnTheme.withAlpha(bar.captureColor, 0.4)
         Behavior on color { ColorAnimation { duration: 180 } }
     }
 
@@ -54,7 +54,7 @@ Rectangle {
                     id: actionRow
                     anchors.centerIn: parent
                     spacing: 8
-                    readonly property color ink: !action.enabled ? TvnColors.mutedGrey : (bar.capturing ? "white" : "black")
+                    readonly property color ink: !action.enabled ? TvnTheme.mutedGrey : (bar.capturing ? TvnTheme.onAccent : TvnTheme.onLight)
                     CutStudioIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: bar.capturing ? "flag-filled" : "flag"
@@ -86,7 +86,7 @@ Rectangle {
                 width: bar.capturing ? 24 : 18
                 height: width
                 radius: width / 2
-                color: TvnColors.withAlpha(bar.captureColor, 0.22)
+                color: TvnTheme.withAlpha(bar.captureColor, 0.22)
                 Behavior on width { NumberAnimation { duration: 180 } }
             }
             Rectangle {
@@ -109,7 +109,7 @@ Rectangle {
                 text: bar.capturing ? qsTr("Cut wird markiert")
                                     : qsTr("Cut-Markierung bereit")
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontSmall
                 font.weight: Font.Black
                 elide: Text.ElideRight
@@ -120,7 +120,7 @@ Rectangle {
                 text: bar.hasStart ? qsTr("Startpunkt %1").arg(TvnCutControls.formatCaptureTime(bar.captureStart))
                                    : qsTr("Position im Hauptlied wählen oder Wiedergabe starten")
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
                 elide: Text.ElideRight
             }

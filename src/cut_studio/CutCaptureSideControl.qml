@@ -12,7 +12,7 @@ Item {
     property real captureStart: -1
     signal pressed()
 
-    readonly property color captureColor: capturing ? "#FF9B89" : TvnTheme.accentGreen
+    readonly property color captureColor: capturing ? TvnTheme.captureRedLight : TvnTheme.accentGreen
     readonly property bool hasStart: capturing && captureStart >= 0
 
     implicitWidth: 200
@@ -21,7 +21,7 @@ Item {
     Rectangle {
         width: parent.width
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     Column {
@@ -35,7 +35,7 @@ Item {
             text: qsTr("CUT MARKIEREN")
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontMicro
             font.weight: Font.Bold
             font.letterSpacing: 1
@@ -56,7 +56,7 @@ Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    readonly property color ink: root.enabled ? "white" : TvnColors.mutedGrey
+                    readonly property color ink: root.enabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
                     CutStudioIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: root.capturing ? "flag-filled" : "flag"
@@ -83,7 +83,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 8
                 height: 8
-                radius: 4
+                radius: height / 2
                 color: root.captureColor
             }
             Text {

@@ -48,11 +48,11 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -4
-        radius: 20
+        radius: TvnTheme.radiusSection
         visible: card.active
         color: "transparent"
         border.width: 4
-        border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.10)
+        border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.10)
     }
     Rectangle {
         id: frame
@@ -61,8 +61,8 @@ Item {
         anchors.fill: parent
         radius: TvnTheme.radiusBox
         border.width: 1
-        border.color: card.active ? TvnColors.withAlpha(TvnColors.accentGreen, 0.35) : TvnColors.hairline
-        color: "#1A1D24"
+        border.color: card.active ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.35) : TvnTheme.hairline
+        color: TvnTheme.cutCardFill
         // The played share in green, with a hard edge.
         Item {
             width: parent.width * frame.fraction
@@ -73,7 +73,7 @@ Item {
                 width: frame.width
                 height: frame.height
                 radius: frame.radius
-                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+                color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
             }
         }
     }
@@ -106,7 +106,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "drag"
                     size: 20
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                 }
                 CutNumberBadge {
                     id: numberBadge
@@ -147,7 +147,7 @@ Item {
                     leftPadding: 8
                     text: card.name
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBodyLarge
                     font.weight: Font.Bold
                     maximumLineCount: 1
@@ -167,7 +167,7 @@ Item {
                     shown: card.locateMode
                     enabled: card.locateMode && card.locateEnabled
                     iconName: "crosshair"
-                    tint: "#5AA9F0"
+                    tint: TvnTheme.cutBlue
                     tip: qsTr("Main Player an diesem Cut starten")
                     onClicked: card.locate()
                 }
@@ -176,7 +176,7 @@ Item {
                     shown: !card.locateMode
                     enabled: !card.locateMode && card.deleteEnabled
                     iconName: "bin"
-                    tint: TvnColors.alertRed
+                    tint: TvnTheme.alertRed
                     tip: card.deleteEnabled ? qsTr("Cut löschen") : qsTr("Während der Wiedergabe nicht verfügbar")
                     onClicked: card.deleteRequested()
                 }
@@ -235,7 +235,7 @@ Item {
         id: button
         property bool shown: true
         property string iconName: ""
-        property color tint: "white"
+        property color tint: TvnTheme.onAccent
         property string tip: ""
         anchors.fill: parent
         padding: 0
@@ -248,14 +248,14 @@ Item {
         ToolTip.delay: 500
         background: Rectangle {
             radius: TvnTheme.radiusControl
-            color: button.enabled ? TvnColors.withAlpha(button.tint, button.down ? 0.28 : 0.16) : TvnTheme.tintFaint
+            color: button.enabled ? TvnTheme.withAlpha(button.tint, button.down ? 0.28 : 0.16) : TvnTheme.tintFaint
         }
         contentItem: Item {
             CutStudioIcon {
                 anchors.centerIn: parent
                 name: button.iconName
                 size: 18
-                color: button.enabled ? button.tint : TvnColors.withAlpha(TvnColors.mutedGrey, 0.6)
+                color: button.enabled ? button.tint : TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.6)
             }
         }
     }

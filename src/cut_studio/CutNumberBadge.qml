@@ -7,7 +7,7 @@ AbstractButton {
     id: control
     property int number: 1
     objectName: "cut-number-" + number
-    readonly property color tint: number % 2 === 1 ? "#2196D3" : TvnTheme.accentGreen
+    readonly property color tint: number % 2 === 1 ? TvnTheme.oddCutBlue : TvnTheme.accentGreen
 
     hoverEnabled: true
     leftPadding: 7
@@ -22,10 +22,10 @@ AbstractButton {
     ToolTip.delay: 500
 
     background: Rectangle {
-        radius: 9
-        color: TvnColors.withAlpha(control.tint, 0.16)
+        radius: TvnTheme.radiusChip
+        color: TvnTheme.withAlpha(control.tint, 0.16)
         border.width: 1
-        border.color: TvnColors.withAlpha(control.tint, 0.72)
+        border.color: TvnTheme.withAlpha(control.tint, 0.72)
     }
     contentItem: Text {
         id: digits

@@ -9,7 +9,7 @@ AbstractButton {
     property string iconName: ""
     property string label: ""
     property string tip: ""
-    property color accent: TvnColors.text
+    property color accent: TvnTheme.text
     property bool framed: true
     property bool narrow: false
     property real round: 0   // a round button of this diameter when above 0
@@ -30,7 +30,7 @@ AbstractButton {
         visible: control.framed
         color: control.pressed ? TvnTheme.tintStrong : (control.hovered ? TvnTheme.tint(0.10) : TvnTheme.tintSubtle)
         border.width: 1
-        border.color: Qt.rgba(control.accent.r, control.accent.g, control.accent.b, 0.34)
+        border.color: TvnTheme.withAlpha(control.accent, 0.34)
     }
     contentItem: Item {
         Row {

@@ -39,7 +39,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cut Studio"
                 textFormat: Text.PlainText
-                color: control.active ? TvnColors.accentGreen : TvnColors.text
+                color: control.active ? TvnTheme.accentGreen : TvnTheme.text
                 font.pixelSize: control.metrics.headerTitleFontSize
                 font.weight: 700
                 Behavior on color { ColorAnimation { duration: 180 } }
@@ -48,7 +48,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "flag"
                 size: control.metrics.headerIconSize - 1
-                color: control.active ? TvnColors.accentGreen : TvnColors.mutedGrey
+                color: control.active ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                 opacity: control.toggleAvailable ? 1 : 0.5
             }
         }

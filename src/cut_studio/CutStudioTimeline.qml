@@ -58,13 +58,13 @@ Rectangle {
     }
 
     readonly property color purple: TvnTheme.lightViolet
-    readonly property color amber: "#FFB547"
+    readonly property color amber: TvnTheme.cutAmber
     readonly property int pad: compact ? 8 : 12
 
-    radius: compact ? 12 : 16
-    color: "#0E1219"
+    radius: compact ? TvnTheme.radiusField : TvnTheme.radiusBox
+    color: TvnTheme.timelineFill
     border.width: cutCaptureActive ? 2 : 1
-    border.color: cutCaptureActive ? "#E6604D" : TvnColors.withAlpha(TvnColors.accentGreen, 0.22)
+    border.color: cutCaptureActive ? TvnTheme.captureRed : TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22)
     Behavior on border.color { ColorAnimation { duration: 180 } }
 
     // The reddish shadow of a running capture.
@@ -75,7 +75,7 @@ Rectangle {
         radius: parent.radius + 6
         color: "transparent"
         border.width: 6
-        border.color: Qt.rgba(0.9, 0.38, 0.3, 0.22)
+        border.color: TvnTheme.withAlpha(TvnTheme.captureEdge, 0.22)
         opacity: root.cutCaptureActive ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }
@@ -103,13 +103,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "wave"
                     size: root.compact ? 14 : 18
-                    color: TvnColors.accentGreen
+                    color: TvnTheme.accentGreen
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("ZEITLEISTE")
                     textFormat: Text.PlainText
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: root.compact ? 10 : 12
                     font.weight: Font.Black
                     font.letterSpacing: 1.4
@@ -142,7 +142,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: timeline.windowText
                             textFormat: Text.PlainText
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontCaption
                             font.weight: Font.Bold
                         }
@@ -166,7 +166,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "spinner"
                         size: 12
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                         RotationAnimator on rotation {
                             from: 0; to: 360; duration: 900
                             loops: Animation.Infinite
@@ -178,7 +178,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.compact ? qsTr("ANALYSE") : qsTr("WAVEFORM WIRD ANALYSIERT")
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: root.compact ? 9 : 10
                         font.weight: Font.Bold
                         font.letterSpacing: 0.8
@@ -194,7 +194,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: timeline.positionText
                     textFormat: Text.PlainText
-                    color: timeline.dragging ? TvnColors.accentGreen : "white"
+                    color: timeline.dragging ? TvnTheme.accentGreen : TvnTheme.onAccent
                     font.pixelSize: root.compact ? 14 : 18
                     font.weight: Font.Black
                     font.family: "DejaVu Sans Mono"
@@ -271,7 +271,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "0:00"
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
                 font.weight: Font.Bold
             }
@@ -282,7 +282,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: timeline.remainingText
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: root.compact ? 10 : 11
                 font.weight: Font.Bold
             }
@@ -292,7 +292,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: qsTr("Loslassen zum Springen")
                 textFormat: Text.PlainText
-                color: TvnColors.accentGreen
+                color: TvnTheme.accentGreen
                 font.pixelSize: root.compact ? 11 : 13
                 font.weight: Font.Black
             }
@@ -327,7 +327,7 @@ Rectangle {
                         visible: root.embedded || n >= 1
                         readonly property int n: timeline.anchorCount
                         readonly property string est: timeline.estimatedEightText
-                        readonly property color accent: n >= 1 ? root.purple : TvnColors.mutedGrey
+                        readonly property color accent: n >= 1 ? root.purple : TvnTheme.mutedGrey
                         // Everything of the pill but its label.
                         readonly property real fixedWidth: 8 + (root.embedded ? markButton.implicitWidth + 4 : 0)
                                                            + (n >= 1 ? 1 + 3 * 4 + undoButton.implicitWidth + clearButton.implicitWidth : 0)
@@ -343,9 +343,9 @@ Rectangle {
                         height: controlArea.narrow ? 28 : 32
                         width: Math.max(height, eightRow.implicitWidth + 8)
                         radius: height / 2
-                        color: Qt.rgba(accent.r, accent.g, accent.b, n >= 1 ? 0.12 : 0.05)
+                        color: TvnTheme.withAlpha(accent, n >= 1 ? 0.12 : 0.05)
                         border.width: 1
-                        border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.32)
+                        border.color: TvnTheme.withAlpha(accent, 0.32)
                         Row {
                             id: eightRow
                             anchors.centerIn: parent
@@ -431,9 +431,9 @@ Rectangle {
                         height: controlArea.narrow ? 28 : 32
                         width: cueRow.implicitWidth + (controlArea.narrow ? 4 : 8)
                         radius: height / 2
-                        color: Qt.rgba(1, 0.71, 0.28, 0.12)
+                        color: TvnTheme.withAlpha(TvnTheme.cutAmber, 0.12)
                         border.width: 1
-                        border.color: Qt.rgba(1, 0.71, 0.28, 0.40)
+                        border.color: TvnTheme.withAlpha(TvnTheme.cutAmber, 0.40)
                         Row {
                             id: cueRow
                             anchors.centerIn: parent
@@ -518,7 +518,7 @@ Rectangle {
                             radius: playButton.height / 2
                             Row {
                                 spacing: 6
-                                readonly property color tint: playButton.enabled ? "white" : TvnTheme.mutedGrey
+                                readonly property color tint: playButton.enabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
                                 TvnIcon {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: root.isPlaying ? "pause" : "play"

@@ -334,7 +334,7 @@ TvnCard {
                             radius: TvnTheme.radiusTile
                             color: "transparent"
                             border.width: 1.2
-                            border.color: TvnColors.accentGreen
+                            border.color: TvnTheme.accentGreen
                             opacity: panel.hoverIndex === tile.index ? 1 : 0
                             Behavior on opacity { NumberAnimation { duration: 120 } }
                         }

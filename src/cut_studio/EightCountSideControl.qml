@@ -36,7 +36,7 @@ Item {
     Rectangle {
         width: parent.width
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     ColumnLayout {
@@ -57,8 +57,8 @@ Item {
             onClicked: root.expanded = true
             background: Rectangle {
                 radius: TvnTheme.radiusButton
-                color: Qt.rgba(1, 1, 1, summary.down ? 0.08 : 0.04)
-                border.color: TvnColors.hairline
+                color: TvnTheme.tint(summary.down ? 0.08 : 0.04)
+                border.color: TvnTheme.hairline
             }
             contentItem: RowLayout {
                 spacing: 10
@@ -69,7 +69,7 @@ Item {
                     Text {
                         text: qsTr("8ER-RASTER")
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontCaption
                         font.weight: Font.Black
                         font.letterSpacing: 0.8
@@ -81,12 +81,12 @@ Item {
                               ? qsTr("%1 Einsen · %2 s").arg(root.anchorCount).arg(root.estimate)
                               : qsTr("%1 Einsen gespeichert").arg(root.anchorCount)
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontCaption
                         elide: Text.ElideRight
                     }
                 }
-                CutStudioIcon { Layout.rightMargin: 12; name: "edit"; size: 18; color: TvnColors.mutedGrey }
+                CutStudioIcon { Layout.rightMargin: 12; name: "edit"; size: 18; color: TvnTheme.mutedGrey }
             }
         }
 
@@ -100,7 +100,7 @@ Item {
                 text: qsTr("8ER EINTEILEN")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontMicro
                 font.weight: Font.Bold
                 font.letterSpacing: 1
@@ -122,15 +122,15 @@ Item {
                         radius: TvnTheme.radiusPanel
                         color: "transparent"
                         border.width: 4
-                        border.color: Qt.rgba(0.725, 0.55, 1, 0.14)
+                        border.color: TvnTheme.withAlpha(TvnTheme.lightViolet, 0.14)
                     }
                     Rectangle {
                         anchors.fill: parent
                         radius: TvnTheme.radiusTile
                         border.width: 1.4
-                        color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, markTile.down ? 0.30 : 0.18)
+                        color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, markTile.down ? 0.30 : 0.18)
                                                       : TvnTheme.tintFaint
-                        border.color: root.canMarkEightCount ? Qt.rgba(0.725, 0.55, 1, 0.72) : TvnColors.hairline
+                        border.color: root.canMarkEightCount ? TvnTheme.withAlpha(TvnTheme.lightViolet, 0.72) : TvnTheme.hairline
                     }
                 }
                 contentItem: RowLayout {
@@ -139,7 +139,7 @@ Item {
                         Layout.leftMargin: 16
                         text: "1"
                         textFormat: Text.PlainText
-                        color: root.canMarkEightCount ? root.violet : TvnColors.mutedGrey
+                        color: root.canMarkEightCount ? root.violet : TvnTheme.mutedGrey
                         font.pixelSize: 42
                         font.weight: Font.Black
                     }
@@ -152,7 +152,7 @@ Item {
                             Layout.fillWidth: true
                             text: root.anchorCount === 0 ? qsTr("SETZEN") : qsTr("NÄCHSTE 1")
                             textFormat: Text.PlainText
-                            color: root.canMarkEightCount ? "white" : TvnColors.mutedGrey
+                            color: root.canMarkEightCount ? TvnTheme.onAccent : TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontSmall
                             font.weight: Font.Black
                             elide: Text.ElideRight
@@ -164,7 +164,7 @@ Item {
                                   : root.estimate.length > 0 ? qsTr("%1 gespeichert · %2 s").arg(root.anchorCount).arg(root.estimate)
                                                              : qsTr("%1 gespeichert").arg(root.anchorCount)
                             textFormat: Text.PlainText
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontCaption
                             // The count and the eight's length on two lines rather than cut in a narrow rail.
                             wrapMode: Text.WordWrap
@@ -194,7 +194,7 @@ Item {
                     SmallIconButton {
                         objectName: "eight-count-side-clear"
                         iconName: "bin"
-                        tint: TvnColors.mutedGrey
+                        tint: TvnTheme.mutedGrey
                         tip: qsTr("8er-Raster löschen")
                         onClicked: root.clearEightCounts()
                     }
@@ -207,7 +207,7 @@ Item {
                         onClicked: root.expanded = false
                         background: Rectangle {
                             radius: TvnTheme.radiusControl
-                            color: done.down ? TvnColors.withAlpha(TvnColors.accentGreen, 0.18) : "transparent"
+                            color: done.down ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18) : "transparent"
                         }
                         contentItem: Row {
                             spacing: 4
@@ -215,13 +215,13 @@ Item {
                             CutStudioIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "check"; size: 16
-                                color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                                color: done.enabled ? TvnTheme.accentGreen : TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.5)
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTr("Fertig")
                                 textFormat: Text.PlainText
-                                color: done.enabled ? TvnColors.accentGreen : TvnColors.withAlpha(TvnColors.mutedGrey, 0.5)
+                                color: done.enabled ? TvnTheme.accentGreen : TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.5)
                                 font.pixelSize: TvnTheme.fontSmall
                                 font.weight: Font.Bold
                             }
@@ -235,7 +235,7 @@ Item {
     component SmallIconButton: AbstractButton {
         id: button
         property string iconName: ""
-        property color tint: "white"
+        property color tint: TvnTheme.onAccent
         property string tip: ""
         implicitWidth: 36
         implicitHeight: 36
@@ -245,7 +245,7 @@ Item {
         ToolTip.delay: 500
         background: Rectangle {
             radius: TvnTheme.radiusControl
-            color: TvnColors.withAlpha(button.tint, button.down ? 0.24 : 0.12)
+            color: TvnTheme.withAlpha(button.tint, button.down ? 0.24 : 0.12)
         }
         contentItem: Item {
             CutStudioIcon { anchors.centerIn: parent; name: button.iconName; size: 18; color: button.tint }

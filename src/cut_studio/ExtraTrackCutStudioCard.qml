@@ -30,7 +30,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: -4
-        radius: 20
+        radius: TvnTheme.radiusSection
         visible: card.active
         color: "transparent"
         border.width: 4
@@ -42,8 +42,8 @@ Item {
         anchors.fill: parent
         radius: TvnTheme.radiusBox
         border.width: 1
-        border.color: card.active ? TvnTheme.tint(0.40) : TvnColors.hairline
-        color: "#1A1D24"
+        border.color: card.active ? TvnTheme.tint(0.40) : TvnTheme.hairline
+        color: TvnTheme.cutCardFill
         // The played share in green, with a hard edge.
         Item {
             objectName: "extra-track-progress-fill"
@@ -55,7 +55,7 @@ Item {
                 width: frame.width
                 height: frame.height
                 radius: frame.radius
-                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+                color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
             }
         }
     }
@@ -76,7 +76,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "music-note"
                 size: 18
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
             }
             Text {
                 objectName: "extra-track-name"
@@ -84,7 +84,7 @@ Item {
                 width: parent.width - 26
                 text: card.name.trim().length > 0 ? card.name.trim() : qsTr("Einspieler")
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBodyLarge
                 font.weight: 800
                 maximumLineCount: 1

@@ -46,7 +46,7 @@ Rectangle {
 
     radius: TvnTheme.radiusBox
     border.width: 1
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
     gradient: Gradient {
         GradientStop { position: 0; color: TvnTheme.tint(0.045) }
         GradientStop { position: 1; color: TvnTheme.tint(0.02) }
@@ -65,7 +65,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "music-queue"
             size: 20
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
         Text {
             anchors.left: headerIcon.right
@@ -75,7 +75,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Einspieler")
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 800
             elide: Text.ElideRight
@@ -95,7 +95,7 @@ Rectangle {
             onClicked: section.expandRequested(!section.expanded)
             background: Rectangle {
                 radius: TvnTheme.radiusControl
-                color: Qt.rgba(1, 1, 1, toggle.down ? 0.14 : (toggle.hovered ? 0.10 : 0.06))
+                color: TvnTheme.tint(toggle.down ? 0.14 : (toggle.hovered ? 0.10 : 0.06))
             }
             contentItem: Item {
                 // A chevron: down while folded, half a turn up while open.
@@ -103,7 +103,7 @@ Rectangle {
                     anchors.centerIn: parent
                     name: "back"
                     size: 18
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     rotation: section.expanded ? 90 : -90
                     Behavior on rotation { NumberAnimation { duration: 180 } }
                 }
@@ -145,7 +145,7 @@ Rectangle {
                 text: qsTr("Noch keine Einspieler angelegt. In den Team-Einstellungen hinzufügen.")
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontSmall
             }
 
@@ -209,7 +209,7 @@ Rectangle {
                             radius: TvnTheme.radiusTile
                             color: "transparent"
                             border.width: 1.2
-                            border.color: TvnColors.accentGreen
+                            border.color: TvnTheme.accentGreen
                             opacity: section.hoverIndex === tile.index ? 1 : 0
                             Behavior on opacity { NumberAnimation { duration: 120 } }
                         }
@@ -223,14 +223,14 @@ Rectangle {
                             width: 28
                             height: 28
                             radius: TvnTheme.radiusSmall
-                            color: "#0B0E14"
+                            color: TvnTheme.extraTrackBadgeFill
                             border.width: 1
-                            border.color: TvnColors.hairline
+                            border.color: TvnTheme.hairline
                             CutStudioIcon {
                                 anchors.centerIn: parent
                                 name: "drag"
                                 size: 18
-                                color: TvnColors.mutedGrey
+                                color: TvnTheme.mutedGrey
                             }
                         }
                     }

@@ -23,10 +23,10 @@ TextField {
     readonly property bool _elided: !activeFocus && contentWidth > width - leftPadding - rightPadding
 
     placeholderText: hintText
-    placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
-    color: _elided ? "transparent" : TvnColors.text
-    selectionColor: TvnColors.withAlpha(TvnColors.accentGreen, 0.45)
-    selectedTextColor: "white"
+    placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
+    color: _elided ? "transparent" : TvnTheme.text
+    selectionColor: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.45)
+    selectedTextColor: TvnTheme.onAccent
     leftPadding: 8
     rightPadding: 8
     topPadding: 6
@@ -40,7 +40,7 @@ TextField {
         radius: TvnTheme.radiusSmall
         color: "transparent"
         border.width: field.activeFocus && field.enabled ? 1 : 0
-        border.color: TvnColors.accentGreen
+        border.color: TvnTheme.accentGreen
     }
 
     Component.onCompleted: showValue()
@@ -94,7 +94,7 @@ TextField {
         text: field.text
         textFormat: Text.PlainText
         font: field.font
-        color: TvnColors.text
+        color: TvnTheme.text
         elide: Text.ElideRight
     }
 

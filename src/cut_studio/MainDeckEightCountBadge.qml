@@ -14,7 +14,7 @@ Item {
     property alias playing: counter.playing
     readonly property alias badgeState: counter
 
-    readonly property color accent: counter.pop ? TvnColors.accentGreen : TvnTheme.lightViolet
+    readonly property color accent: counter.pop ? TvnTheme.accentGreen : TvnTheme.lightViolet
 
     implicitWidth: 64
     implicitHeight: 30
@@ -35,17 +35,17 @@ Item {
             visible: counter.pop
             anchors.fill: parent
             anchors.margins: -4
-            radius: 13
+            radius: TvnTheme.radiusChip + 4
             color: "transparent"
             border.width: 4
-            border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.22)
+            border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22)
         }
         Rectangle {
             anchors.fill: parent
-            radius: 9
-            color: TvnColors.withAlpha(badge.accent, counter.pop ? 0.22 : 0.13)
+            radius: TvnTheme.radiusChip
+            color: TvnTheme.withAlpha(badge.accent, counter.pop ? 0.22 : 0.13)
             border.width: counter.pop ? 1.5 : 1
-            border.color: TvnColors.withAlpha(badge.accent, counter.pop ? 0.95 : 0.68)
+            border.color: TvnTheme.withAlpha(badge.accent, counter.pop ? 0.95 : 0.68)
             Behavior on color { ColorAnimation { duration: 120 } }
             Behavior on border.color { ColorAnimation { duration: 120 } }
         }
@@ -62,7 +62,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: counter.blockText
                     textFormat: Text.PlainText
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.family: "DejaVu Sans Mono"
                     font.pixelSize: 9
                     opacity: implicitWidth > 18 ? 0.55 : 1
@@ -72,7 +72,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 1
                 height: 16
-                color: TvnColors.withAlpha(badge.accent, 0.5)
+                color: TvnTheme.withAlpha(badge.accent, 0.5)
             }
             Text {
                 objectName: "main-deck-eight-count-value"
@@ -81,7 +81,7 @@ Item {
                 text: counter.countText
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: counter.pop ? TvnColors.accentGreen : TvnColors.text
+                color: counter.pop ? TvnTheme.accentGreen : TvnTheme.text
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: Font.Black

@@ -22,7 +22,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: height / 2
-        color: control.enabled ? (control.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen)
+        color: control.enabled ? (control.down ? Qt.darker(TvnTheme.accentGreen, 1.15) : TvnTheme.accentGreen)
                                : TvnTheme.tintSubtle
     }
     contentItem: Row {
@@ -31,7 +31,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             name: "add"
             size: control.metrics.headerIconSize
-            color: control.enabled ? "black" : TvnColors.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -39,7 +39,7 @@ AbstractButton {
             textFormat: Text.PlainText
             font.weight: Font.Bold
             font.pixelSize: TvnTheme.fontBody
-            color: control.enabled ? "black" : TvnColors.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
     }
 }

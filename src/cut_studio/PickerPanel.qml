@@ -8,14 +8,14 @@ Item {
         anchors.margins: -8
         anchors.topMargin: 2
         anchors.bottomMargin: -22
-        radius: 30
+        radius: TvnTheme.radiusSheet
         color: TvnTheme.onLight
         opacity: 0.28
     }
     Rectangle {
         anchors.fill: parent
         radius: TvnTheme.radiusPanel
-        color: "#10131C"
+        color: TvnTheme.pickerFill
         border.width: 1
         border.color: TvnTheme.tonalFill
     }

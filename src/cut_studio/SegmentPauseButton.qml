@@ -11,17 +11,17 @@ AbstractButton {
     padding: 0
     background: Rectangle {
         radius: TvnTheme.radiusField
-        color: control.enabled ? (control.down ? Qt.darker(TvnColors.accentGreen, 1.2) : TvnColors.accentGreen)
+        color: control.enabled ? (control.down ? Qt.darker(TvnTheme.accentGreen, 1.2) : TvnTheme.accentGreen)
                                : TvnTheme.tintFaint
         border.width: 1
-        border.color: control.enabled ? TvnColors.accentGreen : TvnTheme.tonalFill
+        border.color: control.enabled ? TvnTheme.accentGreen : TvnTheme.tonalFill
     }
     contentItem: Item {
         CutStudioIcon {
             anchors.centerIn: parent
             name: "pause"
             size: 20
-            color: control.enabled ? "black" : TvnColors.mutedGrey
+            color: control.enabled ? TvnTheme.onLight : TvnTheme.mutedGrey
         }
     }
 }

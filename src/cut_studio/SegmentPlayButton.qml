@@ -31,7 +31,7 @@ AbstractButton {
             anchors.centerIn: parent
             text: "PLAY"
             textFormat: Text.PlainText
-            color: control.enabled ? "white" : TvnColors.mutedGrey
+            color: control.enabled ? TvnTheme.onAccent : TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Black
             font.letterSpacing: 2.4

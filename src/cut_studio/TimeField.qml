@@ -26,7 +26,7 @@ Column {
     Text {
         text: root.label.toUpperCase()
         textFormat: Text.PlainText
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
         font.pixelSize: TvnTheme.fontMicro
         font.weight: Font.Bold
         font.letterSpacing: 1.2
@@ -39,8 +39,8 @@ Column {
         implicitHeight: 40
         height: implicitHeight
         radius: TvnTheme.radiusField
-        color: Qt.rgba(0.02, 0.03, 0.06, 0.6)
-        border.color: TvnColors.hairline
+        color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.6)
+        border.color: TvnTheme.hairline
         border.width: 1
 
         Text {
@@ -50,7 +50,7 @@ Column {
             anchors.margins: 4
             text: root.form === "touch" && root.value === "--:--" ? qsTr("Ohne Ende") : root.value
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.family: "DejaVu Sans Mono"
             font.pixelSize: TvnTheme.fontBody
             horizontalAlignment: Text.AlignHCenter

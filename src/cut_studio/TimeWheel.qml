@@ -45,7 +45,7 @@ Item {
             readonly property real nearness: Math.max(0, 1 - Math.abs(Tumbler.displacement))
             text: root.twoDigits && index < 10 ? "0" + index : String(index)
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.family: "DejaVu Sans Mono"
             font.pixelSize: root.fontSize
             font.weight: Font.Black

@@ -79,7 +79,7 @@ Popup {
                     Text {
                         text: picker.title.length > 0 ? qsTr("Cut-Zeiten wählen für: ") : qsTr("Cut-Zeiten wählen")
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: titleFlow.fontSize
                         font.weight: Font.Black
                     }
@@ -89,7 +89,7 @@ Popup {
                         width: Math.min(implicitWidth, titleFlow.width)
                         text: picker.title
                         textFormat: Text.PlainText
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                         font.pixelSize: titleFlow.fontSize
                         font.weight: Font.Black
                         wrapMode: Text.Wrap
@@ -110,7 +110,7 @@ Popup {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
-                    color: TvnColors.hairline
+                    color: TvnTheme.hairline
                 }
             }
             Item { implicitHeight: picker.dialogForm ? 2 : 8 }
@@ -183,7 +183,7 @@ Popup {
             Layout.rightMargin: 18
             text: row.label
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Black
         }

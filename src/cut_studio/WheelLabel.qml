@@ -4,7 +4,7 @@ import Tenvaro
 // "min" or "sek" beside a wheel.
 Text {
     textFormat: Text.PlainText
-    color: TvnColors.mutedGrey
+    color: TvnTheme.mutedGrey
     font.pixelSize: TvnTheme.fontBody
     font.weight: Font.Bold
 }

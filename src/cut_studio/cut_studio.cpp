@@ -15,6 +15,7 @@
 #include "team_source.h"
 #include "tvn_numbers.h"
 #include "tvn_pickers.h"
+#include "tvn_theme_tokens.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -161,7 +162,7 @@ QCoro::Task<> TvnCutStudio::deleteCurrentSegment(int index) {
   request.cancelLabel = QCoreApplication::translate("cut_studio", "Abbrechen");
   request.confirmLabel = QCoreApplication::translate("cut_studio", "Löschen");
   request.destructive = true;
-  request.background = QStringLiteral("#10131C");
+  request.background = QColor::fromRgba(tvn::theme::pickerFill).name().toUpper();
   auto asking = TvnDialogService::instance().confirm(request);
   const bool yes = co_await asking;
   if (!self || m_ended || !yes || !m_commits.mounted()) co_return;

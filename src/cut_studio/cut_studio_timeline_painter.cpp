@@ -3,6 +3,7 @@
 #include "cut_studio_timeline_model.h"
 #include "eight_count_grid.h"
 #include "time_format.h"
+#include "tvn_theme_tokens.h"
 #include "tvn_waveform_cache.h"
 
 #include <QFontMetricsF>
@@ -17,11 +18,14 @@ using std::chrono::microseconds;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2DBF6C;
-constexpr QRgb kBlue = 0xFF2196D3;
-constexpr QRgb kCyan = 0xFF60D5E8;
-constexpr QRgb kPurple = 0xFFB98CFF;
-constexpr QRgb kAmber = 0xFFFFB547;
+constexpr QRgb kGreen = tvn::theme::accentGreen;
+constexpr QRgb kBlue = tvn::theme::oddCutBlue;
+constexpr QRgb kCyan = tvn::theme::aheadCyan;
+constexpr QRgb kPurple = tvn::theme::lightViolet;
+constexpr QRgb kAmber = tvn::theme::cutAmber;
+// The timeline's greys (frame, grid, labels, the shade outside the track and
+// the playhead's shadow) are white and black at the strengths this one drawing
+// needs; they stay here beside the steps that draw them.
 constexpr int kStripRows = 24;
 
 QColor withAlpha(QRgb rgb, double alpha) {

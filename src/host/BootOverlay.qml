@@ -15,7 +15,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: TvnColors.withAlpha(TvnColors.pageBase, 0.88)
+        color: TvnTheme.withAlpha(TvnTheme.pageBase, 0.88)
     }
     MouseArea {
         objectName: "boot-overlay-blocker"
@@ -44,7 +44,7 @@ Item {
                 text: "Tenvaro"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.lightGreen
+                color: TvnTheme.lightGreen
                 font.pixelSize: TvnTheme.fontDisplay
                 font.weight: 900
             }
@@ -57,7 +57,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
             }
             ProgressBar {
@@ -69,7 +69,7 @@ Item {
                 value: root.shownProgress
                 background: Rectangle {
                     implicitHeight: 8
-                    radius: 4
+                    radius: implicitHeight / 2
                     color: TvnTheme.tint(0.10)
                 }
                 contentItem: Item {
@@ -78,8 +78,8 @@ Item {
                         objectName: "boot-overlay-progress-fill"
                         width: bar.visualPosition * parent.width
                         height: parent.height
-                        radius: 4
-                        color: TvnColors.accentGreen
+                        radius: parent.implicitHeight / 2
+                        color: TvnTheme.accentGreen
                     }
                 }
             }

@@ -28,15 +28,15 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 72
                 height: 72
-                radius: 36
-                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
-                border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.55)
+                radius: height / 2
+                color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
+                border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.55)
                 border.width: 1
                 TvnIcon {
                     anchors.centerIn: parent
                     name: "rotate"
                     size: 36
-                    color: TvnColors.accentGreen
+                    color: TvnTheme.accentGreen
                 }
             }
             Text {
@@ -46,7 +46,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: 900
             }
@@ -56,7 +56,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
                 lineHeight: 1.2
             }
@@ -72,7 +72,7 @@ Item {
                 onClicked: root.leave()
                 background: Rectangle {
                     radius: height / 2
-                    color: TvnColors.withAlpha(TvnColors.accentGreen, leaveButton.down ? 0.22 : leaveButton.hovered ? 0.14 : 0)
+                    color: TvnTheme.withAlpha(TvnTheme.accentGreen, leaveButton.down ? 0.22 : leaveButton.hovered ? 0.14 : 0)
                 }
                 contentItem: Row {
                     spacing: 8
@@ -80,13 +80,13 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "back"
                         size: 18
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: leaveButton.text
                         textFormat: Text.PlainText
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: 700
                     }

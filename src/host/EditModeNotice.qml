@@ -13,8 +13,8 @@ Rectangle {
     implicitWidth: pencil.width + row.spacing + root.naturalTextWidth + 2 * padding
     implicitHeight: Math.max(pencil.height, label.implicitHeight) + 2 * padding
     radius: TvnTheme.radiusButton
-    color: TvnColors.withAlpha(TvnColors.pendingAmber, 0.12)
-    border.color: TvnColors.withAlpha(TvnColors.pendingAmber, 0.45)
+    color: TvnTheme.withAlpha(TvnTheme.pendingAmber, 0.12)
+    border.color: TvnTheme.withAlpha(TvnTheme.pendingAmber, 0.45)
     border.width: 1
 
     Row {
@@ -35,7 +35,7 @@ Rectangle {
                 antialiasing: true
                 ShapePath {
                     fillColor: "transparent"
-                    strokeColor: TvnColors.pendingAmber
+                    strokeColor: TvnTheme.pendingAmber
                     strokeWidth: 2
                     capStyle: ShapePath.RoundCap
                     joinStyle: ShapePath.RoundJoin
@@ -54,7 +54,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: TvnColors.pendingAmber
+            color: TvnTheme.pendingAmber
             font.pixelSize: TvnTheme.fontSmall
             font.weight: 700
         }

@@ -2,7 +2,7 @@ import QtQuick
 import Tenvaro
 
 // The tabata or sally overlay with the host's own special player.
-RemoteSpecialOverlay {
+SpecialOverlay {
     id: overlay
     property TenvaroDesktopPageState host: null
 

@@ -140,7 +140,7 @@ TvnCard {
                 }
                 background: Rectangle {
                     radius: TvnTheme.radiusBox
-                    color: TvnColors.accentGreen
+                    color: TvnTheme.accentGreen
                     opacity: remoteAccess.enabled ? (remoteAccess.down ? 0.8 : 1) : 0.45
                 }
             }
@@ -156,12 +156,12 @@ TvnCard {
                   Row {
                     spacing: 8
                     anchors.centerIn: parent
-                    TvnIcon { name: "badge"; size: 18; color: TvnColors.lightGreen; anchors.verticalCenter: parent.verticalCenter }
+                    TvnIcon { name: "badge"; size: 18; color: TvnTheme.lightGreen; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: stagePlayer.text
                         textFormat: Text.PlainText
-                        color: TvnColors.lightGreen
+                        color: TvnTheme.lightGreen
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
@@ -169,7 +169,7 @@ TvnCard {
                 }
                 background: Rectangle {
                     radius: TvnTheme.radiusBox
-                    color: TvnColors.withAlpha(TvnColors.accentGreen, stagePlayer.down ? 0.3 : 0.18)
+                    color: TvnTheme.withAlpha(TvnTheme.accentGreen, stagePlayer.down ? 0.3 : 0.18)
                 }
             }
             Item { width: 1; height: card.serverRunning ? 10 : 0 }
@@ -180,7 +180,7 @@ TvnCard {
                 horizontalAlignment: Text.AlignHCenter
                 text: card.host ? card.host.server.serverAddress : ""
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
             }
         }

@@ -15,7 +15,7 @@ Row {
 
     spacing: 8
 
-    RemoteHostStatusBar {
+    ConnectionStatusPill {
         id: connection
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.compact ? 190 : 460)

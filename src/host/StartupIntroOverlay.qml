@@ -129,7 +129,7 @@ Item {
                     antialiasing: true
                     ShapePath {
                         fillColor: "transparent"
-                        strokeColor: TvnColors.accentGreen
+                        strokeColor: TvnTheme.accentGreen
                         strokeWidth: 2 * 20 / 24
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
@@ -142,7 +142,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Lautsprecher-Test")
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontSmall
                     font.weight: 700
                 }
@@ -164,7 +164,7 @@ Item {
             onClicked: root.finish(true)
             background: Rectangle {
                 radius: TvnTheme.radiusField
-                color: Qt.rgba(0.45, 0.6, 0.95, skipButton.down ? 0.26 : skipButton.hovered ? 0.20 : 0.14)
+                color: TvnTheme.withAlpha(TvnTheme.iconFill, skipButton.down ? 0.26 : skipButton.hovered ? 0.20 : 0.14)
                 border.color: TvnTheme.tintHover
                 border.width: 1
                 opacity: skipButton.enabled ? 1 : 0.45
@@ -178,8 +178,8 @@ Item {
                     height: 18
                     antialiasing: true
                     ShapePath {
-                        fillColor: TvnColors.text
-                        strokeColor: TvnColors.text
+                        fillColor: TvnTheme.text
+                        strokeColor: TvnTheme.text
                         strokeWidth: 2 * 18 / 24
                         capStyle: ShapePath.RoundCap
                         joinStyle: ShapePath.RoundJoin
@@ -192,7 +192,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: skipButton.text
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: 700
                 }
@@ -209,7 +209,7 @@ Item {
         BusyIndicator {
             anchors.centerIn: parent
             running: parent.visible
-            palette.dark: TvnColors.accentGreen
+            palette.dark: TvnTheme.accentGreen
         }
     }
 

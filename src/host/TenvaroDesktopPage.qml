@@ -321,7 +321,7 @@ TvnBackdrop {
         anchors.bottomMargin: view.safeBottom + 74
     }
 
-    HostBottomNavigation {
+    BottomNavigation {
         id: bottomNavigation
         visible: page.lay.bottomNavigation
         anchors.left: parent.left

@@ -34,10 +34,10 @@ Rectangle {
     implicitHeight: (hasProgress ? progressLabel.implicitHeight + 8 + bar.implicitHeight : label.implicitHeight) + 2 * verticalPadding
     width: implicitWidth
     height: implicitHeight
-    radius: hasProgress ? 18 : Math.min(height / 2, 22)
-    color: Qt.rgba(0x1C / 255, 0x23 / 255, 0x38 / 255, 0.96)
+    radius: hasProgress ? TvnTheme.radiusTile : Math.min(height / 2, TvnTheme.radiusPanel)
+    color: TvnTheme.withAlpha(TvnTheme.raisedFill, 0.96)
     border.width: success ? 1.5 : 1
-    border.color: success ? TvnColors.withAlpha(TvnColors.accentGreen, 0.9) : TvnColors.hairline
+    border.color: success ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.9) : TvnTheme.hairline
 
     onTextChanged: if (success) burst.restart()
     Component.onCompleted: if (success) burst.restart()
@@ -83,7 +83,7 @@ Rectangle {
                 readonly property real length: Math.min(18, 4 + 22 * root.burstProgress)
                 readonly property real headX: sparks.width / 2 + vx / reach * headDistance
                 readonly property real headY: sparks.height / 2 + vy / reach * headDistance
-                readonly property color tint: index % 2 === 0 ? TvnColors.accentGreen : TvnColors.lightGreen
+                readonly property color tint: index % 2 === 0 ? TvnTheme.accentGreen : TvnTheme.lightGreen
                 opacity: sparks.fade
 
                 Rectangle {  // the trail, from tail to head
@@ -102,7 +102,7 @@ Rectangle {
                     y: spark.headY - height / 2
                     width: 6
                     height: 6
-                    radius: 3
+                    radius: height / 2
                     color: spark.tint
                     antialiasing: true
                 }
@@ -155,7 +155,7 @@ Rectangle {
                 objectName: "notice-percent"
                 text: root.percentText(root.progress)
                 textFormat: Text.PlainText
-                color: TvnColors.lightGreen
+                color: TvnTheme.lightGreen
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: 800
             }
@@ -169,7 +169,7 @@ Rectangle {
             value: Math.max(0, Math.min(1, root.progress))
             background: Rectangle {
                 implicitHeight: 6
-                radius: 3
+                radius: implicitHeight / 2
                 color: TvnTheme.tintHover
             }
             contentItem: Item {
@@ -177,8 +177,8 @@ Rectangle {
                 Rectangle {
                     width: bar.visualPosition * parent.width
                     height: parent.height
-                    radius: 3
-                    color: TvnColors.accentGreen
+                    radius: parent.implicitHeight / 2
+                    color: TvnTheme.accentGreen
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include "tvn_analyzer.h"
+#include "tvn_theme_tokens.h"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -9,7 +10,7 @@ void paintLiveAnalyzer(QPainter &painter, QSizeF size, const QList<double> &band
   if (!(w > 0) || !(h > 0)) return;
   const double slot = w / 48;
   const double barWidth = std::max(1.0, slot - 1);
-  QColor colour = QColor::fromRgba(0xFF2DBF6C);
+  QColor colour = QColor::fromRgba(tvn::theme::accentGreen);
   colour.setAlphaF(playing ? 0.92f : 0.10f);
   const int count = int(bands.size());
   for (int i = 0; i < 48; ++i) {

@@ -17,12 +17,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: TvnTheme.radiusField
-        color: Qt.rgba(1, 1, 1, control.hovered || menu.opened ? 0.12 : 0.06)
-        border.color: TvnColors.hairline
+        color: TvnTheme.tint(control.hovered || menu.opened ? 0.12 : 0.06)
+        border.color: TvnTheme.hairline
         border.width: 1
     }
     contentItem: Item {
-        TvnIcon { anchors.centerIn: parent; name: "language"; size: 20; color: TvnColors.text }
+        TvnIcon { anchors.centerIn: parent; name: "language"; size: 20; color: TvnTheme.text }
     }
 
     Menu {

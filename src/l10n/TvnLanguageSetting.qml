@@ -19,7 +19,7 @@ Rectangle {
         anchors.leftMargin: 12
         anchors.rightMargin: 4
         spacing: 10
-        TvnIcon { name: "language"; size: 20; color: TvnColors.mutedGrey }
+        TvnIcon { name: "language"; size: 20; color: TvnTheme.mutedGrey }
         ComboBox {
             id: combo
             Layout.fillWidth: true

@@ -152,6 +152,13 @@
     </message>
 </context>
 <context>
+    <name>BottomNavigation</name>
+    <message>
+        <source>Bibliothek</source>
+        <translation>Library</translation>
+    </message>
+</context>
+<context>
     <name>CategoryPill</name>
     <message>
         <source>Kategorie bearbeiten</source>
@@ -1136,13 +1143,6 @@
     </message>
 </context>
 <context>
-    <name>HostBottomNavigation</name>
-    <message>
-        <source>Bibliothek</source>
-        <translation>Library</translation>
-    </message>
-</context>
-<context>
     <name>HostNameEditor</name>
     <message>
         <source>Gerätename</source>
@@ -1609,41 +1609,6 @@
     </message>
 </context>
 <context>
-    <name>RemoteSpecialOverlay</name>
-    <message>
-        <source>POWER INTERVALL</source>
-        <translation>POWER INTERVAL</translation>
-    </message>
-    <message>
-        <source>KRAFT AUSDAUER</source>
-        <translation>STRENGTH ENDURANCE</translation>
-    </message>
-    <message>
-        <source>KEINE AUDIODATEIEN GEFUNDEN</source>
-        <translation>NO AUDIO FILES FOUND</translation>
-    </message>
-    <message>
-        <source>TRAINING LÄUFT...</source>
-        <translation>TRAINING RUNNING...</translation>
-    </message>
-    <message>
-        <source>BEREIT</source>
-        <translation>READY</translation>
-    </message>
-    <message>
-        <source>Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus.</source>
-        <translation>Choose a folder with music files in the control center.</translation>
-    </message>
-    <message>
-        <source>Lied auswählen</source>
-        <translation>Choose track</translation>
-    </message>
-    <message>
-        <source>Lautstärke</source>
-        <translation>Volume</translation>
-    </message>
-</context>
-<context>
     <name>RemoteStandaloneTeamsDialog</name>
     <message>
         <source>Später</source>
@@ -1709,6 +1674,41 @@
     <message>
         <source>Adresse kopieren</source>
         <translation>Copy address</translation>
+    </message>
+</context>
+<context>
+    <name>SpecialOverlay</name>
+    <message>
+        <source>POWER INTERVALL</source>
+        <translation>POWER INTERVAL</translation>
+    </message>
+    <message>
+        <source>KRAFT AUSDAUER</source>
+        <translation>STRENGTH ENDURANCE</translation>
+    </message>
+    <message>
+        <source>KEINE AUDIODATEIEN GEFUNDEN</source>
+        <translation>NO AUDIO FILES FOUND</translation>
+    </message>
+    <message>
+        <source>TRAINING LÄUFT...</source>
+        <translation>TRAINING RUNNING...</translation>
+    </message>
+    <message>
+        <source>BEREIT</source>
+        <translation>READY</translation>
+    </message>
+    <message>
+        <source>Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus.</source>
+        <translation>Choose a folder with music files in the control center.</translation>
+    </message>
+    <message>
+        <source>Lied auswählen</source>
+        <translation>Choose track</translation>
+    </message>
+    <message>
+        <source>Lautstärke</source>
+        <translation>Volume</translation>
     </message>
 </context>
 <context>

@@ -43,8 +43,8 @@ Column {
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.WrapAnywhere
         text: root.known ? String(root.info.folder || "") : qsTr("Wird nach dem ersten Speichern angelegt")
-        color: TvnColors.mutedGrey
-        selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.4)
+        color: TvnTheme.mutedGrey
+        selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.4)
         font.pixelSize: TvnTheme.fontLabel
     }
 }

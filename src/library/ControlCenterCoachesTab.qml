@@ -65,7 +65,7 @@ Item {
                 objectName: "coaches-selection-mode"
                 iconName: "check"
                 highlighted: bar.selectionMode
-                accent: TvnColors.accentGreen
+                accent: TvnTheme.accentGreen
                 enabled: bar.teamCount > 0
                 tip: bar.selectionMode ? qsTr("Auswahl beenden") : qsTr("Teams auswählen")
                 onClicked: bar.tab.marking.toggleSelectionMode()
@@ -110,7 +110,7 @@ Item {
                 text: qsTr("Teams bearbeiten")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: root.compact ? 16 : 19
                 font.weight: Font.Bold
             }
@@ -162,18 +162,18 @@ Item {
                     height: visible ? compactRow.implicitHeight + 16 : 0
                     radius: TvnTheme.radiusButton
                     color: TvnTheme.tint(0.035)
-                    border.color: TvnColors.hairline
+                    border.color: TvnTheme.hairline
                     RowLayout {
                         id: compactRow
                         x: 10
                         y: 8
                         width: parent.width - 20
                         spacing: 10
-                        TvnIcon { name: "box"; size: 18; color: TvnColors.accentGreen }
+                        TvnIcon { name: "box"; size: 18; color: TvnTheme.accentGreen }
                         Text {
                             text: qsTr("Team-Pakete")
                             textFormat: Text.PlainText
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontBody
                             font.weight: Font.Bold
                         }
@@ -192,8 +192,8 @@ Item {
                     width: parent.width
                     height: visible ? markRow.implicitHeight + 16 : 0
                     radius: TvnTheme.radiusButton
-                    color: TvnColors.withAlpha(TvnColors.accentGreen, 0.10)
-                    border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.45)
+                    color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.10)
+                    border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.45)
                     RowLayout {
                         id: markRow
                         x: 12
@@ -206,7 +206,7 @@ Item {
                             text: tabState.selectionLabel
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            color: TvnColors.lightGreen
+                            color: TvnTheme.lightGreen
                             font.pixelSize: TvnTheme.fontBody
                             font.weight: Font.Bold
                         }
@@ -244,7 +244,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Keine Teams geladen.")
                     textFormat: Text.PlainText
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: TvnTheme.fontBody
                 }
             }
@@ -262,8 +262,8 @@ Item {
                 width: ListView.view.width
                 height: cardLayout.implicitHeight + 24
                 radius: TvnTheme.radiusBox
-                color: marked ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : TvnTheme.tint(0.035)
-                border.color: marked ? TvnColors.accentGreen : TvnColors.hairline
+                color: marked ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.10) : TvnTheme.tint(0.035)
+                border.color: marked ? TvnTheme.accentGreen : TvnTheme.hairline
                 border.width: 1
 
                 Item {
@@ -284,7 +284,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
@@ -295,7 +295,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontLabel
                         }
                     }
@@ -337,7 +337,7 @@ Item {
                             objectName: "coaches-export-team"
                             iconName: "upload"
                             highlighted: true
-                            accent: TvnColors.accentGreen
+                            accent: TvnTheme.accentGreen
                             tip: qsTr("Dieses Team exportieren")
                             onClicked: root.sheet.exportTeam(card.teamId)
                         }
@@ -347,7 +347,7 @@ Item {
                             readonly property int archives: root.sheet.seasonArchiveCount(card.teamId)
                             iconName: "history"
                             highlighted: true
-                            accent: TvnColors.accentBlue
+                            accent: TvnTheme.accentBlue
                             tip: archives !== 0 ? qsTr("Saisonarchiv (%1)").arg(archives) : qsTr("Saisonarchiv")
                             onClicked: root.sheet.showSeasonHistory(card.teamId)
                         }
@@ -370,7 +370,7 @@ Item {
                             objectName: "coaches-delete"
                             iconName: "delete"
                             highlighted: true
-                            accent: TvnColors.alertRed
+                            accent: TvnTheme.alertRed
                             tip: qsTr("Team löschen")
                             onClicked: root.sheet.deleteTeam(card.teamId)
                         }

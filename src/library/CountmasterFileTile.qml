@@ -18,7 +18,7 @@ AbstractButton {
     background: Rectangle {
         radius: TvnTheme.radiusButton
         color: tile.down ? TvnTheme.tonalFill : tile.hovered ? TvnTheme.tint(0.05) : TvnTheme.tint(0.03)
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
     contentItem: Item {
         TvnIcon {
@@ -27,7 +27,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             name: "music-note"
             size: 22
-            color: TvnColors.accentGreen
+            color: TvnTheme.accentGreen
         }
         Column {
             anchors.left: note.right
@@ -42,7 +42,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
@@ -52,7 +52,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontCaption
             }
         }
@@ -71,7 +71,7 @@ AbstractButton {
             ToolTip.text: tile.previewing ? qsTr("Vorhören stoppen") : qsTr("Vorhören")
             background: Rectangle {
                 radius: TvnTheme.radiusControl
-                color: tile.previewing ? TvnColors.withAlpha(TvnColors.accentGreen, 0.2) : TvnTheme.tonalFill
+                color: tile.previewing ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.2) : TvnTheme.tonalFill
             }
             contentItem: Item {
                 TvnIcon {
@@ -79,7 +79,7 @@ AbstractButton {
                     anchors.centerIn: parent
                     name: tile.previewing ? "stop" : "play"
                     size: 18
-                    color: tile.previewing ? TvnColors.accentGreen : TvnColors.mutedGrey
+                    color: tile.previewing ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                 }
             }
         }

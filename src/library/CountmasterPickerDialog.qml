@@ -58,10 +58,10 @@ Popup {
             Layout.margins: 16
             Layout.bottomMargin: 10
             placeholderText: qsTr("Countmaster Ordner durchsuchen")
-            placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.8)
-            color: TvnColors.text
-            selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-            selectedTextColor: "white"
+            placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.8)
+            color: TvnTheme.text
+            selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontSmall
             leftPadding: 38
             rightPadding: 12
@@ -71,13 +71,13 @@ Popup {
             background: Rectangle {
                 radius: TvnTheme.radiusControl
                 color: TvnTheme.tintSubtle
-                border.color: search.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
+                border.color: search.activeFocus ? TvnTheme.accentBlue : TvnTheme.tintStrong
                 TvnIcon {
                     x: 11
                     anchors.verticalCenter: parent.verticalCenter
                     name: "search"
                     size: 18
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                 }
             }
         }
@@ -113,7 +113,7 @@ Popup {
                 text: qsTr("Keine Dateien im Countmaster-Ordner")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
             }
         }

@@ -13,7 +13,7 @@ AbstractButton {
     property bool primary: false
     property bool compact: false
 
-    readonly property color foreground: primary ? TvnTheme.onLight : TvnColors.text
+    readonly property color foreground: primary ? TvnTheme.onLight : TvnTheme.text
 
     enabled: typeof onPressedAction === "function"
     implicitWidth: 240
@@ -25,9 +25,9 @@ AbstractButton {
     onClicked: if (typeof onPressedAction === "function") onPressedAction()
 
     background: Rectangle {
-        radius: button.compact ? 10 : 14
-        color: button.primary ? (button.down ? Qt.darker(TvnColors.accentGreen, 1.15) : TvnColors.accentGreen)
-                              : Qt.rgba(1, 1, 1, button.down ? 0.12 : (button.hovered && button.enabled ? 0.09 : 0.06))
+        radius: button.compact ? TvnTheme.radiusControl : TvnTheme.radiusButton
+        color: button.primary ? (button.down ? Qt.darker(TvnTheme.accentGreen, 1.15) : TvnTheme.accentGreen)
+                              : TvnTheme.tint(button.down ? 0.12 : (button.hovered && button.enabled ? 0.09 : 0.06))
         border.width: button.primary ? 0 : 1
         border.color: TvnTheme.tintStrong
         opacity: button.enabled ? 1 : 0.4

@@ -41,7 +41,7 @@ Flickable {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "people"
             size: 44
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
         Item { width: 1; height: root.showIcon ? 14 : 0 }
         Text {
@@ -53,7 +53,7 @@ Flickable {
             wrapMode: Text.Wrap
             maximumLineCount: root.compact ? 4 : 3
             elide: Text.ElideRight
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: root.compact ? 14 : 18
             font.weight: 800
         }
@@ -67,7 +67,7 @@ Flickable {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontLabel
         }
         Item { width: 1; height: root.showActions ? (root.compact ? 10 : 18) : 0 }

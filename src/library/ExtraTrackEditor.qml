@@ -15,7 +15,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 28
     radius: TvnTheme.radiusButton
     color: TvnTheme.tint(0.025)
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
 
     Column {
         id: column
@@ -34,7 +34,7 @@ Rectangle {
                 text: qsTr("Einspieler")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
@@ -56,7 +56,7 @@ Rectangle {
             text: qsTr("Lege zusätzliche Musikstücke wie Einmarsch, Ausmarsch oder Zugabe an.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontLabel
         }
         Repeater {

@@ -62,9 +62,9 @@ Popup {
 
     background: Rectangle {
         radius: TvnTheme.radiusPanel
-        color: TvnColors.withAlpha(TvnColors.cardFill, 0.97)
+        color: TvnTheme.withAlpha(TvnTheme.cardFill, 0.97)
         border.width: 1
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
 
     contentItem: Flickable {
@@ -86,14 +86,14 @@ Popup {
             width: scroller.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width + 4 : 0)
             spacing: 0
 
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-tabata"
                 width: parent.width
                 leadingText: "💪"
                 label: qsTr("Power Intervall")
                 onTap: menu.entry("onOpenSpecialMode", "tabata")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-sally"
                 width: parent.width
                 leadingText: "\u2764\uFE0F"
@@ -102,7 +102,7 @@ Popup {
             }
             MenuDivider { width: parent.width }
             Item { width: 1; height: 8 }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-control-center"
                 visible: menu.callback("onOpenControlCenter") !== null
                 width: parent.width
@@ -110,7 +110,7 @@ Popup {
                 label: qsTr("Kontrollzentrum")
                 onTap: menu.entry("onOpenControlCenter")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-sort"
                 width: parent.width
                 leadingIcon: "list"
@@ -119,7 +119,7 @@ Popup {
                 badge: menu.reorderMode ? qsTr("AN") : ""
                 onTap: menu.entry("onToggleReorderMode")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-fullscreen"
                 width: parent.width
                 leadingIcon: "fullscreen"
@@ -127,7 +127,7 @@ Popup {
                 badge: "F11"
                 onTap: menu.entry("onToggleFullscreen")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-stage-player"
                 width: parent.width
                 leadingIcon: "award"
@@ -135,15 +135,15 @@ Popup {
                 badge: "Live"
                 onTap: menu.entry("onEnterStagePlayer")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-remote"
                 width: parent.width
                 leadingIcon: "link"
-                leadingColor: TvnColors.accentGreen
+                leadingColor: TvnTheme.accentGreen
                 label: qsTr("Fernbedienung / Remote")
                 onTap: menu.entry("onSelectRemoteMode")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-receive"
                 visible: menu.callback("onReceiveTeams") !== null
                 width: parent.width
@@ -151,7 +151,7 @@ Popup {
                 label: qsTr("Teams empfangen")
                 onTap: menu.entry("onReceiveTeams")
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "library-menu-welcome"
                 width: parent.width
                 leadingText: "👋"
@@ -166,7 +166,7 @@ Popup {
                 text: qsTr("Host-Modus")
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
                 font.weight: 700
                 font.letterSpacing: 0.6
@@ -178,23 +178,23 @@ Popup {
                 width: perRow * 96 + (perRow - 1) * spacing
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 8
-                RemoteMenuChip {
+                MenuChip {
                     objectName: "library-menu-chip-update"
                     iconName: "download"
                     label: "App Update"
                 }
-                RemoteMenuChip {
+                MenuChip {
                     objectName: "library-menu-chip-remote"
                     iconName: "phone"
                     label: qsTr("Fernbedienung")
                     onTap: menu.entry("onSelectRemoteMode")
                 }
-                RemoteMenuChip {
+                MenuChip {
                     objectName: "library-menu-chip-pair"
                     iconName: "link"
                     label: qsTr("Server koppeln")
                 }
-                RemoteMenuChip {
+                MenuChip {
                     objectName: "library-menu-chip-power"
                     iconName: "power"
                     label: "Power"

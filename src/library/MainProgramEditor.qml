@@ -25,14 +25,14 @@ Column {
                 visible: block.index > 0
                 width: parent.width
                 height: 1
-                color: TvnColors.hairline
+                color: TvnTheme.hairline
             }
             Text {
                 width: parent.width
                 text: qsTr("Hauptprogramm %1").arg(block.index + 1)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontSmall
                 font.weight: Font.Bold
             }

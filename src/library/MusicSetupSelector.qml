@@ -17,7 +17,7 @@ Column {
         text: qsTr("Musik-Setup")
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: TvnColors.text
+        color: TvnTheme.text
         font.pixelSize: TvnTheme.fontSmall
         font.weight: Font.Bold
     }
@@ -45,9 +45,9 @@ Column {
                     onClicked: if (!selected) root.chosen(modelData.value)
                     background: Rectangle {
                         radius: height / 2
-                        color: segment.selected ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : "transparent"
+                        color: segment.selected ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22) : "transparent"
                         border.width: segment.selected ? 1 : 0
-                        border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.6)
+                        border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.6)
                     }
                     contentItem: Item {
                         Row {
@@ -57,13 +57,13 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: segment.selected ? "check" : segment.modelData.icon
                                 size: 17
-                                color: segment.selected ? TvnColors.accentGreen : TvnColors.textSecondary
+                                color: segment.selected ? TvnTheme.accentGreen : TvnTheme.textSecondary
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTr(segment.modelData.label)
                                 textFormat: Text.PlainText
-                                color: segment.selected ? TvnColors.text : TvnColors.textSecondary
+                                color: segment.selected ? TvnTheme.text : TvnTheme.textSecondary
                                 font.pixelSize: TvnTheme.fontSmall
                                 font.weight: Font.DemiBold
                             }
@@ -92,7 +92,7 @@ Column {
             opacity: 0
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontLabel
         }
         Text {
@@ -102,7 +102,7 @@ Column {
             text: root.description
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontLabel
         }
         ParallelAnimation {

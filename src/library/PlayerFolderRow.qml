@@ -23,7 +23,7 @@ RowLayout {
             width: parent.width
             text: root.title
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
             elide: Text.ElideRight
@@ -33,7 +33,7 @@ RowLayout {
             width: parent.width
             text: root.folderPath.trim().length === 0 ? qsTr("Standardordner") : root.folderPath
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontLabel
             maximumLineCount: 1
             elide: Text.ElideRight
@@ -61,14 +61,14 @@ RowLayout {
             radius: width / 2
             color: resetButton.down ? TvnTheme.tonalPressed : TvnTheme.tonalFill
             border.width: 1
-            border.color: TvnColors.hairline
+            border.color: TvnTheme.hairline
         }
         contentItem: Item {
             TvnIcon {
                 anchors.centerIn: parent
                 name: "reload"
                 size: 20
-                color: TvnColors.text
+                color: TvnTheme.text
             }
         }
     }

@@ -49,11 +49,11 @@ Popup {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TvnColors.hairline }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TvnTheme.hairline }
         }
 
         Flickable {
@@ -81,7 +81,7 @@ Popup {
                     text: qsTr("Für dieses Team gibt es noch kein Saisonarchiv.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontBodyLarge
                 }
 
@@ -101,7 +101,7 @@ Popup {
                             x: 22
                             width: parent.width - 44
                             height: 1
-                            color: TvnColors.hairline
+                            color: TvnTheme.hairline
                         }
 
                         // The archive symbol: a box with its lid.
@@ -111,9 +111,9 @@ Popup {
                             y: 14
                             width: 24
                             height: 24
-                            Rectangle { x: 2; y: 3; width: 20; height: 6; radius: 1.5; color: "transparent"; border.width: 2; border.color: TvnColors.textSecondary }
-                            Rectangle { x: 4; y: 9; width: 16; height: 12; radius: 1.5; color: "transparent"; border.width: 2; border.color: TvnColors.textSecondary }
-                            Rectangle { x: 9; y: 13; width: 6; height: 2; color: TvnColors.textSecondary }
+                            Rectangle { x: 2; y: 3; width: 20; height: 6; radius: TvnTheme.radiusStroke; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
+                            Rectangle { x: 4; y: 9; width: 16; height: 12; radius: TvnTheme.radiusStroke; color: "transparent"; border.width: 2; border.color: TvnTheme.textSecondary }
+                            Rectangle { x: 9; y: 13; width: 6; height: 2; color: TvnTheme.textSecondary }
                         }
 
                         Column {
@@ -130,7 +130,7 @@ Popup {
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight
                                 maximumLineCount: 2
-                                color: TvnColors.text
+                                color: TvnTheme.text
                                 font.pixelSize: TvnTheme.fontBodyLarge
                                 font.weight: Font.Bold
                             }
@@ -140,7 +140,7 @@ Popup {
                                 text: row.modelData.details
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: TvnColors.textSecondary
+                                color: TvnTheme.textSecondary
                                 font.pixelSize: TvnTheme.fontSmall
                             }
                         }
@@ -172,17 +172,17 @@ Popup {
                                 onClicked: dialog.viewModel.requestDelete(row.modelData.id)
                                 background: Rectangle {
                                     radius: width / 2
-                                    color: deleteButton.down ? TvnColors.withAlpha(TvnColors.alertRed, 0.28)
-                                                             : TvnColors.withAlpha(TvnColors.alertRed, 0.12)
+                                    color: deleteButton.down ? TvnTheme.withAlpha(TvnTheme.alertRed, 0.28)
+                                                             : TvnTheme.withAlpha(TvnTheme.alertRed, 0.12)
                                     border.width: 1
-                                    border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.45)
+                                    border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.45)
                                 }
                                 contentItem: Item {
                                     TvnIcon {
                                         anchors.centerIn: parent
                                         name: "delete"
                                         size: 20
-                                        color: TvnColors.alertRed
+                                        color: TvnTheme.alertRed
                                     }
                                 }
                             }
@@ -197,7 +197,7 @@ Popup {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 70
-            Rectangle { width: parent.width; height: 1; color: TvnColors.hairline }
+            Rectangle { width: parent.width; height: 1; color: TvnTheme.hairline }
             TvnButton {
                 objectName: "season-history-close"
                 anchors.right: parent.right

@@ -129,7 +129,7 @@ Popup {
             anchors.right: parent.right
             anchors.bottom: footer.top
             height: 1
-            color: TvnColors.hairline
+            color: TvnTheme.hairline
         }
         Item {
             id: footer
@@ -149,8 +149,8 @@ Popup {
                     width: parent.width
                     height: messageText.implicitHeight + 16
                     radius: TvnTheme.radiusControl
-                    color: TvnColors.withAlpha(TvnColors.alertRed, 0.18)
-                    border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.5)
+                    color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.18)
+                    border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.5)
                     Text {
                         id: messageText
                         anchors.centerIn: parent
@@ -159,7 +159,7 @@ Popup {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontSmall
                     }
                 }
@@ -281,7 +281,7 @@ Popup {
                     : qsTr("Aktuelle Saison")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.DemiBold
             }
@@ -323,7 +323,7 @@ Popup {
                 height: shareSection.codeSize
                 x: shareSection.narrow ? (parent.width - width) / 2 : 0
                 color: TvnTheme.onAccent
-                radius: 6
+                radius: TvnTheme.radiusInset
                 TvnQrCode {
                     anchors.fill: parent
                     anchors.margins: 10
@@ -342,7 +342,7 @@ Popup {
                     text: qsTr("Teamdaten per QR senden")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.Bold
                 }
@@ -352,7 +352,7 @@ Popup {
                     text: qsTr("QR-Code mit einem anderen Gerät öffnen, um dieses Team zu übernehmen.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontLabel
                 }
                 Text {
@@ -364,7 +364,7 @@ Popup {
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: TvnTheme.fontCaption
                 }
             }

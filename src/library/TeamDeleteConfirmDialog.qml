@@ -71,7 +71,7 @@ Popup {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontHeadline
                     font.weight: Font.Bold
                 }
@@ -80,7 +80,7 @@ Popup {
                     text: qsTr("Dieses Team und die zugehörige Datei werden entfernt. Zum Bestätigen bitte %1 eingeben.").arg(dialog.word)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontBody
                     lineHeight: 1.15
                 }

@@ -25,7 +25,7 @@ Column {
         text: root.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: TvnColors.textSecondary
+        color: TvnTheme.textSecondary
         font.pixelSize: TvnTheme.fontLabel
         font.weight: Font.DemiBold
     }
@@ -34,10 +34,10 @@ Column {
         objectName: root.fieldName
         width: parent.width
         placeholderText: root.hint
-        placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
-        color: TvnColors.text
-        selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-        selectedTextColor: "white"
+        placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
+        color: TvnTheme.text
+        selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+        selectedTextColor: TvnTheme.onAccent
         font.pixelSize: root.compact ? 13 : 14
         leftPadding: 12
         rightPadding: 12
@@ -55,7 +55,7 @@ Column {
         background: Rectangle {
             radius: TvnTheme.radiusControl
             color: TvnTheme.tintSubtle
-            border.color: field.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
+            border.color: field.activeFocus ? TvnTheme.accentBlue : TvnTheme.tintStrong
             border.width: 1
         }
     }

@@ -21,7 +21,7 @@ AbstractButton {
     background: Rectangle {
         radius: TvnTheme.radiusButton
         color: row.down ? TvnTheme.tonalFill : row.hovered ? TvnTheme.tint(0.05) : TvnTheme.tint(0.03)
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
         border.width: 1
     }
     contentItem: Item {
@@ -31,7 +31,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             name: row.iconName
             size: 22
-            color: row.tappable ? TvnColors.accentGreen : TvnColors.mutedGrey
+            color: row.tappable ? TvnTheme.accentGreen : TvnTheme.mutedGrey
         }
         Column {
             id: column
@@ -47,7 +47,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
             }
@@ -58,7 +58,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontLabel
             }
         }

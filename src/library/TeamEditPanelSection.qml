@@ -13,7 +13,7 @@ Rectangle {
     implicitHeight: heading.height + 12 + body.childrenRect.height + 2 * 14
     radius: TvnTheme.radiusBox
     color: TvnTheme.tint(0.025)
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
     border.width: 1
 
     Row {
@@ -27,7 +27,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: section.iconName
             size: 20
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -36,7 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: Font.Bold
         }

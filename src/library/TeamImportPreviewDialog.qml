@@ -43,20 +43,20 @@ Popup {
         property string value: ""
         Layout.fillWidth: true
         spacing: 10
-        TvnIcon { name: parent.icon; size: 18; color: TvnColors.textSecondary }
+        TvnIcon { name: parent.icon; size: 18; color: TvnTheme.textSecondary }
         Text {
             Layout.fillWidth: true
             text: parent.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Bold
         }
         Text {
             text: parent.value
             textFormat: Text.PlainText
-            color: TvnColors.primaryPink
+            color: TvnTheme.primaryPink
             font.pixelSize: TvnTheme.fontBody
             font.weight: Font.DemiBold
         }
@@ -71,7 +71,7 @@ Popup {
         implicitHeight: namesText.implicitHeight + 16
         radius: TvnTheme.radiusControl
         color: TvnTheme.tintFaint
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
         Text {
             id: namesText
             x: 8
@@ -83,7 +83,7 @@ Popup {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontSmall
         }
     }
@@ -106,7 +106,7 @@ Popup {
                 text: qsTr("Team-Paket importieren?")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
@@ -138,7 +138,7 @@ Popup {
                 text: qsTr("Bestehende Teams mit gleicher ID und Musikdateien mit gleichem Pfad werden ersetzt. Vor dem Import wird automatisch eine lokale Sicherung erstellt.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
             }
             RowLayout {
@@ -159,13 +159,13 @@ Popup {
                     background: Rectangle {
                         radius: height / 2
                         color: cancelButton.down ? TvnTheme.tint(0.10) : TvnTheme.tintFaint
-                        border.color: TvnColors.hairline
+                        border.color: TvnTheme.hairline
                     }
                     contentItem: Text {
                         id: cancelText
                         text: cancelButton.text
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.DemiBold
                         horizontalAlignment: Text.AlignHCenter
@@ -181,7 +181,7 @@ Popup {
                     onClicked: dialog.answerWith(true)
                     background: Rectangle {
                         radius: height / 2
-                        color: importButton.down ? Qt.darker(TvnColors.primaryPink, 1.15) : TvnColors.primaryPink
+                        color: importButton.down ? Qt.darker(TvnTheme.primaryPink, 1.15) : TvnTheme.primaryPink
                     }
                     contentItem: Text {
                         id: importText

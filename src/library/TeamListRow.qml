@@ -24,7 +24,7 @@ Item {
 
     // The row's roles read undefined while its list empties under it.
     readonly property bool showsPrograms: selected && !reorderMode && !!programs && programs.length >= 2
-    readonly property color green: TvnColors.accentGreen
+    readonly property color green: TvnTheme.accentGreen
 
     implicitWidth: 280
     implicitHeight: line.height + (showsPrograms ? 5 + programList.implicitHeight : 0)
@@ -61,7 +61,7 @@ Item {
                     spacing: 3
                     Repeater {
                         model: 6
-                        Rectangle { width: 3; height: 3; radius: 1.5; color: TvnColors.textSecondary }
+                        Rectangle { width: 3; height: 3; radius: height / 2; color: TvnTheme.textSecondary }
                     }
                 }
             }
@@ -71,10 +71,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: TvnTheme.radiusField
-                color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.16)
+                color: row.selected ? TvnTheme.withAlpha(row.green, 0.16)
                      : row.reorderMode ? TvnTheme.tintFaint : "transparent"
                 border.width: row.selected || row.reorderMode ? 1 : 0
-                border.color: row.selected ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.75) : TvnTheme.tint(0.10)
+                border.color: row.selected ? TvnTheme.withAlpha(row.green, 0.75) : TvnTheme.tint(0.10)
 
                 // The soft glow of the current team.
                 Rectangle {
@@ -85,7 +85,7 @@ Item {
                     radius: parent.radius + 3
                     color: "transparent"
                     border.width: 3
-                    border.color: Qt.rgba(row.green.r, row.green.g, row.green.b, 0.18)
+                    border.color: TvnTheme.withAlpha(row.green, 0.18)
                 }
 
                 Column {
@@ -103,7 +103,7 @@ Item {
                         elide: Text.ElideRight
                         wrapMode: row.selected ? Text.Wrap : Text.NoWrap
                         maximumLineCount: row.selected ? 4 : 1
-                        color: row.selected ? "white" : TvnColors.mutedGrey
+                        color: row.selected ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: row.selected ? Font.Bold : Font.Normal
                     }
@@ -115,7 +115,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                     }
                 }
@@ -145,7 +145,7 @@ Item {
                 width: programList.width
                 height: 38
                 radius: TvnTheme.radiusControl
-                color: active ? Qt.rgba(row.green.r, row.green.g, row.green.b, 0.12) : "transparent"
+                color: active ? TvnTheme.withAlpha(row.green, 0.12) : "transparent"
                 Row {
                     anchors.left: parent.left
                     anchors.leftMargin: 10
@@ -157,7 +157,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: active ? "play" : "music-note"
                         size: 16
-                        color: active ? row.green : TvnColors.mutedGrey
+                        color: active ? row.green : TvnTheme.mutedGrey
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -166,7 +166,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: active ? "white" : TvnColors.mutedGrey
+                        color: active ? TvnTheme.onAccent : TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: active ? Font.Bold : Font.Normal
                     }

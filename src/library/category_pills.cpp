@@ -35,6 +35,8 @@ QString tvn::library::categoryGroup(const QString &category) {
 
 tvn::library::PillColors tvn::library::categoryPillColors(const QString &category) {
   const QString group = categoryGroup(category);
+  // Each age group's own fill, edge and text: a table of its own, not roles
+  // of the page's look.
   auto argb = [](const char *text) { return QColor::fromString(QLatin1String(text)); };
   if (group == QLatin1String("mini")) return {argb("#3338BDF8"), argb("#7338BDF8"), argb("#F2BAE6FD")};
   if (group == QLatin1String("primary")) return {argb("#3322C55E"), argb("#7322C55E"), argb("#F2BBF7D0")};

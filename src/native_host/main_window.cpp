@@ -9,6 +9,7 @@
 #include "team_dialog_service.h"
 #include "season_dialogs.h"
 #include "tvn_qml_services.h"
+#include "tvn_theme_tokens.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,7 +17,7 @@
 
 MainPlimsaWindow::MainPlimsaWindow() {
   setTitle(QStringLiteral("Tenvaro"));
-  setColor(QColor(QStringLiteral("#06070D")));
+  setColor(QColor::fromRgba(tvn::theme::pageBase));
   // A sensible size before the deferred placement fills the screen.
   resize(1280, 800);
   setMinimumSize(QSize(320, 320));

@@ -31,7 +31,7 @@ TvnDialogFrame {
             text: dialog.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -43,7 +43,7 @@ TvnDialogFrame {
             text: dialog.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBody
         }
         TvnButton {

@@ -38,7 +38,7 @@ TvnDialogFrame {
             text: qsTr("Stage-Link-Host gefunden")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -51,7 +51,7 @@ TvnDialogFrame {
                   .arg(dialog.hostName).arg(dialog.address)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }

@@ -93,7 +93,7 @@ ControlCenterSection {
                         text: name === address ? address : name + " · " + address
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBody
                     }
                     Text {
@@ -103,7 +103,7 @@ ControlCenterSection {
                         text: note
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.pendingAmber
+                        color: TvnTheme.pendingAmber
                         font.pixelSize: TvnTheme.fontSmall
                     }
                 }
@@ -118,11 +118,11 @@ ControlCenterSection {
             onTextEdited: root.model.fieldText = text
             onAccepted: root.peerAddressEdited(text)
             placeholderText: "192.168.178.42:8000"
-            placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
+            placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-            color: TvnColors.text
-            selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-            selectedTextColor: "white"
+            color: TvnTheme.text
+            selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontBody
             leftPadding: 42
             rightPadding: 12
@@ -132,7 +132,7 @@ ControlCenterSection {
                 implicitHeight: 52
                 radius: TvnTheme.radiusField
                 color: "transparent"
-                border.color: field.activeFocus ? TvnColors.accentGreen : TvnColors.hairline
+                border.color: field.activeFocus ? TvnTheme.accentGreen : TvnTheme.hairline
                 border.width: 1
             }
             TvnIcon {
@@ -140,14 +140,14 @@ ControlCenterSection {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "server"
                 size: 18
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
             }
             Text {
                 x: 42
                 y: 6
                 text: qsTr("Partner-Server")
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
             }
         }
@@ -204,7 +204,7 @@ ControlCenterSection {
             text: qsTr("Neue Teams werden nie automatisch übertragen. Cuts vorhandener Teams werden abgeglichen; neuere Lieder werden erst nach deiner Bestätigung übernommen.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontSmall
         }
     }

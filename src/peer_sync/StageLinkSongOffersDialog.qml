@@ -38,7 +38,7 @@ TvnDialogFrame {
             text: dialog.viewModel.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -62,7 +62,7 @@ TvnDialogFrame {
                     text: qsTr("Diese Dateien unterscheiden sich inhaltlich von den lokalen Versionen:")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontBody
                 }
                 Repeater {
@@ -75,7 +75,7 @@ TvnDialogFrame {
                         text: entry
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBody
                     }
                 }

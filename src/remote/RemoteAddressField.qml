@@ -19,7 +19,7 @@ Column {
         text: root.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: TvnColors.textSecondary
+        color: TvnTheme.textSecondary
         font.pixelSize: TvnTheme.fontLabel
         font.weight: Font.DemiBold
     }
@@ -27,10 +27,10 @@ Column {
         id: field
         width: parent.width
         placeholderText: "192.168.178.101:8000"
-        placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
+        placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-        color: enabled ? TvnColors.text : TvnTheme.textDisabled
-        selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
+        color: enabled ? TvnTheme.text : TvnTheme.textDisabled
+        selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
         selectedTextColor: TvnTheme.onAccent
         font.pixelSize: TvnTheme.fontBodyLarge
         leftPadding: TvnTheme.spaceMd
@@ -42,7 +42,7 @@ Column {
             radius: TvnTheme.radiusControl
             color: TvnTheme.tintSubtle
             border.color: root.errorText !== "" ? TvnTheme.alertRed
-                          : field.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
+                          : field.activeFocus ? TvnTheme.accentBlue : TvnTheme.tintStrong
         }
     }
     Text {

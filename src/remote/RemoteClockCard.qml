@@ -12,7 +12,7 @@ Rectangle {
 
     radius: TvnTheme.radiusBox
     color: TvnTheme.shade(0.38)
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
     border.width: 1
     implicitHeight: column.implicitHeight + 2 * sizes.spacing
 
@@ -27,7 +27,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Studio Time"
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.weight: 700
             font.pixelSize: root.sizes.captionSize
             font.letterSpacing: 2
@@ -37,7 +37,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.timeText
             textFormat: Text.PlainText
-            color: "white"
+            color: TvnTheme.onAccent
             font.weight: 900
             font.pixelSize: root.sizes.timeSize
             lineHeight: 1

@@ -37,7 +37,7 @@ Flickable {
                 text: qsTr("Server verbinden")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontHeadline
                 font.weight: Font.Bold
             }
@@ -46,7 +46,7 @@ Flickable {
                 text: qsTr("QR-Code scannen oder einen bekannten Server auswählen.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
             }
             Text {
@@ -55,7 +55,7 @@ Flickable {
                 text: view.remoteName !== "" ? "Remote: " + view.remoteName : qsTr("Remote-Name wird beim Verbinden abgefragt")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontSmall
             }
             TvnButton {

@@ -52,7 +52,7 @@ TvnCard {
             anchors.centerIn: parent
             text: qsTr("Keine Teams geladen")
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontBody
         }
         AutoRevealTeamList {

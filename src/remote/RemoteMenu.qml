@@ -82,7 +82,7 @@ Popup {
         radius: TvnTheme.radiusPanel
         color: TvnTheme.sheetFill
         border.width: 1
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
 
     contentItem: Flickable {
@@ -108,18 +108,18 @@ Popup {
                 bottomPadding: 14
                 text: qsTr("Remote-Menü")
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-tabata"
                 width: parent.width
                 leadingText: "💪"
                 label: qsTr("Power Intervall")
                 onTap: menu.specialModesEnabled ? menu.entry(function() { menu.remote.actions.openSpecial("tabata") }) : null
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-sally"
                 width: parent.width
                 leadingText: "\u2764\uFE0F"
@@ -129,17 +129,17 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: TvnColors.hairline
+                color: TvnTheme.hairline
             }
             Item { width: 1; height: 8 }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-control-center"
                 width: parent.width
                 leadingIcon: "tune"
                 label: qsTr("Kontrollzentrum")
                 onTap: menu.entry(function() { menu.remote.controlCenter.show() })
             }
-            RemoteMenuTile {
+            MenuTile {
                 objectName: "remote-menu-stage-player"
                 width: parent.width
                 leadingIcon: "award"
@@ -165,7 +165,7 @@ Popup {
                         spacing: 8
                         Repeater {
                             model: chips.entries.slice(index * chips.perRow, (index + 1) * chips.perRow)
-                            RemoteMenuChip {
+                            MenuChip {
                                 required property var modelData
                                 objectName: "remote-menu-chip-" + modelData.name
                                 width: menu.layout.chipWidth
@@ -186,7 +186,7 @@ Popup {
                 text: "Tenvaro v3.9"
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
             }
         }

@@ -35,7 +35,7 @@ TvnDialogFrame {
             text: qsTr("Remote benennen")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -46,7 +46,7 @@ TvnDialogFrame {
             text: qsTr("Gib diesem Gerät einen Namen, damit es am Server eindeutig angezeigt wird.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }

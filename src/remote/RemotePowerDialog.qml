@@ -34,7 +34,7 @@ TvnDialogFrame {
             text: qsTr("PC herunterfahren")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -45,7 +45,7 @@ TvnDialogFrame {
             text: qsTr("Diese Anzeige wird gleichzeitig am Server-PC angezeigt.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }

@@ -40,8 +40,8 @@ Popup {
         }
     }
 
-    Overlay.modal: Rectangle { color: TvnColors.pageBase }
-    background: Rectangle { color: TvnColors.pageBase }
+    Overlay.modal: Rectangle { color: TvnTheme.pageBase }
+    background: Rectangle { color: TvnTheme.pageBase }
 
     contentItem: Item {
         Column {
@@ -58,8 +58,8 @@ Popup {
                 width: parent.width
                 height: 60
                 radius: TvnTheme.radiusTile
-                color: TvnColors.cardFill
-                border.color: TvnColors.hairline
+                color: TvnTheme.cardFill
+                border.color: TvnTheme.hairline
                 AbstractButton {
                     id: backButton
                     objectName: "scanner-back"
@@ -75,7 +75,7 @@ Popup {
                         color: backButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
-                        TvnIcon { anchors.centerIn: parent; name: "back"; size: 20; color: TvnColors.text }
+                        TvnIcon { anchors.centerIn: parent; name: "back"; size: 20; color: TvnTheme.text }
                     }
                 }
                 Text {
@@ -88,7 +88,7 @@ Popup {
                     text: page.viewModel ? page.viewModel.title : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontTitleSmall
                     font.weight: Font.Bold
                 }
@@ -101,8 +101,8 @@ Popup {
                 width: parent.width
                 height: Math.max(120, column.height - header.height - inputCard.height - 2 * column.spacing)
                 radius: TvnTheme.radiusPanel
-                color: TvnColors.cardFill
-                border.color: TvnColors.hairline
+                color: TvnTheme.cardFill
+                border.color: TvnTheme.hairline
                 clip: true
 
                 Loader {
@@ -130,14 +130,14 @@ Popup {
                     height: 230
                     radius: TvnTheme.radiusCard
                     color: "transparent"
-                    border.color: TvnColors.accentGreen
+                    border.color: TvnTheme.accentGreen
                     border.width: 3
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: -6
-                        radius: 30
+                        radius: TvnTheme.radiusCard + 6
                         color: "transparent"
-                        border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.25)
+                        border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
                         border.width: 6
                     }
                 }
@@ -153,7 +153,7 @@ Popup {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "network"
                         size: 56
-                        color: TvnColors.accentBlue
+                        color: TvnTheme.accentBlue
                     }
                     Text {
                         width: parent.width
@@ -161,7 +161,7 @@ Popup {
                         text: qsTr("Mit dem Tenvaro-Server verbinden")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontLead
                         font.weight: Font.DemiBold
                     }
@@ -174,8 +174,8 @@ Popup {
                 width: parent.width
                 height: inputColumn.implicitHeight + 32
                 radius: TvnTheme.radiusPanel
-                color: TvnColors.cardFill
-                border.color: TvnColors.hairline
+                color: TvnTheme.cardFill
+                border.color: TvnTheme.hairline
                 Column {
                     id: inputColumn
                     x: 16
@@ -189,7 +189,7 @@ Popup {
                                             : qsTr("Server-Adresse manuell eingeben.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.pixelSize: TvnTheme.fontBody
                     }
                     Text {
@@ -197,7 +197,7 @@ Popup {
                         text: page.viewModel ? page.viewModel.manualLabel : ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.DemiBold
                     }
@@ -206,11 +206,11 @@ Popup {
                         objectName: "scanner-address"
                         width: parent.width
                         placeholderText: page.viewModel ? page.viewModel.manualHint : ""
-                        placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
+                        placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                        color: TvnColors.text
-                        selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-                        selectedTextColor: "white"
+                        color: TvnTheme.text
+                        selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+                        selectedTextColor: TvnTheme.onAccent
                         font.pixelSize: TvnTheme.fontBodyLarge
                         leftPadding: 12
                         rightPadding: 12
@@ -220,7 +220,7 @@ Popup {
                         background: Rectangle {
                             radius: TvnTheme.radiusControl
                             color: TvnTheme.tintSubtle
-                            border.color: addressField.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
+                            border.color: addressField.activeFocus ? TvnTheme.accentBlue : TvnTheme.tintStrong
                         }
                     }
                     AbstractButton {
@@ -232,7 +232,7 @@ Popup {
                         onClicked: page.submit()
                         background: Rectangle {
                             radius: TvnTheme.radiusButton
-                            color: submitButton.down ? Qt.darker(TvnColors.accentGreen, 1.2) : TvnColors.accentGreen
+                            color: submitButton.down ? Qt.darker(TvnTheme.accentGreen, 1.2) : TvnTheme.accentGreen
                         }
                         contentItem: Item {
                             Row {

@@ -155,7 +155,7 @@ TvnBackdrop {
                     anchors.bottomMargin: row.gap
                     remote: page.remoteState
                 }
-                RemoteHostStatusBar {
+                ConnectionStatusPill {
                     id: statusBar
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
@@ -183,7 +183,7 @@ TvnBackdrop {
         id: portraitLayout
         Item {
             objectName: "remote-portrait"
-            RemoteHostStatusBar {
+            ConnectionStatusPill {
                 id: portraitStatus
                 objectName: "remote-portrait-status"
                 visible: !remoteView.connected
@@ -225,7 +225,7 @@ TvnBackdrop {
         }
     }
 
-    HostBottomNavigation {
+    BottomNavigation {
         id: navigation
         objectName: "remote-bottom-navigation"
         visible: page.navigationShown
@@ -245,7 +245,7 @@ TvnBackdrop {
         objectName: "remote-special-overlay"
         anchors.fill: parent
         active: !page.showConnectView && remoteView.activeOverlay !== ""
-        sourceComponent: RemoteSpecialOverlay {
+        sourceComponent: SpecialOverlay {
             mode: remoteView.activeOverlay
             isPlaying: remoteView.specialPlaying
             volume: remoteView.specialVolume
@@ -271,13 +271,13 @@ TvnBackdrop {
         clip: true
         Rectangle {
             anchors.fill: parent
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.25)
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
         }
         Rectangle {
             id: runner
             width: parent.width / 3
             height: parent.height
-            color: TvnColors.accentGreen
+            color: TvnTheme.accentGreen
             NumberAnimation on x {
                 running: loadingLine.visible
                 loops: Animation.Infinite

@@ -32,8 +32,8 @@ Popup {
         function onFinished() { page.close() }
     }
 
-    Overlay.modal: Rectangle { color: TvnColors.pageBase }
-    background: Rectangle { color: TvnColors.pageBase }
+    Overlay.modal: Rectangle { color: TvnTheme.pageBase }
+    background: Rectangle { color: TvnTheme.pageBase }
 
     component ServerTile: AbstractButton {
         id: tile
@@ -45,7 +45,7 @@ Popup {
         background: Rectangle {
             radius: TvnTheme.radiusBox
             color: tile.down ? TvnTheme.tonalPressed : tile.hovered ? TvnTheme.tintHover : TvnTheme.tintSubtle
-            border.color: TvnColors.hairline
+            border.color: TvnTheme.hairline
         }
         contentItem: RowLayout {
             spacing: TvnTheme.spaceMd
@@ -54,7 +54,7 @@ Popup {
                 Layout.leftMargin: TvnTheme.spaceMd
                 name: tile.server.current ? "check" : "server"
                 size: 24
-                color: tile.server.current ? TvnColors.accentGreen : TvnColors.accentBlue
+                color: tile.server.current ? TvnTheme.accentGreen : TvnTheme.accentBlue
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -65,7 +65,7 @@ Popup {
                     text: tile.server.hostName || ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBodyLarge
                     font.weight: Font.DemiBold
                 }
@@ -74,7 +74,7 @@ Popup {
                     text: tile.server.subtitle || ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontSmall
                 }
             }
@@ -87,8 +87,8 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 56
-            color: TvnColors.cardFill
-            border.color: TvnColors.hairline
+            color: TvnTheme.cardFill
+            border.color: TvnTheme.hairline
             TvnButton {
                 id: backButton
                 objectName: "server-selection-back"
@@ -107,7 +107,7 @@ Popup {
                 text: qsTr("Server wechseln")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitleSmall
                 font.weight: Font.Bold
             }
@@ -132,7 +132,7 @@ Popup {
                     text: qsTr("Wähle einen Server im lokalen Netzwerk. Die bisherige Verbindung bleibt bis zum erfolgreichen Wechsel bestehen.")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontBody
                 }
                 ServerTile {
@@ -160,7 +160,7 @@ Popup {
                         text: page.viewModel ? page.viewModel.progressText : ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.pixelSize: TvnTheme.fontSmall
                     }
                 }
@@ -171,7 +171,7 @@ Popup {
                     text: page.viewModel ? page.viewModel.emptyText : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontSmall
                 }
                 Text {

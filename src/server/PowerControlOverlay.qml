@@ -38,8 +38,8 @@ Item {
         height: Math.min(body.implicitHeight + 2 * padding, overlay.height - 32)
         readonly property int padding: overlay.compact ? 18 : 28
         radius: TvnTheme.radiusPanel
-        color: "#12151F"
-        border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.7)
+        color: TvnTheme.powerPanelFill
+        border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.7)
         border.width: 1
         clip: true
         // Taps on the card stay on the card.
@@ -61,7 +61,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: "power"
                     size: overlay.compact ? 30 : 40
-                    color: TvnColors.alertRed
+                    color: TvnTheme.alertRed
                 }
                 Text {
                     objectName: "power-overlay-title"
@@ -69,7 +69,7 @@ Item {
                     text: qsTr("PC herunterfahren?")
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: overlay.compact ? 20 : 24
                     font.weight: Font.Bold
                 }
@@ -79,10 +79,10 @@ Item {
                     textFormat: Text.StyledText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: overlay.compact ? 15 : 17
                     text: qsTr("Tenvaro fährt diesen Host in %1 Sekunden automatisch herunter.")
-                          .arg("<b><font color=\"" + TvnColors.alertRed + "\" size=\"6\">" + countdown.secondsLeft + "</font></b>")
+                          .arg("<b><font color=\"" + TvnTheme.alertRed + "\" size=\"6\">" + countdown.secondsLeft + "</font></b>")
                 }
                 Text {
                     objectName: "power-overlay-source"
@@ -90,7 +90,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: overlay.compact ? 13 : 15
                     text: overlay.source.length > 0
                           ? qsTr("Ausgelöst von %1. Bitte bestätigen, neu starten oder abbrechen.").arg(overlay.source)
@@ -118,11 +118,11 @@ Item {
                             background: Rectangle {
                                 radius: TvnTheme.radiusField
                                 color: button.modelData.filled
-                                       ? (button.down ? Qt.darker(TvnColors.alertRed, 1.15) : TvnColors.alertRed)
+                                       ? (button.down ? Qt.darker(TvnTheme.alertRed, 1.15) : TvnTheme.alertRed)
                                        : (button.down ? TvnTheme.tint(0.10) : TvnTheme.tint(0.03))
                                 border.width: button.modelData.filled ? 0 : 1
                                 border.color: button.modelData.action === "reboot"
-                                              ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.7) : TvnColors.hairline
+                                              ? TvnTheme.withAlpha(TvnTheme.pendingAmber, 0.7) : TvnTheme.hairline
                             }
                             contentItem: Text {
                                 text: button.text

@@ -50,7 +50,7 @@ TvnDialogFrame {
                     text: qsTr("Remote-Zugang")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontTitle
                     font.weight: Font.Bold
                 }
@@ -67,7 +67,7 @@ TvnDialogFrame {
                         color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
-                        TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
+                        TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnTheme.textSecondary }
                     }
                 }
             }
@@ -78,8 +78,8 @@ TvnDialogFrame {
                 width: parent.width
                 height: bannerText.implicitHeight + 24
                 radius: TvnTheme.radiusButton
-                color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.10) : TvnTheme.tintFaint
-                border.color: dialog.running ? TvnColors.withAlpha(TvnColors.accentGreen, 0.6) : TvnColors.hairline
+                color: dialog.running ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.10) : TvnTheme.tintFaint
+                border.color: dialog.running ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.6) : TvnTheme.hairline
                 Rectangle {
                     id: bannerDot
                     x: 14
@@ -87,7 +87,7 @@ TvnDialogFrame {
                     width: 10
                     height: 10
                     radius: TvnTheme.radiusTiny
-                    color: dialog.running ? TvnColors.accentGreen : TvnColors.mutedGrey
+                    color: dialog.running ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                 }
                 Column {
                     id: bannerText
@@ -103,7 +103,7 @@ TvnDialogFrame {
                               : qsTr("Nur dieses Gerät steuert die Musik")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
@@ -115,7 +115,7 @@ TvnDialogFrame {
                               : qsTr("Öffne den Zugang, wenn ein zweites Gerät steuern soll.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.pixelSize: TvnTheme.fontSmall
                     }
                 }
@@ -131,7 +131,7 @@ TvnDialogFrame {
                 height: visible ? qrColumn.implicitHeight + 32 : 0
                 radius: TvnTheme.radiusTile
                 color: TvnTheme.tintFaint
-                border.color: TvnColors.hairline
+                border.color: TvnTheme.hairline
                 readonly property int remoteCount: dialog.server ? dialog.server.remoteOnlineCount : 0
                 readonly property string linkStatus: dialog.access ? dialog.access.stageLinkStatus : ""
                 readonly property var linkLabels: ({
@@ -153,7 +153,7 @@ TvnDialogFrame {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 132
                         height: 132
-                        radius: 6
+                        radius: TvnTheme.radiusInset
                         color: TvnTheme.onAccent
                         TvnQrCode {
                             objectName: "remote-access-qr"
@@ -166,7 +166,7 @@ TvnDialogFrame {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "Remote"
                         textFormat: Text.PlainText
-                        color: TvnColors.accentGreen
+                        color: TvnTheme.accentGreen
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: Font.DemiBold
                     }
@@ -178,7 +178,7 @@ TvnDialogFrame {
                         text: dialog.server ? dialog.server.serverAddress : ""
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.family: "monospace"
                         font.pixelSize: TvnTheme.fontTitleSmall
                     }
@@ -186,7 +186,7 @@ TvnDialogFrame {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: qsTr("Scannen zum Verbinden")
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                     }
                     Row {
@@ -195,15 +195,15 @@ TvnDialogFrame {
                         spacing: 8
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 10; height: 10; radius: 5
-                            color: qrCard.remoteCount > 0 ? TvnColors.accentGreen : TvnTheme.tint(0.25)
+                            width: 10; height: 10; radius: height / 2
+                            color: qrCard.remoteCount > 0 ? TvnTheme.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {
                             text: qrCard.remoteCount > 0
                                   ? (qrCard.remoteCount === 1 ? qsTr("1 Remote verbunden") : qsTr("%1 Remotes verbunden").arg(qrCard.remoteCount))
                                   : qsTr("Warte auf Remote...")
                             textFormat: Text.PlainText
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontLabel
                         }
                     }
@@ -213,13 +213,13 @@ TvnDialogFrame {
                         spacing: 8
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 10; height: 10; radius: 5
-                            color: qrCard.linkStatus !== "Entscheidung offen" ? TvnColors.accentGreen : TvnTheme.tint(0.25)
+                            width: 10; height: 10; radius: height / 2
+                            color: qrCard.linkStatus !== "Entscheidung offen" ? TvnTheme.accentGreen : TvnTheme.tint(0.25)
                         }
                         Text {
                             text: qrCard.linkLabels[qrCard.linkStatus] || ""
                             textFormat: Text.PlainText
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontLabel
                         }
                     }
@@ -234,7 +234,7 @@ TvnDialogFrame {
                 height: visible ? placeholderColumn.implicitHeight + 36 : 0
                 radius: TvnTheme.radiusTile
                 color: TvnTheme.tint(0.03)
-                border.color: TvnColors.hairline
+                border.color: TvnTheme.hairline
                 Column {
                     id: placeholderColumn
                     y: 18
@@ -245,7 +245,7 @@ TvnDialogFrame {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "qr"
                         size: 44
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                     }
                     Text {
                         width: parent.width
@@ -253,7 +253,7 @@ TvnDialogFrame {
                         text: qsTr("QR-Code noch nicht verfügbar")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBodyLarge
                         font.weight: Font.DemiBold
                     }
@@ -263,7 +263,7 @@ TvnDialogFrame {
                         text: qsTr("Der Server konnte auf diesem Gerät noch nicht gestartet werden.")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontSmall
                     }
                 }
@@ -281,7 +281,7 @@ TvnDialogFrame {
                       : dialog.starting
                         ? qsTr("Zugang startet...")
                         : qsTr("Remote-Zugang öffnen")
-                readonly property color fill: dialog.running ? TvnColors.alertRed : TvnColors.accentGreen
+                readonly property color fill: dialog.running ? TvnTheme.alertRed : TvnTheme.accentGreen
                 onClicked: {
                     if (!dialog.access) return
                     if (dialog.running) dialog.access.stopAccess()

@@ -45,7 +45,7 @@ TvnDialogFrame {
                 text: qsTr("Verbundene Remotes")
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontTitle
                 font.weight: Font.Bold
             }
@@ -65,7 +65,7 @@ TvnDialogFrame {
                     opacity: reloadButton.enabled ? 1 : 0.45
                 }
                 contentItem: Item {
-                    TvnIcon { anchors.centerIn: parent; name: "reload"; size: 18; color: TvnColors.textSecondary }
+                    TvnIcon { anchors.centerIn: parent; name: "reload"; size: 18; color: TvnTheme.textSecondary }
                 }
             }
             AbstractButton {
@@ -81,7 +81,7 @@ TvnDialogFrame {
                     color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                 }
                 contentItem: Item {
-                    TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
+                    TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnTheme.textSecondary }
                 }
             }
         }
@@ -97,7 +97,7 @@ TvnDialogFrame {
             text: devices.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Bold
         }
@@ -126,7 +126,7 @@ TvnDialogFrame {
                 text: qsTr("Noch keine Remotes verbunden.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontBody
             }
 
@@ -151,7 +151,7 @@ TvnDialogFrame {
                     height: 64
                     radius: TvnTheme.radiusButton
                     color: TvnTheme.tintFaint
-                    border.color: tile.master ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.55) : TvnColors.hairline
+                    border.color: tile.master ? TvnTheme.withAlpha(TvnTheme.pendingAmber, 0.55) : TvnTheme.hairline
                     readonly property bool narrow: width < 400
 
                     Rectangle {
@@ -160,7 +160,7 @@ TvnDialogFrame {
                         width: 10
                         height: 10
                         radius: TvnTheme.radiusTiny
-                        color: tile.online ? TvnColors.accentGreen : TvnColors.mutedGrey
+                        color: tile.online ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                     }
                     Column {
                         x: 34
@@ -173,7 +173,7 @@ TvnDialogFrame {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }
@@ -183,7 +183,7 @@ TvnDialogFrame {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: TvnColors.mutedGrey
+                            color: TvnTheme.mutedGrey
                             font.pixelSize: TvnTheme.fontCaption
                         }
                     }
@@ -199,7 +199,7 @@ TvnDialogFrame {
                         onClicked: devices.setMasterAt(tile.index)
                         background: Rectangle {
                             radius: TvnTheme.radiusControl
-                            color: tile.master ? TvnColors.withAlpha(TvnColors.pendingAmber, masterButton.down ? 0.35 : 0.22)
+                            color: tile.master ? TvnTheme.withAlpha(TvnTheme.pendingAmber, masterButton.down ? 0.35 : 0.22)
                                                : (masterButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle)
                         }
                         contentItem: Item {
@@ -211,14 +211,14 @@ TvnDialogFrame {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: tile.master ? "admin-filled" : "admin"
                                     size: 16
-                                    color: tile.master ? TvnColors.pendingAmber : TvnColors.textSecondary
+                                    color: tile.master ? TvnTheme.pendingAmber : TvnTheme.textSecondary
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     visible: !tile.narrow
                                     text: masterButton.text
                                     textFormat: Text.PlainText
-                                    color: tile.master ? TvnColors.pendingAmber : TvnColors.text
+                                    color: tile.master ? TvnTheme.pendingAmber : TvnTheme.text
                                     font.pixelSize: TvnTheme.fontLabel
                                     font.weight: Font.DemiBold
                                 }
@@ -235,7 +235,7 @@ TvnDialogFrame {
                         width: Math.min(ipText.implicitWidth + 18, tile.narrow ? 110 : 150)
                         radius: TvnTheme.radiusSmall
                         color: TvnTheme.tint(0.05)
-                        border.color: TvnColors.hairline
+                        border.color: TvnTheme.hairline
                         Text {
                             id: ipText
                             anchors.centerIn: parent
@@ -243,7 +243,7 @@ TvnDialogFrame {
                             text: tile.liveIp.length > 0 ? tile.liveIp : "-"
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            color: TvnColors.accentGreen
+                            color: TvnTheme.accentGreen
                             font.family: "monospace"
                             font.pixelSize: TvnTheme.fontLabel
                         }

@@ -30,7 +30,7 @@ Popup {
     background: Rectangle {
         radius: TvnTheme.radiusCard
         color: TvnTheme.sheetFill
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
     }
 
     contentItem: Flickable {
@@ -58,7 +58,7 @@ Popup {
                     text: qsTr("Teams senden")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontTitle
                     font.weight: Font.Bold
                 }
@@ -75,7 +75,7 @@ Popup {
                         color: closeButton.down ? TvnTheme.tonalPressed : TvnTheme.tintSubtle
                     }
                     contentItem: Item {
-                        TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnColors.textSecondary }
+                        TvnIcon { anchors.centerIn: parent; name: "close"; size: 18; color: TvnTheme.textSecondary }
                     }
                 }
             }
@@ -87,7 +87,7 @@ Popup {
                 text: dialog.viewModel ? dialog.viewModel.instruction : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontBody
             }
 
@@ -115,9 +115,9 @@ Popup {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
-                color: TvnColors.text
-                selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-                selectedTextColor: "white"
+                color: TvnTheme.text
+                selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+                selectedTextColor: TvnTheme.onAccent
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontSmall
             }
@@ -132,18 +132,18 @@ Popup {
                 background: Rectangle {
                     radius: TvnTheme.radiusButton
                     color: copyButton.down ? TvnTheme.tintStrong : TvnTheme.tonalFill
-                    border.color: TvnColors.hairline
+                    border.color: TvnTheme.hairline
                 }
                 contentItem: Item {
                     Row {
                         anchors.centerIn: parent
                         spacing: 8
-                        TvnIcon { anchors.verticalCenter: parent.verticalCenter; name: "copy"; size: 20; color: TvnColors.text }
+                        TvnIcon { anchors.verticalCenter: parent.verticalCenter; name: "copy"; size: 20; color: TvnTheme.text }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: copyButton.text
                             textFormat: Text.PlainText
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontBodyLarge
                             font.weight: Font.Bold
                         }

@@ -55,7 +55,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     RowLayout {
@@ -97,7 +97,7 @@ Item {
                 // A narrow panel sets its title a little smaller before cutting it.
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: Math.min(font.pixelSize, TvnTheme.fontCaption)
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: root.metrics.headerTitleFontSize
                 font.weight: 700
                 topPadding: vpad

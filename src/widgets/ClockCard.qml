@@ -8,8 +8,8 @@ Rectangle {
     readonly property var metrics: TvnLayout.metrics(Window.width, Window.height)
 
     radius: TvnTheme.radiusBox
-    color: Qt.rgba(0.02, 0.03, 0.06, 0.55)
-    border.color: TvnColors.hairline
+    color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.55)
+    border.color: TvnTheme.hairline
     border.width: 1
     implicitWidth: Math.max(caption.implicitWidth, time.implicitWidth) + 32
     implicitHeight: column.implicitHeight + 2 * metrics.clockVerticalPadding
@@ -26,7 +26,7 @@ Rectangle {
             id: caption
             text: "Studio Time"
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.weight: 700
             font.pixelSize: root.metrics.clockLabelFontSize
             font.letterSpacing: 2
@@ -37,7 +37,7 @@ Rectangle {
             width: parent.width
             text: root.timeText
             textFormat: Text.PlainText
-            color: TvnColors.text
+            color: TvnTheme.text
             font.weight: 900
             font.pixelSize: root.metrics.clockTimeFontSize
             font.letterSpacing: root.metrics.clockTimeLetterSpacing

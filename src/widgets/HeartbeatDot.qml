@@ -25,8 +25,8 @@ Item {
         anchors.centerIn: parent
         width: 9
         height: 9
-        radius: 4.5
-        color: TvnColors.withAlpha(TvnColors.accentGreen, 0.5)
+        radius: height / 2
+        color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.5)
         scale: root.pulseScale
         opacity: Math.max(0, Math.min(0.7, 1.9 - root.pulseScale))
     }
@@ -34,14 +34,14 @@ Item {
         anchors.centerIn: parent
         width: 13
         height: 13
-        radius: 6.5
-        color: TvnColors.withAlpha(TvnColors.accentGreen, 0.25)
+        radius: height / 2
+        color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.25)
     }
     Rectangle {
         anchors.centerIn: parent
         width: 9
         height: 9
-        radius: 4.5
-        color: TvnColors.accentGreen
+        radius: height / 2
+        color: TvnTheme.accentGreen
     }
 }

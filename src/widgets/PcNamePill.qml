@@ -8,8 +8,8 @@ Rectangle {
     implicitWidth: Math.min(metrics.namePillMaxWidth, label.implicitWidth + 2 * metrics.namePillHorizontalPadding)
     implicitHeight: label.implicitHeight + 2 * metrics.namePillVerticalPadding
     radius: height / 2
-    color: TvnColors.withAlpha(TvnColors.accentGreen, 0.14)
-    border.color: TvnColors.withAlpha(TvnColors.accentGreen, 0.40)
+    color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.14)
+    border.color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.40)
     border.width: 1
 
     Text {
@@ -22,7 +22,7 @@ Rectangle {
         text: "Tenvaro"
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: TvnColors.lightGreen
+        color: TvnTheme.lightGreen
         font.weight: 800
         font.pixelSize: root.metrics.namePillFontSize
     }

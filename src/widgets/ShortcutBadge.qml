@@ -4,7 +4,7 @@ import Tenvaro
 // A small state badge at the end of a menu entry.
 Rectangle {
     property string label: ""
-    radius: 7
+    radius: TvnTheme.radiusBadge
     color: TvnTheme.tintSubtle
     border.color: TvnTheme.tintHover
     border.width: 1
@@ -15,7 +15,7 @@ Rectangle {
         anchors.centerIn: parent
         text: parent.label
         textFormat: Text.PlainText
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
         font.pixelSize: TvnTheme.fontMicro
         font.weight: 900
         font.letterSpacing: 0.4

@@ -6,7 +6,7 @@ Item {
     id: root
     property bool on: false
     property bool pending: false
-    readonly property color lightColor: pending ? TvnColors.pendingAmber : (on ? TvnColors.accentGreen : TvnColors.alertRed)
+    readonly property color lightColor: pending ? TvnTheme.pendingAmber : (on ? TvnTheme.accentGreen : TvnTheme.alertRed)
     implicitWidth: 12
     implicitHeight: 12
 
@@ -14,15 +14,15 @@ Item {
         anchors.centerIn: parent
         width: 22
         height: 22
-        radius: 11
-        color: TvnColors.withAlpha(root.lightColor, 0.35 * 0.5)
+        radius: height / 2
+        color: TvnTheme.withAlpha(root.lightColor, 0.35 * 0.5)
     }
     Rectangle {
         anchors.centerIn: parent
         width: 16
         height: 16
         radius: TvnTheme.radiusSmall
-        color: TvnColors.withAlpha(root.lightColor, 0.35)
+        color: TvnTheme.withAlpha(root.lightColor, 0.35)
     }
     Rectangle {
         anchors.fill: parent

@@ -6,10 +6,10 @@ Rectangle {
     id: root
     property string label: ""
     property bool active: false
-    readonly property color tone: active ? TvnColors.accentGreen : TvnColors.mutedGrey
+    readonly property color tone: active ? TvnTheme.accentGreen : TvnTheme.mutedGrey
     radius: height / 2
-    color: TvnColors.withAlpha(tone, 0.12)
-    border.color: TvnColors.withAlpha(tone, 0.32)
+    color: TvnTheme.withAlpha(tone, 0.12)
+    border.color: TvnTheme.withAlpha(tone, 0.32)
     border.width: 1
     implicitWidth: text.implicitWidth + 20
     implicitHeight: text.implicitHeight + 8

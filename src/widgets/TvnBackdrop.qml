@@ -9,7 +9,7 @@ Item {
     TvnBackdropPainter {
         objectName: "backdrop-image"
         anchors.fill: parent
-        baseColor: TvnColors.pageBase
+        baseColor: TvnTheme.pageBase
         topShade: TvnTheme.shade(0.0)
         bottomShade: TvnTheme.shade(0.45)
         logo: "qrc:/tenvaro_runtime/static/media/logo.jpg"

@@ -15,7 +15,7 @@ Item {
         anchors.margins: -6
         anchors.topMargin: 4
         anchors.bottomMargin: -16
-        radius: 30
+        radius: TvnTheme.radiusCard + 6
         color: TvnTheme.onLight
         opacity: 0.16
     }
@@ -24,7 +24,7 @@ Item {
         anchors.margins: -1
         anchors.topMargin: 2
         anchors.bottomMargin: -6
-        radius: 25
+        radius: TvnTheme.radiusCard + 1
         color: TvnTheme.onLight
         opacity: 0.24
     }
@@ -37,13 +37,13 @@ Item {
         visible: root.strong
         anchors.fill: parent
         radius: TvnTheme.radiusCard
-        color: TvnColors.pageBase
+        color: TvnTheme.pageBase
     }
     Rectangle {
         anchors.fill: parent
         radius: TvnTheme.radiusCard
-        color: TvnColors.withAlpha(TvnColors.cardFill, root.strong ? 0.95 : 0.70)
-        border.color: TvnColors.hairline
+        color: TvnTheme.withAlpha(TvnTheme.cardFill, root.strong ? 0.95 : 0.70)
+        border.color: TvnTheme.hairline
         border.width: 1
     }
     Item {

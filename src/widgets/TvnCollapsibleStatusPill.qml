@@ -9,9 +9,9 @@ Rectangle {
     property string label: ""
     property string tooltip: ""
     property Item icon: null
-    property color foregroundColor: TvnColors.text
+    property color foregroundColor: TvnTheme.text
     property color backgroundColor: TvnTheme.tintSubtle
-    property color borderColor: TvnColors.hairline
+    property color borderColor: TvnTheme.hairline
     property bool collapsible: false
     property var onTap: null
     property real padding: 8

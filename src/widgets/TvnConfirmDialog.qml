@@ -42,7 +42,7 @@ Popup {
             visible: dialog.cardColor !== ""
             radius: TvnTheme.radiusCard
             color: dialog.cardColor !== "" ? dialog.cardColor : "transparent"
-            border.color: TvnColors.hairline
+            border.color: TvnTheme.hairline
         }
     }
 
@@ -57,7 +57,7 @@ Popup {
             text: dialog.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontTitle
             font.weight: Font.Bold
         }
@@ -69,7 +69,7 @@ Popup {
             text: dialog.message
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBodyLarge
             lineHeight: 1.15
         }
@@ -98,13 +98,13 @@ Popup {
                 background: Rectangle {
                     radius: height / 2
                     color: cancelButton.down ? TvnTheme.tint(0.10) : TvnTheme.tintFaint
-                    border.color: TvnColors.hairline
+                    border.color: TvnTheme.hairline
                 }
                 contentItem: Text {
                     id: cancelText
                     text: cancelButton.text
                     textFormat: Text.PlainText
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                     font.weight: Font.DemiBold
                     horizontalAlignment: Text.AlignHCenter
@@ -119,8 +119,8 @@ Popup {
                 implicitWidth: confirmText.implicitWidth + 36
                 Layout.fillWidth: !buttonRow.fits
                 onClicked: dialog.answerWith(true)
-                readonly property color fill: dialog.destructive ? TvnColors.alertRed
-                                   : dialog.confirmAccentGreen ? TvnColors.accentGreen : TvnColors.primaryPink
+                readonly property color fill: dialog.destructive ? TvnTheme.alertRed
+                                   : dialog.confirmAccentGreen ? TvnTheme.accentGreen : TvnTheme.primaryPink
                 background: Rectangle {
                     radius: height / 2
                     color: confirmButton.down ? Qt.darker(confirmButton.fill, 1.15) : confirmButton.fill

@@ -30,7 +30,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: TvnTheme.radiusField
-        color: "#F0252B3A"
+        color: TvnTheme.snackFill
         border.width: 1
         border.color: TvnTheme.tintHover
     }
@@ -43,7 +43,7 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
-        color: TvnColors.text
+        color: TvnTheme.text
         font.pixelSize: TvnTheme.fontBody
     }
     Timer {

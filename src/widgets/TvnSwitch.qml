@@ -15,8 +15,8 @@ Switch {
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
-        color: control.checked ? TvnColors.primaryPink : TvnTheme.tintHover
-        border.color: control.checked ? TvnColors.primaryPink : TvnTheme.tint(0.28)
+        color: control.checked ? TvnTheme.primaryPink : TvnTheme.tintHover
+        border.color: control.checked ? TvnTheme.primaryPink : TvnTheme.tint(0.28)
         border.width: 1
         Behavior on color { ColorAnimation { duration: 140 } }
         Rectangle {
@@ -25,7 +25,7 @@ Switch {
             radius: TvnTheme.radiusControl
             y: 3
             x: control.checked ? parent.width - width - 3 : 3
-            color: control.checked ? "white" : TvnColors.mutedGrey
+            color: control.checked ? TvnTheme.onAccent : TvnTheme.mutedGrey
             Behavior on x { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         }
     }

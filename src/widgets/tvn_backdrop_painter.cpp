@@ -1,5 +1,7 @@
 #include "tvn_backdrop_painter.h"
 
+#include "tvn_theme_tokens.h"
+
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -87,9 +89,9 @@ void TvnBackdropPainter::paint(QPainter *painter) {
 
   const QPointF top(w / 2, 0);
   QRadialGradient glow(top, std::max(w, h) * 1.05, top);
-  glow.setColorAt(0.0, QColor(0x1A, 0x23, 0x47));
-  glow.setColorAt(0.45, QColor(0x1E, 0x12, 0x33));
-  glow.setColorAt(1.0, QColor(0x05, 0x06, 0x0B));
+  glow.setColorAt(0.0, QColor::fromRgba(tvn::theme::backdropGlowCentre));
+  glow.setColorAt(0.45, QColor::fromRgba(tvn::theme::backdropGlowMiddle));
+  glow.setColorAt(1.0, QColor::fromRgba(tvn::theme::backdropGlowEdge));
   painter->fillRect(all, glow);
 
   if (!m_logo.isEmpty() && m_logoOpacity > 0) {

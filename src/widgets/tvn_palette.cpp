@@ -1,5 +1,7 @@
 #include "tvn_palette.h"
 
+#include "tvn_theme_tokens.h"
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <utility>
@@ -7,53 +9,40 @@
 namespace tvn::widgets {
 
 QPalette themePalette() {
-  // The same values as TvnTheme.qml (a test compares them).
-  const QColor text(0xEE, 0xF2, 0xFA);
-  const QColor textSecondary(0xB9, 0xC3, 0xD6);
-  const QColor muted(0x9C, 0xA8, 0xBA);
-  const QColor sheet(0x10, 0x13, 0x1D);
-  const QColor raised(0x1C, 0x23, 0x38);
-  const QColor page(0x06, 0x07, 0x0D);
-  const QColor accent(0x2D, 0xBF, 0x6C);
-  const QColor blue(0x4F, 0x8C, 0xFF);
+  using namespace tvn::theme;
+  const QColor textSecondaryColor = QColor::fromRgba(textSecondary);
 
   QPalette p;
-  for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Window, sheet);
-    p.setColor(group, QPalette::WindowText, text);
-    p.setColor(group, QPalette::Base, raised);
-    p.setColor(group, QPalette::AlternateBase, QColor(0x16, 0x1B, 0x2B));
-    p.setColor(group, QPalette::Text, text);
-    p.setColor(group, QPalette::PlaceholderText, muted);
-    p.setColor(group, QPalette::Button, raised);
-    p.setColor(group, QPalette::ButtonText, text);
-    p.setColor(group, QPalette::BrightText, QColor(Qt::white));
-    p.setColor(group, QPalette::Highlight, accent);
-    p.setColor(group, QPalette::HighlightedText, QColor(Qt::white));
-    // Basic draws borders in mid and pressed handles in dark: on a dark page
-    // both must stay lighter than the fills.
-    p.setColor(group, QPalette::Light, QColor(0x2A, 0x33, 0x50));
-    p.setColor(group, QPalette::Midlight, QColor(0x22, 0x2A, 0x40));
-    p.setColor(group, QPalette::Mid, QColor(0x5B, 0x65, 0x75));
-    p.setColor(group, QPalette::Dark, muted);
-    p.setColor(group, QPalette::Shadow, page);
-    p.setColor(group, QPalette::ToolTipBase, raised);
-    p.setColor(group, QPalette::ToolTipText, text);
-    p.setColor(group, QPalette::Link, blue);
-    p.setColor(group, QPalette::LinkVisited, blue);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const auto set = [&](QPalette::ColorRole role, QRgb color) { p.setColor(group, role, QColor::fromRgba(color)); };
+    set(QPalette::Window, pageBase);
+    set(QPalette::WindowText, text);
+    set(QPalette::Base, fieldFill);
+    set(QPalette::Text, text);
+    set(QPalette::Button, raisedFill);
+    set(QPalette::ButtonText, text);
+    set(QPalette::Highlight, primaryPink);
+    set(QPalette::HighlightedText, onAccent);
+    set(QPalette::Shadow, pageBase);
+    set(QPalette::ToolTipBase, raisedFill);
+    set(QPalette::ToolTipText, text);
   }
-  p.setColor(QPalette::Disabled, QPalette::Window, sheet);
-  p.setColor(QPalette::Disabled, QPalette::Base, sheet);
-  p.setColor(QPalette::Disabled, QPalette::Button, sheet);
-  p.setColor(QPalette::Disabled, QPalette::Shadow, page);
-  p.setColor(QPalette::Disabled, QPalette::Light, raised);
-  p.setColor(QPalette::Disabled, QPalette::Mid, QColor(0x3A, 0x42, 0x55));
-  p.setColor(QPalette::Disabled, QPalette::Dark, QColor(0x3A, 0x42, 0x55));
-  p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x3A, 0x42, 0x55));
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText,
-                    QPalette::HighlightedText, QPalette::ToolTipText})
-    p.setColor(QPalette::Disabled, role, textSecondary.darker(170));
-  p.setColor(QPalette::Disabled, QPalette::ToolTipBase, raised);
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    const auto set = [&](QPalette::ColorRole role, QRgb color) { p.setColor(group, role, QColor::fromRgba(color)); };
+    set(QPalette::AlternateBase, alternateFill);
+    set(QPalette::PlaceholderText, mutedGrey);
+    set(QPalette::BrightText, onAccent);
+    set(QPalette::Light, bevelLight);
+    set(QPalette::Midlight, bevelMidlight);
+    set(QPalette::Mid, bevelMid);
+    set(QPalette::Dark, mutedGrey);
+    set(QPalette::Link, accentBlue);
+    set(QPalette::LinkVisited, accentBlue);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Light, QColor::fromRgba(raisedFill));
+  p.setColor(QPalette::Disabled, QPalette::Mid, QColor::fromRgba(bevelDisabled));
+  p.setColor(QPalette::Disabled, QPalette::Dark, QColor::fromRgba(bevelDisabled));
+  p.setColor(QPalette::Disabled, QPalette::PlaceholderText, textSecondaryColor.darker(170));
   return p;
 }
 

@@ -1,6 +1,6 @@
 #include "tvn_picker_look.h"
 
-#include "tvn_palette.h"
+#include "tvn_theme_tokens.h"
 
 #include <QFontMetricsF>
 #include <QMetaMethod>
@@ -63,13 +63,13 @@ void TvnPickerFilterElider::update() {
 bool TvnPickerLook::dress(QQuickItem *anyItem) const {
   QQuickWindow *window = anyItem ? anyItem->window() : nullptr;
   if (!window) return false;
-  const QColor field = tvn::widgets::themePalette().color(QPalette::Active, QPalette::Base);
+  const QColor field = QColor::fromRgba(tvn::theme::raisedFill);
   bool dressed = false;
   std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
     if (isClass(at, "FolderBreadcrumbBar")) {
       if (auto *background = at->property("background").value<QQuickItem *>()) {
         background->setProperty("color", field);
-        background->setProperty("radius", 6);
+        background->setProperty("radius", tvn::theme::radiusInset);
         dressed = true;
       }
       if (QQuickItem *frame = pickerFrame(at)) dressFilterBoxes(frame);

@@ -2,6 +2,9 @@
 // folders below it, never one above, so each builds and tests without the
 // ones above it. Every folder is on the include path and files include each
 // other by bare name, so each include is resolved here to the file it names.
+// The QML of a folder keeps the same order: all of it is one module, where a
+// file's name is its type's name, so a type named in a QML file is resolved to
+// the file that defines it.
 
 #include "host_test_support.h"
 
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using Tiers = QList<QStringList>;
@@ -28,24 +32,29 @@ namespace {
 // - core sits above model: the rooms' narrow interfaces speak in records.
 // - peer sync and the server know each other only through core.
 // - host and remote are the two façades; neither reaches into the other.
+// - the language views are drawn with the widgets.
+// - panels holds the views both façades show (the Main Deck's player panel,
+//   the control center), fed with plain values.
 const Tiers kTiers = {
     {"common"},  {"model"},      {"core"},
-    {"l10n"},    {"widgets"},    {"settings"},
+    {"widgets"}, {"l10n"},       {"settings"},
     {"audio"},   {"library"},    {"cut_studio"},
-    {"peer_sync", "server"},     {"host", "remote"},
+    {"peer_sync", "server"},     {"panels"},
+    {"host", "remote"},
     {"app"},     {"native_host"},
 };
 
 // The header of the host's page: it includes the header of every room it owns.
 const QString kHostPage = QStringLiteral("host/tenvaro_desktop_page_state.h");
 
+// An include of a header, or a QML type named in a QML file.
 struct Include {
   QString from;  // paths relative to the source root
   int line = 0;
-  QString text;  // as written, quotes or angle brackets included
+  QString text;  // "#include" and the name as written, or "uses" and the type
   QString to;
 
-  QString where() const { return from + QLatin1Char(':') + QString::number(line) + QStringLiteral(": #include ") + text; }
+  QString where() const { return from + QLatin1Char(':') + QString::number(line) + QStringLiteral(": ") + text; }
 };
 
 QString folderOf(const QString &path) {
@@ -96,9 +105,72 @@ struct SourceTree {
         for (const QString &folder : searched) {
           const QString candidate = QDir::cleanPath(folder.isEmpty() || folder == QLatin1String(".") ? text : folder + QLatin1Char('/') + text);
           if (!known.contains(candidate)) continue;
-          includes << Include{file, line, written, candidate};
+          includes << Include{file, line, QStringLiteral("#include ") + written, candidate};
           includesOf[file] << includes.last();
           break;
+        }
+      }
+    }
+    readQml(root);
+  }
+
+  // A folder with its own qmldir is a module of its own (the controls' style),
+  // reached through its import, not by the bare names of the program's module.
+  void readQml(const QString &root) {
+    const QDir dir(root);
+    QStringList qmlFiles;
+    QHash<QString, QString> typeFile;  // type name -> the file that defines it
+    QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (QFileInfo::exists(QFileInfo(path).dir().filePath(QStringLiteral("qmldir")))) continue;
+      qmlFiles << dir.relativeFilePath(path);
+    }
+    qmlFiles.sort();
+    for (const QString &file : qmlFiles) {
+      const QString type = QFileInfo(file).completeBaseName();
+      if (typeFile.contains(type)) faults << QStringLiteral("the QML type ") + type + QStringLiteral(" is defined by ") + typeFile[type] + QStringLiteral(" and ") + file;
+      else typeFile.insert(type, file);
+    }
+    static const QRegularExpression typeName(QStringLiteral(R"(\b[A-Z][A-Za-z0-9_]*\b)"));
+    static const QRegularExpression quoted(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\"|'(?:[^'\\\\]|\\\\.)*'"));
+    for (const QString &file : qmlFiles) {
+      QFile source(dir.filePath(file));
+      if (!source.open(QIODevice::ReadOnly)) {
+        faults << file + QStringLiteral(" cannot be read");
+        continue;
+      }
+      const QString own = QFileInfo(file).completeBaseName();
+      QSet<QString> named;  // a type counts once per file, at its first line
+      bool inComment = false;
+      int line = 0;
+      while (!source.atEnd()) {
+        ++line;
+        QString code = QString::fromUtf8(source.readLine());
+        // Comments and texts may name a type without using it.
+        QString kept;
+        for (qsizetype i = 0; i < code.size();) {
+          if (inComment) {
+            const qsizetype end = code.indexOf(QStringLiteral("*/"), i);
+            if (end < 0) break;
+            inComment = false;
+            i = end + 2;
+          } else if (code.mid(i, 2) == QLatin1String("/*")) {
+            inComment = true;
+            i += 2;
+          } else if (code.mid(i, 2) == QLatin1String("//")) {
+            break;
+          } else {
+            kept += code[i++];
+          }
+        }
+        kept.replace(quoted, QStringLiteral("\"\""));
+        for (auto match = typeName.globalMatch(kept); match.hasNext();) {
+          const QString type = match.next().captured();
+          if (type == own || named.contains(type) || !typeFile.contains(type)) continue;
+          named.insert(type);
+          includes << Include{file, line, QStringLiteral("uses ") + type, typeFile[type]};
+          includesOf[file] << includes.last();
         }
       }
     }
@@ -204,7 +276,9 @@ class LayersTest : public QObject {
  private slots:
   void sourceFoldersKeepTheirOrder() {
     const QString src = QStringLiteral(TVN_SOURCE_DIR "/src");
-    QVERIFY(SourceTree(src).includes.size() > 500);
+    const SourceTree tree(src);
+    QVERIFY(tree.includes.size() > 500);
+    QVERIFY(std::count_if(tree.includes.cbegin(), tree.includes.cend(), [](const Include &use) { return use.from.endsWith(QLatin1String(".qml")); }) > 500);
     const QStringList faults = layerFaults(src, kTiers);
     for (const QString &fault : faults) qWarning().noquote() << fault;
     QCOMPARE(faults, QStringList());
@@ -251,6 +325,31 @@ class LayersTest : public QObject {
                                   {"remote/remote_page.cpp", "#include \"team_source.h\"\n#include \"team_view.h\"\n"}}
         << QStringList{"remote/remote_page.cpp reaches the host's library/team_library.h through "
                        "remote/remote_page.cpp -> library/team_view.h -> library/team_library.h"};
+    QTest::newRow("QML downward; comments, texts and the style's own types do not count")
+        << lowHigh
+        << Files{{"low/Knob.qml", "Item {\n    ToolTip {}\n    // a Dial\n    /* a Dial\n       Dial */ property string name: \"Dial\"\n"
+                                  "    property string hint: 'Dial'\n}\n"},
+                 {"high/style/qmldir", "module Style\n"},
+                 {"high/style/ToolTip.qml", "Item {}\n"},
+                 {"high/Dial.qml", "import QtQuick\nKnob { id: knob }\n"}}
+        << QStringList();
+    QTest::newRow("QML upward, by a singleton and by a property type")
+        << lowHigh
+        << Files{{"low/Knob.qml", "Item {\n    color: Theme.accent\n    property Dial dial: null\n    Dial {}\n}\n"},
+                 {"high/Theme.qml", "pragma Singleton\nQtObject {}\n"},
+                 {"high/Dial.qml", "Item {}\n"}}
+        << QStringList{"low/Knob.qml:2: uses Theme names high/Theme.qml, but low lies below high",
+                       "low/Knob.qml:3: uses Dial names high/Dial.qml, but low lies below high"};
+    QTest::newRow("QML sideways by extending, and a cycle with an include")
+        << Tiers{{"base"}, {"left", "right"}}
+        << Files{{"left/LeftSheet.qml", "RightSheet {}\n"}, {"right/RightSheet.qml", "Item {}\n"},
+                 {"right/r.h", "#include \"l.h\"\n"}, {"left/l.h", ""}}
+        << QStringList{"right/r.h:1: #include \"l.h\" names left/l.h, but right and left stand side by side",
+                       "left/LeftSheet.qml:1: uses RightSheet names right/RightSheet.qml, but left and right stand side by side",
+                       "the folders left -> right -> left form a cycle: left/LeftSheet.qml:1: uses RightSheet; right/r.h:1: #include \"l.h\""};
+    QTest::newRow("one QML type name twice")
+        << lowHigh << Files{{"low/Card.qml", "Item {}\n"}, {"high/Card.qml", "Item {}\n"}}
+        << QStringList{"the QML type Card is defined by high/Card.qml and low/Card.qml"};
   }
   void faultsNameTheirInclude() {
     QFETCH(Tiers, tiers);

@@ -121,7 +121,7 @@ class HostPanelsTest : public QObject {
     QFETCH(bool, buttons);
     tvn::test::QmlWindow window(800, 900);
     QQuickItem *root = window.load(
-        "RemoteSpecialOverlay { anchors.fill: parent; onReset: function() {}; onTogglePlayback: function() {};"
+        "SpecialOverlay { anchors.fill: parent; onReset: function() {}; onTogglePlayback: function() {};"
         " onNext: function() {}; onClose: function() {}; " + props + " }");
     QVERIFY(root);
     QCOMPARE(text(root, "special-overlay-title"), title);

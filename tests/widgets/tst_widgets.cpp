@@ -5,8 +5,11 @@
 #include "tvn_viewport.h"
 
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <tuple>
 
 Q_DECLARE_METATYPE(TvnLayoutClass)
 
@@ -294,6 +297,39 @@ class WidgetsTest : public QObject {
     state->handleTap();
     QVERIFY(label->isVisible());
     QTRY_VERIFY(pill->implicitWidth() > collapsedWidth + 20);
+  }
+
+  // The controls the program does not draw itself take the theme's colours,
+  // in each colour group, so a dialog or combo box looks like the page.
+  void controlsPaletteIsTheThemes() {
+    tvn::test::QmlWindow window(400, 300);
+    QQuickItem *root = window.load("Item { TextField { objectName: \"field\"; enabled: false } }");
+    QVERIFY(root);
+    auto *field = window.find<QQuickItem>("field");
+    QVERIFY(field);
+    // role, its token, its token when disabled
+    const std::tuple<const char *, const char *, const char *> roles[] = {
+        {"window", "pageBase", "pageBase"},         {"windowText", "text", "text"},
+        {"base", "fieldFill", "fieldFill"},         {"text", "text", "text"},
+        {"button", "raisedFill", "raisedFill"},     {"buttonText", "text", "text"},
+        {"highlight", "primaryPink", "primaryPink"}, {"highlightedText", "onAccent", "onAccent"},
+        {"light", "bevelLight", "raisedFill"},      {"mid", "bevelMid", "bevelDisabled"},
+        {"dark", "mutedGrey", "bevelDisabled"},     {"toolTipBase", "raisedFill", "raisedFill"},
+        {"toolTipText", "text", "text"},            {"placeholderText", "mutedGrey", nullptr},
+        {"link", "accentBlue", nullptr}};
+    const auto value = [&](QObject *scope, const QString &expression) {
+      QQmlExpression evaluate(qmlContext(root), scope, expression);
+      const QVariant result = evaluate.evaluate();
+      if (evaluate.hasError()) qWarning() << evaluate.error();
+      return result.value<QColor>();
+    };
+    for (const auto &[role, token, disabledToken] : roles) {
+      const QColor theme = value(root, QStringLiteral("TvnTheme.") + token);
+      QVERIFY2(theme.isValid(), token);
+      QCOMPARE(value(root, QStringLiteral("palette.") + role), theme);
+      if (disabledToken)
+        QCOMPARE(value(field, QStringLiteral("palette.disabled.") + role), value(root, QStringLiteral("TvnTheme.") + disabledToken));
+    }
   }
 
   void kitViewsLoadWithoutWarnings() {

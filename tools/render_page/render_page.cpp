@@ -229,7 +229,7 @@ int main(int argc, char *argv[]) {
     view.engine()->rootContext()->setContextProperty(QStringLiteral("tvnDemoDuration"), kDemoSeconds);
     component.loadUrl(QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
   } else if (!viewDemo.isEmpty()) {
-    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\nRectangle { color: TvnColors.pageBase\n"
+    component.setData(QStringLiteral("import QtQuick\nimport Tenvaro\nRectangle { color: TvnTheme.pageBase\n"
                                      "  %1 { objectName: \"demo-view\"; anchors.fill: parent; anchors.margins: 16 }\n}\n")
                           .arg(page)
                           .toUtf8(),
@@ -247,7 +247,7 @@ int main(int argc, char *argv[]) {
   // A dialog (a Popup, no item of its own) is shown open above an empty page.
   QQmlComponent backdrop(view.engine());
   if (object && !item && object->metaObject()->indexOfMethod("open()") >= 0) {
-    backdrop.setData("import QtQuick\nimport Tenvaro\nRectangle { color: TvnColors.pageBase }\n", QUrl());
+    backdrop.setData("import QtQuick\nimport Tenvaro\nRectangle { color: TvnTheme.pageBase }\n", QUrl());
     item = qobject_cast<QQuickItem *>(backdrop.create());
     if (item) {
       object->setProperty("parent", QVariant::fromValue<QObject *>(item));

@@ -19,7 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: 32
         height: 32
-        radius: 16
+        radius: height / 2
         color: TvnTheme.withAlpha(TvnTheme.primaryPink, 0.14)
         TvnIcon {
             anchors.centerIn: parent

@@ -1,7 +1,7 @@
 // The program's tool tip: Basic draws its own from the style's palette, which
 // a dark page does not reach everywhere, so the look is fixed here. The
-// values are TvnTheme's raised fill, text and hairline (the style cannot
-// import the program's module, which itself imports the controls).
+// values are TvnTheme's raised fill, text, hairline and small radius (the
+// style cannot import the program's module, which itself imports the controls).
 import QtQuick
 import QtQuick.Templates as T
 

@@ -8,7 +8,7 @@ import Tenvaro
 // role: no QR card), "seek" (scrubber and jump-to-time field).
 Rectangle {
     id: scene
-    color: TvnColors.pageBase
+    color: TvnTheme.pageBase
     property string variant: "playing"
     readonly property bool withTeam: variant !== "none"
     readonly property var liveBands: [0.22, 0.31, 0.42, 0.5, 0.58, 0.66, 0.74, 0.82, 0.9, 0.93, 0.85, 0.77, 0.68, 0.6, 0.49, 0.38, 0.3, 0.21]

@@ -24,7 +24,7 @@ TvnBackdrop {
                     required property var modelData
                     width: column.width
                     spacing: 6
-                    Text { text: modelData.caption; color: TvnColors.textSecondary; font.pixelSize: 11 }
+                    Text { text: modelData.caption; color: TvnTheme.textSecondary; font.pixelSize: 11 }
                     BackupStatusCard { width: parent.width; info: modelData.info }
                 }
             }

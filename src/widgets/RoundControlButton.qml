@@ -32,12 +32,12 @@ Item {
         width: root.size
         height: root.size
         radius: width / 2
-        color: root.look === "active" ? TvnColors.withAlpha(TvnColors.pendingAmber, 0.26)
-               : root.look === "pause" ? TvnColors.withAlpha(TvnColors.accentGreen, 0.82)
+        color: root.look === "active" ? TvnTheme.withAlpha(TvnTheme.pendingAmber, 0.26)
+               : root.look === "pause" ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.82)
                : root.look === "plain" ? TvnTheme.tint(0.09) : TvnTheme.tintFaint
         border.width: 1
-        border.color: root.look === "active" ? TvnColors.pendingAmber
-                      : root.look === "pause" ? TvnColors.withAlpha(TvnColors.lightGreen, 0.7)
+        border.color: root.look === "active" ? TvnTheme.pendingAmber
+                      : root.look === "pause" ? TvnTheme.withAlpha(TvnTheme.lightGreen, 0.7)
                       : TvnTheme.tintHover
         // The splash of a press.
         Rectangle {
@@ -52,9 +52,9 @@ Item {
             anchors.centerIn: parent
             name: root.iconName
             size: root.size * 0.52
-            color: root.look === "active" ? TvnColors.pendingAmber
+            color: root.look === "active" ? TvnTheme.pendingAmber
                    : root.look === "pause" ? TvnTheme.onAccent
-                   : root.look === "plain" ? TvnColors.text : TvnColors.mutedGrey
+                   : root.look === "plain" ? TvnTheme.text : TvnTheme.mutedGrey
         }
     }
 

@@ -12,14 +12,14 @@ Rectangle {
     signal selected(int index)
 
     implicitHeight: 72 + bottomInset
-    color: Qt.rgba(0.02, 0.03, 0.06, 0.94)
+    color: TvnTheme.withAlpha(TvnTheme.deepFill, 0.94)
 
     Rectangle {  // the top border
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: 1
-        color: TvnColors.hairline
+        color: TvnTheme.hairline
     }
 
     component NavigationItem: AbstractButton {
@@ -38,20 +38,20 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 60
                 height: 30
-                radius: 15
-                color: item.selectedItem ? TvnColors.withAlpha(TvnColors.accentGreen, 0.22) : "transparent"
+                radius: height / 2
+                color: item.selectedItem ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22) : "transparent"
                 TvnIcon {
                     anchors.centerIn: parent
                     name: item.iconName
                     size: 22
-                    color: item.selectedItem ? TvnColors.accentGreen : TvnColors.mutedGrey
+                    color: item.selectedItem ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                 }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: item.text
                 textFormat: Text.PlainText
-                color: item.selectedItem ? TvnColors.text : TvnColors.mutedGrey
+                color: item.selectedItem ? TvnTheme.text : TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
                 font.weight: item.selectedItem ? 800 : 600
             }

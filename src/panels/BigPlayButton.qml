@@ -1,35 +1,29 @@
 import QtQuick
 import Tenvaro
 
-// The count-master's round play button on the glass surface.
+// The deck's large play button on the glass surface: ready (green glass) or
+// greyed. A tap plays only while it is ready.
 Item {
     id: root
     property bool playable: false
     property var onPressedAction: null
+    property real size: 64
     readonly property bool ready: playable && typeof onPressedAction === "function"
-    implicitWidth: 48
-    implicitHeight: 48
+
+    implicitHeight: size
+    implicitWidth: size
 
     TvnGlassPlaySurface {
         anchors.fill: parent
-        circle: true
         ready: root.ready
+        radius: Math.min(0.38 * root.size, TvnTheme.radiusPlay)
         TvnIcon {
             name: "play"
-            size: 28
-            color: root.ready ? TvnTheme.onAccent : TvnColors.mutedGrey
+            size: root.size >= 100 ? 48 : 30
+            color: root.ready ? TvnTheme.onAccent : TvnTheme.mutedGrey
         }
     }
-    Rectangle {
-        anchors.centerIn: parent
-        width: 56
-        height: 56
-        radius: 28
-        color: TvnTheme.tonalPressed
-        visible: tap.pressed
-    }
     TapHandler {
-        id: tap
         enabled: root.ready
         onTapped: root.onPressedAction()
     }

@@ -13,7 +13,7 @@ AbstractButton {
     padding: 8
     background: Rectangle {
         radius: height / 2
-        color: control.selected ? TvnColors.accentGreen : "transparent"
+        color: control.selected ? TvnTheme.accentGreen : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     contentItem: Item {
@@ -26,7 +26,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.iconName
                 size: 17
-                color: control.selected ? "black" : TvnColors.text
+                color: control.selected ? TvnTheme.onLight : TvnTheme.text
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -35,7 +35,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: control.selected ? "black" : TvnColors.text
+                color: control.selected ? TvnTheme.onLight : TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
                 Behavior on color { ColorAnimation { duration: 200 } }

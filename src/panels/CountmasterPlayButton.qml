@@ -1,29 +1,35 @@
 import QtQuick
 import Tenvaro
 
-// The deck's large play button on the glass surface: ready (green glass) or
-// greyed. A tap plays only while it is ready.
+// The count-master's round play button on the glass surface.
 Item {
     id: root
     property bool playable: false
     property var onPressedAction: null
-    property real size: 64
     readonly property bool ready: playable && typeof onPressedAction === "function"
-
-    implicitHeight: size
-    implicitWidth: size
+    implicitWidth: 48
+    implicitHeight: 48
 
     TvnGlassPlaySurface {
         anchors.fill: parent
+        circle: true
         ready: root.ready
-        radius: Math.min(0.38 * root.size, 32)
         TvnIcon {
             name: "play"
-            size: root.size >= 100 ? 48 : 30
-            color: root.ready ? TvnTheme.onAccent : TvnColors.mutedGrey
+            size: 28
+            color: root.ready ? TvnTheme.onAccent : TvnTheme.mutedGrey
         }
     }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 56
+        height: 56
+        radius: height / 2
+        color: TvnTheme.tonalPressed
+        visible: tap.pressed
+    }
     TapHandler {
+        id: tap
         enabled: root.ready
         onTapped: root.onPressedAction()
     }

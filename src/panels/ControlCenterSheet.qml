@@ -158,8 +158,8 @@ Popup {
                 width: Math.min(parent.width - 32, snackText.implicitWidth + 36)
                 height: snackText.implicitHeight + 24
                 radius: TvnTheme.radiusField
-                color: "#E6262A36"
-                border.color: TvnColors.hairline
+                color: TvnTheme.sheetSnackFill
+                border.color: TvnTheme.hairline
                 Text {
                     id: snackText
                     anchors.centerIn: parent
@@ -167,7 +167,7 @@ Popup {
                     text: snackBar.text
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontBody
                 }
                 Timer { id: snackTimer; interval: 4000 }

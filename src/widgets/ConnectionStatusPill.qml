@@ -14,17 +14,17 @@ TvnCollapsibleStatusPill {
     property bool collapsibleWhenOnline: false
 
     readonly property int tone: TvnRemoteHostStatus.tone(online, standalone)
-    readonly property color toneColor: tone === TvnRemoteHostStatus.Online ? TvnColors.lightGreen
-                                       : tone === TvnRemoteHostStatus.Standalone ? TvnColors.pendingAmber
-                                       : TvnColors.alertRed
+    readonly property color toneColor: tone === TvnRemoteHostStatus.Online ? TvnTheme.lightGreen
+                                       : tone === TvnRemoteHostStatus.Standalone ? TvnTheme.pendingAmber
+                                       : TvnTheme.alertRed
     readonly property string shownText: TvnRemoteHostStatus.statusBarText(count, statusLabel, online, standalone, compact)
 
     label: shownText
     tooltip: shownText
     collapsible: collapsibleWhenOnline && online
     foregroundColor: toneColor
-    backgroundColor: tone === TvnRemoteHostStatus.Online ? TvnTheme.shade(0.38) : TvnColors.withAlpha(toneColor, 0.12)
-    borderColor: tone === TvnRemoteHostStatus.Online ? TvnColors.hairline : TvnColors.withAlpha(toneColor, 0.45)
+    backgroundColor: tone === TvnRemoteHostStatus.Online ? TvnTheme.shade(0.38) : TvnTheme.withAlpha(toneColor, 0.12)
+    borderColor: tone === TvnRemoteHostStatus.Online ? TvnTheme.hairline : TvnTheme.withAlpha(toneColor, 0.45)
     icon: Item {
         implicitWidth: 16
         implicitHeight: 16

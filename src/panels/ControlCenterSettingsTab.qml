@@ -36,7 +36,7 @@ Flickable {
                 text: line.title
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.DemiBold
             }
@@ -46,7 +46,7 @@ Flickable {
                 text: line.subtitle
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontLabel
             }
         }
@@ -107,7 +107,7 @@ Flickable {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.sheet.statusText
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
@@ -273,7 +273,7 @@ Flickable {
                         Layout.fillWidth: true
                         text: qsTr("Intro-Lautstärke")
                         textFormat: Text.PlainText
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.DemiBold
                     }
@@ -281,7 +281,7 @@ Flickable {
                         objectName: "control-center-intro-volume-value"
                         text: root.sheet.setting("startupIntroVolume") + "%"
                         textFormat: Text.PlainText
-                        color: TvnColors.lightGreen
+                        color: TvnTheme.lightGreen
                         font.pixelSize: TvnTheme.fontBody
                         font.weight: Font.Bold
                     }
@@ -391,7 +391,7 @@ Flickable {
                 objectName: "control-center-delay-value"
                 text: root.sheet.setting("analyzerDelayMs") + " ms"
                 textFormat: Text.PlainText
-                color: TvnColors.lightGreen
+                color: TvnTheme.lightGreen
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontBody
                 font.weight: Font.Bold
@@ -461,7 +461,7 @@ Flickable {
                 wrapMode: TextEdit.WrapAnywhere
                 text: "Runtime: " + (root.sheet.runtimeDir.length > 0 ? root.sheet.runtimeDir
                                                                        : qsTr("nicht gefunden"))
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontSmall
             }
             Rectangle {
@@ -469,7 +469,7 @@ Flickable {
                 height: 260
                 radius: TvnTheme.radiusField
                 color: TvnTheme.shade(0.35)
-                border.color: TvnColors.hairline
+                border.color: TvnTheme.hairline
                 ListView {
                     id: logView
                     objectName: "control-center-log"
@@ -487,7 +487,7 @@ Flickable {
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.WrapAnywhere
                         text: line
-                        color: TvnColors.textSecondary
+                        color: TvnTheme.textSecondary
                         font.family: "monospace"
                         font.pixelSize: TvnTheme.fontLabel
                     }
@@ -498,7 +498,7 @@ Flickable {
                     visible: root.sheet.logCount === 0
                     text: qsTr("Noch keine Log-Einträge.")
                     textFormat: Text.PlainText
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: TvnTheme.fontSmall
                 }
             }

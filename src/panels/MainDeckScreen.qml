@@ -42,9 +42,9 @@ Item {
         objectName: "main-deck-frame"
         anchors.fill: parent
         radius: TvnTheme.radiusPanel
-        color: root.cutCaptureActive ? "#2A0C0C" : TvnTheme.shade(0.32)
+        color: root.cutCaptureActive ? TvnTheme.captureScreenFill : TvnTheme.shade(0.32)
         border.width: root.cutCaptureActive ? 2 : 1
-        border.color: root.cutCaptureActive ? TvnColors.alertRed : TvnTheme.tint(0.09)
+        border.color: root.cutCaptureActive ? TvnTheme.alertRed : TvnTheme.tint(0.09)
         Behavior on color { ColorAnimation { duration: 180 } }
         Behavior on border.color { ColorAnimation { duration: 180 } }
         // The red glow of a running capture.
@@ -54,7 +54,7 @@ Item {
             radius: parent.radius + 4
             color: "transparent"
             border.width: 4
-            border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.22)
+            border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.22)
             opacity: root.cutCaptureActive ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
         }
@@ -83,7 +83,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
-                color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnColors.accentGreen : TvnColors.alertRed
+                color: root.cutCaptureActive ? TvnTheme.onAccent : root.hasTrack ? TvnTheme.accentGreen : TvnTheme.alertRed
                 font.pixelSize: TvnTheme.fontTitleLarge
                 font.weight: Font.Bold
             }
@@ -97,10 +97,10 @@ Item {
                 Rectangle {
                     width: captureText.implicitWidth + 14
                     height: 22
-                    radius: 11
-                    color: TvnColors.withAlpha(TvnColors.alertRed, 0.3)
+                    radius: height / 2
+                    color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.3)
                     border.width: 1
-                    border.color: TvnColors.alertRed
+                    border.color: TvnTheme.alertRed
                     Text {
                         id: captureText
                         objectName: "main-deck-capture-text"
@@ -117,7 +117,7 @@ Item {
                     width: 10
                     height: 10
                     radius: TvnTheme.radiusTiny
-                    color: TvnColors.alertRed
+                    color: TvnTheme.alertRed
                 }
             }
         }
@@ -129,7 +129,7 @@ Item {
             text: root.secondLine
             textFormat: Text.PlainText
             horizontalAlignment: root.cutCaptureActive ? Text.AlignLeft : Text.AlignHCenter
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontLabel
         }
 
@@ -179,13 +179,13 @@ Item {
                 objectName: "main-deck-progress"
                 visible: !root.seekEnabled
                 anchors.fill: parent
-                radius: 2
+                radius: TvnTheme.radiusHair
                 color: TvnTheme.tint(0.10)
                 Rectangle {
                     width: parent.width * root.progress
                     height: parent.height
-                    radius: 2
-                    color: root.cutCaptureActive ? "#FA8072" : TvnTheme.onAccent
+                    radius: TvnTheme.radiusHair
+                    color: root.cutCaptureActive ? TvnTheme.captureSalmon : TvnTheme.onAccent
                 }
             }
         }
@@ -200,7 +200,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: TvnMainDeck.timeText(root.positionUs)
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }
@@ -234,7 +234,7 @@ Item {
                 text: TvnMainDeck.remainingText(root.positionUs, root.durationUs)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignRight
-                color: TvnColors.textSecondary
+                color: TvnTheme.textSecondary
                 font.pixelSize: TvnTheme.fontSmall
                 font.family: "monospace"
             }

@@ -39,7 +39,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 20
+        radius: TvnTheme.radiusSection
         color: TvnTheme.tint(0.03)
         border.width: 1
         border.color: TvnTheme.tonalFill
@@ -73,7 +73,7 @@ Item {
                 x: root.across ? 0 : (details.width - width) / 2
                 text: "Remote"
                 textFormat: Text.PlainText
-                color: TvnColors.accentGreen
+                color: TvnTheme.accentGreen
                 font.pixelSize: TvnTheme.fontCaption
                 font.weight: Font.Bold
             }
@@ -89,7 +89,7 @@ Item {
                 // stay whole before it is shortened.
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.family: "monospace"
                 font.pixelSize: TvnTheme.fontTitleSmall
             }
@@ -101,7 +101,7 @@ Item {
                 elide: Text.ElideRight
                 text: qsTr("Scannen zum Verbinden")
                 textFormat: Text.PlainText
-                color: TvnColors.mutedGrey
+                color: TvnTheme.mutedGrey
                 font.pixelSize: TvnTheme.fontCaption
             }
             ConnectionStatusRow {

@@ -46,7 +46,7 @@ Flow {
         onClicked: root.setValue(root.valueMs + delta)
         background: Rectangle {
             radius: TvnTheme.radiusControl
-            color: step.pressed ? TvnTheme.tintStrong : Qt.rgba(1, 1, 1, step.hovered ? 0.10 : 0.06)
+            color: step.pressed ? TvnTheme.tintStrong : TvnTheme.tint(step.hovered ? 0.10 : 0.06)
             border.width: 1
             border.color: TvnTheme.tintHover
         }
@@ -55,7 +55,7 @@ Flow {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontLabel
             font.weight: Font.Bold
         }
@@ -80,7 +80,7 @@ Flow {
         height: 36
         text: String(root.valueMs)
         horizontalAlignment: TextInput.AlignHCenter
-        color: TvnColors.accentGreen
+        color: TvnTheme.accentGreen
         font.family: "DejaVu Sans Mono"
         font.weight: Font.Black
         font.pixelSize: TvnTheme.fontBodyLarge
@@ -91,7 +91,7 @@ Flow {
             radius: TvnTheme.radiusControl
             color: TvnTheme.shade(0.35)
             border.width: 1
-            border.color: field.activeFocus ? TvnColors.accentGreen : TvnTheme.tonalPressed
+            border.color: field.activeFocus ? TvnTheme.accentGreen : TvnTheme.tonalPressed
         }
         Text {
             anchors.right: parent.right
@@ -99,7 +99,7 @@ Flow {
             anchors.verticalCenter: parent.verticalCenter
             text: "ms"
             textFormat: Text.PlainText
-            color: TvnColors.mutedGrey
+            color: TvnTheme.mutedGrey
             font.pixelSize: TvnTheme.fontCaption
         }
         onEditingFinished: root.commitText()

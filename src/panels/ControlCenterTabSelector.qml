@@ -39,7 +39,7 @@ Item {
                     onClicked: root.selected(index)
                     background: Rectangle {
                         radius: height / 2
-                        color: segment.current ? TvnColors.withAlpha(TvnColors.accentGreen, 0.24) : "transparent"
+                        color: segment.current ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.24) : "transparent"
                     }
                     contentItem: Item {
                         Row {
@@ -50,13 +50,13 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: segment.current ? "check" : root.tabs[index].icon
                                 size: 17
-                                color: segment.current ? TvnColors.lightGreen : TvnColors.text
+                                color: segment.current ? TvnTheme.lightGreen : TvnTheme.text
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: root.tabs[index].label
                                 textFormat: Text.PlainText
-                                color: segment.current ? TvnColors.lightGreen : TvnColors.text
+                                color: segment.current ? TvnTheme.lightGreen : TvnTheme.text
                                 font.pixelSize: TvnTheme.fontBody
                                 font.weight: Font.Bold
                             }
@@ -73,7 +73,7 @@ Item {
         visible: root.compact
         radius: height / 2
         color: TvnTheme.tint(0.05)
-        border.color: TvnColors.hairline
+        border.color: TvnTheme.hairline
         Row {
             anchors.fill: parent
             anchors.margins: 3
@@ -96,7 +96,7 @@ Item {
                         width: 1
                         height: parent.height - 12
                         anchors.verticalCenter: parent.verticalCenter
-                        color: TvnColors.hairline
+                        color: TvnTheme.hairline
                     }
                 }
             }

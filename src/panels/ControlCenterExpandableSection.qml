@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * pad
     radius: TvnTheme.radiusTile
     color: TvnTheme.tint(0.035)
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
     border.width: 1
 
     Column {
@@ -46,9 +46,9 @@ Rectangle {
                 Rectangle {
                     implicitWidth: 36
                     implicitHeight: 36
-                    radius: 11
-                    color: TvnColors.withAlpha(TvnColors.accentGreen, 0.14)
-                    TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
+                    radius: TvnTheme.radiusIconBox
+                    color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.14)
+                    TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnTheme.accentGreen }
                 }
                 Column {
                     Layout.fillWidth: true
@@ -58,7 +58,7 @@ Rectangle {
                         text: root.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontSubtitle
                         font.weight: Font.Bold
                     }
@@ -67,7 +67,7 @@ Rectangle {
                         text: root.subtitle
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                     }
                 }
@@ -81,7 +81,7 @@ Rectangle {
                     objectName: "expandable-arrow"
                     name: "chevron-down"
                     size: 22
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     rotation: root.expanded ? 180 : 0
                     Behavior on rotation { NumberAnimation { duration: 160 } }
                 }

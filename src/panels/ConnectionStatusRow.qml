@@ -20,15 +20,15 @@ Row {
             anchors.centerIn: parent
             width: 18
             height: 18
-            radius: 9
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.22)
+            radius: height / 2
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.22)
             visible: root.active
         }
         Rectangle {
             objectName: "connection-status-dot"
             anchors.fill: parent
             radius: TvnTheme.radiusTiny
-            color: root.active ? TvnColors.accentGreen : TvnTheme.tint(0.24)
+            color: root.active ? TvnTheme.accentGreen : TvnTheme.tint(0.24)
         }
     }
     Text {
@@ -37,7 +37,7 @@ Row {
         elide: Text.ElideRight
         text: root.label
         textFormat: Text.PlainText
-        color: TvnColors.mutedGrey
+        color: TvnTheme.mutedGrey
         font.pixelSize: TvnTheme.fontLabel
     }
 }

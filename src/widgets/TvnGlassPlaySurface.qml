@@ -10,7 +10,7 @@ Item {
     // surface still shows its content, greyed by its owner).
     property bool ready: true
     // Corner radius of a rectangle; a circle ignores it.
-    property real radius: 16
+    property real radius: TvnTheme.radiusBox
     property bool circle: false
     default property alias content: holder.data
 
@@ -24,11 +24,11 @@ Item {
         anchors.fill: parent
         radius: root.shownRadius
         border.width: 1
-        border.color: root.ready ? TvnColors.withAlpha(TvnColors.accentGreen, 0.72) : TvnTheme.tonalFill
+        border.color: root.ready ? TvnTheme.withAlpha(TvnTheme.accentGreen, 0.72) : TvnTheme.tonalFill
         gradient: Gradient {
-            GradientStop { position: 0.0; color: root.ready ? Qt.rgba(0.24, 0.86, 0.50, 0.55) : TvnTheme.tintSubtle }
-            GradientStop { position: 0.5; color: root.ready ? Qt.rgba(0.12, 0.62, 0.34, 0.50) : TvnTheme.tint(0.05) }
-            GradientStop { position: 1.0; color: root.ready ? Qt.rgba(0.06, 0.36, 0.20, 0.60) : TvnTheme.tint(0.05) }
+            GradientStop { position: 0.0; color: root.ready ? TvnTheme.glassGreenTop : TvnTheme.tintSubtle }
+            GradientStop { position: 0.5; color: root.ready ? TvnTheme.glassGreenMiddle : TvnTheme.tint(0.05) }
+            GradientStop { position: 1.0; color: root.ready ? TvnTheme.glassGreenBottom : TvnTheme.tint(0.05) }
         }
         Behavior on border.color { ColorAnimation { duration: 140 } }
     }

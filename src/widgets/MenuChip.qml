@@ -11,7 +11,7 @@ AbstractButton {
     property var onTap: null
     property bool danger: false
 
-    readonly property color tint: danger ? "#F87171" : TvnColors.text
+    readonly property color tint: danger ? TvnTheme.dangerRose : TvnTheme.text
 
     enabled: typeof onTap === "function"
     implicitWidth: 96
@@ -24,10 +24,10 @@ AbstractButton {
 
     background: Rectangle {
         radius: TvnTheme.radiusBox
-        color: chip.danger ? Qt.rgba(0.94, 0.27, 0.27, chip.down ? 0.22 : 0.12)
-                           : Qt.rgba(1, 1, 1, chip.down ? 0.11 : (chip.hovered && chip.enabled ? 0.08 : 0.05))
+        color: chip.danger ? TvnTheme.withAlpha(TvnTheme.dangerFill, chip.down ? 0.22 : 0.12)
+                           : TvnTheme.tint(chip.down ? 0.11 : (chip.hovered && chip.enabled ? 0.08 : 0.05))
         border.width: 1
-        border.color: chip.danger ? Qt.rgba(0.97, 0.44, 0.44, 0.45) : TvnTheme.tintHover
+        border.color: chip.danger ? TvnTheme.withAlpha(TvnTheme.dangerEdge, 0.45) : TvnTheme.tintHover
     }
     contentItem: Column {
         spacing: 6

@@ -32,7 +32,7 @@ Item {
     Rectangle {
         id: frame
         anchors.fill: parent
-        radius: 20
+        radius: TvnTheme.radiusSection
         color: TvnTheme.tint(0.02)
         border.width: 1
         border.color: TvnTheme.tonalFill
@@ -41,7 +41,7 @@ Item {
             objectName: "countmaster-progress"
             width: parent.width * root.progress
             height: parent.height
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.18)
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.18)
         }
     }
 

@@ -12,8 +12,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: TvnColors.withAlpha(TvnColors.alertRed, 0.30)
-        border.color: TvnColors.withAlpha(TvnColors.alertRed, 0.85)
+        color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.30)
+        border.color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.85)
         border.width: 4
     }
 
@@ -27,7 +27,7 @@ Item {
             width: 148
             height: 148
             radius: width / 2
-            color: TvnColors.withAlpha(TvnColors.alertRed, 0.92)
+            color: TvnTheme.withAlpha(TvnTheme.alertRed, 0.92)
             border.color: TvnTheme.tint(0.55)
             border.width: 3
 
@@ -39,7 +39,7 @@ Item {
                 antialiasing: true
                 ShapePath {
                     fillColor: "transparent"
-                    strokeColor: "white"
+                    strokeColor: TvnTheme.onAccent
                     strokeWidth: 1.8
                     capStyle: ShapePath.RoundCap
                     joinStyle: ShapePath.RoundJoin
@@ -62,7 +62,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Lautstärke ist auf 0%")
             textFormat: Text.PlainText
-            color: "#FFE1DC"
+            color: TvnTheme.alertPale
             font.pixelSize: TvnTheme.fontTitleSmall
             font.weight: 700
         }

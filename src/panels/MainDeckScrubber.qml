@@ -24,14 +24,14 @@ Item {
         x: 5
         width: root.trackWidth
         height: 6
-        radius: 3
+        radius: height / 2
         anchors.verticalCenter: parent.verticalCenter
         color: TvnTheme.tonalPressed
         Rectangle {
             width: parent.width * root.shownValue
             height: parent.height
-            radius: 3
-            color: TvnColors.accentGreen
+            radius: height / 2
+            color: TvnTheme.accentGreen
         }
     }
     Rectangle {

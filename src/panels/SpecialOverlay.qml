@@ -44,7 +44,7 @@ Item {
     // The page beneath takes no input while the overlay lies over it.
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0.01, 0.015, 0.03, 0.94)
+        color: TvnTheme.specialOverlayFill
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
@@ -88,7 +88,7 @@ Item {
                         text: root.tabata ? qsTr("POWER INTERVALL") : qsTr("KRAFT AUSDAUER")
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: TvnColors.text
+                        color: TvnTheme.text
                         font.pixelSize: TvnTheme.fontTitleLarge
                         font.weight: 900
                         font.letterSpacing: 1.2
@@ -109,7 +109,7 @@ Item {
                     text: !root.hasTracks ? qsTr("KEINE AUDIODATEIEN GEFUNDEN")
                                           : (root.isPlaying ? qsTr("TRAINING LÄUFT...") : qsTr("BEREIT"))
                     textFormat: Text.PlainText
-                    color: root.isPlaying && root.hasTracks ? TvnColors.accentGreen : TvnColors.mutedGrey
+                    color: root.isPlaying && root.hasTracks ? TvnTheme.accentGreen : TvnTheme.mutedGrey
                     font.pixelSize: TvnTheme.fontSmall
                     font.weight: 800
                     font.letterSpacing: 1
@@ -147,7 +147,7 @@ Item {
                     wrapMode: Text.Wrap
                     text: qsTr("Wähle im Kontrollzentrum einen Ordner mit Musikdateien aus.")
                     textFormat: Text.PlainText
-                    color: TvnColors.textSecondary
+                    color: TvnTheme.textSecondary
                     font.pixelSize: TvnTheme.fontSmall
                 }
                 Column {
@@ -157,7 +157,7 @@ Item {
                     Text {
                         text: qsTr("Lied auswählen")
                         textFormat: Text.PlainText
-                        color: TvnColors.mutedGrey
+                        color: TvnTheme.mutedGrey
                         font.pixelSize: TvnTheme.fontLabel
                         font.weight: 700
                     }
@@ -180,7 +180,7 @@ Item {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                color: TvnColors.text
+                                color: TvnTheme.text
                                 verticalAlignment: Text.AlignVCenter
                             }
                             highlighted: picker.highlightedIndex === index
@@ -193,7 +193,7 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             verticalAlignment: Text.AlignVCenter
-                            color: TvnColors.text
+                            color: TvnTheme.text
                             font.pixelSize: TvnTheme.fontBody
                         }
                     }

@@ -17,7 +17,7 @@ Rectangle {
     implicitHeight: column.implicitHeight + 2 * pad
     radius: TvnTheme.radiusTile
     color: TvnTheme.tint(0.035)
-    border.color: TvnColors.hairline
+    border.color: TvnTheme.hairline
     border.width: 1
 
     Column {
@@ -34,9 +34,9 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 36
                 implicitHeight: 36
-                radius: 11
-                color: TvnColors.withAlpha(TvnColors.accentGreen, 0.14)
-                TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnColors.accentGreen }
+                radius: TvnTheme.radiusIconBox
+                color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.14)
+                TvnIcon { anchors.centerIn: parent; name: root.iconName; size: 19; color: TvnTheme.accentGreen }
             }
             Column {
                 Layout.fillWidth: true
@@ -47,7 +47,7 @@ Rectangle {
                     text: root.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: TvnColors.text
+                    color: TvnTheme.text
                     font.pixelSize: TvnTheme.fontSubtitle
                     font.weight: Font.Bold
                 }
@@ -57,7 +57,7 @@ Rectangle {
                     text: root.subtitle
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    color: TvnColors.mutedGrey
+                    color: TvnTheme.mutedGrey
                     font.pixelSize: TvnTheme.fontLabel
                 }
             }

@@ -43,7 +43,7 @@ Item {
                     anchors.centerIn: parent
                     text: segment.modelData === "Infinity" ? "∞" : segment.modelData
                     textFormat: Text.PlainText
-                    color: segment.marked ? TvnTheme.onAccent : TvnColors.mutedGrey
+                    color: segment.marked ? TvnTheme.onAccent : TvnTheme.mutedGrey
                     font.bold: segment.marked
                     font.pixelSize: segment.modelData === "Infinity" ? 14 : 11
                 }

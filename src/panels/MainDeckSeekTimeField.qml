@@ -45,7 +45,7 @@ Row {
         EnterKey.type: Qt.EnterKeyGo
         maximumLength: 8
         validator: RegularExpressionValidator { regularExpression: /[0-9:]*/ }
-        color: root.invalid ? TvnColors.alertRed : TvnColors.text
+        color: root.invalid ? TvnTheme.alertRed : TvnTheme.text
         font.pixelSize: TvnTheme.fontSmall
         font.family: "monospace"
         padding: 4
@@ -53,8 +53,8 @@ Row {
             radius: TvnTheme.radiusControl
             color: TvnTheme.tint(0.05)
             border.width: root.invalid ? 1.5 : 1
-            border.color: root.invalid ? TvnColors.alertRed
-                          : input.activeFocus ? TvnColors.accentGreen : TvnTheme.tonalPressed
+            border.color: root.invalid ? TvnTheme.alertRed
+                          : input.activeFocus ? TvnTheme.accentGreen : TvnTheme.tonalPressed
             opacity: input.enabled ? 1 : 0.45
         }
         onTextEdited: if (root.invalid) root.invalid = false
@@ -75,7 +75,7 @@ Row {
         contentItem: TvnIcon {
             name: "play"
             size: 16
-            color: jump.enabled ? TvnColors.accentGreen : TvnColors.mutedGrey
+            color: jump.enabled ? TvnTheme.accentGreen : TvnTheme.mutedGrey
         }
         background: Item {}
     }

@@ -30,8 +30,8 @@ Rectangle {
     implicitWidth: grid.implicitWidth + 2 * padding
     implicitHeight: grid.implicitHeight + 2 * padding
     radius: TvnTheme.radiusBox
-    color: TvnColors.withAlpha(TvnColors.cardFill, 0.6)
-    border.color: TvnColors.hairline
+    color: TvnTheme.withAlpha(TvnTheme.cardFill, 0.6)
+    border.color: TvnTheme.hairline
     border.width: 1
 
     Component.onCompleted: {
@@ -57,7 +57,7 @@ Rectangle {
             text: qsTr("Gerätename")
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: TvnColors.text
+            color: TvnTheme.text
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 700
         }
@@ -67,10 +67,10 @@ Rectangle {
             Layout.preferredWidth: root.wide ? 280 : -1
             Layout.fillWidth: !root.wide
             placeholderText: qsTr("z.B. Blaue Matte")
-            placeholderTextColor: TvnColors.withAlpha(TvnColors.mutedGrey, 0.7)
-            color: TvnColors.text
-            selectionColor: TvnColors.withAlpha(TvnColors.accentBlue, 0.5)
-            selectedTextColor: "white"
+            placeholderTextColor: TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.7)
+            color: TvnTheme.text
+            selectionColor: TvnTheme.withAlpha(TvnTheme.accentBlue, 0.5)
+            selectedTextColor: TvnTheme.onAccent
             font.pixelSize: TvnTheme.fontBody
             leftPadding: 12
             rightPadding: 12
@@ -80,7 +80,7 @@ Rectangle {
             background: Rectangle {
                 radius: TvnTheme.radiusControl
                 color: TvnTheme.tintSubtle
-                border.color: field.activeFocus ? TvnColors.accentBlue : TvnTheme.tintStrong
+                border.color: field.activeFocus ? TvnTheme.accentBlue : TvnTheme.tintStrong
                 border.width: 1
             }
         }
@@ -98,7 +98,7 @@ Rectangle {
             onClicked: root.submit()
             background: Rectangle {
                 radius: height / 2
-                color: saveButton.down ? Qt.darker(TvnColors.primaryPink, 1.15) : TvnColors.primaryPink
+                color: saveButton.down ? Qt.darker(TvnTheme.primaryPink, 1.15) : TvnTheme.primaryPink
             }
             contentItem: Text {
                 text: saveButton.text

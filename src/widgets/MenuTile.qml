@@ -11,7 +11,7 @@ AbstractButton {
     // Either an icon of TvnIcon or an emoji text leads the row.
     property string leadingIcon: ""
     property string leadingText: ""
-    property color leadingColor: TvnColors.text
+    property color leadingColor: TvnTheme.text
     // A badge at the right, 10 after the label; none when empty.
     property string badge: ""
     property var onTap: null
@@ -29,7 +29,7 @@ AbstractButton {
             width: parent.width
             height: 52
             radius: TvnTheme.radiusButton
-            color: tile.down ? TvnTheme.tint(0.10) : Qt.rgba(1, 1, 1, tile.hovered && tile.enabled ? 0.075 : 0.045)
+            color: tile.down ? TvnTheme.tint(0.10) : TvnTheme.tint(tile.hovered && tile.enabled ? 0.075 : 0.045)
             border.width: 1
             border.color: TvnTheme.tonalFill
         }
@@ -69,7 +69,7 @@ AbstractButton {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: tile.enabled ? TvnColors.text : TvnColors.withAlpha(TvnColors.mutedGrey, 0.55)
+            color: tile.enabled ? TvnTheme.text : TvnTheme.withAlpha(TvnTheme.mutedGrey, 0.55)
             font.pixelSize: TvnTheme.fontBodyLarge
             font.weight: 700
         }

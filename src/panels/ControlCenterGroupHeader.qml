@@ -14,11 +14,11 @@ Item {
         y: root.topPadding
         width: root.width
         spacing: 10
-        TvnIcon { name: root.iconName; size: 18; color: TvnColors.textSecondary }
+        TvnIcon { name: root.iconName; size: 18; color: TvnTheme.textSecondary }
         Text {
             text: root.title
             textFormat: Text.PlainText
-            color: TvnColors.textSecondary
+            color: TvnTheme.textSecondary
             font.pixelSize: TvnTheme.fontBody
             font.weight: Font.Bold
         }
@@ -26,7 +26,7 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             implicitHeight: 1
-            color: TvnColors.hairline
+            color: TvnTheme.hairline
         }
     }
 }

@@ -33,7 +33,7 @@ Item {
     Rectangle {
         id: track
         anchors.fill: parent
-        radius: root.compact ? 12 : 16
+        radius: root.compact ? TvnTheme.radiusField : TvnTheme.radiusBox
         color: TvnTheme.tint(0.05)
         border.width: 1
         border.color: TvnTheme.tint(0.09)
@@ -44,12 +44,12 @@ Item {
             height: parent.height - 6
             width: Math.max(0, (parent.width - 6) * root.shownValue / 100)
             radius: Math.max(0, track.radius - 3)
-            color: TvnColors.withAlpha(TvnColors.accentGreen, 0.30)
+            color: TvnTheme.withAlpha(TvnTheme.accentGreen, 0.30)
         }
         Row {
             id: speaker
             anchors { left: parent.left; leftMargin: root.compact ? 8 : 12; verticalCenter: parent.verticalCenter }
-            TvnIcon { name: "volume"; size: root.compact ? 16 : 20; color: TvnColors.textSecondary }
+            TvnIcon { name: "volume"; size: root.compact ? 16 : 20; color: TvnTheme.textSecondary }
         }
         // The caption keeps to the room between the speaker and the value, so
         // a narrow bar never lets it run into the percentage.
@@ -86,7 +86,7 @@ Item {
                 anchors.centerIn: parent
                 text: root.shownValue + "%"
                 textFormat: Text.PlainText
-                color: TvnColors.text
+                color: TvnTheme.text
                 font.pixelSize: root.compact ? 10 : 12
                 font.weight: Font.Bold
             }
