@@ -449,7 +449,7 @@ QCoro::Task<> TvnSyncPassFlows::runStageLinkSync(bool manual, std::optional<QStr
         for (const TvnTeamPtr &team : teams) team->texts();
       });
       co_await writing;
-      if (!self || m_ended) co_return;
+      if (!self || ended()) co_return;
     }
     if (cutsChanged || teamsOrderChanged) r.server.markNativeStateChanged(true);
     if (cutsChanged || teamsOrderChanged || deferredAdded || offersChanged) {
