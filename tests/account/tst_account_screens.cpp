@@ -476,7 +476,7 @@ class AccountPageTest : public QObject {
     QCOMPARE(textOf(shown("account-website-button")), QStringLiteral("Tenvaro-Webseite öffnen"));
   }
 
-  // "Forgot password?" with a bad email speaks German also in English; the
+  // "Forgot password?" with a bad email answers in the page's language; the
   // mail's link opens the new-password view on the open page; saving ends it.
   void passwordResetByMail() {
     const Backend backend(QUrl(env("TVN_TEST_BACKEND_URL")));
@@ -486,12 +486,12 @@ class AccountPageTest : public QObject {
     QCOMPARE(textOf(shown("account-website-button")), QStringLiteral("Create an account on the website"));
     type("account-email-field", "nobody-at-all");
     click("account-forgot-password");
-    QTRY_COMPARE(notice(), QStringLiteral("Bitte eine gültige E-Mail eingeben."));
+    QTRY_COMPARE(notice(), QStringLiteral("Please enter a valid email address."));
     QVERIFY(vm()->messageIsError());
 
     type("account-email-field", email);
     click("account-forgot-password");
-    QTRY_COMPARE(notice(), QStringLiteral("Falls ein Account besteht, wurde eine Rücksetzmail versendet."));
+    QTRY_COMPARE(notice(), QStringLiteral("If an account exists, a reset email has been sent."));
     const QStringList mails = backend.outbox(email);
     QCOMPARE(mails.size(), 1);
     QVERIFY(tvn::test::waitFor(m_service->handleLoginLink(browseToLoginLink(QUrl(mails.first())))));
@@ -507,7 +507,7 @@ class AccountPageTest : public QObject {
     QTRY_COMPARE(textOf(shown("account-new-password-field-error")), QStringLiteral("At least 10 characters are required."));
     type("account-new-password-field", "Neues-Kennwort-2");
     click("account-save-password");
-    QTRY_COMPARE(notice(), QStringLiteral("Das Passwort wurde geändert."));
+    QTRY_COMPARE(notice(), QStringLiteral("The password was changed."));
     QVERIFY(vm()->newPasswordField().isEmpty() && vm()->repeatPasswordField().isEmpty());
     QVERIFY(!vm()->passwordRecoveryMode());
     QVERIFY(!m_service->passwordRecoveryPending());
@@ -623,7 +623,7 @@ class AccountPageTest : public QObject {
       QVERIFY2(shown(name) && !shown(name)->isEnabled(), name);
     QVERIFY(shown("account-sign-out")->isEnabled());
     click("account-sign-out");
-    QTRY_COMPARE(notice(), QStringLiteral("Abgemeldet."));
+    QTRY_COMPARE(notice(), QStringLiteral("Signed out."));
     QCOMPARE(vm()->view(), QStringLiteral("signedOut"));
     QVERIFY(!m_service->client().currentSession());
   }
