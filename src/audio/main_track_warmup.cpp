@@ -69,8 +69,11 @@ QStringList TvnPlaybackEngine::allMainTrackPaths() const {
 }
 
 QCoro::Task<bool> TvnPlaybackEngine::isMainTrackInMemory(QString file) {
+  QPointer<TvnPlaybackEngine> self(this);
   auto work = QtConcurrent::run([file] { return statFile(file); });
   const FileStatus s = co_await work;
+  // The page may have ended while the file was looked at.
+  if (!self) co_return false;
   if (!s.error.isEmpty() || !s.regular || s.size <= 0) co_return false;
   const auto it = m_playback.mainTrackMemory.constFind(mainTrackMemoryIdentity(file, s.size, s.modifiedMicros));
   co_return it != m_playback.mainTrackMemory.cend() && it->size() == s.size;

@@ -16,7 +16,7 @@ LibraryPanel {
     clockText: host ? host.boot.clockText : "--:--"
     teams: host ? host.teams.teamList : null
     currentTeamId: host ? host.teams.currentTeamId : ""
-    teamStatusText: host ? host.boot.teamStatusText : ""
+    teamStatusText: host ? qsTranslate("host_boot", host.boot.teamStatusText) : ""
     reorderMode: host ? host.teams.teamReorderMode : false
     onSelectTeam: function(id) { panel.host.flows.selectTeam(id) }
     onSelectMainProgram: function(teamId, programId) { panel.host.flows.selectMainProgram(teamId, programId) }

@@ -439,7 +439,7 @@ TvnBackdrop {
         objectName: "host-boot-overlay"
         anchors.fill: parent
         visible: page.lay.bootOverlay
-        stepText: host.boot.bootText
+        stepText: qsTranslate("host_boot", host.boot.bootText)
         progress: host.boot.bootProgress
     }
 

@@ -23,6 +23,8 @@ class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   QML_UNCREATABLE("The host page makes its boot room.")
   Q_PROPERTY(bool bootComplete READ bootComplete NOTIFY bootChanged)
   Q_PROPERTY(double bootProgress READ bootProgress NOTIFY bootChanged)
+  // The boot and team texts stay in German here, as the log and the tests
+  // read them; screens show them through the catalogue (context "host_boot").
   Q_PROPERTY(QString bootText READ bootText NOTIFY bootChanged)
   Q_PROPERTY(QString runtimeDir READ runtimeDirText NOTIFY bootChanged)
   Q_PROPERTY(QString teamStatusText READ teamStatusText NOTIFY teamStatusTextChanged)
@@ -77,8 +79,8 @@ class TvnHostBoot : public QObject, public TvnRuntimeFolder {
   std::optional<QString> m_runtimeDir;
   bool m_bootComplete = false;
   double m_bootProgress = 0.08;
-  QString m_bootText = QStringLiteral("Tenvaro wird vorbereitet...");
-  QString m_teamStatusText = QStringLiteral("Lade Teamdaten...");
+  QString m_bootText = QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Tenvaro wird vorbereitet..."));
+  QString m_teamStatusText = QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Lade Teamdaten..."));
   QDateTime m_clockNow;
   QTimer m_clockTimer;
   bool m_startupFullscreenEnabled = kStartupFullscreen.fallback;

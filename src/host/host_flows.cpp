@@ -79,7 +79,7 @@ QCoro::Task<> TvnHostFlows::bootstrapWithSettings() {
 QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   QPointer<TvnHostFlows> self(this);
   auto &boot = m_rooms.boot;
-  boot.setBootStep(QStringLiteral("Runtime wird gesucht..."), 0.18);
+  boot.setBootStep(QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Runtime wird gesucht...")), 0.18);
   auto detect = boot.autoDetect();
   co_await detect;
   if (!self) co_return;
@@ -91,7 +91,7 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   co_await archives;
   if (!self) co_return;
 
-  boot.setBootStep(QStringLiteral("Server wird gestartet..."), 0.42);
+  boot.setBootStep(QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Server wird gestartet...")), 0.42);
   auto server = m_rooms.server.startServer(true);
   co_await server;
   if (!self) co_return;
@@ -99,7 +99,7 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   // The local document is always loaded here, also when the server already
   // holds teams: until then the server refuses changes from outside, so what
   // the document brings cannot overwrite anything.
-  boot.setBootStep(QStringLiteral("Teamdaten werden geladen..."), 0.74);
+  boot.setBootStep(QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Teamdaten werden geladen...")), 0.74);
   auto load = loadLocalState();
   co_await load;
   if (!self) co_return;
@@ -112,7 +112,7 @@ QCoro::Task<> TvnHostFlows::bootstrapRuntime() {
   co_await backups;
   if (!self) co_return;
 
-  boot.setBootStep(QStringLiteral("Tenvaro ist bereit"), 1.0);
+  boot.setBootStep(QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Tenvaro ist bereit")), 1.0);
   auto settle = tvn::sleepFor(std::chrono::milliseconds(250));
   co_await settle;
   if (!self || m_ended) co_return;

@@ -534,7 +534,7 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
   const auto legacy = co_await search;
   if (!self) co_return load;
   if (!legacy) {
-    load.teamStatusText = QStringLiteral("Keine Teamdaten gefunden");
+    load.teamStatusText = QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Keine Teamdaten gefunden"));
     if (m_unrestoredDocument && !m_ended) {
       // A document was there but nothing of it could be read: starting empty
       // without a word would look like a lost library.
@@ -560,7 +560,7 @@ QCoro::Task<TvnLocalStateLoad> TvnLocalStateStore::readLocalState() {
       load.document = decoded;
   }
   if (!error.isEmpty() && !m_ended) {
-    load.teamStatusText = QStringLiteral("Teamdaten fehlerhaft");
+    load.teamStatusText = QString::fromUtf8(QT_TRANSLATE_NOOP("host_boot", "Teamdaten fehlerhaft"));
     m_log.appendLog(QStringLiteral("Teamdaten konnten nicht geladen werden: ") + error);
   }
   co_return load;

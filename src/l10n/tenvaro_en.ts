@@ -2505,6 +2505,41 @@
     </message>
 </context>
 <context>
+    <name>host_boot</name>
+    <message>
+        <source>Tenvaro wird vorbereitet...</source>
+        <translation>Preparing Tenvaro...</translation>
+    </message>
+    <message>
+        <source>Lade Teamdaten...</source>
+        <translation>Loading team data...</translation>
+    </message>
+    <message>
+        <source>Runtime wird gesucht...</source>
+        <translation>Looking for the runtime...</translation>
+    </message>
+    <message>
+        <source>Server wird gestartet...</source>
+        <translation>Starting the server...</translation>
+    </message>
+    <message>
+        <source>Teamdaten werden geladen...</source>
+        <translation>Loading team data...</translation>
+    </message>
+    <message>
+        <source>Tenvaro ist bereit</source>
+        <translation>Tenvaro is ready</translation>
+    </message>
+    <message>
+        <source>Keine Teamdaten gefunden</source>
+        <translation>No team data found</translation>
+    </message>
+    <message>
+        <source>Teamdaten fehlerhaft</source>
+        <translation>Team data damaged</translation>
+    </message>
+</context>
+<context>
     <name>host_flows</name>
     <message>
         <source>Bitte einen Teamnamen eingeben.</source>
