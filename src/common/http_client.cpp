@@ -822,4 +822,15 @@ QCoro::Task<std::optional<QByteArray>> AnswerStream::next() {
   co_return std::move(step->piece);
 }
 
+QCoro::Task<QByteArray> AnswerStream::firstBytes(qint64 limit) {
+  QByteArray bytes;
+  while (bytes.size() < limit) {
+    auto reading = next();
+    const std::optional<QByteArray> piece = co_await reading;
+    if (!piece) break;
+    bytes.append(piece->left(limit - bytes.size()));
+  }
+  co_return bytes;
+}
+
 }  // namespace tvn::http

@@ -198,6 +198,9 @@ class AnswerStream {
   // The bytes read since the last call (at least one), std::nullopt once the
   // body is complete; throws ClientFailure.
   QCoro::Task<std::optional<QByteArray>> next();
+  // The body's first `limit` bytes at most (a failure's text, an upload's
+  // answer): what comes after is never read; throws ClientFailure.
+  QCoro::Task<QByteArray> firstBytes(qint64 limit);
 
  private:
   std::shared_ptr<detail::Exchange> m_exchange;

@@ -209,13 +209,8 @@ QCoro::Task<std::shared_ptr<QTemporaryFile>> downloadPackageFile(QUrl url, QStri
     auto heading = stream.head();
     const tvn::http::AnswerHead head = co_await heading;
     if (!head.successful()) {
-      QByteArray errorBody;
-      while (errorBody.size() < kMaxErrorBodyBytes) {
-        auto reading = stream.next();
-        const std::optional<QByteArray> piece = co_await reading;
-        if (!piece) break;
-        errorBody.append(piece->left(kMaxErrorBodyBytes - errorBody.size()));
-      }
+      auto reading = stream.firstBytes(kMaxErrorBodyBytes);
+      const QByteArray errorBody = co_await reading;
       const QString body = tvn::decodeUtf8Strict(errorBody).value_or(QString::fromUtf8(errorBody));
       throw HttpStatusError(head.status, body);
     }

@@ -86,13 +86,8 @@ QCoro::Task<SongDownload> downloadStageLinkSong(QUrl url, SongExpectation expect
     const tvn::http::AnswerHead head = co_await heading;
     successful = head.successful();
     if (!successful) {
-      QByteArray errorBody;
-      while (errorBody.size() < kMaxErrorBodyBytes) {
-        auto reading = stream.next();
-        const std::optional<QByteArray> piece = co_await reading;
-        if (!piece) break;
-        errorBody.append(piece->left(kMaxErrorBodyBytes - errorBody.size()));
-      }
+      auto reading = stream.firstBytes(kMaxErrorBodyBytes);
+      const QByteArray errorBody = co_await reading;
       const QString body = tvn::decodeUtf8Strict(errorBody).value_or(QString::fromUtf8(errorBody));
       throw PeerRequestFailed(QStringLiteral("HTTP %1: %2").arg(head.status).arg(body));
     }

@@ -49,12 +49,8 @@ QCoro::Task<UploadAnswer> postFile(FileUpload upload) {
     throwFailure(failure, host);
   }
   try {
-    while (answer.body.size() < kKeptAnswerBytes) {
-      auto reading = stream.next();
-      const std::optional<QByteArray> piece = co_await reading;
-      if (!piece) break;
-      answer.body.append(piece->left(kKeptAnswerBytes - answer.body.size()));
-    }
+    auto reading = stream.firstBytes(kKeptAnswerBytes);
+    answer.body = co_await reading;
   } catch (const tvn::http::ClientFailure &) {
     // The status has come and decides; a body cut short only shortens the failure text.
   }
